@@ -1,6 +1,8 @@
 // The engine over the real link against a register stand of its own: the fixture that the engine's
 // stand tests share. The engine reaches the stand over TCP on the loopback, or over the pseudo
-// terminal COMn when `Road::pty` names n, and waits 2 s for an answer that does not come.
+// terminal COMn when `StandRoad::pty` names n, and waits 2 s for an answer that does not come. It
+// leaves out the pause that a disconnect from a model of the second family makes for a real
+// register (DelayOnDisconnect, 300 ms), which the stand does not need.
 #pragma once
 
 #include <optional>
@@ -25,6 +27,7 @@ class EngineOnStandTest : public Base {
     printer.SetModelsFolder(TestPath());
     printer.ConnectionParams().ProtocolType = options.protocol == stand::LinkProtocol::kV2 ? 1 : 0;
     printer.ConnectionParams().Timeout = 2000;
+    printer.DelayOnDisconnect = 0;
     if (road.pty == 0) {
       printer.ConnectionType = 6;
       printer.ConnectionParams().UseIPAddress = true;
