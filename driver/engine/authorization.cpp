@@ -27,10 +27,6 @@ QByteArray TFiscalPrinter::AuthCode(const QByteArray& Challenge, const QByteArra
   return AESEncrypt(PKCS7Padding(message), Key).right(kKeySize);
 }
 
-int TFiscalPrinter::ReadRandomSequence() {
-  return Guarded([&] { return Send(Frame(0xFF, 0x65).Password()); });
-}
-
 void TFiscalPrinter::DecodeFF65(const QByteArray& Data) {
   CheckMinLength(Data.size(), kKeySize);
   FRandomSequence = Data.left(kKeySize);

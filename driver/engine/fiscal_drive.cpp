@@ -2,8 +2,9 @@
 // the documents and registration reports read as TLV, the drive's data buffer and notifications, a
 // document as text, on paper and as its QR text, and the archive of all documents.
 //
-// Every command here is 0xFF, a sub-code, the operator password and the request fields; the answers
-// are decoded by the decoders at the end of this file, which the engine's decoder table takes up.
+// Every command here is 0xFF, a sub-code, the operator password and the request fields (those with
+// no fields are rows of password_command_rows.inc); the answers are decoded by the decoders at the
+// end of this file, each a row of answer_decoder_rows.inc.
 #include "driver/common/bin_utils.h"
 #include "driver/common/driver_error.h"
 #include "driver/common/driver_utils.h"
@@ -39,21 +40,6 @@ QStringList SplitLines(const QString& text) {
 
 TFrame TFiscalPrinter::FNFrame(uint8_t SubCode) { return std::move(Frame(0xFF, SubCode).Password()); }
 
-int TFiscalPrinter::FNGetStatus() {
-  return Guarded([&] { return Send(FNFrame(0x01)); });
-}
-int TFiscalPrinter::FNGetSerial() {
-  return Guarded([&] { return Send(FNFrame(0x02)); });
-}
-int TFiscalPrinter::FNGetExpirationTime() {
-  return Guarded([&] { return Send(FNFrame(0x03)); });
-}
-int TFiscalPrinter::FNGetVersion() {
-  return Guarded([&] { return Send(FNFrame(0x04)); });
-}
-int TFiscalPrinter::FNGetFiscalizationResult() {
-  return Guarded([&] { return Send(FNFrame(0x09)); });
-}
 int TFiscalPrinter::FNGetFiscalizationResult2() {
   return Guarded([&] {
     FLogger.Debug(u"FNGetFiscalizationResult2");
@@ -80,9 +66,6 @@ int TFiscalPrinter::FNRequestRegistrationTLV() {
   });
 }
 
-int TFiscalPrinter::FNGetBufferData() {
-  return Guarded([&] { return Send(FNFrame(0x30)); });
-}
 int TFiscalPrinter::FNReadBufferDataBlock() {
   return Guarded([&] { return Send(FNFrame(0x31).Word(DataBlockNumber).Byte(DataLength)); });
 }
@@ -92,38 +75,14 @@ int TFiscalPrinter::FNStartWriteBufferData() {
 int TFiscalPrinter::FNWriteBufferDataBlock() {
   return Guarded([&] { return Send(FNFrame(0x33).Word(DataBlockNumber).Byte(DataLength).Bytes(DataBlock)); });
 }
-int TFiscalPrinter::FNGetInfoExchangeStatus() {
-  return Guarded([&] { return Send(FNFrame(0x39)); });
-}
 int TFiscalPrinter::FNRequestFiscalDocumentTLV() {
   return Guarded([&] { return Send(FNFrame(0x3A).Int(static_cast<uint32_t>(DocumentNumber), 4)); });
-}
-int TFiscalPrinter::FNReadFiscalDocumentTLV() {
-  return Guarded([&] { return Send(FNFrame(0x3B)); });
 }
 int TFiscalPrinter::FNGetOFDTicketByDocNumber() {
   return Guarded([&] { return Send(FNFrame(0x3C).Int(static_cast<uint32_t>(DocumentNumber), 4)); });
 }
-int TFiscalPrinter::FNGetUnconfirmedDocCount() {
-  return Guarded([&] { return Send(FNFrame(0x3F)); });
-}
-int TFiscalPrinter::FNGetCurrentSessionParams() {
-  return Guarded([&] { return Send(FNFrame(0x40)); });
-}
 int TFiscalPrinter::FNGetFiscalizationResultByNumber() {
   return Guarded([&] { return Send(FNFrame(0x4C).Byte(RegistrationNumber)); });
-}
-int TFiscalPrinter::FNCountersSync() {
-  return Guarded([&] { return Send(FNFrame(0x62)); });
-}
-int TFiscalPrinter::FNGetFreeMemoryResource() {
-  return Guarded([&] { return Send(FNFrame(0x63)); });
-}
-int TFiscalPrinter::FNBeginReadNotifications() {
-  return Guarded([&] { return Send(FNFrame(0x71)); });
-}
-int TFiscalPrinter::FNReadNotificationBlock() {
-  return Guarded([&] { return Send(FNFrame(0x72)); });
 }
 int TFiscalPrinter::FNConfirmNotificationRead() {
   return Guarded(
@@ -371,25 +330,6 @@ int TFiscalPrinter::ReadFFDVersion() {
 }
 
 // Decoders of the answers above.
-
-void TFiscalPrinter::AddFiscalDriveDecoders(std::map<uint16_t, Decoder>& Table) {
-  Table[0xFF02] = &TFiscalPrinter::DecodeFF02;
-  Table[0xFF03] = &TFiscalPrinter::DecodeFF03;
-  Table[0xFF0E] = &TFiscalPrinter::DecodeFF0E;
-  Table[0xFF30] = &TFiscalPrinter::DecodeFF30;
-  Table[0xFF31] = &TFiscalPrinter::DecodeFF31;
-  Table[0xFF32] = &TFiscalPrinter::DecodeFF32;
-  Table[0xFF39] = &TFiscalPrinter::DecodeFF39;
-  Table[0xFF3A] = &TFiscalPrinter::DecodeFF3A;
-  Table[0xFF3B] = &TFiscalPrinter::DecodeFF3B;
-  Table[0xFF3C] = &TFiscalPrinter::DecodeFF3C;
-  Table[0xFF3F] = &TFiscalPrinter::DecodeFF3F;
-  Table[0xFF40] = &TFiscalPrinter::DecodeFF40;
-  Table[0xFF63] = &TFiscalPrinter::DecodeFF63;
-  Table[0xFF71] = &TFiscalPrinter::DecodeFF71;
-  Table[0xFF72] = &TFiscalPrinter::DecodeFF72;
-  AddFiscalDocumentDecoders(Table);
-}
 
 void TFiscalPrinter::DecodeFF02(const QByteArray& Data) {
   CheckMinLength(Data.size(), 16);

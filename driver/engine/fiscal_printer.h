@@ -16,7 +16,10 @@
 //
 // The class is declared by capability: each fiscal_printer_*.inc file read inside its body holds
 // the members of one subject, defined in the .cpp file of the same subject; the data members
-// follow them here.
+// follow them here. The *_rows.inc files are no part of the class but tables, one macro's rows:
+// password_command_rows.inc (the commands that carry the operator password alone) and
+// answer_decoder_rows.inc (the decoders of the answers), which a fragment reads to declare the
+// members and a .cpp file to define them or make its table.
 #pragma once
 
 #include <QByteArray>

@@ -407,14 +407,6 @@ QByteArray TFiscalPrinter::GetSysAdminPassword() const {
 
 // Decoders.
 
-void TFiscalPrinter::AddFiscalDocumentDecoders(std::map<uint16_t, Decoder>& Table) {
-  for (const uint16_t code : {0xFF34, 0xFF3E}) Table[code] = &TFiscalPrinter::DecodeFNDocumentSign;
-  for (const uint16_t code : {0xFF36, 0xFF4A}) Table[code] = &TFiscalPrinter::DecodeFNReceiptSign;
-  Table[0xFF43] = &TFiscalPrinter::DecodeFNSessionSign;
-  Table[0xFF38] = &TFiscalPrinter::DecodeFF38;
-  Table[0xFF45] = &TFiscalPrinter::DecodeFF45;
-}
-
 // Document number and fiscal sign.
 void TFiscalPrinter::DecodeFNDocumentSign(const QByteArray& Data) {
   CheckMinLength(Data.size(), 8);

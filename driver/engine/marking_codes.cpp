@@ -112,9 +112,6 @@ int TFiscalPrinter::FNBindMarkingItem() {
   });
 }
 
-int TFiscalPrinter::FNGetKMServerExchangeStatus() {
-  return Guarded([&] { return Send(Frame(0xFF, 0x68).Password()); });
-}
 int TFiscalPrinter::FNDeclineMarkingCode() {
   return Guarded([&] { return Send(Frame(0xFF, 0x69).Password().Byte(0)); });
 }
@@ -124,10 +121,6 @@ int TFiscalPrinter::FNAcceptMakringCode() {
 int TFiscalPrinter::FNMarkingClearBuffer() {
   return Guarded([&] { return Send(Frame(0xFF, 0x69).Password().Byte(2)); });
 }
-int TFiscalPrinter::FNGetMarkingCodeWorkStatus() {
-  return Guarded([&] { return Send(Frame(0xFF, 0x70).Password()); });
-}
-
 int TFiscalPrinter::FNSendItemCodeData() {
   return Guarded([&] {
     ClearResult();

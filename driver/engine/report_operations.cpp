@@ -1,5 +1,5 @@
 // Session reports, the fiscal memory, the control tape and the memory module that take more than
-// the operator password (those that take it alone are rows of password_commands.inc); the Z report
+// the operator password (those that take it alone are rows of password_command_rows.inc); the Z report
 // alone may print the shift's control tape before it tries again.
 #include "driver/common/bin_utils.h"
 #include "driver/common/driver_error.h"

@@ -18,26 +18,74 @@ uint32_t KillSeed() {
   return given ? seed : std::random_device()();
 }
 
-QByteArrayList RunUntilKilled(const char* name, std::mt19937& random, std::chrono::microseconds longest,
-                              const ProcessOptions& options) {
+namespace {
+
+// The test child `name`, started and past its first line.
+std::unique_ptr<ChildProcess> StartWriter(const char* name, const ProcessOptions& options) {
   ProcessOptions piped = options;
   piped.output = ChildStream::kPiped;
-  ChildProcess child(ProgramPath(), ChildArguments(name), piped);
-  const std::optional<QByteArray> ready = child.ReadLine(Deadline::After(std::chrono::minutes(1)));
+  auto child = std::make_unique<ChildProcess>(ProgramPath(), ChildArguments(name), piped);
+  const std::optional<QByteArray> ready = child->ReadLine(Deadline::After(std::chrono::minutes(1)));
   if (!ready) throw Error(u"The writer \"%1\" did not start"_s.arg(QString::fromLatin1(name)));
-  // One run in eight may last ten times longer, so that a loaded machine too sees writes finish.
-  const int64_t bound = longest.count() * (random() % 8 == 0 ? 10 : 1);
-  std::this_thread::sleep_for(
-      std::chrono::microseconds(std::uniform_int_distribution<int64_t>(0, bound)(random)));
+  return child;
+}
+
+// A moment below `longest`, or in one run of eight below ten times that, so that a loaded machine too
+// sees writes finish; below `longer` more in either case.
+std::chrono::microseconds KillMoment(std::mt19937& random, std::chrono::microseconds longest,
+                                     std::chrono::microseconds longer = {}) {
+  const int64_t bound = longest.count() * (random() % 8 == 0 ? 10 : 1) + longer.count();
+  return std::chrono::microseconds(std::uniform_int_distribution<int64_t>(0, bound)(random));
+}
+
+// Kills the writer and returns its lines: `read` that were taken before the kill, and the rest.
+QByteArrayList KillWriter(const char* name, ChildProcess& child, QByteArray read) {
   const bool ended = child.Wait(Deadline::After(Milliseconds(0))).has_value();
   child.Kill();
-  QByteArray output = child.ReadAll(Deadline::After(std::chrono::minutes(1)));
+  QByteArray output = read + child.ReadAll(Deadline::After(std::chrono::minutes(1)));
   if (ended) {
     throw Error(u"The writer \"%1\" ended before it was killed: %2"_s.arg(QString::fromLatin1(name),
                                                                           QString::fromUtf8(output)));
   }
   if (output.endsWith('\n')) output.chop(1);
   return output.isEmpty() ? QByteArrayList() : output.split('\n');
+}
+
+}  // namespace
+
+QByteArrayList RunUntilKilled(const char* name, std::mt19937& random, std::chrono::microseconds longest,
+                              const ProcessOptions& options) {
+  const std::unique_ptr<ChildProcess> child = StartWriter(name, options);
+  std::this_thread::sleep_for(KillMoment(random, longest));
+  return KillWriter(name, *child, {});
+}
+
+KillSeries::KillSeries()
+    : seed_(KillSeed()),
+      trace_(__FILE__, __LINE__, ::testing::Message() << "TILLON_TEST_SEED=" << seed_),
+      random_(seed_) {}
+
+QByteArrayList KillSeries::Run(const char* name, std::chrono::microseconds longest,
+                               const ProcessOptions& options) {
+  const std::unique_ptr<ChildProcess> child = StartWriter(name, options);
+  QByteArray read;
+  if (missed_ && !acknowledged_) {
+    const auto started = std::chrono::steady_clock::now();
+    const std::optional<QByteArray> first = child->ReadLine(Deadline::After(std::chrono::minutes(1)));
+    if (!first) {
+      throw Error(u"The writer \"%1\" acknowledged no write within a minute of its start"_s.arg(
+          QString::fromLatin1(name)));
+    }
+    first_acknowledgement_ =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+    read = *first + '\n';
+    std::this_thread::sleep_for(KillMoment(random_, longest));
+  } else {
+    std::this_thread::sleep_for(KillMoment(random_, longest, first_acknowledgement_));
+  }
+  QByteArrayList lines = KillWriter(name, *child, read);
+  (lines.isEmpty() ? missed_ : acknowledged_) = true;
+  return lines;
 }
 
 void Acknowledge(QByteArrayView line) {
@@ -48,14 +96,12 @@ void Acknowledge(QByteArrayView line) {
 
 void KillVersionWriter(const char* name, std::chrono::microseconds longest,
                        const std::function<int()>& stored, int kills) {
-  const uint32_t seed = KillSeed();
-  SCOPED_TRACE(::testing::Message() << "TILLON_TEST_SEED=" << seed);
-  std::mt19937 random(seed);
+  KillSeries series;
   int acknowledged = 0;
   for (int kill = 0; kill < kills; ++kill) {
     SCOPED_TRACE(::testing::Message() << "kill " << kill);
-    const QByteArrayList written = RunUntilKilled(
-        name, random, longest, {.environment = {{u"TILLON_KILL_NEXT"_s, QString::number(acknowledged + 1)}}});
+    const QByteArrayList written = series.Run(
+        name, longest, {.environment = {{u"TILLON_KILL_NEXT"_s, QString::number(acknowledged + 1)}}});
     if (!written.isEmpty()) acknowledged = written.last().toInt();
     int found = -1;
     try {

@@ -8,6 +8,8 @@
 #include <functional>
 #include <random>
 
+#include <gtest/gtest.h>
+
 #include "platform/io/process.h"
 
 namespace tillon {
@@ -20,9 +22,35 @@ uint32_t KillSeed();
 // lets it run for a random time below `longest` (one run in eight, below ten times that), kills it with
 // SIGKILL and returns the lines that it wrote after the first. The child writes a line, with Acknowledge,
 // only once the write that it names has returned, so every line is a write that was acknowledged before the
-// kill. A child that ends by itself, or says nothing for a minute, raises.
+// kill. A child that ends by itself, or says nothing for a minute, raises. A test that needs a write to
+// have been acknowledged runs its writers through a KillSeries instead.
 QByteArrayList RunUntilKilled(const char* name, std::mt19937& random, std::chrono::microseconds longest,
                               const ProcessOptions& options = {});
+
+// The kills of one test, drawn from one seed (KillSeed), which every failure names while this lives.
+// Each Run is RunUntilKilled's, but the series makes sure that a write is acknowledged whatever the seed
+// and however slow the build: once a run has ended with nothing acknowledged, and until a write has
+// been, the next run is killed only after its first acknowledgement, within `longest` of it. The time
+// that that run's writer took to its first acknowledgement is then added to every later window, so
+// that a writer slower to start than `longest` (under a sanitizer) is still killed after its first
+// write in some runs, and before it in as many as that write takes of the window.
+class KillSeries {
+ public:
+  KillSeries();
+  KillSeries(const KillSeries&) = delete;
+  KillSeries& operator=(const KillSeries&) = delete;
+
+  QByteArrayList Run(const char* name, std::chrono::microseconds longest, const ProcessOptions& options = {});
+  std::mt19937& Random() { return random_; }
+
+ private:
+  uint32_t seed_;
+  ::testing::ScopedTrace trace_;
+  std::mt19937 random_;
+  bool acknowledged_ = false;
+  bool missed_ = false;
+  std::chrono::microseconds first_acknowledgement_{0};
+};
 
 // Puts `line` and a LF on the standard output at once, where the parent sees it even if this
 // process dies the next moment.

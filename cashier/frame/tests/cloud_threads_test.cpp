@@ -13,6 +13,7 @@
 #include "platform/testing/folders.h"
 #include "platform/testing/kills.h"
 #include "platform/testing/python_peer.h"
+#include "platform/testing/sweeps.h"
 #include "platform/testing/testing.h"
 
 namespace tillon::tallix {
@@ -113,18 +114,16 @@ TILLON_TEST_CHILD(CloudQueueingAtRandom) {
 }
 
 TEST(CloudKill, NoQueuedTicketIsLostToAKillAtAnyMoment) {
-  const uint32_t seed = KillSeed();
-  SCOPED_TRACE(testing::Message() << "TILLON_TEST_SEED=" << seed);
-  std::mt19937 random(seed);
+  KillSeries kills;
   const QString folder = TestPath();
   const uint16_t port = TcpListener().Port();  // free, and nothing listens there
   int acknowledged = 0;
   for (int kill = 0; kill < 30; ++kill) {
     const QByteArrayList queued =
-        RunUntilKilled("CloudQueueingAtRandom", random, std::chrono::milliseconds(60),
-                       {.environment = {{u"CLOUD_TEST_FOLDER"_s, folder},
-                                        {u"CLOUD_TEST_PORT"_s, QString::number(port)},
-                                        {u"CLOUD_TEST_NEXT"_s, QString::number(acknowledged + 1)}}});
+        kills.Run("CloudQueueingAtRandom", std::chrono::milliseconds(60),
+                  {.environment = {{u"CLOUD_TEST_FOLDER"_s, folder},
+                                   {u"CLOUD_TEST_PORT"_s, QString::number(port)},
+                                   {u"CLOUD_TEST_NEXT"_s, QString::number(acknowledged + 1)}}});
     if (!queued.isEmpty()) acknowledged = queued.last().toInt();
     const int found = Processor(folder, At(port))->Setting(u"ticket_qeue", {}).ToInt();
     ASSERT_GE(found, acknowledged) << "a queued ticket is lost after kill " << kill;
@@ -152,10 +151,15 @@ TEST(CloudKill, AFullDiskRefusesATicketAndKeepsTheQueue) {
   EXPECT_EQ(Processor(disk.Path(), At(port))->Setting(u"ticket_qeue", {}).ToInt(), queued);
 }
 
+// Each part of either file takes the processor's pause between two requests: the files are of a
+// megabyte, 17 parts, in the soak, and of 3 parts else; the stand cuts every fourth connection, so
+// either way at least one of the six or more that the parts need.
 TEST(CloudThreads, AFileGoesOutAndOneComesInAcrossCutConnections) {
   const QString folder = TestPath();
   const QString outgoing = TestPath(u"out.bin"_s), incoming = TestPath(u"in.bin"_s);
-  const QByteArray out_bytes = RandomBytes(1 << 20, 1), in_bytes = RandomBytes((1 << 20) + 7, 2);
+  const int parts_each = Soaking() ? 17 : 3;
+  const qsizetype size = (Soaking() ? 1 << 20 : 2 * kFilePartSize + 8576);
+  const QByteArray out_bytes = RandomBytes(size, 1), in_bytes = RandomBytes(size + 7, 2);
   WriteFile(outgoing, out_bytes);
   WriteFile(TestPath(u"offered.bin"_s), in_bytes);
   {
@@ -163,16 +167,16 @@ TEST(CloudThreads, AFileGoesOutAndOneComesInAcrossCutConnections) {
     setup->SetExchangeType(2);
     ASSERT_TRUE(setup->SendFile(outgoing));
     EXPECT_FALSE(QFile::exists(outgoing));
-    EXPECT_EQ(setup->Setting(u"ticket_qeue", {}).ToInt(), 17);
+    EXPECT_EQ(setup->Setting(u"ticket_qeue", {}).ToInt(), parts_each);
   }
 
   PythonPeer stand(kStand, {u"--cut"_s, u"4"_s, u"--file"_s, TestPath(u"offered.bin"_s)});
   std::unique_ptr<CloudProcessor> processor = Processor(folder, At(static_cast<uint16_t>(stand.Port())));
   std::map<int64_t, QByteArray> parts;
-  while (parts.size() < 17) {
+  while (parts.size() < static_cast<size_t>(parts_each)) {
     const std::optional<TlvItem> ticket = NextRequest(stand, 2860);
     ASSERT_TRUE(ticket);
-    EXPECT_EQ(ticket->Find(2856)->Integer(), 17);
+    EXPECT_EQ(ticket->Find(2856)->Integer(), parts_each);
     parts.emplace(ticket->Find(2855)->Integer(), ticket->Find(2857)->Bytes());
   }
   QByteArray sent;

@@ -142,15 +142,13 @@ TILLON_TEST_CHILD(JournalWriter) {
 }
 
 TEST(JournalKill, KeepsEveryWrittenCheckAndOnlyWholeLines) {
-  const uint32_t seed = KillSeed();
-  SCOPED_TRACE(testing::Message() << "TILLON_TEST_SEED=" << seed);
-  std::mt19937 random(seed);
+  KillSeries kills;
   const QString file = TestPath(u"journal/20240305.log"_s);
   int acknowledged = 0;
   for (int kill = 0; kill < 30; ++kill) {
     const QByteArrayList checks =
-        RunUntilKilled("JournalWriter", random, std::chrono::milliseconds(40),
-                       {.environment = {{u"JOURNAL_NEXT"_s, QString::number(acknowledged + 1)}}});
+        kills.Run("JournalWriter", std::chrono::milliseconds(40),
+                  {.environment = {{u"JOURNAL_NEXT"_s, QString::number(acknowledged + 1)}}});
     if (!checks.isEmpty()) acknowledged = checks.last().toInt();
     QByteArrayList lines = TryReadFile(file).value_or(QByteArray()).split('\n');
     lines.removeLast();  // what follows the last LF: nothing, or a line that the next write cuts off

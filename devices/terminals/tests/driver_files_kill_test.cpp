@@ -65,18 +65,16 @@ int ReportFound(const QByteArray& content, std::string& fault) {
 }
 
 TEST(DriverFilesKill, AKilledReportWriterLeavesTheOldReportOrTheNew) {
-  const uint32_t seed = KillSeed();
-  SCOPED_TRACE(testing::Message() << "TILLON_TEST_SEED=" << seed);
-  std::mt19937 random(seed);
+  KillSeries kills;
   ReplaceFile(ReportPath(), "00001 \r\nN0 0\r\n");
   int acknowledged = 0;
   // Each report waits 300 ms for the terminal to wake before its exchange, so few kills fall inside
   // the write itself: the full disk below is what shows a write that tears the last report.
-  const int kills = Soaking() ? 60 : 10;
-  for (int kill = 0; kill < kills; ++kill) {
+  const int runs = Soaking() ? 60 : 10;
+  for (int kill = 0; kill < runs; ++kill) {
     const QByteArrayList written =
-        RunUntilKilled("ReportWriter", random, std::chrono::milliseconds(700),
-                       {.environment = {{u"REPORT_NEXT"_s, QString::number(acknowledged + 1)}}});
+        kills.Run("ReportWriter", std::chrono::milliseconds(700),
+                  {.environment = {{u"REPORT_NEXT"_s, QString::number(acknowledged + 1)}}});
     ASSERT_FALSE(!written.isEmpty() && written.last().startsWith("failed")) << written.last().toStdString();
     if (!written.isEmpty()) acknowledged = written.last().toInt();
     std::string fault;

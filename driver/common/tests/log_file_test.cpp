@@ -221,14 +221,12 @@ TILLON_TEST_CHILD(CommandLogger) {
 }
 
 TEST(LogFileKill, NoLineOfAnEndedCommandIsLost) {
-  const uint32_t seed = KillSeed();
-  SCOPED_TRACE(testing::Message() << "TILLON_TEST_SEED=" << seed);
-  std::mt19937 random(seed);
+  KillSeries kills;
   const QString path = TestPath(u"Logs/Fiskora.log"_s);
   int acknowledged = 0;
   for (int kill = 0; kill < 20; ++kill) {
     RemoveFile(path);
-    const QByteArrayList lines = RunUntilKilled("CommandLogger", random, std::chrono::milliseconds(30));
+    const QByteArrayList lines = kills.Run("CommandLogger", std::chrono::milliseconds(30));
     if (lines.isEmpty()) continue;
     const QByteArray text = ReadFile(path);
     std::set<QByteArray> logged;

@@ -1,9 +1,6 @@
 // The engine over the real link against the register stand, on a pseudo terminal and on TCP, in
 // each link protocol.
-#include "driver/engine/fiscal_printer.h"
-#include "platform/core/clock.h"
-#include "platform/testing/testing.h"
-#include "stands/register/register_stand.h"
+#include "driver/engine/tests/stand_fixture.h"
 
 namespace tillon::driver {
 namespace {
@@ -20,31 +17,11 @@ std::string RoadName(const ::testing::TestParamInfo<Road>& info) {
          (info.param.family == stand::ModelFamily::kClassic ? "Classic" : "Second");
 }
 
-class EngineOnStand : public ::testing::TestWithParam<Road> {
+class EngineOnStand : public EngineOnStandTest<::testing::TestWithParam<Road>> {
  protected:
-  EngineOnStand() : stand_({.family = GetParam().family, .protocol = GetParam().protocol}) {
-    printer.SetModelsFolder(TestPath());
-    printer.ConnectionParams().ProtocolType = GetParam().protocol == stand::LinkProtocol::kV2 ? 1 : 0;
-    printer.ConnectionParams().Timeout = 2000;
-    if (GetParam().tcp) {
-      printer.ConnectionType = 6;
-      printer.ConnectionParams().UseIPAddress = true;
-      printer.ConnectionParams().IPAddress = u"127.0.0.1"_s;
-      printer.ConnectionParams().TCPPort = stand_.ServeTcp();
-    } else {
-      printer.ConnectionType = 0;
-      printer.ConnectionParams().ComNumber = 7;
-      stand_.ServePty(7);
-    }
-  }
-
-  int Runs(uint16_t code) {
-    return stand_.With(
-        [&](stand::FiscalRegister& device, stand::RegisterWire&) { return device.RunCount(code); });
-  }
-
-  stand::RegisterStand stand_;
-  TFiscalPrinter printer;
+  EngineOnStand()
+      : EngineOnStandTest({.family = GetParam().family, .protocol = GetParam().protocol},
+                          {.pty = GetParam().tcp ? 0 : 7}) {}
 };
 
 // The exchange that ECRInput shows hides the operator's password as the log does, on every road.

@@ -7,11 +7,9 @@
 #include <thread>
 
 #include "driver/engine/firmware_updater.h"
-#include "driver/engine/fiscal_printer.h"
-#include "platform/core/clock.h"
+#include "driver/engine/tests/stand_fixture.h"
 #include "platform/io/pseudo_terminal.h"
-#include "platform/testing/testing.h"
-#include "stands/register/register_stand.h"
+#include "platform/testing/sweeps.h"
 
 namespace tillon::driver {
 namespace {
@@ -21,14 +19,9 @@ QByteArray ReadAll(const QString& path) {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-class FirmwareUpdateOnStandThreads : public ::testing::Test {
+class FirmwareUpdateOnStandThreads : public EngineOnStandTest<> {
  protected:
-  FirmwareUpdateOnStandThreads() : stand_({.tape_path = TestPath(u"tape.txt"_s)}) {
-    stand_.ServePty(3);
-    printer.SetModelsFolder(TestPath());
-    printer.ConnectionType = 0;
-    printer.ConnectionParams().ComNumber = 3;
-    printer.ConnectionParams().Timeout = 2000;
+  FirmwareUpdateOnStandThreads() : EngineOnStandTest({.tape_path = TestPath(u"tape.txt"_s)}, {.pty = 3}) {
     printer.FileName = TestPath(u"upd_app.bin"_s);
     QByteArray firmware;
     for (int i = 0; i < 491520; ++i) firmware += static_cast<char>((i * 7 + i / 256) & 0xFF);
@@ -64,34 +57,25 @@ class FirmwareUpdateOnStandThreads : public ::testing::Test {
     };
   }
 
-  template <class Action>
-  auto OnDevice(Action&& action) {
-    return stand_.With([&](stand::FiscalRegister& device, stand::RegisterWire&) { return action(device); });
-  }
   // Table 1, row 1, field 2 (0 as the register is made), as the register answers it.
   QByteArray AdvertSetting() {
-    return OnDevice(
-        [](stand::FiscalRegister& device) { return device.Execute(Hex("1f 1e000000 01 0100 02")); });
+    return With([](stand::FiscalRegister& device) { return device.Execute(Hex("1f 1e000000 01 0100 02")); });
   }
   bool WaitForFirmwareMode(const Deadline& limit) {
-    while (OnDevice([](stand::FiscalRegister& device) { return device.FirmwareModeEntries(); }) == 0) {
+    while (With([](stand::FiscalRegister& device) { return device.FirmwareModeEntries(); }) == 0) {
       if (limit.Passed()) return false;
       std::this_thread::sleep_for(5ms);
     }
     return true;
   }
   void LetTheToolWrite() { QFile(TestPath(u"DFU/Util/go"_s)).open(QIODevice::WriteOnly); }
-
-  stand::RegisterStand stand_;
-  TFiscalPrinter printer;
 };
 
 TEST_F(FirmwareUpdateOnStandThreads, WritesTheFileRestoresTheTablesAndHandsTheRegisterBack) {
   ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
-  ASSERT_EQ(OnDevice([](stand::FiscalRegister& device) {
-              return device.Execute(Hex("1e 1e000000 01 0100 02 01"));
-            }),
-            Hex("1e00"));
+  ASSERT_EQ(
+      With([](stand::FiscalRegister& device) { return device.Execute(Hex("1e 1e000000 01 0100 02 01")); }),
+      Hex("1e00"));
   printer.OFDExchangeSuspended = false;
   ASSERT_EQ(printer.UpdateFirmware(), 0) << printer.ResultCodeDescription;
   EXPECT_EQ(printer.GetUpdateFirmwareStatus(), 1);
@@ -113,8 +97,8 @@ TEST_F(FirmwareUpdateOnStandThreads, WritesTheFileRestoresTheTablesAndHandsTheRe
   // One write of the whole file, one entry into the loader, one restart after the tables.
   EXPECT_EQ(ReadAll(TestPath(u"DFU/Util/args"_s)), "-D " + printer.FileName.toUtf8() + "\n");
   EXPECT_EQ(ReadAll(TestPath(u"DFU/Util/flashed.bin"_s)), ReadAll(printer.FileName));
-  EXPECT_EQ(OnDevice([](stand::FiscalRegister& device) { return device.FirmwareModeEntries(); }), 1);
-  EXPECT_EQ(OnDevice([](stand::FiscalRegister& device) { return device.Restarts(); }), 1);
+  EXPECT_EQ(With([](stand::FiscalRegister& device) { return device.FirmwareModeEntries(); }), 1);
+  EXPECT_EQ(With([](stand::FiscalRegister& device) { return device.Restarts(); }), 1);
   EXPECT_EQ(AdvertSetting(), Hex("1f00 01")) << "written back from the backup";
   const QString tape = QString::fromUtf8(ReadAll(TestPath(u"tape.txt"_s)));
   EXPECT_TRUE(tape.contains(u"ИДЕТ ОБНОВЛЕНИЕ ПРОШИВКИ")) << tape.toStdString();
@@ -150,7 +134,7 @@ TEST_F(FirmwareUpdateOnStandThreads, ARegisterBackOnALaterPortIsFoundAtOnceAndIt
   TFWUpdater& dfu = printer.FirmwareUpdater(0);
   EXPECT_EQ(dfu.GetConnectionParams().ComNumber, 9);
   EXPECT_EQ(dfu.GetConnectionType(), 0);
-  EXPECT_EQ(OnDevice([](stand::FiscalRegister& device) { return device.Restarts(); }), 1);
+  EXPECT_EQ(With([](stand::FiscalRegister& device) { return device.Restarts(); }), 1);
 }
 
 // A register that never comes back, on no port and not on its network link, fails the update with
@@ -174,14 +158,16 @@ TEST_F(FirmwareUpdateOnStandThreads, ARegisterFoundNowhereFailsTheUpdate) {
 // was made with.
 TEST(FirmwareUpdateOverXModemThreads, TheFileArrivesWholeAndTheTablesComeBack) {
   // The clock keeps pace with the line until the loader has ended and the register runs its new
-  // program; from then on it runs twenty times as fast, so that the updater's fixed pauses for the
-  // restarts (30 s after the transfer, 10 s after the tables) take two seconds.
+  // program; from then on it runs twenty times as fast, so that the updater's fixed pause after the
+  // tables (10 s) takes half a second. The pause after the transfer (30 s), in which the updater
+  // sends nothing, passes two hundred times as fast.
   ManualClock clock(Now());
   const auto limit = std::chrono::steady_clock::now() + 120s;
   bool restarted = false;
+  bool pausing = false;
   const auto wait = [&] {
     std::this_thread::sleep_for(5ms);
-    clock.Advance(restarted ? 100ms : 5ms);
+    clock.Advance(pausing ? 1000ms : restarted ? 100ms : 5ms);
     return std::chrono::steady_clock::now() < limit;
   };
   stand::RegisterStand stand(
@@ -207,8 +193,10 @@ TEST(FirmwareUpdateOverXModemThreads, TheFileArrivesWholeAndTheTablesComeBack) {
   printer.UpdateFirmwareMethod = 1;
   printer.FWUpdateSaveTables = true;
   printer.FileName = TestPath(u"upd_app.bin"_s);
+  // The register's size in the soak; 300 blocks, past the wrap of the block number, else.
   QByteArray firmware;
-  for (int i = 0; i < 491520; ++i) firmware += static_cast<char>((i * 13 + i / 251) & 0xFF);
+  for (int i = 0; i < (Soaking() ? 491520 : 300 * 128); ++i)
+    firmware += static_cast<char>((i * 13 + i / 251) & 0xFF);
   QFile file(printer.FileName);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write(firmware);
@@ -226,8 +214,10 @@ TEST(FirmwareUpdateOverXModemThreads, TheFileArrivesWholeAndTheTablesComeBack) {
   std::optional<QByteArray> after_restart;
   while (printer.GetUpdateFirmwareStatus() == 1 && wait()) {
     restarted = on_device([](stand::FiscalRegister& device) { return device.NewPrograms() > 0; });
-    if (restarted && !after_restart &&
-        printer.GetUpdateFirmwareStatusMessage() == u"Обновление прошивки: Перезагрузка") {
+    const bool rebooting = printer.GetUpdateFirmwareStatusMessage() == u"Обновление прошивки: Перезагрузка";
+    pausing = restarted && rebooting &&
+              on_device([](stand::FiscalRegister& device) { return device.Restarts(); }) == 1;
+    if (restarted && !after_restart && rebooting) {
       after_restart = advert_setting();
       EXPECT_EQ(printer.GetECRStatus(), -48);
     }

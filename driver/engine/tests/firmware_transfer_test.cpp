@@ -11,6 +11,7 @@
 #include "platform/io/process.h"
 #include "platform/io/serial_port.h"
 #include "platform/testing/folders.h"
+#include "platform/testing/sweeps.h"
 #include "platform/testing/testing.h"
 
 namespace tillon::driver {
@@ -40,27 +41,28 @@ if frame != bytes.fromhex('0206fef3000000000b'):
 o.write(bytes.fromhex('0603fef300f1')); o.flush()
 if i.read(1) != b'\x06':
     sys.exit(4)
-time.sleep(0.5)  # the reboot
+time.sleep(0.1)  # the reboot
 os.execvp('rx', ['rx', '-c', sys.argv[1]])
 )";
 
 class XModemToLoader : public ::testing::Test {
  protected:
-  // A cable on COM9 whose other end runs the shim.
+  // A cable on COM9 whose other end runs the shim. The cable ends 50 ms after its peer has, not
+  // socat's half a second.
   void Plug() {
     WriteFile(TestPath(u"shim.py"_s), kRebootShim);
     // The receiver refuses to overwrite a file, and a link left by an earlier cable is stale.
     QFile::remove(TestPath(u"received.bin"_s));
     QFile::remove(SerialPortLinkPath(9));
     QDir().mkpath(QFileInfo(SerialPortLinkPath(9)).absolutePath());
-    cable_ =
-        std::make_unique<ChildProcess>(u"socat"_s,
-                                       QStringList{u"PTY,link="_s + SerialPortLinkPath(9) + u",raw,echo=0"_s,
-                                                   u"SYSTEM:exec python3 shim.py received.bin 2>rx.log"_s},
-                                       ProcessOptions{.working_folder = TestPath(),
-                                                      .input = ChildStream::kDiscarded,
-                                                      .output = ChildStream::kDiscarded,
-                                                      .error_output = ChildStream::kDiscarded});
+    cable_ = std::make_unique<ChildProcess>(
+        u"socat"_s,
+        QStringList{u"-t"_s, u"0.05"_s, u"PTY,link="_s + SerialPortLinkPath(9) + u",raw,echo=0"_s,
+                    u"SYSTEM:exec python3 shim.py received.bin 2>rx.log"_s},
+        ProcessOptions{.working_folder = TestPath(),
+                       .input = ChildStream::kDiscarded,
+                       .output = ChildStream::kDiscarded,
+                       .error_output = ChildStream::kDiscarded});
     const Deadline limit = Deadline::After(10s);
     while (!QFileInfo::exists(SerialPortLinkPath(9)) && !limit.Passed()) std::this_thread::sleep_for(10ms);
     ASSERT_TRUE(QFileInfo::exists(SerialPortLinkPath(9)));
@@ -69,8 +71,11 @@ class XModemToLoader : public ::testing::Test {
   std::unique_ptr<ChildProcess> cable_;
 };
 
+// A firmware of the register's size in the soak, and of 300 blocks, past the wrap of the block
+// number, in the ordinary run.
 TEST_F(XModemToLoader, AWholeFirmwareArrivesIdenticalWithProgressTo100) {
-  QByteArray firmware(491520, '\0');
+  const int blocks = Soaking() ? 3840 : 300;
+  QByteArray firmware(blocks * 128, '\0');
   std::mt19937 random(7);
   for (char& byte : firmware) byte = static_cast<char>(random());
   WriteFile(TestPath(u"upd_app.bin"_s), firmware);
@@ -84,7 +89,7 @@ TEST_F(XModemToLoader, AWholeFirmwareArrivesIdenticalWithProgressTo100) {
 
   EXPECT_EQ(cable_->Wait(Deadline::After(20s)), 0);
   EXPECT_TRUE(ReadAll(TestPath(u"received.bin"_s)) == firmware);
-  ASSERT_EQ(percents.size(), 3840u);
+  ASSERT_EQ(percents.size(), static_cast<size_t>(blocks));
   EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
   EXPECT_EQ(percents.back(), 100);
 }
@@ -120,7 +125,7 @@ o.write(b'\x15'); o.flush()
 take(9)
 o.write(bytes.fromhex('0603fef300f1')); o.flush()
 take(1)
-time.sleep(0.2)
+time.sleep(0.05)
 o.write(b'C'); o.flush()
 sizes = []
 while True:
@@ -128,7 +133,7 @@ while True:
     if first == b'\x04':
         break
     packet = first
-    while select.select([i], [], [], 0.2)[0]:
+    while select.select([i], [], [], 0.05)[0]:
         packet += i.read(4096)
     sizes.append(len(packet) - 5)
     o.write(b'\x06'); o.flush()
@@ -148,13 +153,13 @@ TEST(XModem, TheLastBlockGoesUnpaddedAndProgressStopsAt100) {
     QFile::remove(TestPath(u"sizes.txt"_s));
     QFile::remove(SerialPortLinkPath(6));
     QDir().mkpath(QFileInfo(SerialPortLinkPath(6)).absolutePath());
-    ChildProcess cable(
-        u"socat"_s,
-        {u"PTY,link="_s + SerialPortLinkPath(6) + u",raw,echo=0"_s, u"SYSTEM:exec python3 loader.py"_s},
-        {.working_folder = TestPath(),
-         .input = ChildStream::kDiscarded,
-         .output = ChildStream::kDiscarded,
-         .error_output = ChildStream::kDiscarded});
+    ChildProcess cable(u"socat"_s,
+                       {u"-t"_s, u"0.05"_s, u"PTY,link="_s + SerialPortLinkPath(6) + u",raw,echo=0"_s,
+                        u"SYSTEM:exec python3 loader.py"_s},
+                       {.working_folder = TestPath(),
+                        .input = ChildStream::kDiscarded,
+                        .output = ChildStream::kDiscarded,
+                        .error_output = ChildStream::kDiscarded});
     const Deadline limit = Deadline::After(10s);
     while (!QFileInfo::exists(SerialPortLinkPath(6)) && !limit.Passed()) std::this_thread::sleep_for(10ms);
     TXModem xmodem;

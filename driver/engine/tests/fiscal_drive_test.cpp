@@ -212,6 +212,29 @@ TEST_F(FiscalDrive, TheOperatorsConfirmationIsPrintedLineByLine) {
   EXPECT_EQ(Last(0x1F).mid(5, 4), Hex("12 0100 04")) << "the model's fiscal-drive table, row 1, field 4";
 }
 
+// The commands that carry the operator password alone, on the wire: a code of the 0xFF family goes
+// as 0xFF and its sub-code, any other as its one byte.
+TEST_F(FiscalDrive, ACommandOfThePasswordAloneSendsItsCodeAndThePassword) {
+  const struct {
+    int (TFiscalPrinter::*operation)();
+    uint16_t code;
+    const char* frame;
+  } cases[] = {
+      {&TFiscalPrinter::GetECRStatus, 0x11, "11 1e000000"},
+      {&TFiscalPrinter::FNGetStatus, 0xFF01, "ff01 1e000000"},
+      {&TFiscalPrinter::FNReadNotificationBlock, 0xFF72, "ff72 1e000000"},
+      {&TFiscalPrinter::FNGetKMServerExchangeStatus, 0xFF68, "ff68 1e000000"},
+      {&TFiscalPrinter::FNGetMarkingCodeWorkStatus, 0xFF70, "ff70 1e000000"},
+      {&TFiscalPrinter::ReadRandomSequence, 0xFF65, "ff65 1e000000"},
+  };
+  for (const auto& [operation, code, frame] : cases) {
+    SCOPED_TRACE(frame);
+    if (code > 0xFF) device.Answer(code, FF(code & 0xFF, QByteArray(64, '\0')));
+    (printer.*operation)();
+    EXPECT_EQ(Last(code), Hex(frame));
+  }
+}
+
 TEST_F(FiscalDrive, AnswersAreCutAsTheDriveSendsThem) {
   device.Answer(0xFF63, FF(0x63, Hex("01000000 02000000")));
   ASSERT_EQ(printer.FNGetFreeMemoryResource(), 0);

@@ -4,26 +4,14 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-#include <optional>
-#include "driver/engine/fiscal_printer.h"
-
-#include "platform/core/clock.h"
-#include "platform/testing/testing.h"
-#include "stands/register/register_stand.h"
+#include "driver/engine/tests/stand_fixture.h"
 
 namespace tillon::driver {
 namespace {
 
-class GraphicsOnStand : public ::testing::Test {
+class GraphicsOnStand : public EngineOnStandTest<> {
  protected:
-  GraphicsOnStand() : stand_({.tape_path = TestPath() + u"/tape.txt"_s}) {
-    printer.SetModelsFolder(TestPath());
-    printer.ConnectionParams().Timeout = 2000;
-    printer.ConnectionType = 6;
-    printer.ConnectionParams().UseIPAddress = true;
-    printer.ConnectionParams().IPAddress = u"127.0.0.1"_s;
-    printer.ConnectionParams().TCPPort = stand_.ServeTcp();
-  }
+  GraphicsOnStand() : EngineOnStandTest({.tape_path = TestPath() + u"/tape.txt"_s}) {}
 
   // What the reader finds in the tape's picture, one "TYPE:data" line a code.
   static QStringList Read(const QString& file = TestPath() + u"/tape.png"_s) {
@@ -34,15 +22,8 @@ class GraphicsOnStand : public ::testing::Test {
   }
 
   std::vector<QByteArray> Rows() {
-    return stand_.With(
-        [](stand::FiscalRegister& device, stand::RegisterWire&) { return device.PictureRows(); });
+    return With([](stand::FiscalRegister& device) { return device.PictureRows(); });
   }
-
-  // A test's own clock, made by the test; it outlives the stand, whose threads read it until they
-  // are joined.
-  std::optional<ManualClock> clock_;
-  stand::RegisterStand stand_;
-  TFiscalPrinter printer;
 };
 
 TEST_F(GraphicsOnStand, Code128OfEachSetIsReadFromTheTapeByEveryPrint) {

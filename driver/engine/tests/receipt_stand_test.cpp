@@ -1,30 +1,12 @@
 // A receipt rung up by the engine on the register stand over the real link.
-#include "driver/engine/fiscal_printer.h"
-#include "platform/core/clock.h"
-#include "platform/testing/testing.h"
-#include "stands/register/register_stand.h"
+#include "driver/engine/tests/stand_fixture.h"
 
 namespace tillon::driver {
 namespace {
 
-class ReceiptOnStand : public ::testing::TestWithParam<stand::ModelFamily> {
+class ReceiptOnStand : public EngineOnStandTest<::testing::TestWithParam<stand::ModelFamily>> {
  protected:
-  ReceiptOnStand() : stand_({.family = GetParam()}) {
-    printer.SetModelsFolder(TestPath());
-    printer.ConnectionParams().Timeout = 2000;
-    printer.ConnectionType = 6;
-    printer.ConnectionParams().UseIPAddress = true;
-    printer.ConnectionParams().IPAddress = u"127.0.0.1"_s;
-    printer.ConnectionParams().TCPPort = stand_.ServeTcp();
-    printer.Set_Password(1);
-  }
-  template <class Action>
-  auto With(Action&& action) {
-    return stand_.With([&](stand::FiscalRegister& device, stand::RegisterWire&) { return action(device); });
-  }
-
-  stand::RegisterStand stand_;
-  TFiscalPrinter printer;
+  ReceiptOnStand() : EngineOnStandTest({.family = GetParam()}) { printer.Set_Password(1); }
 };
 
 TEST_P(ReceiptOnStand, ASaleWithADiscountAndChangeAgreesWithTheRegister) {

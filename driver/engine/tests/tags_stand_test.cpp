@@ -1,37 +1,20 @@
 // Tags, marking codes and authorisation sent by the engine to the register stand over the real link.
 #include <cstdlib>
 
-#include "driver/engine/fiscal_printer.h"
+#include "driver/engine/tests/stand_fixture.h"
 #include "driver/model/tlv_tags.h"
 #include "platform/core/code_page.h"
-#include "platform/testing/testing.h"
-#include "stands/register/register_stand.h"
 
 namespace tillon::driver {
 namespace {
 
-class TagsOnStand : public ::testing::Test {
+class TagsOnStand : public EngineOnStandTest<> {
  protected:
-  TagsOnStand() : stand_({.family = stand::ModelFamily::kSecond}) {
-    printer.SetModelsFolder(TestPath());
-    printer.ConnectionParams().Timeout = 2000;
-    printer.ConnectionType = 6;
-    printer.ConnectionParams().UseIPAddress = true;
-    printer.ConnectionParams().IPAddress = u"127.0.0.1"_s;
-    printer.ConnectionParams().TCPPort = stand_.ServeTcp();
-    printer.Set_Password(30);
-  }
-  template <class Action>
-  auto With(Action&& action) {
-    return stand_.With([&](stand::FiscalRegister& device, stand::RegisterWire&) { return action(device); });
-  }
+  TagsOnStand() : EngineOnStandTest({.family = stand::ModelFamily::kSecond}) { printer.Set_Password(30); }
   void Tag(int32_t number, uint32_t type) {
     printer.TagNumber = number;
     printer.TagType = static_cast<int32_t>(type);
   }
-
-  stand::RegisterStand stand_;
-  TFiscalPrinter printer;
 };
 
 TEST_F(TagsOnStand, AMarkedLineWithNestedTagsReachesTheDocument) {

@@ -38,9 +38,7 @@ TILLON_TEST_CHILD(ReceiptPoster) {
 }
 
 TEST(ReceiptDBKill, EveryPostedReceiptSurvivesAndTheFileStaysWhole) {
-  const uint32_t seed = KillSeed();
-  SCOPED_TRACE(testing::Message() << "TILLON_TEST_SEED=" << seed);
-  std::mt19937 random(seed);
+  KillSeries kills;
   const QString file = TestPath(u"FS0000000000000001.db"_s);
   int acknowledged = 0;
   int acknowledged_in_all = 0;  // over every run: a loaded machine may see none in the last few
@@ -51,8 +49,8 @@ TEST(ReceiptDBKill, EveryPostedReceiptSurvivesAndTheFileStaysWhole) {
       RemoveFile(file);
       acknowledged = 0;
     }
-    const QByteArrayList lines = RunUntilKilled(
-        "ReceiptPoster", random, fresh ? std::chrono::milliseconds(3) : std::chrono::milliseconds(40));
+    const QByteArrayList lines =
+        kills.Run("ReceiptPoster", fresh ? std::chrono::milliseconds(3) : std::chrono::milliseconds(40));
     if (!lines.isEmpty()) acknowledged = lines.last().toInt();
     acknowledged_in_all += static_cast<int>(lines.size());
     if (!FileExists(file)) {

@@ -31,15 +31,13 @@ TILLON_TEST_CHILD(PaymentJournalAppender) {
 }
 
 TEST(PaymentJournalKill, EveryAcknowledgedRecordIsFoundWhole) {
-  const uint32_t seed = KillSeed();
-  SCOPED_TRACE(testing::Message() << "TILLON_TEST_SEED=" << seed);
-  std::mt19937 random(seed);
+  KillSeries kills;
   const FixedWidthJournal journal = Journal(TestPath());
   int acknowledged = 0;
   for (int kill = 0; kill < 30; ++kill) {
     const QByteArrayList lines =
-        RunUntilKilled("PaymentJournalAppender", random, std::chrono::milliseconds(40),
-                       {.environment = {{u"JOURNAL_NEXT"_s, QString::number(acknowledged + 1)}}});
+        kills.Run("PaymentJournalAppender", std::chrono::milliseconds(40),
+                  {.environment = {{u"JOURNAL_NEXT"_s, QString::number(acknowledged + 1)}}});
     if (!lines.isEmpty()) acknowledged = lines.last().toInt();
     for (int n = std::max(1, acknowledged - 3); n <= acknowledged; ++n) {
       ASSERT_EQ(Find(journal, n), Record(n)) << "kill " << kill;

@@ -46,12 +46,10 @@ TILLON_TEST_CHILD(FileReplacer) {
 }
 
 TEST(Kill, AReplacedFileIsTheOldOrTheNew) {
-  const uint32_t seed = KillSeed();
-  SCOPED_TRACE(testing::Message() << "TILLON_TEST_SEED=" << seed);
-  std::mt19937 random(seed);
+  KillSeries kills;
   int acknowledged = 0;
   for (int kill = 0; kill < kKills; ++kill) {
-    acknowledged = LastAcknowledged(RunUntilKilled("FileReplacer", random, kLongest), acknowledged);
+    acknowledged = LastAcknowledged(kills.Run("FileReplacer", kLongest), acknowledged);
     const auto content = TryReadFile(TestPath(u"settings.bin"_s));
     if (!content) {
       ASSERT_EQ(acknowledged, 0) << "an acknowledged file is gone";
@@ -84,12 +82,10 @@ TILLON_TEST_CHILD(RegistryCounter) {
 }
 
 TEST(Kill, TheRegistryKeepsEveryAcknowledgedUpdate) {
-  const uint32_t seed = KillSeed();
-  SCOPED_TRACE(testing::Message() << "TILLON_TEST_SEED=" << seed);
-  std::mt19937 random(seed);
+  KillSeries kills;
   int acknowledged = 0;
   for (int kill = 0; kill < kKills; ++kill) {
-    acknowledged = LastAcknowledged(RunUntilKilled("RegistryCounter", random, kLongest), acknowledged);
+    acknowledged = LastAcknowledged(kills.Run("RegistryCounter", kLongest), acknowledged);
     const std::optional<RegistryKey> key = ReadRegistry(RegistryRoot::kCurrentUser, u"Devices\\1");
     const int found = key ? static_cast<int>(key->Integer(u"Count").value_or(0)) : 0;
     ASSERT_GE(found, acknowledged) << "an acknowledged update is lost";
@@ -148,9 +144,7 @@ TILLON_TEST_CHILD(JournalAppender) {
 }
 
 TEST(Kill, AJournalKeepsWholeLinesAndEveryAcknowledgedOne) {
-  const uint32_t seed = KillSeed();
-  SCOPED_TRACE(testing::Message() << "TILLON_TEST_SEED=" << seed);
-  std::mt19937 random(seed);
+  KillSeries kills;
   const struct { QString synced, held; } writers[] = {{u"0"_s, u"0"_s}, {u"1"_s, u"0"_s}, {u"0"_s, u"1"_s}};
   for (const auto& [synced, held] : writers) {
     SCOPED_TRACE(std::string(synced == u"1" ? "synced" : "cached") + (held == u"1" ? ", held open" : ""));
@@ -158,8 +152,8 @@ TEST(Kill, AJournalKeepsWholeLinesAndEveryAcknowledgedOne) {
     int acknowledged = 0;
     for (int kill = 0; kill < kKills / 2; ++kill) {
       acknowledged = LastAcknowledged(
-          RunUntilKilled("JournalAppender", random, kLongest,
-                         {.environment = {{u"JOURNAL_SYNCED"_s, synced}, {u"JOURNAL_HELD"_s, held}}}),
+          kills.Run("JournalAppender", kLongest,
+                    {.environment = {{u"JOURNAL_SYNCED"_s, synced}, {u"JOURNAL_HELD"_s, held}}}),
           acknowledged);
       const int found = JournalLines(TryReadFile(TestPath(u"journal.txt"_s)).value_or(QByteArray()));
       ASSERT_GE(found, acknowledged) << "an acknowledged line is lost";
@@ -187,12 +181,10 @@ TILLON_TEST_CHILD(SqliteInserter) {
 }
 
 TEST(Kill, ADatabaseKeepsEveryCommittedRow) {
-  const uint32_t seed = KillSeed();
-  SCOPED_TRACE(testing::Message() << "TILLON_TEST_SEED=" << seed);
-  std::mt19937 random(seed);
+  KillSeries kills;
   int acknowledged = 0;
   for (int kill = 0; kill < kKills; ++kill) {
-    acknowledged = LastAcknowledged(RunUntilKilled("SqliteInserter", random, kLongest), acknowledged);
+    acknowledged = LastAcknowledged(kills.Run("SqliteInserter", kLongest), acknowledged);
     Database db(TestPath(u"receipts.db"_s));
     Statement check = db.Prepare(u"PRAGMA integrity_check");
     ASSERT_TRUE(check.Step());

@@ -116,18 +116,16 @@ std::vector<int> LogLines() {
 }
 
 TEST(ScannerFilesKill, AKilledLogWriterLeavesWholeLines) {
-  const uint32_t seed = KillSeed();
-  SCOPED_TRACE(testing::Message() << "TILLON_TEST_SEED=" << seed);
-  std::mt19937 random(seed);
+  KillSeries kills;
   for (const Log log : {Log::kDevice, Log::kThread}) {
     SCOPED_TRACE(testing::Message() << "log " << static_cast<int>(log));
     QDir(LogFolder()).removeRecursively();
     int acknowledged = 0;
     for (int kill = 0; kill < 20; ++kill) {
       const QByteArrayList written =
-          RunUntilKilled("LogWriter", random, std::chrono::milliseconds(30),
-                         {.environment = {{u"LOG_KIND"_s, QString::number(static_cast<int>(log))},
-                                          {u"LOG_NEXT"_s, QString::number(acknowledged + 1)}}});
+          kills.Run("LogWriter", std::chrono::milliseconds(30),
+                    {.environment = {{u"LOG_KIND"_s, QString::number(static_cast<int>(log))},
+                                     {u"LOG_NEXT"_s, QString::number(acknowledged + 1)}}});
       if (!written.isEmpty()) acknowledged = written.last().toInt();
       std::vector<int> numbers;
       ASSERT_NO_THROW(numbers = LogLines()) << "kill " << kill;

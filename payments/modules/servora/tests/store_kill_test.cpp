@@ -25,13 +25,11 @@ TILLON_TEST_CHILD(PaymentStorer) {
 }
 
 TEST(StoreKill, StoredPaymentsSurviveAndNoIdentifierComesTwice) {
-  const uint32_t seed = KillSeed();
-  SCOPED_TRACE(testing::Message() << "TILLON_TEST_SEED=" << seed);
-  std::mt19937 random(seed);
+  KillSeries kills;
   std::map<int32_t, QByteArray> stored;
   qint64 highest_id = 0;
   for (int kill = 0; kill < 30; ++kill) {
-    for (const QByteArray& line : RunUntilKilled("PaymentStorer", random, std::chrono::milliseconds(40))) {
+    for (const QByteArray& line : kills.Run("PaymentStorer", std::chrono::milliseconds(40))) {
       const QList<QByteArray> fields = line.split(' ');
       stored[fields[0].toInt()] = fields[1];
       highest_id = std::max(highest_id, fields[1].toLongLong());

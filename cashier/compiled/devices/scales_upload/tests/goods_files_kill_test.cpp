@@ -62,9 +62,7 @@ std::pair<std::vector<int>, int> Stored() {
 }
 
 TEST(GoodsFilesKill, AKilledUploadLeavesEachFileTheOldOneOrTheNew) {
-  const uint32_t seed = KillSeed();
-  SCOPED_TRACE(testing::Message() << "TILLON_TEST_SEED=" << seed);
-  std::mt19937 random(seed);
+  KillSeries kills;
   {
     Uploads uploads;
     QString error;
@@ -73,8 +71,8 @@ TEST(GoodsFilesKill, AKilledUploadLeavesEachFileTheOldOneOrTheNew) {
   int acknowledged = 1, last_message = 1;
   for (int kill = 0; kill < 30; ++kill) {
     const QByteArrayList written =
-        RunUntilKilled("GoodsUploader", random, std::chrono::milliseconds(40),
-                       {.environment = {{u"UPLOAD_NEXT"_s, QString::number(acknowledged + 1)}}});
+        kills.Run("GoodsUploader", std::chrono::milliseconds(40),
+                  {.environment = {{u"UPLOAD_NEXT"_s, QString::number(acknowledged + 1)}}});
     ASSERT_FALSE(!written.isEmpty() && written.last().startsWith("failed")) << written.last().toStdString();
     if (!written.isEmpty()) acknowledged = written.last().toInt();
     std::pair<std::vector<int>, int> stored;
