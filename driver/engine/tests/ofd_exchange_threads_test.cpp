@@ -147,18 +147,27 @@ class RefusingOperatorThreads : public OFDExchangeThreads {
 };
 
 // A message that the drive still holds after its answer went in is sent again only after the poll
-// period, not at once.
+// period, not at once; the period passes on the test's clock.
 TEST_F(RefusingOperatorThreads, AMessageTheDriveStillHoldsWaitsThePeriod) {
-  printer.OFDPollPeriod = 2;
+  clock_.emplace();
+  printer.OFDPollPeriod = 30;
   ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
   ASSERT_EQ(printer.OpenSession(), 0) << printer.ResultCodeDescription;
   const int number = With([](auto& device) { return device.DriveDocuments().back().number; });
   printer.SetOFDEnabled(true);
   ASSERT_EQ(printer.GetShortECRStatus(), 0);
   ASSERT_EQ(NextLine(), QString(u"refused %1"_s).arg(number));
-  const Milliseconds refused = Ticks();
+  ASSERT_TRUE(::tillon::Eventually([&] {
+    return With([](auto& device) { return device.RunCount(0xFF32); }) > 0;
+  })) << "the operator's refusal goes into the drive";
+  std::this_thread::sleep_for(300ms);  // the answer's write ends, in real time: the clock stands still
+  const int runs = With([](auto& device) { return device.TotalRuns(); });
+  clock_->Advance(29s);
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(With([](auto& device) { return device.TotalRuns(); }), runs) << "sent again within the period";
+  EXPECT_EQ(Unsent(), 1);
+  clock_->Advance(1s);
   ASSERT_EQ(NextLine(), QString(u"document %1 2"_s).arg(number));
-  EXPECT_GE(Ticks() - refused, 1500ms);
   EXPECT_TRUE(Eventually([&] { return Unsent() == 0; }));
   ASSERT_EQ(printer.Disconnect(), 0);
 }
