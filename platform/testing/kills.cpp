@@ -73,8 +73,11 @@ QByteArrayList KillSeries::Run(const char* name, std::chrono::microseconds longe
     const auto started = std::chrono::steady_clock::now();
     const std::optional<QByteArray> first = child->ReadLine(Deadline::After(std::chrono::minutes(1)));
     if (!first) {
-      throw Error(u"The writer \"%1\" acknowledged no write within a minute of its start"_s.arg(
-          QString::fromLatin1(name)));
+      const std::optional<int> ended = child->Wait(Deadline::After(Milliseconds(0)));
+      throw Error(ended ? u"The writer \"%1\" ended with %2 before it acknowledged a write"_s.arg(
+                              QString::fromLatin1(name), QString::number(*ended))
+                        : u"The writer \"%1\" acknowledged no write within a minute of its start"_s.arg(
+                              QString::fromLatin1(name)));
     }
     first_acknowledgement_ =
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);

@@ -144,10 +144,12 @@ TILLON_TEST_CHILD(JournalAppender) {
 }
 
 TEST(Kill, AJournalKeepsWholeLinesAndEveryAcknowledgedOne) {
-  KillSeries kills;
   const struct { QString synced, held; } writers[] = {{u"0"_s, u"0"_s}, {u"1"_s, u"0"_s}, {u"0"_s, u"1"_s}};
   for (const auto& [synced, held] : writers) {
     SCOPED_TRACE(std::string(synced == u"1" ? "synced" : "cached") + (held == u"1" ? ", held open" : ""));
+    // A series of each writer's own: each must see a line acknowledged, and a synced writer's first
+    // takes longer than a cached one's.
+    KillSeries kills;
     RemoveFile(TestPath(u"journal.txt"_s));
     int acknowledged = 0;
     for (int kill = 0; kill < kKills / 2; ++kill) {

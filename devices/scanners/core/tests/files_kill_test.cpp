@@ -116,9 +116,9 @@ std::vector<int> LogLines() {
 }
 
 TEST(ScannerFilesKill, AKilledLogWriterLeavesWholeLines) {
-  KillSeries kills;
   for (const Log log : {Log::kDevice, Log::kThread}) {
     SCOPED_TRACE(testing::Message() << "log " << static_cast<int>(log));
+    KillSeries kills;  // each log's own, as each must see a line acknowledged
     QDir(LogFolder()).removeRecursively();
     int acknowledged = 0;
     for (int kill = 0; kill < 20; ++kill) {
