@@ -5,6 +5,7 @@
 
 #include "driver/engine/fiscal_printer.h"
 #include "driver/engine/tests/engine_fixture.h"
+#include "driver/engine/tests/stand_fixture.h"
 #include "platform/core/clock.h"
 #include "platform/testing/python_peer.h"
 #include "platform/testing/testing.h"
@@ -26,27 +27,21 @@ bool Eventually(Condition condition) {
   return true;
 }
 
-class OFDExchangeThreads : public ::testing::Test {
+class OFDExchangeThreads : public EngineOnStandTest<> {
  protected:
   explicit OFDExchangeThreads(const QStringList& server_options = {})
-      : stand_({.family = stand::ModelFamily::kSecond}), ofd_(u"stands/ofd/ofd_server.py"_s, server_options) {
-    stand_.With([&](stand::FiscalRegister& device, stand::RegisterWire&) {
+      : EngineOnStandTest({.family = stand::ModelFamily::kSecond}),
+        ofd_(u"stands/ofd/ofd_server.py"_s, server_options) {
+    With([&](stand::FiscalRegister& device) {
       device.SetOFDServer(u"127.0.0.1"_s, static_cast<uint16_t>(ofd_.Port()));
     });
-    printer.SetModelsFolder(TestPath());
-    printer.ConnectionParams().Timeout = 2000;
-    printer.ConnectionType = 6;
-    printer.ConnectionParams().UseIPAddress = true;
-    printer.ConnectionParams().IPAddress = u"127.0.0.1"_s;
-    printer.ConnectionParams().TCPPort = stand_.ServeTcp();
     printer.Set_Password(30);
     printer.OFDPollPeriod = 0;
     printer.OFDReadTimeout = 5000;
   }
-  template <class Action>
-  auto With(Action&& action) {
-    return stand_.With([&](stand::FiscalRegister& device, stand::RegisterWire&) { return action(device); });
-  }
+  // The poll ends before the operator's server that it talks to.
+  ~OFDExchangeThreads() override { printer.Disconnect(); }
+
   int Unsent() {
     return With([](auto& device) { return device.UnsentDocuments(); });
   }
@@ -62,12 +57,7 @@ class OFDExchangeThreads : public ::testing::Test {
     ASSERT_EQ(printer.CloseCheck(), 0) << printer.ResultCodeDescription;
   }
 
-  // A test's own clock, made by the test; it outlives the stand and the engine, whose threads read
-  // it until they are joined.
-  std::optional<ManualClock> clock_;
-  stand::RegisterStand stand_;
   PythonPeer ofd_;
-  TFiscalPrinter printer;
 };
 
 TEST_F(OFDExchangeThreads, ThePollThreadDrainsTheDriveWhileReceiptsRun) {
