@@ -110,6 +110,14 @@ bool CLauncherFlow::Init(const QStringList& arguments) {
   finish_code_ = switches_.finish_code;
   if (switches_.debug) SetupDebugLog();
   LogStartInfo(joined);
+  // Settings that are there but cannot be read are not the defaults: the client is not started with
+  // another till's number and database.
+  if (!settings_.ReadFailure().isEmpty()) {
+    const QString text = u"Не удалось прочитать настройки!\n" + settings_.ReadFailure();
+    LogError(logger_, text);
+    ui::ShowError(kErrorCaption, text);
+    return false;
+  }
   FillPaths();
   if (!FolderExists(paths_.GetDbDir())) {
     const QString text = u"Не найден каталог БД!\n" + paths_.GetDbDir();

@@ -179,13 +179,15 @@ QStringList LoadListFromFile(const QString& path) {
   return list;
 }
 
-void SaveListToFile(const QStringList& lines, const QString& path) {
+QString SaveListToFile(const QStringList& lines, const QString& path) {
   QByteArray bytes;
   for (const QString& line : lines) bytes += ToAnsi(line) + "\r\n";
   try {
     ReplaceFile(path, bytes);
+    return {};
   } catch (const std::exception& error) {
-    LogError(GetLauncherLogger(u"FileOper"_s), u"{}: {}", {path, ErrorText(error)});
+    LogError(GetLauncherLogger(u"FileOper"_s), u"{}", {ErrorText(error)});
+    return ErrorText(error);
   }
 }
 

@@ -83,7 +83,8 @@ bool TerminateProcesses(Workstation& workstation, const std::vector<uint32_t>& i
 // The lines of a list file as a list box shows them: a UTF-8 byte order mark makes the file UTF-8,
 // otherwise code page 1251; nothing is trimmed or skipped.
 QStringList LoadListFromFile(const QString& path);
-// Writes the lines in code page 1251, each with a line end. Failures are not reported.
-void SaveListToFile(const QStringList& lines, const QString& path);
+// Writes the lines in code page 1251, each with a line end. The reason it could not, after logging
+// it; empty when it did.
+QString SaveListToFile(const QStringList& lines, const QString& path);
 
 }  // namespace tillon::posgate

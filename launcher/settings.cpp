@@ -1,6 +1,7 @@
 #include "launcher/settings.h"
 
 #include <QFileInfo>
+#include <optional>
 #include <vector>
 
 #include "launcher/launcher_log.h"
@@ -231,11 +232,17 @@ CLauncherSettings::CLauncherSettings(QString program_folder)
 QString CLauncherSettings::IniPath() const { return JoinPath(program_folder_, kIniName); }
 
 bool CLauncherSettings::Load() {
-  ReadFile(IniPath());
+  read_failure_ = ReadFileFailure(IniPath());
+  // Merged and saved over settings that could not be read, the update would replace them with the
+  // defaults.
+  if (!read_failure_.isEmpty()) return false;
   QString update = upgrade_settings.isEmpty() ? QString() : JoinPath(upgrade_settings, kUpdateName);
   if (update.isEmpty() || !FileExists(update)) update = JoinPath(program_folder_, kUpdateName);
   if (FileExists(update)) {
-    ReadFile(update);
+    if (!ReadFile(update)) {
+      LogError(GetLauncherLogger(u"StarterProperties"_s), u"{} is kept: it could not be read", {update});
+      return false;
+    }
     // The update file is the only record of its values until they stand in the ini file.
     if (!Save()) {
       LogError(GetLauncherLogger(u"StarterProperties"_s), u"{} is kept: its values could not be saved",
@@ -251,16 +258,21 @@ bool CLauncherSettings::Load() {
   return true;
 }
 
-bool CLauncherSettings::ReadFile(const QString& path) {
+bool CLauncherSettings::ReadFile(const QString& path) { return ReadFileFailure(path).isEmpty(); }
+
+QString CLauncherSettings::ReadFileFailure(const QString& path) {
+  if (FolderExists(path)) return {};  // a folder holds no settings: there is no file
+  std::optional<IniFile> ini;
   try {
-    const IniFile ini(path);
-    for (const Key& key : KeysBeforeTasks()) ReadKey(ini, key, *this);
-    ReadTasks(ini, tasks);
-    for (const Key& key : KeysAfterTasks()) ReadKey(ini, key, *this);
+    ini.emplace(path);
   } catch (const std::exception& error) {
-    LogError(GetLauncherLogger(u"StarterProperties"_s), u"{}: {}", {path, ErrorText(error)});
+    LogError(GetLauncherLogger(u"StarterProperties"_s), u"{}", {ErrorText(error)});
+    return ErrorText(error);
   }
-  return true;
+  for (const Key& key : KeysBeforeTasks()) ReadKey(*ini, key, *this);
+  ReadTasks(*ini, tasks);
+  for (const Key& key : KeysAfterTasks()) ReadKey(*ini, key, *this);
+  return {};
 }
 
 bool CLauncherSettings::Save() const {
@@ -272,9 +284,11 @@ bool CLauncherSettings::Save() const {
       if (key.saved) WriteKey(ini, key, *this);
     }
     ReplaceFile(IniPath(), ini.ToBytes(), FileAccess::kOwnerOnly);
+    save_failure_.clear();
     return true;
   } catch (const std::exception& error) {
-    LogError(GetLauncherLogger(u"StarterProperties"_s), u"{}: {}", {IniPath(), ErrorText(error)});
+    save_failure_ = ErrorText(error);
+    LogError(GetLauncherLogger(u"StarterProperties"_s), u"{}", {save_failure_});
     return false;
   }
 }

@@ -37,14 +37,21 @@ class CLauncherSettings {
   explicit CLauncherSettings(QString program_folder = {});
 
   // Reads "Posgate.ini", then merges "Posgate.sett", which is deleted only once the merged values
-  // are saved. A missing or unreadable file leaves the values as they are. False when the merge
-  // could not be saved; the update file then stays for the next load.
+  // are saved. A missing file leaves the values as they are. False when a file that is there could
+  // not be read, or the merge could not be saved; the update file then stays for the next load, and
+  // is not merged over an ini file that could not be read (ReadFailure).
   bool Load();
-  // Reads the keys that `path` holds over the current values.
+  // Reads the keys that `path` holds over the current values. False, with nothing changed, when the
+  // file is there but cannot be read.
   bool ReadFile(const QString& path);
   // Writes every key but `shortcutname` into "Posgate.ini" (mode 0600: it holds the passwords),
-  // replacing it whole. False, with the old file in place, when it cannot.
+  // replacing it whole. False, with the old file in place and the reason in SaveFailure, when it
+  // cannot.
   bool Save() const;
+  // Why "Posgate.ini" could not be read at the last Load; empty when it was read or is missing.
+  const QString& ReadFailure() const { return read_failure_; }
+  // Why the last Save failed; empty when it did not.
+  const QString& SaveFailure() const { return save_failure_; }
 
   void ResetTasks();
   // Reloads, stamps the slot with the current local time and saves.
@@ -93,6 +100,9 @@ class CLauncherSettings {
 
  private:
   QString program_folder_;
+  QString read_failure_;
+  mutable QString save_failure_;
+  QString ReadFileFailure(const QString& path);
 };
 
 }  // namespace tillon::posgate

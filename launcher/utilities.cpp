@@ -70,7 +70,7 @@ QString GetShortcutPath(Workstation& workstation, const CLauncherSettings& setti
   return JoinPath(startup ? workstation.StartupFolder() : workstation.DesktopFolder(), name + u".desktop");
 }
 
-void CreateLauncherShortcut(Workstation& workstation, const CLauncherSettings& settings, bool startup) {
+QString CreateLauncherShortcut(Workstation& workstation, const CLauncherSettings& settings, bool startup) {
   const QString path = GetShortcutPath(workstation, settings, startup);
   // The target is the launcher's own name, whatever the running file is called.
   const QString program = JoinPath(settings.ProgramFolder(), kProgramName);
@@ -82,14 +82,22 @@ void CreateLauncherShortcut(Workstation& workstation, const CLauncherSettings& s
     MakeFolders(FolderOf(path));
     ReplaceFile(path, entry.toUtf8());
     QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
+    return {};
   } catch (const std::exception& error) {
-    LogError(Utilities(), u"{}: {}", {path, ErrorText(error)});
+    LogError(Utilities(), u"{}", {ErrorText(error)});
+    return ErrorText(error);
   }
 }
 
-void RemoveLauncherShortcut(Workstation& workstation, const CLauncherSettings& settings, bool startup) {
+QString RemoveLauncherShortcut(Workstation& workstation, const CLauncherSettings& settings, bool startup) {
   const QString path = GetShortcutPath(workstation, settings, startup);
-  if (FileExists(path)) RemoveFile(path);
+  try {
+    if (FileExists(path)) RemoveFile(path);
+    return {};
+  } catch (const std::exception& error) {
+    LogError(Utilities(), u"{}", {ErrorText(error)});
+    return ErrorText(error);
+  }
 }
 
 QString ShellWord(const QString& text) {

@@ -36,8 +36,9 @@ QString DateTimeTextShifted(DateTime time, int days);
 
 // The shortcut that starts the launcher: a desktop entry of the session's start or of the desktop.
 QString GetShortcutPath(Workstation& workstation, const CLauncherSettings& settings, bool startup);
-void CreateLauncherShortcut(Workstation& workstation, const CLauncherSettings& settings, bool startup);
-void RemoveLauncherShortcut(Workstation& workstation, const CLauncherSettings& settings, bool startup);
+// Each gives the reason it could not, after logging it; empty when it did.
+QString CreateLauncherShortcut(Workstation& workstation, const CLauncherSettings& settings, bool startup);
+QString RemoveLauncherShortcut(Workstation& workstation, const CLauncherSettings& settings, bool startup);
 
 // Makes the launcher the user's shell (through its batch file), or gives the shell back. The reason
 // it could not, after logging it; empty when it did.

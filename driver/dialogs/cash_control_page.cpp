@@ -100,7 +100,12 @@ class TfmCashParams : public TParamPage {
  public:
   explicit TfmCashParams(const DialogContext& context) : TParamPage(u"Cash Control") {
     FParams.SetFolder(context.folder);
-    FParams.Load();
+    try {
+      FParams.Load();
+    } catch (const std::exception& error) {
+      // The page shows the defaults; the user must know that they are not what the file holds.
+      ShowDriverError(u"Настройки CashControl не прочитаны: "_s + ErrorText(error));
+    }
     enabled_->setObjectName(u"chbCashControl"_s);
     common_->setObjectName(u"rbCommonParams"_s);
     port_params_->setObjectName(u"rbPortParams"_s);

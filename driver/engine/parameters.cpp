@@ -273,7 +273,7 @@ void TFiscalPrinter::LoadDrvParams() {
         ReadRegistry(GetRegRootKey(GetStorageType()), QString::fromUtf16(kParamKey));
     if (key) steps.Fail(LoadRegParams(*key));
     FCashParams.SetFolder(FModelsFolder);
-    FCashParams.Load();
+    steps.Run([&] { FCashParams.Load(); });
     steps.Finish();
   });
 }

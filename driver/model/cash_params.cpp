@@ -274,6 +274,12 @@ void TCashParams::Load() {
       Mode = mode;
       Enabled = enabled;
     }
+  } catch (const SystemError& error) {
+    // A file that is there but may not be read holds settings that the defaults would silently
+    // replace: the load says so.
+    FLogger.Error(u"TCashParams.Load", error);
+    SetDefaults();
+    throw;
   } catch (const std::exception& error) {
     FLogger.Debug(u"TCashParams.Load="_s + ErrorText(error));
     SetDefaults();
@@ -285,10 +291,9 @@ void TCashParams::Save() const {
   try {
     unsealed = SaveToFile(GetXmlFileName());
   } catch (const std::exception& error) {
-    // Only logged: a driver folder without write access keeps the settings in memory, and the
-    // driver's own settings are saved all the same.
+    // The settings stay in memory and the next process would read the old ones: the save says so.
     FLogger.Error(u"TCashParams.Save", error);
-    return;
+    throw;
   }
   if (unsealed.isEmpty()) return;
   // A password that the user set and that was not stored is answered.

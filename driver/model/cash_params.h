@@ -66,11 +66,11 @@ class TCashParams {
   // the answer then names the sets and the reason, and is empty when everything was stored. A
   // file that cannot be written raises.
   QString SaveToFile(const QString& Name) const;
-  // The defaults, then the file; a file that cannot be read is logged and gives the defaults.
+  // The defaults, then the file. A file that does not hold the settings is logged and gives the
+  // defaults; one that is there but cannot be read gives the defaults and raises SystemError.
   void Load();
-  // SaveToFile of the driver's file. A file that cannot be written is only logged, so that the
-  // driver's own settings are saved whatever happens here; a password that could not be sealed is
-  // logged and raised.
+  // SaveToFile of the driver's file. A file that cannot be written and a password that could not
+  // be sealed are logged and raised.
   void Save() const;
 
  private:

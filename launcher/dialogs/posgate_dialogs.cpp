@@ -14,6 +14,7 @@ class WidgetDialogs final : public PosgateDialogs {
   void EditSettings(const QString& program_folder, Workstation& workstation) override {
     ui::RequireDisplay();
     PropertiesDlg dialog(program_folder, workstation, ui::DialogParent());
+    if (!dialog.ReadFailure().isEmpty()) return ui::ShowError(u"Posgate: Ошибка", dialog.ReadFailure());
     dialog.exec();
   }
 

@@ -335,6 +335,10 @@ QWidget* PropertiesDlg::MakeBackupListsPage() {
 
 void PropertiesDlg::Load() {
   settings_.Load();
+  if (!settings_.ReadFailure().isEmpty()) {
+    read_failure_ = u"Не удалось прочитать настройки:\n" + settings_.ReadFailure();
+    return;
+  }
   const CLauncherSettings& s = settings_;
   SetChecked(debug_, s.debug);
   SetChecked(iepictures_, s.iepictures);
@@ -417,7 +421,7 @@ void PropertiesDlg::ShowTaskSlot(int index) {
   slot.command_label->setText(kind == 8 ? u"Скрипт:"_s : u"Команда:"_s);
 }
 
-void PropertiesDlg::Save() {
+bool PropertiesDlg::Save() {
   CLauncherSettings& s = settings_;
   s.debug = Checked(debug_);
   s.iepictures = Checked(iepictures_);
@@ -467,28 +471,38 @@ void PropertiesDlg::Save() {
 
   s.SetRunPassword(runpassword_->text());
 
-  // The settings are saved all the same; the cashier must know that the session did not change.
+  // The start mode is applied only once the settings that name it are stored, so that a save that
+  // fails changes nothing; the dialog stays open with what the user entered.
+  if (!s.Save()) {
+    ui::ShowError(kErrorCaption, u"Не удалось сохранить настройки:\n" + s.SaveFailure());
+    return false;
+  }
+  // The settings are saved all the same; the cashier must know what did not change.
+  QStringList failures;
   if (const QString failure = SetWinlogonShell(workstation_, s, s.progruntype != 0); !failure.isEmpty()) {
-    ui::ShowError(kErrorCaption, u"Не удалось изменить программу сеанса:\n" + failure);
+    failures << u"Не удалось изменить программу сеанса:\n" + failure;
   }
-  if (s.progruntype == 1) CreateLauncherShortcut(workstation_, s, false);
-  if (s.progruntype == 2) {
-    CreateLauncherShortcut(workstation_, s, true);
-  } else {
-    RemoveLauncherShortcut(workstation_, s, true);
+  QString shortcut;
+  if (s.progruntype == 1) shortcut = CreateLauncherShortcut(workstation_, s, false);
+  const QString startup = s.progruntype == 2 ? CreateLauncherShortcut(workstation_, s, true)
+                                             : RemoveLauncherShortcut(workstation_, s, true);
+  for (const QString& failure : {shortcut, startup}) {
+    if (!failure.isEmpty()) failures << u"Не удалось изменить ярлык программы:\n" + failure;
   }
-  s.Save();
 
   QStringList include, exclude;
   for (int i = 0; i < include_list_->count(); ++i) include << include_list_->item(i)->text();
   for (int i = 0; i < exclude_list_->count(); ++i) exclude << exclude_list_->item(i)->text();
-  SaveListToFile(include, s.GetIncludeListPath());
-  SaveListToFile(exclude, s.GetExcludeListPath());
+  for (const QString& failure :
+       {SaveListToFile(include, s.GetIncludeListPath()), SaveListToFile(exclude, s.GetExcludeListPath())}) {
+    if (!failure.isEmpty()) failures << u"Не удалось сохранить список резервного копирования:\n" + failure;
+  }
+  for (const QString& failure : failures) ui::ShowError(kErrorCaption, failure);
+  return true;
 }
 
 void PropertiesDlg::accept() {
-  Save();
-  QDialog::accept();
+  if (Save()) QDialog::accept();
 }
 
 }  // namespace tillon::posgate

@@ -23,8 +23,12 @@ class PropertiesDlg : public QDialog {
  public:
   PropertiesDlg(const QString& program_folder, Workstation& workstation, QWidget* parent = nullptr);
 
-  // Writes what the dialog shows.
-  void Save();
+  // Writes what the dialog shows. False, with the failure shown and nothing applied, when the
+  // settings file cannot be written.
+  bool Save();
+  // Why the settings could not be opened: a file that is there but cannot be read, which a save
+  // would replace with the defaults. Empty when they were read.
+  const QString& ReadFailure() const { return read_failure_; }
   void accept() override;
 
  private:
@@ -52,6 +56,7 @@ class PropertiesDlg : public QDialog {
   void FollowDependencies();
 
   CLauncherSettings settings_;
+  QString read_failure_;
   Workstation& workstation_;
   QTabWidget* tabs_;
   // Page 1

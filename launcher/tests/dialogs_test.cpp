@@ -240,6 +240,52 @@ TEST_F(SettingsDialogTest, BackupListsAreEditedAndWrittenBesideTheLauncher) {
   EXPECT_EQ(ReadFile(App(u"posgateer_exclude_backuplist.lst"_s)), "*.tmp\r\n");
 }
 
+// A settings file that cannot be written is said, the dialog stays open with what was entered,
+// and nothing of the save is applied: neither the start mode nor the backup lists. A name that a
+// folder holds refuses root as well.
+TEST_F(SettingsDialogTest, ASaveThatCannotWriteTheSettingsIsShownAndAppliesNothing) {
+  RemoveFile(App(u"Posgate.ini"_s));
+  MakeFolders(App(u"Posgate.ini"_s));
+  user_.Expect([](Window& dialog) {
+    dialog.Type(u"pos", u"7");
+    ToTab(dialog, 1);
+    dialog.Choose(u"progruntype", u"Автозагрузка");
+    ToTab(dialog, 4);
+    dialog.Type(u"add_text", u"*.tmp");
+    dialog.Press(u"в список копирования");
+    dialog.Press(u"OK");  // refused: the box goes to the next step
+    EXPECT_EQ(dialog.Text(u"pos"), u"7");
+    dialog.Press(u"Отмена");
+  });
+  user_.Expect([&](Window& box) {
+    EXPECT_EQ(box.Title(), u"Posgate: Ошибка");
+    EXPECT_THAT(box.Message(), HasText(u"Не удалось сохранить настройки:\n"_s));
+    EXPECT_THAT(box.Message(), HasText(App(u"Posgate.ini"_s)));
+    box.Press(u"OK");
+  });
+  Open();
+  EXPECT_FALSE(FileExists(workstation_.StartupFolder() + u"/Корвел-Т Тиллон.desktop"));
+  EXPECT_FALSE(FileExists(App(u"posgateer_include_backuplist.lst"_s)));
+  EXPECT_TRUE(workstation_.actions.isEmpty());
+}
+
+// Settings that are there but cannot be read are not opened as the defaults, which a save would
+// write over them: the dialog says so and does not open. The memory of a process reads back as
+// an input-output error, for root too.
+TEST_F(SettingsDialogTest, SettingsThatCannotBeReadAreShownAsSuchAndNotOpened) {
+  const QString ini = App(u"Posgate.ini"_s);
+  RemoveFile(ini);
+  ASSERT_TRUE(QFile::link(u"/proc/self/mem"_s, ini));
+  user_.Expect([&](Window& box) {
+    EXPECT_EQ(box.Title(), u"Posgate: Ошибка");
+    EXPECT_THAT(box.Message(), HasText(u"Не удалось прочитать настройки:\n"_s));
+    EXPECT_THAT(box.Message(), HasText(ini));
+    box.Press(u"OK");
+  });
+  Open();
+  EXPECT_EQ(QFile::symLinkTarget(ini), u"/proc/self/mem");
+}
+
 QWidget* StatusWidget() {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
     if (widget->objectName() == u"WaitDialog") return widget;

@@ -12,6 +12,7 @@
 #include "platform/storage/paths.h"
 #include "platform/testing/folders.h"
 #include "platform/testing/testing.h"
+#include "platform/ui/testing/window.h"
 
 namespace tillon::posgate {
 namespace {
@@ -121,6 +122,28 @@ TEST_F(LaunchTest, MissingDatabaseFolderStopsEverything) {
   EXPECT_TRUE(Runs().empty());
   EXPECT_TRUE(status_.shown.isEmpty());
   EXPECT_FALSE(FileExists(TestPath(u"nowhere/posgate.log"_s)));
+}
+
+// Settings that are there but cannot be read start no client with the defaults (another till's
+// number), and an update file is not merged over them: it stays for a start that can read them.
+// The memory of a process reads back as an input-output error, for root too.
+TEST_F(LaunchTest, SettingsThatCannotBeReadStartNoClientAndSaySo) {
+  Client("finish=EXIT\n");
+  Set(u"cassier"_s, u"pos"_s, u"7"_s);
+  ReplaceFile(App(u"Posgate.sett"_s), "[cassier]\r\npos=9\r\n");
+  const QString ini = App(u"Posgate.ini"_s);
+  RemoveFile(ini);
+  ASSERT_TRUE(QFile::link(u"/proc/self/mem"_s, ini));
+  user_.Expect([&](ui::Window& box) {
+    EXPECT_EQ(box.Title(), u"Posgate: Ошибка");
+    EXPECT_THAT(box.Message(), HasText(u"Не удалось прочитать настройки!\n"_s));
+    EXPECT_THAT(box.Message(), HasText(ini));
+    box.Press(u"OK");
+  });
+  EXPECT_EQ(Launch({u"-d"_s}), kExit);
+  EXPECT_TRUE(Runs().empty());
+  EXPECT_TRUE(FileExists(App(u"Posgate.sett"_s)));
+  EXPECT_EQ(QFile::symLinkTarget(ini), u"/proc/self/mem");
 }
 
 TEST_F(LaunchTest, DebugLogIsWrittenOnlyWithTheSwitch) {

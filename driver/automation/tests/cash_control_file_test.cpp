@@ -99,5 +99,53 @@ TEST(FiskoraCashControlFile, ATillsComponentFileBesideTheModuleSendsTheSaleToIts
   EXPECT_TRUE(ReadFile(folder + u"/CashControl.cfg"_s).startsWith("<?xml"));
 }
 
+// The driver's module in a folder of the till's own, registered from there.
+QString TillFolderWithTheModule() {
+  const QString folder = TestPath(u"till"_s);
+  MakeFolders(folder);
+  const QString module = folder + u"/Fiskora.so"_s;
+  EXPECT_TRUE(QFile::copy(BuildPath(u"lib/Fiskora.so"_s), module));
+  SharedLibrary library(module);
+  EXPECT_EQ(library.Require<DllInstallFunction>("DllInstall")(1, u"user"), hr::kOk);
+  return folder;
+}
+
+// A settings file that cannot be written fails the save with the reason, and the settings that
+// could be stored are stored all the same. A name taken by a folder refuses root as well.
+TEST(FiskoraCashControlFile, ASaveThatCannotWriteTheFileSaysSo) {
+  const QString folder = TillFolderWithTheModule();
+  MakeFolders(folder + u"/CashControl.cfg"_s);
+  TillHost host;
+  host.New("Addin.Fiskora", "d");
+  host.Set("d", "Timeout", 4321);
+  host.Set("d", "CashControlEnabled", true);
+  EXPECT_EQ(host.Call("d", "SaveParams"), -8);
+  EXPECT_EQ(host.Get("d", "ResultCode"), -8);
+  const QString text = QString::fromStdString(host.Get("d", "ResultCodeDescription").get<std::string>());
+  EXPECT_TRUE(text.startsWith(u"Ошибка записи параметров: "_s)) << text.toStdString();
+  EXPECT_THAT(text, HasText(u"CashControl.cfg"_s));
+  EXPECT_EQ(host.Finish(), 0);
+
+  TillHost next;
+  next.New("Addin.Fiskora", "d");
+  EXPECT_EQ(next.Get("d", "Timeout"), 4321) << "the driver's own settings were stored";
+  EXPECT_EQ(next.Get("d", "CashControlEnabled"), false);
+}
+
+// A settings file that is there but cannot be read is no missing one: the load says so, rather
+// than give the defaults as the settings. The memory of a process reads back as an input-output
+// error, for root too.
+TEST(FiskoraCashControlFile, AFileThatCannotBeReadIsAFailedLoad) {
+  const QString folder = TillFolderWithTheModule();
+  ASSERT_TRUE(QFile::link(u"/proc/self/mem"_s, folder + u"/CashControl.cfg"_s));
+  TillHost host;
+  host.New("Addin.Fiskora", "d");
+  EXPECT_EQ(host.Call("d", "LoadParams"), -8);
+  const QString text = QString::fromStdString(host.Get("d", "ResultCodeDescription").get<std::string>());
+  EXPECT_TRUE(text.startsWith(u"Ошибка чтения параметров: "_s)) << text.toStdString();
+  EXPECT_THAT(text, HasText(u"CashControl.cfg"_s));
+  EXPECT_EQ(host.Get("d", "CashControlEnabled"), false);
+}
+
 }  // namespace
 }  // namespace tillon

@@ -144,11 +144,17 @@ TEST_F(CashControlPage, AFileThatCannotBeWrittenIsSaidAndTheOtherSettingsAreSave
   MakeFolders(file_);  // a folder where the file should be
   user_.Expect([](ui::Window& dialog) {
     dialog.Tick(u"Использовать систему CashControl");
-    dialog.Press(u"OK");
+    dialog.Press(u"OK");  // refused: the driver's save, which writes the file too, fails with it
+    dialog.Press(u"Отмена");
   });
   user_.Expect([](ui::Window& box) {
     EXPECT_EQ(box.Title(), u"Драйвер ККТ");
     EXPECT_THAT(box.Message().toStdString(), testing::HasSubstr("Настройки CashControl не сохранены"));
+    box.Press(u"OK");
+  });
+  user_.Expect([&](ui::Window& box) {
+    EXPECT_THAT(box.Message().toStdString(), testing::HasSubstr("(-8) Ошибка записи параметров: "));
+    EXPECT_THAT(box.Message().toStdString(), testing::HasSubstr(file_.toStdString()));
     box.Press(u"OK");
   });
   ASSERT_EQ(driver_.Call(fk::ShowAdditionalParams), 0);
