@@ -42,11 +42,12 @@ TEST_F(CashParams, AFileWithNoSetGivesTheDefaultSets) {
   EXPECT_EQ(params.GetCurrentParam(5).Caption, u"COM5");
 }
 
-TEST_F(CashParams, AFailedSaveChangesNothingAndRaisesNothing) {
+// The settings stay in memory only, and the next process would read the old ones: the save says so.
+TEST_F(CashParams, AFailedSaveChangesNothingAndRaises) {
   TCashParams params;
   params.SetFolder(TestPath(u"no/such/folder"_s));
   params.SetDefaults();
-  EXPECT_NO_THROW(params.Save());
+  EXPECT_THROW(params.Save(), std::exception);
   EXPECT_FALSE(FileExists(params.GetXmlFileName()));
 }
 
