@@ -280,17 +280,18 @@ void ShowAboutBox(const DialogContext& context, QStringView title, const QString
   layout->addWidget(versions);
   add_text(u"lblAddress", value(u"address"));
   add_text(u"lblPhones", value(u"phones"));
+  // The two captions are the box's own; the links beside them only where the installation gives them.
   auto* links = new QFormLayout;
-  if (const QString site = value(u"site"); !site.isEmpty()) {
-    QLabel* link = Link(site, site.contains(u"://") ? site : u"http://"_s + site);
-    link->setObjectName(u"lblSite"_s);
-    links->addRow(u"Наш Web-сайт:"_s, link);
-  }
-  if (const QString email = value(u"email"); !email.isEmpty()) {
-    QLabel* link = Link(email, u"mailto:"_s + email);
-    link->setObjectName(u"lblSupport"_s);
-    links->addRow(u"Тех. поддержка:"_s, link);
-  }
+  const auto add_link = [&](const QString& caption, QStringView name, const QString& text,
+                            const QString& target) {
+    QLabel* link = text.isEmpty() ? new QLabel : Link(text, target);
+    if (!text.isEmpty()) link->setObjectName(name.toString());
+    links->addRow(caption, link);
+  };
+  const QString site = value(u"site");
+  add_link(u"Наш Web-сайт:"_s, u"lblSite", site, site.contains(u"://") ? site : u"http://"_s + site);
+  const QString email = value(u"email");
+  add_link(u"Тех. поддержка:"_s, u"lblSupport", email, u"mailto:"_s + email);
   layout->addLayout(links);
   layout->addStretch();
   auto* ok = new QPushButton(u"OK"_s);

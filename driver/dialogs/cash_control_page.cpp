@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "driver/automation/fiskora49_members.h"
@@ -138,6 +139,12 @@ class TfmCashParams : public TParamPage {
     ports_label->setBuddy(list_);
     ports->addWidget(ports_label);
     ports->addWidget(list_, 1);
+    // The list takes what room the page gives it; it asks only for its widest port's.
+    list_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    list_->setMinimumSize(list_->fontMetrics().horizontalAdvance(u"Общие COM256"_s) +
+                              2 * list_->frameWidth() +
+                              list_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list_),
+                          6 * list_->fontMetrics().height());
     auto* params = new QGroupBox(u"Параметры"_s);
     auto* form = new QFormLayout;
     form->addRow(u"Сетевой протокол:"_s, net_protocol_);

@@ -61,6 +61,8 @@ class SourcePage : public TParamPage {
     edit_->setObjectName(source == 0 ? u"edtServerUrl"_s : u"edtFolder"_s);
     memo_->setObjectName(u"memInfo"_s);
     memo_->setReadOnly(true);
+    // The memo takes what room the page gives it and asks for no more than its smallest.
+    memo_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     memo_->setMinimumHeight(110);
     memo_->setFont(QFont(u"Monospace"_s));
     check_->setObjectName(u"btnCheckConnection"_s);

@@ -5,8 +5,10 @@
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "driver/automation/fiskora49_members.h"
@@ -17,7 +19,7 @@
 namespace tillon::driver::dialogs {
 namespace {
 
-// What the panel beside the list gives a page across at the dialog's designed size.
+// A caption wider than this wraps on its page rather than widening the dialog.
 constexpr int kPanelWidth = 310;
 
 // The scroll area that holds a page on the panel.
@@ -29,13 +31,12 @@ TfmParams::TfmParams(const DialogContext& context, const std::vector<PageMaker>&
     : QDialog(parent ? parent : ui::DialogParent()),
       pages_(context),
       list_(new QListWidget),
-      panel_(new QStackedWidget) {
+      panel_(new QStackedWidget),
+      blank_(new QWidget) {
   setObjectName(u"TfmParams"_s);
   setWindowTitle(u"Дополнительные параметры"_s);
   list_->setObjectName(u"lbPages"_s);
-  list_->setFixedWidth(160);
-  // An entry wider than the list scrolls into sight rather than losing its end.
-  list_->setTextElideMode(Qt::ElideNone);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   connect(list_, &QListWidget::itemClicked, this, [this] {
     ui::ShowingErrors([this] {
       const int index = list_->currentRow();
@@ -69,6 +70,7 @@ TfmParams::TfmParams(const DialogContext& context, const std::vector<PageMaker>&
   // The pages join the panel before the panel joins the dialog, so that Tab leads from the list
   // into the page shown and then on to the buttons.
   for (const PageMaker& make : pages) AddPage(make(context));
+  panel_->addWidget(blank_);  // what the panel shows while no page is
   auto* body = new QHBoxLayout;
   body->addWidget(list_);
   body->addWidget(panel_, 1);
@@ -86,12 +88,59 @@ TfmParams::TfmParams(const DialogContext& context, const std::vector<PageMaker>&
 
   UpdatePages();
   TranslateTexts(*this, context.translate);
-  // The dialog opens at its designed size whatever its pages hold: a page that needs more room than
-  // the panel gives it scrolls.
   resize(498, 344);
-  setMinimumSize(ClientOfWindow({463, 362}));
   ShowPage(pages_.Driver().Get(fiskora::ParamsPageIndex));
   ok->setFocus();
+}
+
+void TfmParams::setVisible(bool visible) {
+  if (visible && !isVisible()) FitPages();
+  QDialog::setVisible(visible);
+}
+
+void TfmParams::FitPages() {
+  // The pages are measured as they show the driver's values, which may widen a list or a field.
+  QSize page_size;
+  for (int i = 0; i < pages_.GetCount(); ++i) {
+    TParamPage* page = pages_.GetItem(i);
+    page->ensurePolished();  // in the style and font it is shown in
+    page_size = page_size.expandedTo(page->sizeHint());
+  }
+  // A page whose lines wrap needs its height at the width that the widest page gives it.
+  for (int i = 0; i < pages_.GetCount(); ++i) {
+    if (const TParamPage* page = pages_.GetItem(i); page->hasHeightForWidth())
+      page_size.setHeight(std::max(page_size.height(), page->heightForWidth(page_size.width())));
+  }
+  const QSize screen = this->screen() ? ClientOfWindow(this->screen()->availableSize())
+                                      : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  // The list is 160 wide, or as wide as its longest entry in whichever language, beside its scroll
+  // bar when its entries are taller than the page beside them.
+  const int frame = 2 * list_->frameWidth();
+  const int entries = list_->count() > 0 ? list_->count() * list_->sizeHintForRow(0) + frame : 0;
+  const auto fit = [&](bool scrolls) {
+    const int bar = scrolls ? list_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list_) : 0;
+    list_->setFixedWidth(std::max(160, list_->sizeHintForColumn(0) + frame + bar));
+    panel_->setMinimumSize(page_size);
+    // The list and the panel sit in a row of their own, whose measure a change of theirs leaves stale.
+    for (QLayout* row : layout()->findChildren<QLayout*>()) row->invalidate();
+    const QSize needed = minimumSizeHint().expandedTo({498, 344});
+    panel_->setMinimumSize(0, 0);
+    return needed;
+  };
+  QSize needed = fit(page_size.height() < entries);
+  // Only a screen smaller than the largest page makes a page scroll.
+  if (needed.height() > screen.height()) needed = fit(true);
+  // Where the dialog has the room its pages need, no page shows a scroll bar, not even one left over
+  // from a narrower layout before the dialog grew.
+  const auto policy = [](bool scrolls) { return scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff; };
+  for (int i = 0; i < pages_.GetCount(); ++i) {
+    auto* holder = static_cast<QScrollArea*>(HolderOf(pages_.GetItem(i)));
+    holder->setHorizontalScrollBarPolicy(policy(needed.width() > screen.width()));
+    holder->setVerticalScrollBarPolicy(policy(needed.height() > screen.height()));
+  }
+  needed = needed.boundedTo(screen);
+  setMinimumSize(needed);
+  resize(size().expandedTo(needed));
 }
 
 void TfmParams::AddPage(TParamPage* page) {
@@ -114,10 +163,9 @@ void TfmParams::ShowPage(int index) {
   QSignalBlocker quiet(list_);
   if (index >= 0 && index < pages_.GetCount()) {
     panel_->setCurrentWidget(HolderOf(pages_.GetItem(index)));
-    panel_->show();
     list_->setCurrentRow(index);
   } else {
-    panel_->hide();
+    panel_->setCurrentWidget(blank_);
     list_->setCurrentRow(-1);
     list_->clearSelection();
   }

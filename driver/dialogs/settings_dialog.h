@@ -25,15 +25,20 @@ class TfmParams : public QDialog {
   TParamPages& Pages() { return pages_; }
 
   void accept() override;
+  // Before each showing the dialog grows to fit its largest page, and cannot be made smaller than
+  // that.
+  void setVisible(bool visible) override;
 
  private:
   void AddPage(TParamPage* page);
+  void FitPages();
   void UpdatePages();
 
   TParamPages pages_;
   int index_ = -1;
   QListWidget* list_;
   QStackedWidget* panel_;
+  QWidget* blank_;
 };
 
 }  // namespace tillon::driver::dialogs

@@ -41,6 +41,8 @@ class TfmTimeouts : public TParamPage {
     list_->header()->setStretchLastSection(true);
     edit_->setObjectName(u"edtTimeout"_s);
     edit_->setText(u"1000"_s);
+    // Wide enough for any time-out in milliseconds, so that the buttons beside it keep their room.
+    edit_->setFixedWidth(edit_->fontMetrics().horizontalAdvance(u"00000000"_s) + 16);
     unknown_->setObjectName(u"rbUnknownModels"_s);
     all_->setObjectName(u"rbAllModels"_s);
     adjust_->setObjectName(u"chbAdjustRITimeout"_s);

@@ -152,7 +152,12 @@ class TOpt3FormEditor : public QDialog {
 
     lines_ = {NewTaskHeader()};
     ui::WaitWindow splash({.caption = windowTitle(), .text = u"Загрузка данных. Подождите, пожалуйста..."_s});
-    if (link_.WakeUp() == 0 && link_.ReadSystemInfo() == 0) name_->setText(SlotName());
+    // The terminal names the form of its slot; the header takes that name, which the grid then
+    // shows rather than the new task's.
+    if (link_.WakeUp() == 0 && link_.ReadSystemInfo() == 0) {
+      name_->setText(SlotName());
+      HeaderStep();
+    }
     link_.EndExchange();
     Refresh();
   }

@@ -49,6 +49,7 @@ TEST_F(AboutBox, ShowsTheMakerAsTheInstallationGivesIt) {
     EXPECT_THAT(about.Find<QLabel>(u"lblSupport").text().toStdString(),
                 testing::HasSubstr("href=\"mailto:support@example.ru\""));
     EXPECT_EQ(about.Text(u"Наш Web-сайт:"), site.text());
+    EXPECT_EQ(about.Text(u"Тех. поддержка:"), about.Find<QLabel>(u"lblSupport").text());
     auto& versions = about.Find<QListWidget>(u"lbVersions");
     ASSERT_EQ(versions.count(), 2);
     EXPECT_EQ(versions.item(1)->text(), u"Версия сервера: недоступна");
@@ -64,6 +65,12 @@ TEST_F(AboutBox, LeavesOutWhatTheInstallationDoesNotGive) {
   user_.Expect([](ui::Window& about) {
     EXPECT_EQ(about.Widget().findChildren<QLabel*>(u"lblMaker"_s).size(), 0);
     EXPECT_EQ(about.Widget().findChildren<QLabel*>(u"lblSite"_s).size(), 0);
+    EXPECT_EQ(about.Widget().findChildren<QLabel*>(u"lblSupport"_s).size(), 0);
+    // The captions of the site and of support are the box's own, shown with nothing beside them.
+    for (const QStringView caption : {u"Наш Web-сайт:", u"Тех. поддержка:"}) {
+      EXPECT_TRUE(about.Find<QLabel>(caption).isVisible()) << caption.toString().toStdString();
+      EXPECT_EQ(about.Text(caption), u"") << caption.toString().toStdString();
+    }
     EXPECT_EQ(about.Widget().findChildren<QLabel*>(u"imgPicture"_s).size(), 0);
     // The driver's own about box gives the versions alone.
     auto& versions = about.Find<QListWidget>(u"lbVersions");

@@ -1,9 +1,11 @@
 // The settings dialog as an engineer meets it through the driver's ShowAdditionalParams: every page
 // that takes part in "OK" edited, and a new driver object reading back what was saved.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -55,42 +57,65 @@ TEST_F(SettingsDialog, ListsTheTwentyFivePagesInOrderAndOpensOnTheStoredOne) {
   EXPECT_EQ(driver_.Call(fk::ShowAdditionalParams), 0);
 }
 
-// Whatever its pages hold, the dialog opens at its designed size; a page larger than the panel
-// scrolls rather than being cut or growing the dialog.
-TEST_F(SettingsDialog, OpensAtItsDesignedSizeAndAPageThatDoesNotFitScrolls) {
+// The dialog opens large enough for its largest page and cannot be made smaller: no page scrolls or
+// cuts a control, no entry of the list is cut, and showing another page does not change its size.
+// Only where the screen is smaller than a page does that page scroll, the dialog standing as large as
+// the screen lets it.
+TEST_F(SettingsDialog, OpensLargeEnoughForItsLargestPageAndNoSmaller) {
   user_.Expect([](ui::Window& dialog) {
-    EXPECT_EQ(dialog.Widget().size(), QSize(498, 344));
-    EXPECT_EQ(dialog.Widget().minimumSize(), QSize(455, 335));
+    QWidget& window = dialog.Widget();
+    const QSize opened = window.size();
+    EXPECT_EQ(window.minimumSize(), opened);
+    EXPECT_GE(opened.width(), 498);
+    EXPECT_GE(opened.height(), 344);
+    // As large as the screen lets it, the window's frame aside.
+    const QSize screen = window.screen()->availableSize();
+    const bool screen_wide = opened.width() > screen.width() - 40;
+    const bool screen_tall = opened.height() > screen.height() - 40;
     auto& list = dialog.Find<QListWidget>(u"lbPages");
-    EXPECT_EQ(list.width(), 160);
-    EXPECT_GT(list.horizontalScrollBar()->maximum(), 0) << "the longest entries scroll into sight, whole";
-    EXPECT_EQ(list.textElideMode(), Qt::ElideNone);
-    int scrolled = 0;
-    QStringList across;
+    EXPECT_GE(list.width(), 160);
+    EXPECT_FALSE(list.horizontalScrollBar()->isVisible());
     for (int index = 0; index < list.count(); ++index) {
+      const QString entry = list.item(index)->text();
+      EXPECT_LE(list.fontMetrics().horizontalAdvance(entry), list.viewport()->width()) << entry.toStdString();
+    }
+    int fitted = 0;
+    for (int index = 0; index < list.count(); ++index) {
+      const std::string entry = list.item(index)->text().toStdString();
       list.setCurrentRow(index);
       QApplication::processEvents();
+      EXPECT_EQ(window.size(), opened) << entry;
       const QScrollArea* holder = nullptr;
-      for (const QScrollArea* area : dialog.Widget().findChildren<QScrollArea*>()) {
+      for (const QScrollArea* area : window.findChildren<QScrollArea*>()) {
         if (area->isVisible() && qobject_cast<QStackedWidget*>(area->parentWidget())) holder = area;
       }
-      ASSERT_NE(holder, nullptr) << index;
-      const QSize needed = holder->widget()->minimumSizeHint();
-      const QSize room = holder->maximumViewportSize();
-      const bool scrolls_down = holder->verticalScrollBar()->maximum() > 0;
-      const bool scrolls_across = holder->horizontalScrollBar()->maximum() > 0;
-      EXPECT_TRUE(needed.height() <= room.height() || scrolls_down) << list.item(index)->text().toStdString();
-      EXPECT_TRUE(needed.width() <= room.width() || scrolls_across) << list.item(index)->text().toStdString();
-      scrolled += scrolls_down || scrolls_across;
-      if (scrolls_across) across << list.item(index)->text();
+      ASSERT_NE(holder, nullptr) << entry;
+      QWidget& page = *holder->widget();
+      const QSize needed = page.sizeHint();
+      if ((needed.width() > holder->width() && screen_wide) ||
+          (needed.height() > holder->height() && screen_tall))
+        continue;
+      ++fitted;
+      EXPECT_FALSE(holder->verticalScrollBar()->isVisible()) << entry;
+      EXPECT_FALSE(holder->horizontalScrollBar()->isVisible()) << entry;
+      EXPECT_GE(page.width(), needed.width()) << entry;
+      EXPECT_GE(page.height(), needed.height()) << entry;
+      EXPECT_EQ(ui::Window(page).CutTexts(), QStringList()) << entry;
+      for (const QWidget* control : page.findChildren<QWidget*>()) {
+        if (!control->isVisibleTo(&page)) continue;
+        const std::string name = entry + " " + control->objectName().toStdString();
+        // A short value shows whole; a path may scroll in its field.
+        if (const auto* edit = qobject_cast<const QLineEdit*>(control);
+            edit && edit->displayText().size() <= 12) {
+          const int room = edit->width() - edit->textMargins().left() - edit->textMargins().right() - 8;
+          EXPECT_LE(edit->fontMetrics().horizontalAdvance(edit->displayText()), room) << name;
+        } else if (!edit && (qobject_cast<const QAbstractButton*>(control) ||
+                             qobject_cast<const QComboBox*>(control))) {
+          EXPECT_GE(control->width(), control->sizeHint().width()) << name;
+        }
+      }
     }
-    EXPECT_GT(scrolled, 0) << "some page is larger than the panel";
-    // Long captions wrap, so that only pages whose buttons or columns stand side by side scroll
-    // across.
-    EXPECT_EQ(across, QStringList({u"02. Cash Control"_s, u"04. Таймауты"_s, u"09. Сохранение настроек"_s,
-                                   u"19. Обновление прошивки"_s, u"20. Ключ авторизации"_s, u"23. PPP"_s,
-                                   u"24. Знак ID"_s}));
-    EXPECT_EQ(dialog.Widget().size(), QSize(498, 344)) << "no page grew the dialog";
+    EXPECT_GE(fitted, 24) << "only the tallest page may be larger than a small screen";
     dialog.Press(u"Отмена");
   });
   EXPECT_EQ(driver_.Call(fk::ShowAdditionalParams), 0);
@@ -253,9 +278,11 @@ TEST_F(SettingsDialog, AStoredPageBeyondTheListShowsNoPageUntilOneIsPicked) {
     EXPECT_EQ(list.currentRow(), -1);
     EXPECT_TRUE(list.selectedItems().isEmpty());
     EXPECT_FALSE(dialog.Find<QWidget>(u"LogOn").isVisible());
+    const QRect without_page = list.geometry();
     dialog.Press(u"btnSetDefault");  // no page: nothing
     list.setCurrentRow(0);
     EXPECT_TRUE(dialog.Find<QWidget>(u"LogOn").isVisible());
+    EXPECT_EQ(list.geometry(), without_page) << "the list stands on the left with or without a page";
     dialog.Press(u"Отмена");
   });
   ASSERT_EQ(driver_.Call(fk::ShowAdditionalParams), 0);

@@ -188,6 +188,48 @@ TEST_F(TaskEditor, RadioAndWeightExcludeEachOtherAndColumnsMove) {
   EXPECT_EQ(lines[2].left(5), "RADIO");
 }
 
+// On opening, the editor names the form as the terminal's slot of the form number does, and a task
+// saved at once carries that name; a slot with no form gives no name, and a terminal that does not
+// answer leaves the new task's.
+TEST_F(TaskEditor, OpensWithTheNameOfTheTerminalsSlot) {
+  struct Case {
+    QByteArray slot;
+    bool answers;
+    QString shown;
+    QByteArray saved;
+  };
+  const Case cases[] = {
+      {"SKLAD", true, u"SKLAD"_s, "SKLAD\x17\x17\x17"},
+      {"", true, u""_s, QByteArray(8, '\x17')},
+      {"SKLAD", false, u"ФОРМА"_s, ToAnsi(u"ФОРМА"_s) + "\x17\x17\x17"},
+  };
+  int saved = 0;
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.shown.toStdString());
+    Plug("3.10");
+    if (!test.slot.isEmpty()) terminal_->SetForm(0, {.name = test.slot, .fields = 2});
+    const QString path = TestPath(u"named%1.otf"_s.arg(++saved));
+    user_.Expect([](ui::Window& form) {
+      form.Press(u"Средства настройки терминальных задач");
+      form.Press(u"Закрыть");
+    });
+    user_.Expect([&](ui::Window& chooser) {
+      terminal_->CutLink(!test.answers);
+      chooser.Press(u"Редактор задач");
+    });
+    user_.Expect([&](ui::Window& editor) {
+      EXPECT_EQ(editor.Text(u"Имя формы:"), test.shown);
+      editor.Press(u"Сохранить");
+      editor.Press(u"Закрыть");
+    });
+    user_.ExpectChooser(path);
+    ShowSettingsForm(*state_);
+    const QByteArrayList lines = ReadTaskFile(path);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0].left(14), test.saved + "     Y");
+  }
+}
+
 TEST_F(TaskEditor, AMalformedTaskFileOpensWithItsLineAndChangesNothing) {
   Plug("3.10");
   const QByteArray content = NewTaskHeader() + "\r\n" + NewTaskField().left(100) + "\r\n";
