@@ -7,6 +7,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QTimeZone>
+#include <optional>
 #include <vector>
 
 #include "launcher/status.h"
@@ -269,15 +270,20 @@ bool CZipZh::AddFolderEntry(const QString& folder, qsizetype prefix) {
   return WriteCentralEntry(entry);
 }
 
+// The file is held unshared from its open to its last byte: a file that another program holds open
+// is not packed, and one that another opens meanwhile fails the entry, so that no entry holds a
+// file torn by a writer.
 bool CZipZh::Compress(const QString& path, qsizetype prefix) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    LogError(logger_, u"{}: {}", {path, file.errorString()});
+  std::optional<UnsharedFile> file;
+  try {
+    file.emplace(path);
+  } catch (const std::exception& error) {
+    LogError(logger_, u"{}", {ErrorText(error)});
     return false;
   }
   const QFileInfo info(path);
   Entry entry;
-  entry.size = static_cast<uint64_t>(file.size());
+  entry.size = static_cast<uint64_t>(file->Size());
   entry.offset = static_cast<uint64_t>(data_.pos());
   entry.name = path.mid(prefix).replace(u'/', u'\\');
   entry.time = ToDos(info.lastModified());
@@ -326,11 +332,20 @@ bool CZipZh::Compress(const QString& path, qsizetype prefix) {
     std::vector<Bytef> output(kBlock);
     uLong crc = crc32(0, nullptr, 0);
     bool failed = false;
+    uint64_t read = 0;
     for (bool finished = false; !finished && !failed;) {
-      QByteArray input = file.read(kBlock);
+      QByteArray input;
+      try {
+        input = file->Read(kBlock);
+      } catch (const std::exception& error) {
+        LogError(logger_, u"Архиватор.compress exception   Type={}, Text={} ",
+                 {u"Error"_s, ErrorText(error)});
+        failed = true;
+        break;
+      }
+      read += static_cast<uint64_t>(input.size());
       crc = crc32(crc, reinterpret_cast<const Bytef*>(input.constData()), static_cast<uInt>(input.size()));
-      // A file that shrank while it was read ends where its bytes end.
-      finished = static_cast<uint64_t>(file.pos()) >= entry.size || input.isEmpty();
+      finished = read >= entry.size || input.isEmpty();
       processed_bytes_ += static_cast<uint64_t>(input.size());
       ShowProgress(path);
       stream.next_in = reinterpret_cast<Bytef*>(input.data());
@@ -355,7 +370,7 @@ bool CZipZh::Compress(const QString& path, qsizetype prefix) {
     if (failed || (last != Z_OK && last != Z_STREAM_END)) return false;
   }
   data_.flush();
-  file.close();
+  file.reset();
   ++entries_;
   header = local_header();
   const qint64 end = data_.pos();

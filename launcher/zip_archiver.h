@@ -26,8 +26,9 @@ class CZipZh : public CListForCheck {
   ~CZipZh();
 
   // Packs the file or folder `source` (which may carry exclusions after "|") into `archive`. Every
-  // name begins with the source's own name. On failure no archive is made and an existing one
-  // stays as it was.
+  // name begins with the source's own name. A file that another program holds open, or opens
+  // while it is packed, fails the packing. On failure no archive is made and an existing one stays
+  // as it was.
   bool Zip(const QString& source, const QString& archive);
   // Extracts every entry that is not excluded into the existing `folder`. An entry whose name is
   // absolute or climbs out with "..", or whose target would lie outside `folder`, fails the

@@ -413,10 +413,11 @@ std::vector<Row> IFiskora48Rows() {
                                   u"ФНЗапросСрокаДействия"),
       Op<&E::FNGetVersion>(fiskora::FNGetVersion.id, u"FNGetVersion", u"ФНЗапросВерсии"),
       ReadOnly<kLong, &S::FNSoftType>(fiskora::FNSoftType.id, u"FNSoftType", u"ФНТипПО"),
-      // The drive's registration goes through FNBuildRegistrationReport; these two send nothing,
-      // answer 0 and leave the last result as it stood.
-      Zero(fiskora::FNBeginFiscalization.id, u"FNBeginFiscalization", u"ФННачатьФискализацию"),
-      Zero(fiskora::FNFiscalization.id, u"FNFiscalization", u"ФНФискализация"),
+      // The drive's registration goes through FNBuildRegistrationReport. These two send nothing,
+      // and a fiscalization that did nothing must not pass for one that was made.
+      Op<&E::NotSupported>(fiskora::FNBeginFiscalization.id, u"FNBeginFiscalization",
+                           u"ФННачатьФискализацию"),
+      Op<&E::NotSupported>(fiskora::FNFiscalization.id, u"FNFiscalization", u"ФНФискализация"),
       Property<kLong, &S::FiscalSign>(fiskora::FiscalSign.id, u"FiscalSign", u"ФискальныйПризнак"),
       Property<kText, &S::KKTRegistrationNumber>(fiskora::KKTRegistrationNumber.id, u"KKTRegistrationNumber",
                                                  u"РегистрационныйНомерККТ"),

@@ -219,14 +219,17 @@ int TFiscalPrinter::AdminUnlockPorts() {
   });
 }
 
+// While another client holds the port, each new try waits 20 ms and reads the clock first; the try
+// made once the clock shows the deadline gone by is the last, whatever it answers.
 int TFiscalPrinter::LockPortTimeout() {
   const Milliseconds start = Ticks();
+  Milliseconds checked = start;
   int rc = LockPort();
-  while (rc == -18 && Ticks() - start < Milliseconds(LockTimeout)) {
+  while (rc == -18 && checked - start <= Milliseconds(LockTimeout)) {
     Sleep(20ms);
+    checked = Ticks();
     rc = LockPort();
   }
-  if (rc == -18) rc = LockPort();
   return rc;
 }
 

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "launcher/status.h"
 #include "launcher/zip_archiver.h"
 #include "platform/core/text.h"
 #include "platform/io/process.h"
@@ -125,6 +126,45 @@ TEST_F(ArchiveTest, FailedPackingLeavesTheOldArchive) {
   EXPECT_FALSE(FileExists(TestPath(u"db.eon"_s)));
   CZipZh zip(nullptr);
   EXPECT_FALSE(zip.Zip(Pos(u"missing"_s), archive));
+}
+
+// Lets another program open the database once its packing has begun, and waits until it waits.
+class OpenerMeanwhile : public IStatusDlg {
+ public:
+  explicit OpenerMeanwhile(QString file) : file_(std::move(file)) {}
+  void ShowStatus(const QString& text) override {
+    if (opener || !text.contains(u"1Cv8.1CD")) return;
+    opener.emplace(u"sh"_s, QStringList{u"-c"_s, u"echo late >> \"$0\""_s, file_});
+    held_off = Eventually([&] {
+      return TryReadFile(u"/proc/%1/wchan"_s.arg(opener->Id()))
+          .value_or(QByteArray())
+          .contains("break_lease");
+    });
+  }
+  void ShowDetail(const QString&) override {}
+  void SetStatusLine(const QString&, bool) override {}
+  void HideStatus() override {}
+
+  std::optional<ChildProcess> opener;
+  bool held_off = false;
+
+ private:
+  const QString file_;
+};
+
+TEST_F(ArchiveTest, FileThatAnotherProgramOpensWhileItIsPackedFailsThePacking) {
+  const QByteArray database = QByteArray(3 << 20, 'd');
+  ReplaceFile(Pos(u"DB/1Cv8.1CD"_s), database);
+  OpenerMeanwhile status(Pos(u"DB/1Cv8.1CD"_s));
+  CZipZh zip(&status);
+  EXPECT_FALSE(zip.Zip(Pos(u"DB"_s), TestPath(u"db.zip"_s)));
+  ASSERT_TRUE(status.opener);
+  EXPECT_TRUE(status.held_off) << "the other program was not kept waiting";
+  EXPECT_EQ(status.opener->Wait(Deadline::After(10s)), 0)
+      << "the other program was let in once the packing ended";
+  EXPECT_TRUE(ReadFile(Pos(u"DB/1Cv8.1CD"_s)) == database + "late\n");
+  EXPECT_FALSE(FileExists(TestPath(u"db.zip"_s)));
+  EXPECT_FALSE(FileExists(TestPath(u"db.tmp"_s)));
 }
 
 TEST_F(ArchiveTest, ArchiveInsideThePackedFolderDoesNotPackItself) {

@@ -6,6 +6,7 @@
 
 #include "launcher/tests/launch_fixture.h"
 #include "launcher/update_manager.h"
+#include "launcher/zip_archiver.h"
 #include "platform/core/code_page.h"
 #include "platform/core/crypto.h"
 #include "platform/core/text.h"
@@ -310,6 +311,37 @@ TEST_F(BackupKindTest, CopiedAndListedBackupsComeBackAsTheyWereMade) {
   EXPECT_EQ(ReadFile(Db(u"other.txt"_s)), "kept");
   EXPECT_TRUE(FileExists(Db(u"ExtFiles/SelfUpdate/start.sem"_s)));
   EXPECT_THAT(ReadFile(Db(u"posgate.log"_s)).toStdString(), HasSubstr("Self update: can't create backup"));
+}
+
+// A database that another program writes cannot be backed up whole: the update waits for a start
+// at which nothing holds it, and then its backup is the database as it stands.
+TEST_F(BackupKindTest, DatabaseThatAnotherProgramHoldsOpenIsNotArchivedAndTheUpdateWaits) {
+  MakeFolders(Db(u"ExtFiles/SelfUpdate"_s));
+  ReplaceFile(Db(u"other.txt"_s), "kept");
+  MakePackage(Db(u"ExtFiles/SelfUpdate"_s), "touch {db}/other.txt ran\r\n");
+  auto writer = std::make_unique<ChildProcess>(
+      u"sh"_s, QStringList{u"-c"_s, u"exec 3>>\"$0\"; while :; do echo record >&3; sleep 0.01 3>&-; done"_s,
+                           Db(u"1Cv8.1CD"_s)});
+  ASSERT_TRUE(Eventually([&] { return FileSize(Db(u"1Cv8.1CD"_s)) > 100; }));
+  Run({u"-d"_s});
+  EXPECT_EQ(ReadFile(Db(u"other.txt"_s)), "kept");
+  EXPECT_TRUE(FileExists(Db(u"ExtFiles/SelfUpdate/start.sem"_s)));
+  EXPECT_FALSE(FileExists(TestPath(u"bck/BackupForUpdate/BackupForUpdate.zip"_s)));
+  EXPECT_TRUE(status_.shown.contains(u"Обновление не выполнено: Не удалось создать резервную копию."_s))
+      << status_.shown.join(u" | ").toStdString();
+  const std::string log = FromAnsi(ReadFile(Db(u"posgate.log"_s))).toStdString();
+  EXPECT_THAT(log, HasSubstr("1Cv8.1CD\" открыт другой программой"));
+  EXPECT_THAT(log, HasSubstr("Self update: can't create backup"));
+
+  writer.reset();
+  Run();
+  EXPECT_EQ(ReadFile(Db(u"other.txt"_s)), "ran");
+  MakeFolders(TestPath(u"restored"_s));
+  CZipZh unzip(nullptr);
+  ASSERT_TRUE(unzip.Unzip(TestPath(u"bck/BackupForUpdate/BackupForUpdate.zip"_s), TestPath(u"restored"_s)));
+  const QByteArray database = ReadFile(Db(u"1Cv8.1CD"_s));
+  EXPECT_TRUE(database.startsWith("the information baserecord\n"));
+  EXPECT_TRUE(ReadFile(TestPath(u"restored/db/1Cv8.1CD"_s)) == database);
 }
 
 TEST_F(BackupKindTest, ArchivedRestoreKeepsTheEventLogAndAFailedOneSaysSo) {

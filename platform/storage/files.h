@@ -156,4 +156,28 @@ class AppendFile {
   int descriptor_;
 };
 
+// A file read by this object alone, so that what it reads is one version of the file: the open is
+// refused while the file is open anywhere else, in this process or another, and whoever opens it
+// meanwhile waits until this object is gone. A read raises once anyone has tried to open the file
+// since, as its wait is bounded by the system and the file may change after it. The account must
+// own the file, or be allowed leases on any file, and the file system must keep leases.
+class UnsharedFile {
+ public:
+  // Raises when the file is open elsewhere, or cannot be kept from others.
+  explicit UnsharedFile(QStringView path);
+  UnsharedFile(const UnsharedFile&) = delete;
+  UnsharedFile& operator=(const UnsharedFile&) = delete;
+  ~UnsharedFile();
+
+  // As at the open, which nobody can change while this object lives.
+  int64_t Size() const { return size_; }
+  // Up to `most` bytes from where the last read ended; fewer only at the end.
+  QByteArray Read(qsizetype most);
+
+ private:
+  QString path_;
+  int descriptor_;
+  int64_t size_ = 0;
+};
+
 }  // namespace tillon

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -469,6 +470,58 @@ int64_t AppendFile::Size() const {
   struct stat status;
   if (fstat(descriptor_, &status) != 0) Fail(u"чтения свойств файла", path_);
   return status.st_size;
+}
+
+namespace {
+
+// A lease's break is told by a signal, SIGIO unless told otherwise, which would end a process that
+// does not handle it. The reader asks the lease's state itself, so the break is told by a signal that
+// a process ignores unless it asks for it: it interrupts nothing and changes nobody's handling.
+constexpr int kLeaseBreakSignal = SIGURG;
+
+[[noreturn]] void FailInUse(QStringView path, QStringView when = {}) {
+  throw SystemError(u"Файл \"%1\" открыт другой программой%2"_s.arg(path, when), EBUSY);
+}
+
+}  // namespace
+
+// The write lease is the only one refused while the file is open anywhere else, for reading too, and
+// broken by any open. Opened without blocking, so that a lease held by another refuses at once
+// rather than wait for it.
+UnsharedFile::UnsharedFile(QStringView path)
+    : path_(NativePath(path)), descriptor_(TryOpen(path, O_RDONLY | O_NONBLOCK)) {
+  if (descriptor_ < 0) {
+    if (errno == EWOULDBLOCK) FailInUse(path_);
+    Fail(u"открытия файла", path_);
+  }
+  ScopeGuard close_on_failure([&] { close(descriptor_); });
+  struct stat status;
+  if (fstat(descriptor_, &status) != 0) Fail(u"чтения свойств файла", path_);
+  if (!S_ISREG(status.st_mode)) Fail(u"открытия файла", path_, S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
+  if (fcntl(descriptor_, F_SETSIG, kLeaseBreakSignal) != 0 || fcntl(descriptor_, F_SETLEASE, F_WRLCK) != 0) {
+    if (errno == EAGAIN) FailInUse(path_);
+    Fail(u"открытия файла без совместного доступа", path_);
+  }
+  // Taken again under the lease: the file may have changed between the first look and the lease.
+  if (fstat(descriptor_, &status) != 0) Fail(u"чтения свойств файла", path_);
+  size_ = status.st_size;
+  close_on_failure.Dismiss();
+}
+
+UnsharedFile::~UnsharedFile() { close(descriptor_); }
+
+QByteArray UnsharedFile::Read(qsizetype most) {
+  QByteArray bytes(most, Qt::Uninitialized);
+  qsizetype count = 0;
+  while (count < most) {
+    const ssize_t got = Uninterrupted([&] { return read(descriptor_, bytes.data() + count, most - count); });
+    if (got < 0) Fail(u"чтения файла", path_);
+    if (got == 0) break;
+    count += got;
+  }
+  bytes.truncate(count);
+  if (fcntl(descriptor_, F_GETLEASE) != F_WRLCK) FailInUse(path_, u" во время чтения");
+  return bytes;
 }
 
 FileLock::FileLock(QStringView path) : path_(NativePath(path)), descriptor_(Open(path, O_RDONLY | O_CREAT)) {}

@@ -77,6 +77,11 @@ int RemoteServerStand::Commands() const {
   return commands_;
 }
 
+std::vector<Milliseconds> RemoteServerStand::LockRequests() const {
+  const std::lock_guard lock(mutex_);
+  return lock_requests_;
+}
+
 void RemoteServerStand::Accept(std::stop_token stop) {
   while (!stop.stop_requested()) {
     std::unique_ptr<TcpSocket> socket = listener_->Accept(Deadline::Never(), stop);
@@ -204,6 +209,7 @@ void RemoteServerStand::Talk(std::shared_ptr<Client> client, std::stop_token sto
       } else if ((name == "OpenCheck" && integer(0) && integer(1)) || (name == "CloseCheck" && integer(0))) {
         result(0, "Ошибок нет");
       } else if (name == "LockPort" && integer(0)) {
+        lock_requests_.push_back(Ticks());
         Port* port = port_of(args[0].get<int>());
         if (!port) {
           result(-2, "Порт недоступен");

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/clock.h"
+
 namespace tillon {
 class TcpListener;
 class TcpSocket;
@@ -50,6 +52,8 @@ class RemoteServerStand {
   // The application name of each Connect, in their order.
   QStringList Applications() const;
   int Commands() const;
+  // The clock's ticks at each LockPort request, in their order.
+  std::vector<Milliseconds> LockRequests() const;
 
  private:
   struct Client;
@@ -67,6 +71,7 @@ class RemoteServerStand {
   int connections_ = 0;
   QStringList applications_;
   int commands_ = 0;
+  std::vector<Milliseconds> lock_requests_;
   bool omit_send_data_result_ = false;
   std::unique_ptr<TcpListener> listener_;
   std::vector<std::shared_ptr<Client>> clients_;

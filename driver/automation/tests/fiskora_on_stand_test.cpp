@@ -103,35 +103,15 @@ TEST_P(FiskoraOnStand, AnOperationStillToComeAnswersMinusTwelve) {
   ASSERT_EQ(Call("Connect", "УстановитьСвязь"), 0);
   const int before =
       stand_.With([](stand::FiscalRegister& device, stand::RegisterWire&) { return device.TotalRuns(); });
-  for (const auto& [name, russian_name] :
-       {std::pair{"ShowPayParams", "ДиалогПараметровОплаты"}, {"FNStorno", "ФНСторно"}}) {
+  for (const auto& [name, russian_name] : {std::pair{"ShowPayParams", "ДиалогПараметровОплаты"},
+                                           {"FNStorno", "ФНСторно"},
+                                           {"FNBeginFiscalization", "ФННачатьФискализацию"},
+                                           {"FNFiscalization", "ФНФискализация"}}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(Call(name, russian_name), -12);
     EXPECT_EQ(Get("ResultCode", "Результат"), -12);
     EXPECT_EQ(Get("ResultCodeDescription", "ОписаниеРезультата"),
               "Не поддерживается в данной версии драйвера");
-  }
-  EXPECT_EQ(
-      stand_.With([](stand::FiscalRegister& device, stand::RegisterWire&) { return device.TotalRuns(); }),
-      before);
-}
-
-// The drive's two members of its registration send nothing and answer 0, and the result that the
-// client read before them stands: here the device's refusal of the last command.
-TEST_P(FiskoraOnStand, TheDrivesRegistrationMembersLeaveTheLastResult) {
-  ASSERT_EQ(Call("Connect", "УстановитьСвязь"), 0);
-  stand_.With(
-      [](stand::FiscalRegister& device, stand::RegisterWire&) { device.FailNext(0x13, stand::kWrongMode); });
-  ASSERT_EQ(Call("Beep", "Гудок"), stand::kWrongMode);
-  const Json text = Get("ResultCodeDescription", "ОписаниеРезультата");
-  const int before =
-      stand_.With([](stand::FiscalRegister& device, stand::RegisterWire&) { return device.TotalRuns(); });
-  for (const auto& [name, russian_name] :
-       {std::pair{"FNBeginFiscalization", "ФННачатьФискализацию"}, {"FNFiscalization", "ФНФискализация"}}) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(Call(name, russian_name), 0);
-    EXPECT_EQ(Get("ResultCode", "Результат"), stand::kWrongMode);
-    EXPECT_EQ(Get("ResultCodeDescription", "ОписаниеРезультата"), text);
   }
   EXPECT_EQ(
       stand_.With([](stand::FiscalRegister& device, stand::RegisterWire&) { return device.TotalRuns(); }),

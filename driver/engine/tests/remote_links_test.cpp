@@ -82,6 +82,33 @@ TEST_F(RemoteServerThreads, AReceiptGoesThroughTheServerWhichKeepsALockedPortToI
   EXPECT_EQ(Cash(), 2500);
 }
 
+// The clock first, so that it outlives the server's threads.
+struct OnTheTestClock {
+  ManualClock clock_;
+};
+class LockRetries : public OnTheTestClock, public RemoteServerThreads {};
+
+// Each try waits its 20 ms on the clock, the last one, made once the deadline has gone by, too.
+TEST_F(LockRetries, EachTryOfALockWithATimeoutComesTwentyMillisecondsAfterTheOneBefore) {
+  ASSERT_EQ(first_.Connect(), 0) << first_.ResultCodeDescription;
+  ASSERT_EQ(first_.LockPort(), 0) << first_.ResultCodeDescription;
+  EXPECT_EQ(second_.Connect(), -18);
+  for (const auto& [timeout, tries] : {std::pair{0, 2}, {50, 4}, {60, 5}}) {
+    SCOPED_TRACE(timeout);
+    second_.LockTimeout = timeout;
+    const size_t before = server_.LockRequests().size();
+    const Milliseconds start = Ticks();
+    EXPECT_EQ(second_.LockPortTimeout(), -18);
+    const std::vector<Milliseconds> requests = server_.LockRequests();
+    ASSERT_EQ(requests.size() - before, static_cast<size_t>(tries));
+    for (int i = 0; i < tries; ++i) EXPECT_EQ(requests[before + i] - start, Milliseconds(20 * i)) << i;
+  }
+  // A lock that comes free in time is taken by the next try.
+  ASSERT_EQ(first_.UnlockPort(), 0);
+  second_.LockTimeout = 100;
+  EXPECT_EQ(second_.LockPortTimeout(), 0) << second_.ResultCodeDescription;
+}
+
 TEST_F(RemoteServerThreads, ADeadServerIsAConnectionErrorAndTheNextCommandConnectsAgain) {
   ASSERT_EQ(first_.Connect(), 0) << first_.ResultCodeDescription;
   server_.Stop();

@@ -1,0 +1,95 @@
+// A file read by one reader alone, against other processes that open it before and during the read.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/core/text.h"
+#include "platform/storage/files.h"
+#include "platform/testing/testing.h"
+
+namespace tillon {
+namespace {
+
+// A child process, holding none of the files of this one, that runs `body` and then waits to be
+// killed; the scope's end kills it.
+class Child {
+ public:
+  explicit Child(const std::function<void()>& body) : pid_(fork()) {
+    if (pid_ < 0) throw SystemError(u"fork", errno);
+    if (pid_ > 0) return;
+    alarm(60);
+    close_range(3, ~0U, 0);
+    body();
+    for (;;) pause();
+  }
+  ~Child() {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  // Whether the child waits for the reader to let the file go.
+  bool HeldOff() const {
+    return TryReadFile(u"/proc/%1/wchan"_s.arg(pid_)).value_or(QByteArray()).contains("break_lease");
+  }
+
+ private:
+  const pid_t pid_;
+};
+
+void ExpectInUse(const std::function<void()>& call, const char* when) {
+  try {
+    call();
+    ADD_FAILURE() << "no refusal " << when;
+  } catch (const SystemError& error) {
+    EXPECT_EQ(error.Code(), EBUSY) << when;
+    EXPECT_TRUE(error.Message().contains(u"открыт другой программой")) << error.Message().toStdString();
+  }
+}
+
+TEST(UnsharedFile, IsRefusedWhileOpenElsewhereAndHoldsOthersOffWhileRead) {
+  const QString path = TestPath(u"1Cv8.1CD"_s);
+  const QByteArray content = QByteArray(100'000, 'd') + "end";
+  ReplaceFile(path, content);
+  const QByteArray name = path.toUtf8();
+  const QByteArray opened = TestPath(u"opened"_s).toUtf8();
+  const auto tell = [&] { close(open(opened.constData(), O_WRONLY | O_CREAT, 0600)); };
+
+  {
+    const Child reader([&] {
+      open(name.constData(), O_RDONLY);
+      tell();
+    });
+    ASSERT_TRUE(Eventually([&] { return FileExists(QString::fromUtf8(opened)); }));
+    ExpectInUse([&] { UnsharedFile file(path); }, "while another program reads the file");
+  }
+  {
+    QFile own(path);
+    ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+    ExpectInUse([&] { UnsharedFile file(path); }, "while this process has it open");
+  }
+
+  // Whoever opens the file meanwhile waits until the reader is gone; the reader's next read fails.
+  RemoveFile(QString::fromUtf8(opened));
+  auto file = std::make_unique<UnsharedFile>(path);
+  EXPECT_EQ(file->Size(), content.size());
+  EXPECT_EQ(file->Read(4), "dddd");
+  const Child writer([&] {
+    const int descriptor = open(name.constData(), O_WRONLY | O_APPEND);
+    if (write(descriptor, "late", 4) == 4) close(descriptor);
+    tell();
+  });
+  ASSERT_TRUE(Eventually([&] { return writer.HeldOff(); }));
+  ExpectInUse([&] { file->Read(100); }, "once another asked to open the file");
+  EXPECT_FALSE(FileExists(QString::fromUtf8(opened))) << "the writer wrote while the file was held";
+  file.reset();
+  ASSERT_TRUE(Eventually([&] { return FileExists(QString::fromUtf8(opened)); }));
+
+  // Read whole when nobody else comes.
+  UnsharedFile again(path);
+  EXPECT_EQ(again.Size(), content.size() + 4);
+  EXPECT_TRUE(again.Read(1 << 20) == content + "late");
+  EXPECT_EQ(again.Read(10), "");
+}
+
+}  // namespace
+}  // namespace tillon
