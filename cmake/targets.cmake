@@ -4,8 +4,8 @@
 include(GoogleTest)
 include(CMakePackageConfigHelpers)
 
-# The installed tree: programs in bin/; the platform's libraries, the modules, their windows and
-# their class lists in lib/; the platform's headers in include/tillon/ and its CMake package in
+# The installed tree: programs in bin/; the shared libraries (the platform's, the driver's, the
+# launcher's), the modules, their windows and their class lists in lib/; the platform's headers in include/tillon/ and its CMake package in
 # lib/cmake/Tillon/; the examples in share/tillon/examples/. Each file finds the others relative to
 # itself, so the tree works wherever it is copied. The build tree has the same bin/ and lib/, so what
 # is installed carries these relative run paths from the start: rewriting absolute ones at install
@@ -131,6 +131,37 @@ function(tillon_platform_layer name)
   set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET default)
   target_link_libraries(${name} PUBLIC Qt6::Core ${arg_LINKS})
   target_link_libraries(tillon_platform PRIVATE ${name})
+endfunction()
+
+# tillon_driver_layer(NAME [LINKS ...]): one folder of the driver's shared library, libtillon_driver.so.
+# The driver's modules (the driver object, its windows, its 1C classes) are loaded into one process,
+# and each of them would carry its own engine, logs and translation were the layers linked into each;
+# so they and the tests link tillon_driver, never a layer.
+function(tillon_driver_layer name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LINKS")
+  add_library(${name} OBJECT)
+  _tillon_product_sources(${name} ${arg_SOURCES})
+  set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET default)
+  target_link_libraries(${name} PUBLIC tillon_platform ${arg_LINKS})
+  target_link_libraries(tillon_driver PRIVATE ${name})
+endfunction()
+
+# tillon_shared_library(NAME [OUTPUT_NAME ...] [LINKS ...]): lib/libOUTPUT_NAME.so, the code that a
+# program or module shares with the modules it loads (its windows), which would otherwise each hold
+# a copy of its statics (its log, say) in the one process.
+function(tillon_shared_library name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "OUTPUT_NAME" "SOURCES;LINKS")
+  add_library(${name} SHARED)
+  _tillon_product_sources(${name} ${arg_SOURCES})
+  set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET default)
+  if(arg_OUTPUT_NAME)
+    set_target_properties(${name} PROPERTIES OUTPUT_NAME ${arg_OUTPUT_NAME})
+  endif()
+  target_link_libraries(${name} PUBLIC tillon_platform ${arg_LINKS})
+  if(NOT TILLON_FLAVOR STREQUAL "fuzz")
+    target_link_options(${name} PRIVATE LINKER:-z,defs)
+  endif()
+  _tillon_install(${name})
 endfunction()
 
 # tillon_library(NAME [LINKS ...]): code that is linked privately into modules, programs and tests.

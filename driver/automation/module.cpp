@@ -1,14 +1,16 @@
 #include "driver/automation/fiskora.h"
 #include "driver/automation/translation.h"
 #include "driver/automation/type_library.h"
+#include "driver/common/driver_types.h"
 #include "driver/plugins/plugin_list.h"
 #include "platform/automation/com_server.h"
 
 namespace library = tillon::driver::library;
 
-// The module's texts take the language of the settings, and its engines their plug-ins, before
-// any class of it is served.
+// The driver's files lie beside this module, whose version is the driver's; its texts take the
+// language of the settings, and its engines their plug-ins, before any class of it is served.
 namespace {
+const bool kModuleNamed = (tillon::driver::SetDriverModule(&kModuleNamed), true);
 const bool kLanguageSelected = (tillon::driver::SetTranslationLanguage(), true);
 const bool kPluginsInstalled = (tillon::driver::InstallDriverPlugins(), true);
 }  // namespace

@@ -1,13 +1,18 @@
 #include "driver/common/driver_types.h"
 
+#include <atomic>
+
 #include "driver/common/bin_utils.h"
 #include "platform/io/library.h"
+#include "platform/io/system.h"
 #include "platform/storage/files.h"
 #include "platform/storage/folders.h"
 #include "platform/storage/paths.h"
 
 namespace tillon::driver {
 namespace {
+
+std::atomic<const void*> driver_module{nullptr};
 
 QString MadeFolder(const QString& path) {
   try {
@@ -31,7 +36,12 @@ DateTime ECRDateTimeToDateTime(const TECRDateTime& value) {
   return date->At(*time);
 }
 
-QString GetDllFileName() { return ModulePathOf(reinterpret_cast<const void*>(&GetDllFileName)); }
+void SetDriverModule(const void* address) { driver_module.store(address); }
+
+QString GetDllFileName() {
+  const void* module = driver_module.load();
+  return module ? ModulePathOf(module) : ProgramPath();
+}
 
 QString GetUserKorvelPath() {
   return MadeFolder(JoinPath(JoinPath(UserDataFolder(), u"KORVEL-T"), u"Fiskora"));

@@ -61,7 +61,11 @@ RegistryRoot GetRegRootKey(int32_t root_key_type);
 // The automation zero when the date or the time is invalid.
 DateTime ECRDateTimeToDateTime(const TECRDateTime& value);
 
-// The full path of the module that holds the driver.
+// Names the driver's module, whose file, folder and version are the driver's own: the module that
+// holds `address`. The driver object's module names itself as it loads; the last one named holds.
+void SetDriverModule(const void* address);
+// The full path of the driver's module; the program's while none is named (a program that makes
+// engines of its own).
 QString GetDllFileName();
 // The driver's per-user folder, "KORVEL-T/Fiskora" in the user's application data, made when
 // missing. A folder that cannot be made is left missing; the caller fails when it opens a file.

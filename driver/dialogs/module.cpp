@@ -1,8 +1,5 @@
 // The driver's windows as the driver module loads them.
-#include "driver/automation/fiskora49_members.h"
 #include "driver/automation/fiskora_dialogs.h"
-#include "driver/common/log_file.h"
-#include "driver/common/resources.h"
 #include "driver/dialogs/base_form.h"
 #include "driver/dialogs/property_page.h"
 #include "driver/dialogs/settings_dialog.h"
@@ -12,46 +9,32 @@
 namespace tillon::driver::dialogs {
 namespace {
 
-namespace fk = fiskora;
-
-// This module keeps a log of its own; while the driver logs, it writes into the driver's file.
-void FollowDriverLog(const IFiskora49& driver) {
-  TLogFile& log = GlobalLogger();
-  log.SetFileName(driver.Get(fk::ComLogFile));
-  log.SetMaxFileSize(driver.Get(fk::LogMaxFileSize));
-  log.SetMaxFileCount(driver.Get(fk::LogMaxFileCount));
-  log.SetEnabled(driver.Get(fk::LogOn));
-}
-
 // Every window starts here. The texts that the windows make as they go (results, states, names)
-// come from GetRes, in the driver's language, as the texts of their controls do.
-void Enter(const DialogContext& context) {
-  ui::RequireDisplay();
-  SetResourceTranslation(context.translate);
-  FollowDriverLog(context.driver);
-}
+// come from GetRes, in the driver's language, as the texts of their controls do, and what they log
+// goes to the driver's log: both are the driver library's own, which this module shares.
+void Enter() { ui::RequireDisplay(); }
 
 class WidgetDialogs : public FiskoraDialogs {
  public:
   bool ShowAdditionalParams(const DialogContext& context) override {
-    Enter(context);
+    Enter();
     TfmParams dialog(context, SettingsPages());
     dialog.UpdatePage();
     return dialog.exec() == QDialog::Accepted;
   }
 
   bool ShowProperties(const DialogContext& context) override {
-    Enter(context);
+    Enter();
     return ShowPropertyFrame(context);
   }
 
   void ShowTablesDlg(const DialogContext& context) override {
-    Enter(context);
+    Enter();
     dialogs::ShowTablesDlg(context);
   }
 
   void ShowAboutBox(const DialogContext& context, QStringView title, const QStringList& lines) override {
-    Enter(context);
+    Enter();
     dialogs::ShowAboutBox(context, title, lines);
   }
 };

@@ -6,6 +6,7 @@
 #include <QTabWidget>
 
 #include "launcher/dialogs.h"
+#include "launcher/launcher_log.h"
 #include "launcher/settings.h"
 #include "launcher/stored_passwords.h"
 #include "launcher/tests/launch_fixture.h"
@@ -141,6 +142,17 @@ TEST_F(SettingsDialogTest, AShellModeThatCannotBeAppliedIsShownAndTheSettingsAre
   Open();
   EXPECT_EQ(IniFile(App(u"Posgate.ini"_s)).Text(u"program", u"progruntype"), u"0");
   EXPECT_TRUE(workstation_.actions.isEmpty()) << "the session was not pointed at a file that is not there";
+}
+
+TEST_F(SettingsDialogTest, WhatTheDialogCannotReadIsWrittenToTheLaunchersLog) {
+  const QString log = TestPath(u"posgate.log"_s);
+  SetLauncherLogPath(log);
+  RemoveFile(App(u"Posgate.ini"_s));
+  MakeFolders(App(u"Posgate.ini"_s));  // a folder, which no settings can be read from
+  user_.Expect([](Window& dialog) { dialog.Press(u"Отмена"); });
+  Open();
+  SetLauncherLogPath({});
+  EXPECT_THAT(FromAnsi(ReadFile(log)), HasText(u"StarterProperties | "_s + App(u"Posgate.ini"_s)));
 }
 
 TEST_F(SettingsDialogTest, TaskSlotsShowWhatTheirKindNeeds) {

@@ -49,11 +49,13 @@ TEST(FiskoraCashControlFile, ATillsComponentFileBesideTheModuleSendsTheSaleToIts
   NamedPort receiver = FreeNamedUdpPort();
   ASSERT_TRUE(receiver.socket) << "no service of the database has a UDP port free here";
 
-  // The driver's module in a folder of the till's own, with the settings file of the driver it had.
+  // The driver's module and library in a folder of the till's own, with the settings file of the
+  // driver it had.
   const QString folder = TestPath(u"till"_s);
   MakeFolders(folder);
   const QString module = folder + u"/Fiskora.so"_s;
   ASSERT_TRUE(QFile::copy(BuildPath(u"lib/Fiskora.so"_s), module));
+  ASSERT_TRUE(QFile::copy(BuildPath(u"lib/libtillon_driver.so"_s), folder + u"/libtillon_driver.so"_s));
   ComponentBytes settings;
   settings.Object("TCashParams").Ident("Mode", "cmCommonParams").Flag("Enabled", true).End();
   settings.Object("TCashParam")

@@ -22,8 +22,11 @@ inline QString UseOwnDriverModule() {
   const QString folder = TestPath(u"driver/"_s);
   MakeFolders(folder);
   const QString module = folder + u"Fiskora.so"_s;
-  if (!QFile::exists(module) && !QFile::copy(BuildPath(u"lib/Fiskora.so"_s), module)) {
-    throw Error(u"Cannot copy the driver module to "_s + module);
+  // With the driver's library, which the module finds beside itself.
+  for (const QString& name : {u"Fiskora.so"_s, u"libtillon_driver.so"_s}) {
+    if (!QFile::exists(folder + name) && !QFile::copy(BuildPath(u"lib/"_s + name), folder + name)) {
+      throw Error(u"Cannot copy "_s + name + u" to "_s + folder);
+    }
   }
   SharedLibrary library(module);
   if (library.Require<DllInstallFunction>("DllInstall")(1, u"user") != hr::kOk) {
