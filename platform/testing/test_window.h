@@ -4,9 +4,11 @@
 // system reads of it is what the server holds, not what the code under test wrote.
 #pragma once
 
+#include <QRect>
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace tillon {
 
@@ -43,6 +45,12 @@ class TestWindow {
   // Whether a window manager has taken the screen of `display` (":N"): its check window names
   // itself on the root.
   static bool WindowManagerRunning(const QString& display);
+  // Where the window stands on the screen with the frame that the window manager put round it, as
+  // the server holds it; an empty rectangle when the window is not there.
+  static QRect FrameGeometry(const QString& display, uint64_t window);
+  // The pixels of `area` of the screen as the server shows them now, whatever window they belong
+  // to: 0xRRGGBB, a row after another. Raises Error when the server gives none.
+  static std::vector<uint32_t> ScreenPixels(const QString& display, const QRect& area);
 
  private:
   struct Connection;
