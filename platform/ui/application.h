@@ -17,6 +17,10 @@ bool ReachDisplay();
 // this as its parent needs no other check.
 QWidget* DialogParent();
 
+// Puts the frame of the top-level `window` in the middle of its screen each time it is shown, over
+// whatever window it belongs to.
+void CentreOnScreen(QWidget& window);
+
 // What a dialog says of input it refuses, shown in a box titled "Ошибка" with `icon`.
 class RefusedInput : public Error {
  public:
