@@ -38,6 +38,8 @@ class TestWindow {
   static uint64_t Active(const QString& display);
   // Waits until the window manager has made `window` the one in front; false after half a minute.
   static bool AwaitActive(const QString& display, uint64_t window);
+  // The caption that the window gives the window manager (_NET_WM_NAME).
+  static QString Caption(const QString& display, uint64_t window);
   // The first window that the window manager keeps with this caption, 0 when none.
   static uint64_t Find(const QString& display, const QString& caption);
   // Whether the window is minimized.

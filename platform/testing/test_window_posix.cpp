@@ -144,18 +144,32 @@ bool TestWindow::Minimized(const QString& display, uint64_t window) {
   return !state.empty() && state.front() == kIconicState;
 }
 
+namespace {
+
+QByteArray CaptionOf(xcb_connection_t* c, xcb_window_t window) {
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      c, xcb_get_property(c, 0, window, Intern(c, "_NET_WM_NAME"), Intern(c, "UTF8_STRING"), 0, 1024),
+      nullptr);
+  const QByteArray caption = reply ? QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
+                                                xcb_get_property_value_length(reply))
+                                   : QByteArray();
+  std::free(reply);
+  return caption;
+}
+
+}  // namespace
+
+QString TestWindow::Caption(const QString& display, uint64_t window) {
+  const Connection connection(display);
+  return QString::fromUtf8(CaptionOf(connection.connection, static_cast<xcb_window_t>(window)));
+}
+
 uint64_t TestWindow::Find(const QString& display, const QString& caption) {
   const Connection connection(display);
   xcb_connection_t* c = connection.connection;
   const QByteArray wanted = caption.toUtf8();
   for (const uint32_t window : Numbers(c, connection.root, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW)) {
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        c, xcb_get_property(c, 0, window, Intern(c, "_NET_WM_NAME"), Intern(c, "UTF8_STRING"), 0, 1024),
-        nullptr);
-    const bool found = reply && QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
-                                           xcb_get_property_value_length(reply)) == wanted;
-    std::free(reply);
-    if (found) return window;
+    if (CaptionOf(c, window) == wanted) return window;
   }
   return 0;
 }

@@ -134,6 +134,8 @@ class ScreenCentring : public QObject {
 
 void CentreOnScreen(QWidget& window) { new ScreenCentring(window); }
 
+void SetBlankCaption(QWidget& window) { window.setWindowTitle(u" "_s); }
+
 bool ShowingErrors(const std::function<void()>& action) {
   try {
     action();
