@@ -36,20 +36,20 @@ bool IsInsideFolder(const QString& path, const QString& folder) {
 
 std::optional<QString> PackageRefusal(const QString& folder_text, const QString& key_file) {
   if (key_file.isEmpty())
-    return u"the setting update_key names no public key to check update packages with"_s;
+    return u"в настройке update_key не указан открытый ключ для проверки пакетов обновления"_s;
   const QString folder = NativePath(folder_text);
   QFile manifest_file(JoinPath(folder, kManifestName));
   QFile signature_file(JoinPath(folder, kManifestSignatureName));
   if (!manifest_file.open(QIODevice::ReadOnly) || !signature_file.open(QIODevice::ReadOnly)) {
-    return u"it carries no signed list of its files (manifest.sha256 and manifest.sha256.sig)"_s;
+    return u"в нём нет подписанного списка его файлов (manifest.sha256 и manifest.sha256.sig)"_s;
   }
   const QByteArray manifest = manifest_file.readAll();
   try {
     if (!VerifySha256(key_file, manifest, signature_file.readAll())) {
-      return u"the signature of its list of files does not match"_s;
+      return u"подпись списка его файлов неверна"_s;
     }
   } catch (const std::exception& error) {
-    return ErrorText(error) + u" from " + key_file;
+    return ErrorText(error) + u" (ключ " + key_file + u")";
   }
   std::map<QString, QByteArray> listed;
   for (QByteArray line : manifest.split('\n')) {
@@ -57,11 +57,11 @@ std::optional<QString> PackageRefusal(const QString& folder_text, const QString&
     if (line.isEmpty()) continue;
     // "<64 hexadecimal digits> " followed by " " (text) or "*" (binary) and the path.
     if (line.size() < 67 || line[64] != ' ' || (line[65] != ' ' && line[65] != '*')) {
-      return u"its list of files has a line of no known form"_s;
+      return u"в списке его файлов есть строка неизвестного вида"_s;
     }
     const QString name = QDir::cleanPath(QString::fromUtf8(line.mid(66)).replace(u'\\', u'/'));
     if (IsAbsolutePath(name) || name == u".." || name.startsWith(u"../") || name.contains(u':')) {
-      return u"its list of files names a place outside the package: " + name;
+      return u"в списке его файлов указан путь вне пакета: " + name;
     }
     listed[name] = line.left(64).toLower();
   }
@@ -70,13 +70,13 @@ std::optional<QString> PackageRefusal(const QString& folder_text, const QString&
   while (walk.hasNext()) {
     const QFileInfo entry = walk.nextFileInfo();
     const QString name = QDir(folder).relativeFilePath(entry.filePath());
-    if (entry.isSymLink()) return u"it holds a link: " + name;
+    if (entry.isSymLink()) return u"в нём есть ссылка: " + name;
     if (entry.isDir()) continue;
     if (name == kBeginMarker || name == kManifestName || name == kManifestSignatureName) continue;
     const auto found = listed.find(name);
-    if (found == listed.end()) return u"its file is not in its signed list: " + name;
+    if (found == listed.end()) return u"его файла нет в подписанном списке: " + name;
     if (FileDigest(entry.filePath()) != found->second)
-      return u"its file differs from its signed list: " + name;
+      return u"его файл не совпадает с подписанным списком: " + name;
   }
   return std::nullopt;
 }

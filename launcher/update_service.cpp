@@ -86,7 +86,7 @@ CUpdateService::~CUpdateService() { LogDebug(logger_, u"Завершение  Up
 void CUpdateService::Status(const QString& text) { context_.status.ShowStatus(text); }
 
 void CUpdateService::Refuse(const QString& what, const QString& reason) {
-  const QString text = what + u" in " + update_folder_ + u" is refused: " + reason;
+  const QString text = what + u" в " + update_folder_ + u" отклонён: " + reason;
   LogError(logger_, text);
   context_.status.HideStatus();
   ui::ShowError(kErrorCaption, text);
@@ -121,11 +121,11 @@ bool CUpdateService::ReplaceLauncher(bool after_phase, bool debug, int code) {
   }
   LogDebug(logger_, u"Найден файл обновления стартера:  {}", {file});
   if (!IsInsideFolder(file, update_folder_)) {
-    Refuse(u"The new launcher"_s, u"it does not lie inside its update folder: " + file);
+    Refuse(u"Новый стартер"_s, u"он лежит вне своей папки обновления: " + file);
     return false;
   }
   if (const auto refusal = PackageRefusal(update_folder_, context_.update_key)) {
-    Refuse(u"The new launcher"_s, *refusal);
+    Refuse(u"Новый стартер"_s, *refusal);
     return false;
   }
   if (!InstallLauncher(file)) return false;
@@ -204,7 +204,7 @@ int CUpdateService::RunUpdate(bool after_phase) {
   }
   LogInfo(logger_, u"Self update: semph valid");
   if (const auto refusal = PackageRefusal(update_folder_, context_.update_key)) {
-    Refuse(u"The update package"_s, *refusal);
+    Refuse(u"Пакет обновления"_s, *refusal);
     return result(kStepFailed);
   }
   Status(u"Обновление: Создание резервной копии"_s);

@@ -5,6 +5,9 @@
 #include <QLabel>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
+#include <chrono>
+#include <thread>
 
 #include "platform/core/text.h"
 
@@ -66,14 +69,26 @@ void WaitDialog::SetDetailText(const QString& text) { detail_->setText(text); }
 
 void WaitDialog::SetLineText(const QString& text, bool detail) { (detail ? detail_ : main_)->setText(text); }
 
+// The launcher goes on with its work on this thread as soon as this returns, and handles no event
+// until it is done: the window must be on the screen with its picture by then. A window is drawn
+// only once the display has mapped it, which a window manager does some time after the showing.
 void WaitDialog::ShowNow() {
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    move(screen->availableGeometry().center() - rect().center());
+  if (!isVisible()) {
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+      move(screen->availableGeometry().center() - rect().center());
+    }
+    show();
   }
-  show();
   raise();
-  repaint();
   QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  for (const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+       !windowHandle()->isExposed() && std::chrono::steady_clock::now() < give_up;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
+  repaint();
+  // The picture reaches the server before the work goes on.
+  QGuiApplication::sync();
 }
 
 void WaitDialog::Hide() { hide(); }

@@ -111,13 +111,13 @@ TEST_F(UpdateTest, PackageThatIsNotTheSignedOneNeverRuns) {
   };
   const std::vector<Case> cases = {
       {"a file added", [&] { ReplaceFile(Package(u"evil.sh"_s), "x"); },
-       "is not in its signed list: evil.sh"},
+       "его файла нет в подписанном списке: evil.sh"},
       {"the script changed", [&] { ReplaceFile(Package(u"update.run"_s), "touch {db}/evil y\r\n"); },
-       "differs from its signed list: update.run"},
-      {"no signature", [&] { RemoveFile(Package(u"manifest.sha256.sig"_s)); }, "no signed list"},
+       "его файл не совпадает с подписанным списком: update.run"},
+      {"no signature", [&] { RemoveFile(Package(u"manifest.sha256.sig"_s)); }, "нет подписанного списка"},
       {"signed by another", [&] { ReplaceFile(Package(u"manifest.sha256.sig"_s), QByteArray(71, 'x')); },
-       "does not match"},
-      {"no key set", [&] { Set(u"advancedparams"_s, u"update_key"_s, {}); }, "names no public key"},
+       "подпись списка его файлов неверна"},
+      {"no key set", [&] { Set(u"advancedparams"_s, u"update_key"_s, {}); }, "не указан открытый ключ"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -168,11 +168,14 @@ TEST_F(UpdateTest, WithNoKeyTheFixedFolderIsRefusedAtEachStartAndTheListStopsAtI
   ReplaceFile(Lists(u"UpdateList.txt"_s), "Pack1\r\nPack2");
   Set(u"advancedparams"_s, u"update_key"_s, {});
   // The fixed folder before the client's run, the first listed package after it.
-  user_.ExpectMessage(u"SelfUpdate is refused: the setting update_key names no public key"_s);
-  user_.ExpectMessage(u"SelfUpdateEx/Pack1 is refused: the setting update_key names no public key"_s);
+  user_.ExpectMessage(u"Пакет обновления в "_s + Db(u"ExtFiles/SelfUpdate"_s) +
+                      u" отклонён: в настройке update_key не указан открытый ключ");
+  user_.ExpectMessage(u"Пакет обновления в "_s + Db(u"ExtFiles/SelfUpdateEx/Pack1"_s) +
+                      u" отклонён: в настройке update_key не указан открытый ключ");
   Run();
   // The next start finds the error list: only the fixed folder is tried, and refused again.
-  user_.ExpectMessage(u"SelfUpdate is refused: the setting update_key names no public key"_s);
+  user_.ExpectMessage(u"Пакет обновления в "_s + Db(u"ExtFiles/SelfUpdate"_s) +
+                      u" отклонён: в настройке update_key не указан открытый ключ");
   Run();
   EXPECT_FALSE(FileExists(Db(u"fixed"_s)));
   EXPECT_FALSE(FileExists(Db(u"package"_s)));
@@ -233,7 +236,8 @@ TEST_F(UpdateTest, LauncherIsReplacedFromItsPackageAndStartedAgain) {
   ReplaceFile(TestPath(u"elsewhere"_s), "a program of no package");
   ReplaceFile(Db(u"ExtFiles/SelfUpdate/StrtUpBeg.sem"_s), TestPath(u"elsewhere"_s).toUtf8());
   Sign(Db(u"ExtFiles/SelfUpdate"_s));
-  user_.ExpectMessage(u"does not lie inside its update folder"_s);
+  user_.ExpectMessage(u"Новый стартер в "_s + Db(u"ExtFiles/SelfUpdate"_s) +
+                      u" отклонён: он лежит вне своей папки обновления");
   Run();
   EXPECT_EQ(ReadFile(App(u"Posgate"_s)), "the launcher of tomorrow");
 }

@@ -4,9 +4,11 @@
 // system reads of it is what the server holds, not what the code under test wrote.
 #pragma once
 
+#include <QRect>
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace tillon {
 
@@ -36,6 +38,8 @@ class TestWindow {
   static uint64_t Active(const QString& display);
   // Waits until the window manager has made `window` the one in front; false after half a minute.
   static bool AwaitActive(const QString& display, uint64_t window);
+  // The caption that the window gives the window manager (_NET_WM_NAME).
+  static QString Caption(const QString& display, uint64_t window);
   // The first window that the window manager keeps with this caption, 0 when none.
   static uint64_t Find(const QString& display, const QString& caption);
   // Whether the window is minimized.
@@ -43,6 +47,12 @@ class TestWindow {
   // Whether a window manager has taken the screen of `display` (":N"): its check window names
   // itself on the root.
   static bool WindowManagerRunning(const QString& display);
+  // Where the window stands on the screen with the frame that the window manager put round it, as
+  // the server holds it; an empty rectangle when the window is not there.
+  static QRect FrameGeometry(const QString& display, uint64_t window);
+  // The pixels of `area` of the screen as the server shows them now, whatever window they belong
+  // to: 0xRRGGBB, a row after another. Raises Error when the server gives none.
+  static std::vector<uint32_t> ScreenPixels(const QString& display, const QRect& area);
 
  private:
   struct Connection;

@@ -144,18 +144,32 @@ bool TestWindow::Minimized(const QString& display, uint64_t window) {
   return !state.empty() && state.front() == kIconicState;
 }
 
+namespace {
+
+QByteArray CaptionOf(xcb_connection_t* c, xcb_window_t window) {
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      c, xcb_get_property(c, 0, window, Intern(c, "_NET_WM_NAME"), Intern(c, "UTF8_STRING"), 0, 1024),
+      nullptr);
+  const QByteArray caption = reply ? QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
+                                                xcb_get_property_value_length(reply))
+                                   : QByteArray();
+  std::free(reply);
+  return caption;
+}
+
+}  // namespace
+
+QString TestWindow::Caption(const QString& display, uint64_t window) {
+  const Connection connection(display);
+  return QString::fromUtf8(CaptionOf(connection.connection, static_cast<xcb_window_t>(window)));
+}
+
 uint64_t TestWindow::Find(const QString& display, const QString& caption) {
   const Connection connection(display);
   xcb_connection_t* c = connection.connection;
   const QByteArray wanted = caption.toUtf8();
   for (const uint32_t window : Numbers(c, connection.root, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW)) {
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        c, xcb_get_property(c, 0, window, Intern(c, "_NET_WM_NAME"), Intern(c, "UTF8_STRING"), 0, 1024),
-        nullptr);
-    const bool found = reply && QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
-                                           xcb_get_property_value_length(reply)) == wanted;
-    std::free(reply);
-    if (found) return window;
+    if (CaptionOf(c, window) == wanted) return window;
   }
   return 0;
 }
@@ -186,6 +200,57 @@ bool TestWindow::WindowManagerRunning(const QString& display) {
   }
   xcb_disconnect(connection);
   return running;
+}
+
+QRect TestWindow::FrameGeometry(const QString& display, uint64_t window) {
+  const Connection connection(display);
+  xcb_connection_t* c = connection.connection;
+  const auto id = static_cast<xcb_window_t>(window);
+  xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr);
+  xcb_translate_coordinates_reply_t* origin =
+      xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, connection.root, 0, 0), nullptr);
+  QRect place;
+  if (geometry && origin) {
+    place = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+    // Left, right, top and bottom.
+    const std::vector<uint32_t> frame = Numbers(c, id, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL);
+    if (frame.size() == 4) {
+      place.adjust(-static_cast<int>(frame[0]), -static_cast<int>(frame[2]), static_cast<int>(frame[1]),
+                   static_cast<int>(frame[3]));
+    }
+  }
+  std::free(geometry);
+  std::free(origin);
+  return place;
+}
+
+std::vector<uint32_t> TestWindow::ScreenPixels(const QString& display, const QRect& area) {
+  const Connection connection(display);
+  xcb_connection_t* c = connection.connection;
+  const xcb_setup_t* setup = xcb_get_setup(c);
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(setup).data;
+  int bits = 0;
+  for (auto format = xcb_setup_pixmap_formats_iterator(setup); format.rem; xcb_format_next(&format)) {
+    if (format.data->depth == screen->root_depth) bits = format.data->bits_per_pixel;
+  }
+  if (screen->root_depth != 24 || bits != 32 || setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST)
+    throw Error(u"The screen of \""_s + display + u"\" has no 24-bit colours in 32-bit pixels"_s);
+  xcb_get_image_reply_t* image = xcb_get_image_reply(
+      c,
+      xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, connection.root, static_cast<int16_t>(area.x()),
+                    static_cast<int16_t>(area.y()), static_cast<uint16_t>(area.width()),
+                    static_cast<uint16_t>(area.height()), ~0u),
+      nullptr);
+  const size_t count = static_cast<size_t>(area.width()) * static_cast<size_t>(area.height());
+  if (!image || static_cast<size_t>(xcb_get_image_data_length(image)) < count * 4) {
+    std::free(image);
+    throw Error(u"The screen of \""_s + display + u"\" gave no pixels"_s);
+  }
+  std::vector<uint32_t> pixels(count);
+  std::memcpy(pixels.data(), xcb_get_image_data(image), count * 4);
+  std::free(image);
+  for (uint32_t& pixel : pixels) pixel &= 0xFFFFFF;
+  return pixels;
 }
 
 }  // namespace tillon

@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QScreen>
 #include <QThread>
 #include <QWidget>
+#include <QWindow>
 #include <clocale>
 #include <string>
 
@@ -70,6 +72,69 @@ QWidget* DialogParent() {
   QWidget* modal = QApplication::activeModalWidget();
   return modal ? modal : QApplication::activeWindow();
 }
+
+namespace {
+
+// The frame is known only once the window manager has put one round the window, some time after the
+// showing: until then it is taken to be as wide as another window's of the program, and the place is
+// mended when the frame turns out otherwise. A window whose frame is not known yet is placed by its
+// inside, so the frame's share is added by hand.
+class ScreenCentring : public QObject {
+ public:
+  explicit ScreenCentring(QWidget& window) : QObject(&window), window_(window) {
+    window.installEventFilter(this);
+  }
+
+ private:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (object == &window_ && event->type() == QEvent::Show && !event->spontaneous()) {
+      margins_ = Margins();
+      Place();
+      if (QWindow* handle = window_.windowHandle(); handle && handle != watched_) {
+        handle->installEventFilter(this);
+        watched_ = handle;
+      }
+    } else if ((object == watched_ && event->type() == QEvent::Expose) ||
+               (object == &window_ && event->type() == QEvent::Move)) {
+      const QMargins frame = watched_ ? watched_->frameMargins() : QMargins();
+      if (!frame.isNull() && frame != margins_) {
+        margins_ = frame;
+        Place();
+      }
+    }
+    return false;
+  }
+
+  QMargins Margins() const {
+    if (const QWindow* handle = window_.windowHandle(); handle && !handle->frameMargins().isNull())
+      return handle->frameMargins();
+    for (const QWindow* other : QGuiApplication::topLevelWindows()) {
+      if (other->isVisible() && other != window_.windowHandle() && !other->frameMargins().isNull())
+        return other->frameMargins();
+    }
+    return {};
+  }
+
+  void Place() {
+    const QScreen* screen = window_.screen();
+    if (!screen) return;
+    QRect frame(QPoint(), window_.size().grownBy(margins_));
+    frame.moveCenter(screen->availableGeometry().center());
+    // move() takes the frame's corner, as far as the window knows its frame.
+    const QPoint known_frame = window_.geometry().topLeft() - window_.pos();
+    window_.move(frame.topLeft() + QPoint(margins_.left(), margins_.top()) - known_frame);
+  }
+
+  QWidget& window_;
+  QWindow* watched_ = nullptr;
+  QMargins margins_;
+};
+
+}  // namespace
+
+void CentreOnScreen(QWidget& window) { new ScreenCentring(window); }
+
+void SetBlankCaption(QWidget& window) { window.setWindowTitle(u" "_s); }
 
 bool ShowingErrors(const std::function<void()>& action) {
   try {

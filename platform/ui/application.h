@@ -17,6 +17,14 @@ bool ReachDisplay();
 // this as its parent needs no other check.
 QWidget* DialogParent();
 
+// Gives the window a caption that shows empty. The window system shows the program's name in place
+// of an empty one.
+void SetBlankCaption(QWidget& window);
+
+// Puts the frame of the top-level `window` in the middle of its screen each time it is shown, over
+// whatever window it belongs to.
+void CentreOnScreen(QWidget& window);
+
 // What a dialog says of input it refuses, shown in a box titled "Ошибка" with `icon`.
 class RefusedInput : public Error {
  public:

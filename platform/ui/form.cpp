@@ -134,7 +134,11 @@ FormDialog::FormDialog(QStringView caption, const Rows& rows, FormOptions option
       options_(std::move(options)),
       form_(new Form(rows, this)),
       buttons_(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this)) {
-  setWindowTitle(caption.toString());
+  if (caption.isEmpty()) {
+    SetBlankCaption(*this);
+  } else {
+    setWindowTitle(caption.toString());
+  }
   connect(buttons_, &QDialogButtonBox::accepted, this, &FormDialog::accept);
   connect(buttons_, &QDialogButtonBox::rejected, this, &FormDialog::reject);
   if (options_.apply_button) {

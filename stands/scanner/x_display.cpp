@@ -18,15 +18,16 @@ QString LockOf(int number) { return u"/tmp/.X"_s + QString::number(number) + u"-
 
 }  // namespace
 
-XDisplay::XDisplay(const QString& authority, const QStringList& runner) {
+XDisplay::XDisplay(const QString& authority, const QStringList& runner, QSize screen) {
   // A display number that no other test process here takes at the same time: tests that start
   // together may still pick the same free number, and the server that loses it ends, so the next
   // free one is tried.
   const int first = 90 + static_cast<int>(QCoreApplication::applicationPid() % 400);
   for (int number = first; number < first + 5000; ++number) {
     if (FileExists(SocketOf(number))) continue;
-    QStringList args{u":"_s + QString::number(number), u"-screen"_s, u"0"_s, u"640x480x24"_s, u"-nolisten"_s,
-                     u"tcp"_s,
+    QStringList args{u":"_s + QString::number(number), u"-screen"_s, u"0"_s,
+                     QString::number(screen.width()) + u'x' + QString::number(screen.height()) + u"x24"_s,
+                     u"-nolisten"_s, u"tcp"_s,
                      // A server that reset when its last client left would refuse the next one for
                      // that while.
                      u"-noreset"_s};

@@ -3,6 +3,7 @@
 // "Virtual core XTEST keyboard".
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -21,8 +22,8 @@ class XDisplay {
   // clients name in XAUTHORITY) the server admits only the clients that show one of its cookies, or
   // that its access list names; without one, every local client. A `runner` is a command that runs
   // the server, which follows it with its arguments: a namespace of the test's own, say, whose
-  // accounts the server then knows.
-  explicit XDisplay(const QString& authority = {}, const QStringList& runner = {});
+  // accounts the server then knows. The screen is 640 by 480 unless `screen` says otherwise.
+  explicit XDisplay(const QString& authority = {}, const QStringList& runner = {}, QSize screen = {640, 480});
   ~XDisplay();
 
   // ":N", for DISPLAY.

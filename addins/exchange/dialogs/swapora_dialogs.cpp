@@ -101,7 +101,7 @@ class PropertyFrame : public QDialog {
  public:
   PropertyFrame(SavedProperties& object, QWidget* parent) : QDialog(parent) {
     setObjectName(u"PropertyFrame"_s);
-    setWindowTitle(u"Свойства"_s);
+    ui::SetBlankCaption(*this);
     auto* layout = new QVBoxLayout(this);
     auto* tabs = new QTabWidget;
     page_ = new PropertyPage(object);

@@ -78,6 +78,7 @@ TEST_F(SwaporaWindows, ThePageShowsTheSavedLogFileStoresWhatIsAppliedAndKeepsARe
     const auto* tabs = frame.Widget().findChild<QTabWidget*>();
     ASSERT_NE(tabs, nullptr);
     EXPECT_EQ(tabs->tabText(0), u"Корвел-Т: Менеджер обмена");
+    EXPECT_EQ(frame.ShownCaption().trimmed(), u"") << "the frame has no caption";
     QWidget& page = frame.Find<QWidget>(u"TAddInPropPage");
     EXPECT_GE(page.width(), 346);
     EXPECT_GE(page.height(), 278);

@@ -34,6 +34,7 @@ class FindDialog : public QDialog {
   FindDialog(const Variant& driver, PageLink* keyboards, QWidget* parent)
       : QDialog(parent), driver_(driver), keyboards_(keyboards) {
     setWindowTitle(u"Поиск оборудования"_s);
+    ui::CentreOnScreen(*this);
     auto* layout = new QGridLayout(this);
     // A dialog's fixed frame, as large as its contents need: on a small screen the window is not
     // squeezed until the hint is cut.

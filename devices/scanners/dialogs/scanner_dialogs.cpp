@@ -33,6 +33,7 @@ class DeviceDialog : public QDialog {
   DeviceDialog(const Variant& driver, QWidget* parent) : QDialog(parent), driver_(driver) {
     setWindowTitle(QString::fromUtf16(kCaption));
     setFixedSize(303, 216);
+    ui::CentreOnScreen(*this);
     auto* layout = new QGridLayout(this);
     layout->addWidget(new QLabel(u"Название устройства:"_s), 0, 0);
     name_ = new QLineEdit;
@@ -191,6 +192,7 @@ class AboutBox : public QDialog {
       : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setObjectName(u"TfmAbout"_s);
     setWindowTitle(u"О драйвере"_s);
+    ui::CentreOnScreen(*this);
     const std::optional<RegistryKey> about = ReadRegistry(RegistryRoot::kLocalMachine, kAboutKey);
     const auto value = [&](QStringView name) {
       return about ? about->Text(name).value_or(QString()).trimmed() : QString();

@@ -4,6 +4,7 @@
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QLabel>
@@ -55,6 +56,11 @@ QWidget& Window::Find(QStringView key, const QMetaObject& type) const {
   }
   if (out_of_sight) return *out_of_sight;
   throw Error(u"No %1 \"%2\" in the window \"%3\""_s.arg(QLatin1StringView(type.className()), key, Title()));
+}
+
+QString Window::ShownCaption() const {
+  const QString title = widget_.windowTitle();
+  return title.isEmpty() ? QCoreApplication::applicationName() : title;
 }
 
 QString Window::Message() const {

@@ -18,6 +18,8 @@ class Window {
 
   QWidget& Widget() const { return widget_; }
   QString Title() const { return widget_.windowTitle(); }
+  // The caption as the window system shows it: the application's name in place of an empty one.
+  QString ShownCaption() const;
 
   // The text of a message box or a wait window.
   QString Message() const;

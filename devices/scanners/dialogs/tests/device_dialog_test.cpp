@@ -1,6 +1,8 @@
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QListWidget>
+#include <QScreen>
 #include <QTreeWidget>
 #include <thread>
 
@@ -18,6 +20,7 @@
 #include "platform/storage/files.h"
 #include "platform/storage/folders.h"
 #include "platform/storage/registry.h"
+#include "platform/testing/test_window.h"
 #include "platform/testing/testing.h"
 #include "platform/ui/testing/dialog_driver.h"
 #include "stands/scanner/serial_scanner.h"
@@ -183,6 +186,70 @@ TEST(ScannerDeviceDialog, TheAboutBoxShowsItsLinesAndTheLogFolder) {
     form.Press(u"OK");
   });
   ShowAboutBox(u"Сканер штрих-кода"_s, {u"Версия драйвера: 9.0.0.0"_s});
+}
+
+// Where the window manager keeps the window of that caption, frame and all, once it stays there.
+QRect PlaceOnScreen(const QString& caption) {
+  const QString display = qEnvironmentVariable("DISPLAY");
+  QRect place;
+  Deadline still = Deadline::After(400ms);
+  for (const Deadline deadline = Deadline::After(20s); !deadline.Passed() && !still.Passed();) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const uint64_t window = TestWindow::Find(display, caption);
+    const QRect now = window ? TestWindow::FrameGeometry(display, window) : QRect();
+    if (now != place || now.isEmpty()) still = Deadline::After(400ms);
+    place = now;
+  }
+  return place;
+}
+
+// The device list, the about box and the search, each opened over a page in a corner of a real
+// screen with a window manager, stand in the middle of the screen, and so does the about box with no
+// other window to tell its frame from. Failures go to the standard error output, and their count is
+// the answer.
+TILLON_TEST_CHILD(PlacesOfTheDialogs) {
+  if (!ui::HasDisplay()) return 100;
+  UnplugOtherPorts({});
+  int failures = 0;
+  QDialog page;
+  page.setWindowTitle(u"Страница"_s);
+  page.setModal(true);
+  page.setGeometry(0, 0, 180, 120);
+  page.show();
+  PlaceOnScreen(u"Страница"_s);
+  const QPoint middle = page.screen()->geometry().center();
+  ui::DialogDriver user;
+  for (const QString& caption :
+       {u"Драйвер сканера"_s, u"О драйвере"_s, u"Поиск оборудования"_s, u"О драйвере"_s}) {
+    user.Expect([&, caption](ui::Window& form) {
+      const QRect place = PlaceOnScreen(caption);
+      const QPoint off = place.center() - middle;
+      if (place.isEmpty() || std::abs(off.x()) > 1 || std::abs(off.y()) > 1) {
+        std::fprintf(stderr, "%s at %d,%d %dx%d, the middle of the screen %d,%d\n", qPrintable(caption),
+                     place.x(), place.y(), place.width(), place.height(), middle.x(), middle.y());
+        ++failures;
+      }
+      form.Widget().close();
+    });
+  }
+  const auto driver = std::make_shared<Driver>();
+  ShowDeviceDialog(Variant(driver));
+  ShowAboutBox(u"Сканер штрих-кода"_s, {u"Версия драйвера: 9.0.0.0"_s});
+  ShowFindDialog(Variant(driver), 0);
+  page.hide();
+  ShowAboutBox(u"Сканер штрих-кода"_s, {u"Версия драйвера: 9.0.0.0"_s});
+  return failures;
+}
+
+TEST(ScannerDialogPlaces, TheDeviceListTheAboutBoxAndTheSearchStandInTheMiddleOfTheScreen) {
+  // The search is taller than a screen of 480.
+  XDisplay display({}, {}, {800, 600});
+  display.StartWindowManager();
+  const ProcessResult result =
+      RunProcess(ProgramPath(), ChildArguments("PlacesOfTheDialogs"), {},
+                 {.environment = {{u"DISPLAY"_s, display.Name()}, {u"QT_QPA_PLATFORM"_s, u"xcb"_s}},
+                  .error_output = ChildStream::kPiped});
+  EXPECT_EQ(result.exit_code, 0) << result.error_output.toStdString();
 }
 
 // Lets the window take what its ports received, until `condition` holds.

@@ -71,6 +71,7 @@ TEST_F(DualpayDialogsTest, EditedSettingsTakeEffectAtOnce) {
   });
   user_.ExpectMessage(u"Не выбрана строка для удаления");
   user_.Expect([](ui::Window& add) {
+    EXPECT_EQ(add.ShownCaption().trimmed(), u"") << "the dialog has no caption";
     add.Type(u"ID терминала:", u"T7");
     add.Screenshot(u"dualpay_add_terminal");
     add.Press(u"OK");                        // no number yet

@@ -76,6 +76,7 @@ QDialogButtonBox* OkCancel(QDialog* dialog) {
 class ValueDialog : public QDialog {
  public:
   explicit ValueDialog(const QString& label) {
+    ui::SetBlankCaption(*this);
     auto* caption = new QLabel(label, this);
     edit_ = new QLineEdit(this);
     caption->setBuddy(edit_);
@@ -116,11 +117,7 @@ class ServiceListDialog : public QDialog {
     list_->setHorizontalHeaderLabels(
         {u"№"_s, u"Доступ"_s, u"Тип"_s, u"Процент"_s, u"Мин.комиссия"_s, u"Наименование"_s, u"Статус"_s});
     const int widths[] = {46, 75, 46, 80, 75, 200, 70};
-    // As wide as designed, or as its title needs in the font shown.
-    for (int column = 0; column < 7; ++column) {
-      list_->setColumnWidth(column,
-                            std::max(widths[column], list_->horizontalHeader()->sectionSizeHint(column)));
-    }
+    for (int column = 0; column < 7; ++column) list_->setColumnWidth(column, widths[column]);
     list_->setRowCount(static_cast<int>(services.size()));
     int row = 0;
     for (const ServiceItem& service : services) {
@@ -356,13 +353,13 @@ class WidgetDialogs : public ServoraDialogs {
         ui::HiddenTextRow(u"Пароль:", Text(edited.HttpPassword, kLoginField)),
         ui::TextRow(u"Точка:", Text(edited.Point, kPointField)),
         ui::TextRow(u"Кол-во дней хранения транзакций:", Number(edited.CountDaysSave, 30))
-            .Required(u"Не задано кол-во дней хранения транзакций"),
+            .Required(u"Не задано кол-во дней хранения транзакций", ui::Icon::kNone),
     };
     const ui::Rows receipt = {
         // The header keeps what its field holds.
         ui::MultiLineRow(u"Шапка чека:", Lines(edited.Print, kPrintField)).CaptionAbove(),
         ui::TextRow(u"Ширина чековой ленты:", Number(edited.PrintWidth, 36))
-            .Required(u"Не задана ширина чековой ленты"),
+            .Required(u"Не задана ширина чековой ленты", ui::Icon::kNone),
     };
     QDialog dialog(ui::DialogParent());
     dialog.setWindowTitle(u"Настройки"_s);

@@ -65,16 +65,15 @@ class ServoraThroughManager : public ProcessingHostTest {
       EXPECT_EQ(list.Title(), u"Выберите оплату:");
       if (!screenshot.isEmpty()) {
         list.Screenshot(screenshot);
-        // The designed widths, or more where a title needs it to show whole.
+        // The designed widths, whatever the font.
         const auto& table = list.Find<QTableWidget>(u"services");
         EXPECT_TRUE(table.showGrid()) << "a report with grid lines";
         const QHeaderView& header = *table.horizontalHeader();
         const int designed[] = {46, 75, 46, 80, 75, 200, 70};
+        ASSERT_EQ(header.count(), 7);
         for (int column = 0; column < header.count(); ++column) {
           const QString title = header.model()->headerData(column, Qt::Horizontal).toString();
-          EXPECT_GE(header.sectionSize(column), designed[column]) << title.toStdString();
-          EXPECT_GT(header.sectionSize(column), header.fontMetrics().horizontalAdvance(title))
-              << title.toStdString();
+          EXPECT_EQ(header.sectionSize(column), designed[column]) << title.toStdString();
         }
       }
       if (row < 0) return list.Press(u"Оплата кредита");
@@ -88,6 +87,7 @@ class ServoraThroughManager : public ProcessingHostTest {
   void Answer(QStringView label, QStringView value, const QString& screenshot = {}) {
     user_.Expect([=, label = label.toString(), value = value.toString()](Window& prompt) {
       if (!screenshot.isEmpty()) prompt.Screenshot(screenshot);
+      EXPECT_EQ(prompt.ShownCaption().trimmed(), u"") << "the prompt has no caption";
       prompt.Type(label, value);
       prompt.Press(u"OK");
     });

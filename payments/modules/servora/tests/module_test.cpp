@@ -1,6 +1,7 @@
 // The module's exports as the manager calls them: the frame, the settings dialog, the end of
 // shift, a payment whose answer is lost, and the resend thread.
 #include <QLabel>
+#include <QMessageBox>
 #include <QTableWidget>
 #include <mutex>
 
@@ -184,8 +185,19 @@ TEST_F(ServoraModule, SettingsDialog) {
     dialog.Type(u"Ширина чековой ленты:", u"abc");
     dialog.Press(u"OK");
   });
-  user.ExpectMessage(u"Не задано кол-во дней хранения транзакций");
-  user.ExpectMessage(u"Не задана ширина чековой ленты");
+  // Each refusal: "Ошибка" over the text, OK alone and no icon.
+  for (const char16_t* refusal :
+       {u"Не задано кол-во дней хранения транзакций", u"Не задана ширина чековой ленты"}) {
+    user.Expect([refusal](ui::Window& box) {
+      EXPECT_EQ(box.Title(), u"Ошибка");
+      EXPECT_EQ(box.Message(), QStringView(refusal));
+      EXPECT_FALSE(box.ShowsIcon()) << box.Message().toStdString();
+      const auto* message_box = qobject_cast<QMessageBox*>(&box.Widget());
+      ASSERT_NE(message_box, nullptr);
+      EXPECT_EQ(message_box->buttons().size(), 1);
+      box.Press(u"OK");
+    });
+  }
   EXPECT_EQ(show_properties_(), 1);
   const QByteArray file = ReadFile(Folder() + u"AlphaProcessingProperty.ini"_s);
   EXPECT_THAT(file.toStdString(), testing::HasSubstr("CountDaysSave=45\r\n"));
