@@ -42,8 +42,13 @@ if [[ $mode == components ]]; then
 fi
 cmake --install "$build" --prefix "$work/installed" >"$work/install.log"
 mv "$work/installed" "$tree"
-# A run path or a path baked into the code would keep the tree tied to the build.
-if found=$(grep -rlF -- "$build" "$tree"); then fail "these files name the build folder: $found"; fi
+# A run path or a path baked into the code (a source file's name) would keep the tree tied to the
+# machine that built it.
+for folder in "$build" "$source"; do
+  if found=$(grep -rlF -- "$folder" "$tree"); then fail "these files name $folder: $found"; fi
+done
+# An install rule that matches no file of a folder still makes the folder.
+[[ -z $(find "$tree" -type d -empty) ]] || fail "empty folders were installed: $(find "$tree" -type d -empty)"
 # An empty entry of a run path, as CMake pads one that the install rewrites, makes the loader search
 # the current folder: neither the installed tree nor the build tree may carry one.
 for file in "$tree"/bin/* "$tree"/lib/*.so "$tree"/lib/stands/*.so "$build"/bin/* "$build"/lib/*.so; do
