@@ -64,7 +64,7 @@ function(tillon_install_platform)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/platform/ DESTINATION include/tillon/platform COMPONENT development
           FILES_MATCHING PATTERN "*.h"
           PATTERN "tests" EXCLUDE PATTERN "testing" EXCLUDE PATTERN "test_addin" EXCLUDE
-          PATTERN "tillreg" EXCLUDE PATTERN "ui" EXCLUDE)
+          PATTERN "fuzz" EXCLUDE PATTERN "tillreg" EXCLUDE PATTERN "ui" EXCLUDE)
   set(package ${PROJECT_BINARY_DIR}/package)
   file(CONFIGURE OUTPUT ${package}/TillonConfig.cmake CONTENT [[
 include(CMakeFindDependencyMacro)

@@ -35,6 +35,21 @@ if [[ $mode == components ]]; then
   [[ -z $(find "$tree" -name '*Stand*' -o -name 'register-stand' -o -name examples) ]] ||
     fail "the runtime holds stands or examples: $(find "$tree" -name '*Stand*' -o -name examples)"
   cmake --install "$build" --prefix "$tree" --component stands >>"$work/install.log"
+  # Every library that the installed programs and modules load from the system comes from a package
+  # of the list of what a till needs to run.
+  libraries=$(for file in "$tree"/bin/* $(find "$tree/lib" -name '*.so'); do ldd "$file" 2>&1 || true; done)
+  [[ $libraries != *'not found'* ]] || fail "libraries not found: $(grep 'not found' <<<"$libraries" | sort -u)"
+  listed=" $(sed 's/#.*//' "$source/packages-runtime.txt" | tr -s '[:space:]' ' ') "
+  # Debian 12 merges /lib into /usr/lib, while a package names the folder it shipped its file in.
+  libraries=$(awk '$2 == "=>" && $3 ~ /^\// {print $3}' <<<"$libraries" | grep -vF "$tree/" | sed 's|^/usr/|/|' |
+    sort -u)
+  owners=$(dpkg -S $(for library in $libraries; do echo "$library" "/usr$library"; done) 2>/dev/null || true)
+  for library in $libraries; do
+    package=$(awk -v library="$library" '$NF == library || $NF == "/usr" library {sub(/[:,].*/, ""); print; exit}' \
+      <<<"$owners")
+    [[ -n $package ]] || fail "no package holds $library"
+    [[ $listed == *" $package "* ]] || fail "$library comes from $package, which packages-runtime.txt does not list"
+  done
   answer=$(echo '{"new":"Tablora.SQLite3","as":"db"}' | "$tree/bin/tillhost" 2>&1) ||
     fail "tillhost with the stands: $answer"
   [[ $answer == '{"ok":true,"value":{"object":"db"},"args":[]}' ]] || fail "tillhost with the stands: $answer"
@@ -42,8 +57,13 @@ if [[ $mode == components ]]; then
 fi
 cmake --install "$build" --prefix "$work/installed" >"$work/install.log"
 mv "$work/installed" "$tree"
-# A run path or a path baked into the code would keep the tree tied to the build.
-if found=$(grep -rlF -- "$build" "$tree"); then fail "these files name the build folder: $found"; fi
+# A run path or a path baked into the code (a source file's name) would keep the tree tied to the
+# machine that built it.
+for folder in "$build" "$source"; do
+  if found=$(grep -rlF -- "$folder" "$tree"); then fail "these files name $folder: $found"; fi
+done
+# An install rule that matches no file of a folder still makes the folder.
+[[ -z $(find "$tree" -type d -empty) ]] || fail "empty folders were installed: $(find "$tree" -type d -empty)"
 # An empty entry of a run path, as CMake pads one that the install rewrites, makes the loader search
 # the current folder: neither the installed tree nor the build tree may carry one.
 for file in "$tree"/bin/* "$tree"/lib/*.so "$tree"/lib/stands/*.so "$build"/bin/* "$build"/lib/*.so; do
@@ -65,6 +85,13 @@ if [[ $mode == examples ]]; then
   # The README's command, from a folder that is neither the tree nor the source.
   command=$(grep -m1 -o 'share/tillon/examples/play[^`]*' "$source/README.md") || fail "the README names no command"
   cd "$work"
+  # On a machine without jq it says which package it needs, before it starts anything.
+  mkdir "$work/no-jq"
+  for tool in bash dirname realpath; do ln -s "$(command -v "$tool")" "$work/no-jq/$tool"; done
+  status=0
+  output=$(PATH=$work/no-jq "$tree/$command" 2>&1) || status=$?
+  [[ $status == 1 && $output == "play: the examples need jq, which is not installed (Debian's package jq)" ]] ||
+    fail "play without jq ended with $status: $output"
   "$tree/$command" --calls "$work/calls.jsonl" >"$work/play.out" 2>&1 || fail "the examples: $(cat "$work/play.out")"
   for played in "the database module" "the sale through the driver" "the cashier's road" \
     "the goods upload to label scales" "the hall map" "the data collection terminals" \
