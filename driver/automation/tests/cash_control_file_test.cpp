@@ -93,10 +93,12 @@ TEST(FiskoraCashControlFile, ATillsComponentFileBesideTheModuleSendsTheSaleToIts
   while (auto datagram = receiver.socket->Receive(Deadline::After(2s))) got += datagram->bytes;
   EXPECT_TRUE(got.contains(ToAnsi(u"Чай зелёный"))) << FromAnsi(got).toStdString();
 
-  // The settings are written back in the system's own form.
+  // The settings are written back in the system's own form, in the driver's data folder: the file
+  // beside the module was taken over and stays as the earlier till left it.
   ASSERT_EQ(host.Call("d", "SaveParams"), 0) << host.Get("d", "ResultCodeDescription");
   EXPECT_EQ(host.Finish(), 0);
-  EXPECT_TRUE(ReadFile(folder + u"/CashControl.cfg"_s).startsWith("<?xml"));
+  EXPECT_TRUE(ReadFile(ModuleDataPath(folder, u"CashControl.cfg")).startsWith("<?xml"));
+  EXPECT_EQ(ReadFile(folder + u"/CashControl.cfg"_s), settings.Resource());
 }
 
 }  // namespace

@@ -44,10 +44,11 @@ TEST_F(CashParams, AFileWithNoSetGivesTheDefaultSets) {
 
 TEST_F(CashParams, AFailedSaveChangesNothingAndRaisesNothing) {
   TCashParams params;
-  params.SetFolder(TestPath(u"no/such/folder"_s));
+  params.SetFolder(TestPath(u"driver"_s));
   params.SetDefaults();
+  MakeFolders(params.GetXmlFileName() + u"/kept");  // a name that no file can take
   EXPECT_NO_THROW(params.Save());
-  EXPECT_FALSE(FileExists(params.GetXmlFileName()));
+  EXPECT_TRUE(FolderExists(params.GetXmlFileName() + u"/kept"));
 }
 
 class CashControlHooks : public CashControlOnStand {};
