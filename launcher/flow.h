@@ -23,7 +23,8 @@ class Workstation;
 struct LauncherEnvironment {
   Workstation& workstation;
   IStatusDlg& status;
-  QString program_folder;  // where "Posgate.ini" lives; empty: the program's own folder
+  QString program_folder;  // the launcher's folder, whose "Posgate.ini" is kept in its data folder; empty:
+                           // the program's own
   QString program;         // the launcher's executable, which an update replaces; empty: this program
 };
 

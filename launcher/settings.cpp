@@ -225,11 +225,26 @@ std::optional<DateTime> RegTask::LastRunDate() const {
   }
 }
 
+namespace {
+
+// The launcher's file `name` among the files that it writes. One that an earlier launcher left
+// beside the program and that cannot be taken over is logged, and the file begins anew.
+QString DataPath(const QString& program_folder, QStringView name) {
+  try {
+    return ModuleDataPath(program_folder, name);
+  } catch (const std::exception& error) {
+    LogError(GetLauncherLogger(u"StarterProperties"_s), u"{}", {ErrorText(error)});
+    return JoinPath(ModuleDataFolder(program_folder), name);
+  }
+}
+
+}  // namespace
+
 CLauncherSettings::CLauncherSettings(QString program_folder)
     : backupdir(DefaultBackupFolder()),
       program_folder_(program_folder.isEmpty() ? FolderOf(ProgramPath()) : NativePath(program_folder)) {}
 
-QString CLauncherSettings::IniPath() const { return JoinPath(program_folder_, kIniName); }
+QString CLauncherSettings::IniPath() const { return DataPath(program_folder_, kIniName); }
 
 bool CLauncherSettings::Load() {
   read_failure_ = ReadFileFailure(IniPath());
@@ -237,7 +252,7 @@ bool CLauncherSettings::Load() {
   // defaults.
   if (!read_failure_.isEmpty()) return false;
   QString update = upgrade_settings.isEmpty() ? QString() : JoinPath(upgrade_settings, kUpdateName);
-  if (update.isEmpty() || !FileExists(update)) update = JoinPath(program_folder_, kUpdateName);
+  if (update.isEmpty() || !FileExists(update)) update = DataPath(program_folder_, kUpdateName);
   if (FileExists(update)) {
     if (!ReadFile(update)) {
       LogError(GetLauncherLogger(u"StarterProperties"_s), u"{} is kept: it could not be read", {update});
@@ -304,11 +319,11 @@ QString CLauncherSettings::GetShortcutName() const {
 }
 
 QString CLauncherSettings::GetIncludeListPath() const {
-  return JoinPath(program_folder_, u"posgateer_include_backuplist.lst");
+  return DataPath(program_folder_, u"posgateer_include_backuplist.lst");
 }
 
 QString CLauncherSettings::GetExcludeListPath() const {
-  return JoinPath(program_folder_, u"posgateer_exclude_backuplist.lst");
+  return DataPath(program_folder_, u"posgateer_exclude_backuplist.lst");
 }
 
 }  // namespace tillon::posgate

@@ -1,4 +1,5 @@
-// The launcher's settings: "Posgate.ini" beside the program, merged with a "Posgate.sett" that an
+// The launcher's settings: "Posgate.ini" among the files that the launcher writes (ModuleDataPath of
+// its program's folder), merged with a "Posgate.sett" that an
 // administrator or an update package drops in. Every user reloads the file right before it reads a
 // value, so the file is the only state that the starter and a settings dialog in another process
 // share. Passwords are kept in memory in clear and in the file sealed (stored_passwords.h).

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# installed_tree.sh BUILD SOURCE sale|program|examples|components: installs BUILD into a fresh prefix
+# installed_tree.sh BUILD SOURCE sale|program|examples|components|account: installs BUILD into a fresh prefix
 # as the README says, moves the tree elsewhere, and plays from there. "sale" plays the driver's
 # example sale through tillhost against a register stand; "program" builds the README's C++ program
 # against the tree, once with its CMake lines and once with its g++ line, and runs it, then runs it
 # on a tree without the driver, where it must report the unknown class instead of aborting;
 # "examples" plays every installed example through the command that the README gives; "components"
 # installs the runtime alone, whose tillhost must say which component brings the 1C stand, and then
-# the stands on top of it.
+# the stands on top of it; "account" gives the tree to root and plays it as another account, which
+# must find its settings again and leave nothing in the tree.
 set -euo pipefail
 build=$(realpath "$1")
 source=$(realpath "$2")
@@ -104,6 +105,55 @@ if [[ $mode == examples ]]; then
   # Without --stands the host makes no stand of an outside component.
   answer=$(echo '{"new":"TillonStand.ConnectorDesk"}' | "$tree/bin/tillhost")
   [[ $answer == *'"ok":false'*'Неизвестное имя класса'* ]] || fail "the connector's stand without --stands: $answer"
+  exit 0
+fi
+if [[ $mode == account ]]; then
+  # A till's tree belongs to root and is not the cashier's to write: the account (nobody) plays the
+  # whole road, saves the driver's settings and reads them back in a new process, and nothing lands
+  # in the tree, neither for it nor for root.
+  [[ $(id -u) == 0 ]] || fail "the tree is given to root and played by another account: run as root"
+  # What a till of an earlier version left beside the driver, readable by all.
+  cat >"$tree/lib/CashControl.cfg" <<'CONFIG'
+<CashParams Mode="cmCommonParams" Enabled="false" ItemIndex="0"><CashParam Caption="Общие" Host="cash.old-till.example" Port="5001" NetProtocol="npUDP"/></CashParams>
+CONFIG
+  chown -R root:root "$tree"
+  chmod -R u=rwX,go=rX "$tree"
+  chmod 0755 "$work"
+  listing() { find "$tree" -printf '%P %y %s %T@ %m %u\n' | sort; }
+  listing >"$work/tree.before"
+  cashier=$work/cashier
+  mkdir -p "$cashier/state"
+  chown -R 65534:65534 "$cashier"
+  as_cashier() {
+    setpriv --reuid=65534 --regid=65534 --clear-groups \
+      env HOME="$cashier" TILLON_HOME="$cashier/state" QT_QPA_PLATFORM=offscreen "$@"
+  }
+  save='{"new":"Addin.Fiskora","as":"kkm"}
+{"on":"kkm","set":"Timeout","value":2345}
+{"on":"kkm","set":"ComNumber","value":3}
+{"on":"kkm","call":"SaveParams"}
+{"on":"kkm","get":"ResultCode"}'
+  read_back='{"new":"Addin.Fiskora","as":"kkm"}
+{"on":"kkm","get":"Timeout"}
+{"on":"kkm","get":"ComNumber"}'
+  for who in root cashier; do
+    if [[ $who == root ]]; then run=(env TILLON_HOME="$work/root-state"); else run=(as_cashier); fi
+    answers=$(echo "$save" | "${run[@]}" "$tree/bin/tillhost" 2>&1) || fail "$who's save: $answers"
+    [[ $(jq -s -c 'map(.ok) | all' <<<"$answers") == true && $(tail -1 <<<"$answers" | jq .value) == 0 ]] ||
+      fail "$who's save: $answers"
+    answers=$(echo "$read_back" | "${run[@]}" "$tree/bin/tillhost" 2>&1) || fail "$who's read: $answers"
+    [[ $(jq -s -c 'map(.value)' <<<"$answers") == '[{"object":"kkm"},2345,3]' ]] ||
+      fail "$who's settings did not come back in a new process: $answers"
+  done
+  # The cash control that the old till left was taken over and saved again among the cashier's files.
+  saved=$cashier/state/modules/installed/lib/CashControl.cfg
+  grep -q 'Host="cash.old-till.example"' "$saved" || fail "the old cash control was not taken over: $(cat "$saved" 2>&1)"
+  [[ $(stat -c %U "$saved") == nobody ]] || fail "$saved belongs to $(stat -c %U "$saved")"
+  as_cashier "$tree/share/tillon/examples/play" >"$work/play.out" 2>&1 ||
+    fail "the examples as the cashier: $(cat "$work/play.out")"
+  grep -q "the card's balance after it: 90000 kopecks" "$work/play.out" || fail "the road: $(cat "$work/play.out")"
+  listing >"$work/tree.after"
+  diff "$work/tree.before" "$work/tree.after" >"$work/tree.diff" || fail "the tree changed: $(cat "$work/tree.diff")"
   exit 0
 fi
 "$tree/bin/register-stand" --pty COM1 --tape "$work/tape.txt" </dev/null >"$work/stand.out" &

@@ -72,7 +72,7 @@ void TPrinterCommands::SaveToFile(const QString& file_name) const {
   file.SaveAs(file_name);
 }
 
-QString GetCommandsFileName() { return GetModulePath() + u"Timeouts.cfg"; }
+QString GetCommandsFileName() { return GetModuleDataPath(u"Timeouts.cfg"); }
 
 TPrinterCommand& AddCommand(TPrinterCommands& commands, uint16_t code) {
   TPrinterCommand& command = commands.Add();

@@ -5,6 +5,7 @@
 #include "platform/core/code_page.h"
 #include "platform/core/text.h"
 #include "platform/storage/files.h"
+#include "platform/storage/folders.h"
 #include "platform/storage/ini_file.h"
 #include "platform/storage/paths.h"
 
@@ -53,8 +54,8 @@ TTranslation::TTranslation() : TTranslation(GetModulePath()) {}
 
 TTranslation::TTranslation(QString folder) : folder_(std::move(folder)) {}
 
-QString TTranslation::SourcePath() const { return JoinPath(folder_, u"Languages\\DevMessages.rus"); }
-QString TTranslation::TranslatedPath() const { return JoinPath(folder_, u"Languages\\DevMessages.eng"); }
+QString TTranslation::SourcePath() const { return ModuleDataPath(folder_, u"Languages/DevMessages.rus"); }
+QString TTranslation::TranslatedPath() const { return ModuleDataPath(folder_, u"Languages/DevMessages.eng"); }
 
 void TTranslation::Load() {
   std::lock_guard guard(lock_);

@@ -4,6 +4,7 @@
 #include "platform/core/format.h"
 #include "platform/io/library.h"
 #include "platform/storage/files.h"
+#include "platform/storage/folders.h"
 #include "platform/storage/paths.h"
 
 namespace tillon::driver {
@@ -33,6 +34,8 @@ QString GetModuleVersion() { return GetFileVersionInfoStr(); }
 QString GetModuleFileName() { return GetDllFileName(); }
 
 QString GetModulePath() { return GetLongFileName(FolderOf(GetModuleFileName())) + u'/'; }
+
+QString GetModuleDataPath(QStringView name) { return ModuleDataPath(GetModulePath(), name); }
 
 QString GetLongFileName(const QString& path) { return path; }
 

@@ -26,8 +26,11 @@ inline QString ModuleWidthText() {
 }
 
 QString GetModuleFileName();
-// The module's folder with a final separator.
+// The module's folder with a final separator: where the files that come with it are read.
 QString GetModulePath();
+// Where the driver keeps `name` ("CashControl.cfg"), a file that it writes: ModuleDataPath of its
+// module's folder.
+QString GetModuleDataPath(QStringView name);
 // The path as the system names it at length. Paths here have no short forms, so it is the path
 // itself.
 QString GetLongFileName(const QString& path);

@@ -8,6 +8,8 @@
 #include "driver/model/storage_type.h"
 #include "platform/core/format.h"
 #include "platform/storage/files.h"
+#include "platform/storage/folders.h"
+#include "platform/storage/paths.h"
 #include "platform/storage/registry.h"
 
 namespace tillon::driver {
@@ -17,11 +19,12 @@ constexpr int32_t kFileNotFound = -40;
 constexpr int32_t kDocumentNotFound = -41;
 constexpr char16_t kReceiptJournalKey[] = u"\\SOFTWARE\\KorvelT\\Fiskora\\DBPlugin";
 
-// The folder of the receipt-journal plug-in's database files: its setting, else "Documents\DB\"
-// beside the driver's module. A setting that cannot be read is logged and the default kept.
+// The folder of the receipt-journal plug-in's database files: its setting, else "Documents/DB/"
+// among the driver's written files. A setting that cannot be read is logged and the default kept.
 QString ReceiptJournalFolder(const TLogger& logger) {
-  QString folder = GetModulePath() + u"Documents\\DB\\";
+  QString folder = JoinPath(ModuleDataFolder(GetModulePath()), u"Documents/DB/");
   try {
+    folder = GetModuleDataPath(u"Documents/DB") + u'/';
     if (const auto key = ReadRegistry(GetStorageRoot(), kReceiptJournalKey)) {
       if (key->Has(u"FilePathDB")) {
         const auto value = key->Text(u"FilePathDB");

@@ -10,6 +10,7 @@
 #include "platform/core/error.h"
 #include "platform/core/format.h"
 #include "platform/storage/files.h"
+#include "platform/storage/folders.h"
 
 namespace tillon::driver {
 namespace {
@@ -119,8 +120,7 @@ TCashParamRec& TCashParams::ItemByCaption(const QString& Caption) {
 }
 
 QString TCashParams::GetXmlFileName() const {
-  const QString folder = FFolder.isEmpty() ? GetModulePath() : FFolder;
-  return folder + (folder.endsWith(u'/') ? u""_s : u"/"_s) + u"CashControl.cfg"_s;
+  return ModuleDataPath(FFolder.isEmpty() ? GetModulePath() : FFolder, u"CashControl.cfg");
 }
 
 void TCashParams::LoadFromFile(const QString& Name) {

@@ -73,13 +73,13 @@ TEST_F(SettingsDialogTest, PagesShowTheFileAndOkWritesItBackWithTheStartMode) {
   user_.ExpectChooser(TestPath(u"other db"_s));
   Open();
 
-  const IniFile ini(App(u"Posgate.ini"_s));
+  const IniFile ini(Ini());
   EXPECT_EQ(ini.Text(u"cassier", u"pos"), u"12");
   EXPECT_EQ(ini.Text(u"cassier", u"debug"), u"1");
   EXPECT_EQ(ini.Text(u"1c", u"runlogin"), u"kassa");
   EXPECT_EQ(ini.Text(u"program", u"progruntype"), u"1");
   EXPECT_EQ(ini.Text(u"1c", u"bdfolder"), TestPath(u"other db"_s));
-  EXPECT_FALSE(ReadFile(App(u"Posgate.ini"_s)).contains("run-secret"));
+  EXPECT_FALSE(ReadFile(Ini()).contains("run-secret"));
   CLauncherSettings settings(App());
   settings.Load();
   EXPECT_EQ(settings.GetRunPassword(), u"run-secret");
@@ -140,7 +140,7 @@ TEST_F(SettingsDialogTest, AShellModeThatCannotBeAppliedIsShownAndTheSettingsAre
     box.Press(u"OK");
   });
   Open();
-  EXPECT_EQ(IniFile(App(u"Posgate.ini"_s)).Text(u"program", u"progruntype"), u"0");
+  EXPECT_EQ(IniFile(Ini()).Text(u"program", u"progruntype"), u"0");
   EXPECT_TRUE(workstation_.actions.isEmpty()) << "the session was not pointed at a file that is not there";
 }
 
@@ -190,7 +190,7 @@ TEST_F(SettingsDialogTest, TaskSlotsShowWhatTheirKindNeeds) {
     dialog.Press(u"OK");
   });
   Open();
-  const IniFile ini(App(u"Posgate.ini"_s));
+  const IniFile ini(Ini());
   EXPECT_EQ(ini.Text(u"proc_shedule", u"regtask_opertype_0"), u"0");
   EXPECT_EQ(ini.Text(u"proc_shedule", u"regtask_opertype_1"), u"2");
   EXPECT_EQ(ini.Text(u"proc_shedule", u"regtask_cmdstr_1"), u"/bin/true {db}");
@@ -207,7 +207,7 @@ TEST_F(SettingsDialogTest, ResetOfTheLastRunIsWrittenOnlyBySaving) {
   Set(u"proc_shedule"_s, u"regtask_LastRunDateTime_Month_1"_s, u"5"_s);
   Set(u"proc_shedule"_s, u"regtask_LastRunDateTime_Year_1"_s, u"2024"_s);
   Set(u"proc_shedule"_s, u"regtask_LastRunDateTime_DayOfWeek_1"_s, u"5"_s);
-  const QByteArray before = ReadFile(App(u"Posgate.ini"_s));
+  const QByteArray before = ReadFile(Ini());
   const auto reset_and = [this](QStringView closing) {
     user_.Expect([closing = closing.toString()](Window& dialog) {
       ToTab(dialog, 2);
@@ -223,14 +223,14 @@ TEST_F(SettingsDialogTest, ResetOfTheLastRunIsWrittenOnlyBySaving) {
   };
   reset_and(u"Отмена");
   Open();
-  EXPECT_EQ(ReadFile(App(u"Posgate.ini"_s)), before);
+  EXPECT_EQ(ReadFile(Ini()), before);
   reset_and(u"OK");
   Open();
-  EXPECT_EQ(IniFile(App(u"Posgate.ini"_s)).Text(u"proc_shedule", u"regtask_LastRunDateTime_Day_1"), u"0");
+  EXPECT_EQ(IniFile(Ini()).Text(u"proc_shedule", u"regtask_LastRunDateTime_Day_1"), u"0");
 }
 
-TEST_F(SettingsDialogTest, BackupListsAreEditedAndWrittenBesideTheLauncher) {
-  ReplaceFile(App(u"posgateer_include_backuplist.lst"_s),
+TEST_F(SettingsDialogTest, BackupListsAreEditedAndWrittenAmongTheLaunchersFiles) {
+  ReplaceFile(ModuleDataPath(App(), u"posgateer_include_backuplist.lst"),
               "\xEF\xBB\xBF"
               "\xD0\x91\xD0\xB0\xD0\xB7\xD0\xB0\n");
   user_.Expect([](Window& dialog) {
@@ -248,8 +248,8 @@ TEST_F(SettingsDialogTest, BackupListsAreEditedAndWrittenBesideTheLauncher) {
     dialog.Press(u"OK");
   });
   Open();
-  EXPECT_EQ(ReadFile(App(u"posgateer_include_backuplist.lst"_s)), "*.tmp\r\n");
-  EXPECT_EQ(ReadFile(App(u"posgateer_exclude_backuplist.lst"_s)), "*.tmp\r\n");
+  EXPECT_EQ(ReadFile(ModuleDataPath(App(), u"posgateer_include_backuplist.lst")), "*.tmp\r\n");
+  EXPECT_EQ(ReadFile(ModuleDataPath(App(), u"posgateer_exclude_backuplist.lst")), "*.tmp\r\n");
 }
 
 // A settings file that cannot be written is said, the dialog stays open with what was entered,

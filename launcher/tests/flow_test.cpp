@@ -196,7 +196,7 @@ TEST_F(LaunchTest, StaleMarkersRunTheMaintenanceAndAReindex) {
   EXPECT_THAT(runs[2].at("files"), ::testing::Not(::testing::Contains("1Cv8.CSt")));
   EXPECT_FALSE(FileExists(Db(u"1Cv8.CSt"_s))) << "the safety copy outlived its pass";
   EXPECT_TRUE(FileExists(Db(u"1.xfn"_s))) << "the launcher deletes no marker";
-  const IniFile ini(App(u"Posgate.ini"_s));
+  const IniFile ini(Ini());
   EXPECT_EQ(ini.Text(u"proc_shedule", u"regtask_LastRunDateTime_Day_0"), u"17");
   EXPECT_EQ(ini.Text(u"proc_shedule", u"regtask_LastRunDateTime_DayOfWeek_0"), u"5");
   EXPECT_THAT(status_.shown, ::testing::Contains(u"Регламентная процедура  Паковка"_s));
@@ -237,7 +237,7 @@ TEST_F(LaunchTest, ArchiveTaskPacksTheDatabaseAndAFailedTaskIsNotStamped) {
   ASSERT_EQ(made.size(), 1);
   const QString archive = TestPath(u"bck/"_s + made[0]);
   EXPECT_EQ(RunProcess(u"unzip"_s, {u"-tq"_s, archive}).exit_code, 0);
-  EXPECT_EQ(IniFile(App(u"Posgate.ini"_s)).Integer(u"proc_shedule", u"regtask_LastRunDateTime_Day_1"), 17);
+  EXPECT_EQ(IniFile(Ini()).Integer(u"proc_shedule", u"regtask_LastRunDateTime_Day_1"), 17);
   EXPECT_EQ(Runs().size(), 1u);
 
   // A copy into a folder that cannot be made fails, and its slot waits for the next pass.
@@ -245,11 +245,11 @@ TEST_F(LaunchTest, ArchiveTaskPacksTheDatabaseAndAFailedTaskIsNotStamped) {
   Set(u"proc_shedule"_s, u"regtask_runtype_2"_s, u"1"_s);
   Set(u"proc_shedule"_s, u"regtask_cmdstr_2"_s, u"{db}/1Cv8.1CD {db}/1Cv8.1CD/inside"_s);
   Launch();
-  EXPECT_EQ(IniFile(App(u"Posgate.ini"_s)).Integer(u"proc_shedule", u"regtask_LastRunDateTime_Day_2"), 0);
+  EXPECT_EQ(IniFile(Ini()).Integer(u"proc_shedule", u"regtask_LastRunDateTime_Day_2"), 0);
   Set(u"proc_shedule"_s, u"regtask_cmdstr_2"_s, u"{db}/1Cv8.1CD {bck}/copies"_s);
   Launch();
   EXPECT_EQ(ReadFile(TestPath(u"bck/copies/1Cv8.1CD"_s)), "the information base");
-  EXPECT_EQ(IniFile(App(u"Posgate.ini"_s)).Integer(u"proc_shedule", u"regtask_LastRunDateTime_Day_2"), 17);
+  EXPECT_EQ(IniFile(Ini()).Integer(u"proc_shedule", u"regtask_LastRunDateTime_Day_2"), 17);
 }
 
 TEST_F(LaunchTest, OldBackupsGoOnlyOnceTheNewArchiveIsWhole) {
@@ -266,7 +266,7 @@ TEST_F(LaunchTest, OldBackupsGoOnlyOnceTheNewArchiveIsWhole) {
   Launch();
   EXPECT_EQ(ReadFile(TestPath(u"bck/24_05_01_10_00_00_regularcopy.zip"_s)), "the last good backup");
   EXPECT_FALSE(FileExists(TestPath(u"bck/24_05_01_10_00_00_regularcopy.tmp"_s)));
-  EXPECT_EQ(IniFile(App(u"Posgate.ini"_s)).Integer(u"proc_shedule", u"regtask_LastRunDateTime_Day_1"), 0);
+  EXPECT_EQ(IniFile(Ini()).Integer(u"proc_shedule", u"regtask_LastRunDateTime_Day_1"), 0);
 
   ASSERT_TRUE(QFile::rename(Db(u"away"_s), Db(u"1Cv8.1CD"_s)));
   Launch();
@@ -282,13 +282,13 @@ TEST_F(LaunchTest, TaskThatChangesTheDatabaseWaitsForItsSafetyCopy) {
   Launch();
   ASSERT_EQ(Runs().size(), 1u) << "only the cashier's run, no reindex";
   EXPECT_EQ(Text(Runs()[0], "mode"), "ENTERPRISE");
-  EXPECT_EQ(IniFile(App(u"Posgate.ini"_s)).Integer(u"proc_shedule", u"regtask_LastRunDateTime_Day_0"), 0);
+  EXPECT_EQ(IniFile(Ini()).Integer(u"proc_shedule", u"regtask_LastRunDateTime_Day_0"), 0);
 
   QDir(Db(u"1Cv8.CSt.tmp"_s)).removeRecursively();
   Launch();
   ASSERT_EQ(Runs().size(), 3u);
   EXPECT_EQ(Text(Runs()[1], "mode"), "CONFIG");
-  EXPECT_EQ(IniFile(App(u"Posgate.ini"_s)).Integer(u"proc_shedule", u"regtask_LastRunDateTime_Day_0"), 17);
+  EXPECT_EQ(IniFile(Ini()).Integer(u"proc_shedule", u"regtask_LastRunDateTime_Day_0"), 17);
   EXPECT_FALSE(FileExists(Db(u"1Cv8.CSt"_s))) << "the pass retires its copy";
 }
 
@@ -299,7 +299,7 @@ TEST_F(LaunchTest, SystemCommandTaskRunsAndIsStamped) {
   Client({});
   Launch();
   EXPECT_EQ(ReadFile(Db(u"made"_s)), "2\n");
-  EXPECT_EQ(IniFile(App(u"Posgate.ini"_s)).Text(u"proc_shedule", u"regtask_LastRunDateTime_Day_2"), u"17");
+  EXPECT_EQ(IniFile(Ini()).Text(u"proc_shedule", u"regtask_LastRunDateTime_Day_2"), u"17");
 }
 
 TEST_F(LaunchTest, RunningClientIsEndedOrRefusedByTheSetting) {

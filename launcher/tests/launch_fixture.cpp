@@ -2,6 +2,7 @@
 
 #include "platform/core/text.h"
 #include "platform/storage/files.h"
+#include "platform/storage/folders.h"
 #include "platform/storage/ini_file.h"
 #include "platform/storage/paths.h"
 #include "platform/testing/folders.h"
@@ -25,16 +26,17 @@ LaunchTest::LaunchTest() {
   MakeFolders(Db());
   MakeFolders(App());
   ReplaceFile(Db(u"1Cv8.1CD"_s), "the information base");
-  ReplaceFile(App(u"Posgate.ini"_s), "[1c]\r\nbdfolder=" + Db().toUtf8() +
-                                         "\r\n1cver=4\r\nexefile1c=" + BuildPath(u"bin/1cv8"_s).toUtf8() +
-                                         "\r\n[cassier]\r\npos=2\r\ncuser=cashier1\r\nwaittime=3\r\n");
+  ReplaceFile(Ini(), "[1c]\r\nbdfolder=" + Db().toUtf8() +
+                         "\r\n1cver=4\r\nexefile1c=" + BuildPath(u"bin/1cv8"_s).toUtf8() +
+                         "\r\n[cassier]\r\npos=2\r\ncuser=cashier1\r\nwaittime=3\r\n");
 }
 
 QString LaunchTest::Db(const QString& name) const { return JoinPath(TestPath(u"db"_s), name); }
 QString LaunchTest::App(const QString& name) const { return JoinPath(TestPath(u"app"_s), name); }
+QString LaunchTest::Ini() const { return ModuleDataPath(App(), u"Posgate.ini"); }
 
 void LaunchTest::Set(const QString& section, const QString& key, const QString& value) {
-  IniFile ini(App(u"Posgate.ini"_s));
+  IniFile ini(Ini());
   ini.SetText(section, key, value);
   ini.Save();
 }

@@ -57,6 +57,8 @@ class LaunchTest : public ::testing::Test {
   std::vector<nlohmann::json> Runs() const;
   QString Db(const QString& name = {}) const;
   QString App(const QString& name = {}) const;
+  // The launcher's "Posgate.ini" in the data folder of App().
+  QString Ini() const;
 
   ManualClock clock_{DateTime::Make(2024, 5, 17, 9, 30)};
   ui::DialogDriver user_;

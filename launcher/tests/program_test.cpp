@@ -119,6 +119,11 @@ class PosgateAsAnotherAccountThreads : public PosgateProgram {
     for (const QString& folder : {TestPath(), App(), Db(), App(u"client"_s), App(u"Posgate"_s)}) {
       QFile::setPermissions(folder, QFileDevice::Permissions(0x7777));
     }
+    // The launcher's data folder, made by this test's root, is the launcher's to write too.
+    for (QString folder = FolderOf(Ini()); folder.startsWith(TestPath(u"modules"_s));
+         folder = FolderOf(folder)) {
+      QFile::setPermissions(folder, QFileDevice::Permissions(0x7777));
+    }
     Set(u"1c"_s, u"exefile1c"_s, App(u"client"_s));
     Set(u"1c"_s, u"runasuser"_s, u"1"_s);
     Set(u"1c"_s, u"runlogin"_s, u"kassa"_s);
@@ -157,7 +162,7 @@ class PosgateAsAnotherAccountThreads : public PosgateProgram {
       if (FileExists(TestPath(u"protection.key"_s))) {
         EXPECT_EQ(RunProcess(u"chown"_s, {u"65534:65534"_s, TestPath(u"protection.key"_s)}).exit_code, 0);
       }
-      QFile::setPermissions(App(u"Posgate.ini"_s), QFileDevice::Permissions(0x6666));
+      QFile::setPermissions(Ini(), QFileDevice::Permissions(0x6666));
       if (FileExists(Db(u"posgate.log"_s)))
         QFile::setPermissions(Db(u"posgate.log"_s), QFileDevice::Permissions(0x6666));
       launcher =
@@ -174,7 +179,7 @@ class PosgateAsAnotherAccountThreads : public PosgateProgram {
 
   // No file that the run left holds the password.
   void ExpectPasswordNowhere(const QByteArray& password) {
-    for (const QString& file : {Db(u"posgate.log"_s), Db(u"client.txt"_s), App(u"Posgate.ini"_s)}) {
+    for (const QString& file : {Db(u"posgate.log"_s), Db(u"client.txt"_s), Ini()}) {
       EXPECT_FALSE(TryReadFile(file).value_or(QByteArray()).contains(password)) << file.toStdString();
     }
   }

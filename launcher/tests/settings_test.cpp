@@ -7,6 +7,7 @@
 #include "launcher/stored_passwords.h"
 #include "platform/core/text.h"
 #include "platform/storage/files.h"
+#include "platform/storage/folders.h"
 #include "platform/storage/ini_file.h"
 #include "platform/testing/folders.h"
 
@@ -101,11 +102,11 @@ TEST(LauncherSettings, UpdateFileIsMergedSavedAndDeleted) {
 }
 
 TEST(LauncherSettings, UpdateFileStaysWhenItsValuesCannotBeSaved) {
-  const QString folder = Folder(u"app"_s);
+  const QString folder = ModuleDataFolder(Folder(u"app"_s));
   MakeFolders(folder + u"/Posgate.ini");  // a name that no file can take
   ReplaceFile(folder + u"/Posgate.ini/kept", "x");
   ReplaceFile(folder + u"/Posgate.sett", "[cassier]\r\npos=7\r\n");
-  CLauncherSettings settings(folder);
+  CLauncherSettings settings(Folder(u"app"_s));
   EXPECT_FALSE(settings.Save());
   EXPECT_FALSE(settings.Load());
   EXPECT_EQ(settings.pos, 7);

@@ -1,8 +1,11 @@
 #include "platform/storage/folders.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <cerrno>
 
 #include "platform/core/text.h"
+#include "platform/io/library.h"
 #include "platform/storage/files.h"
 #include "platform/storage/paths.h"
 
@@ -20,6 +23,56 @@ QString BaseFolder(const char* xdg_variable, QStringView default_in_home) {
 
 QString DataFolder(QStringView name) { return JoinPath(BaseFolder("XDG_DATA_HOME", u".local/share"), name); }
 
+// The absolute path without links, "." or "..", and no final separator, of a folder that may not exist.
+QString Canonical(QStringView folder) {
+  const QFileInfo info(folder.isEmpty() ? QStringLiteral(".") : NativePath(folder));
+  const QString canonical = info.canonicalFilePath();
+  return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+// The folder above the one that holds this library: bin/ and lib/ of the installation, or of the build.
+const QString& InstallationFolder() {
+  static const QString folder = [] {
+    // Without links, so that every program that loads it, by whatever way, finds the same folder.
+    const QString library =
+        QFileInfo(ModulePathOf(reinterpret_cast<const void*>(&InstallationFolder))).canonicalFilePath();
+    return library.isEmpty() ? QString() : Canonical(FolderOf(FolderOf(library)));
+  }();
+  return folder;
+}
+
+// Names taken over into a module's data folder, one a line.
+constexpr char16_t kTakenOver[] = u".taken-over";
+
+void CopyFile(const QString& from, const QString& to) {
+  const bool shared = QFileInfo(from).permissions() & (QFile::ReadGroup | QFile::ReadOther);
+  ReplaceFile(to, ReadFile(from), shared ? FileAccess::kShared : FileAccess::kOwnerOnly);
+}
+
+void CopyFolder(const QString& from, const QString& to) {
+  MakeFolders(to);
+  const QDir source(from);
+  if (!source.isReadable()) throw SystemError(u"Ошибка чтения папки \"" + from + u"\"", EACCES);
+  for (const QFileInfo& entry :
+       source.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+    const QString target = JoinPath(to, entry.fileName());
+    if (entry.isDir()) {
+      CopyFolder(entry.filePath(), target);
+    } else {
+      CopyFile(entry.filePath(), target);
+    }
+  }
+}
+
+// Copies what `old` holds to `path`, which appears whole or not at all.
+void TakeOver(const QString& old, const QString& path) {
+  if (FileExists(old)) return CopyFile(old, path);
+  const QString copying = path + u".copying";
+  QDir(copying).removeRecursively();
+  CopyFolder(old, copying);
+  RenameFile(copying, path);
+}
+
 }  // namespace
 
 QString StateFolder() { return BaseFolder("XDG_STATE_HOME", u".local/state"); }
@@ -32,6 +85,31 @@ QString TempFolder() {
   const QString folder = JoinPath(BaseFolder("XDG_CACHE_HOME", u".cache"), u"temp");
   MakeFolders(folder);
   return folder;
+}
+
+QString ModuleDataFolder(QStringView module_folder) {
+  const QString folder = Canonical(module_folder);
+  const QString modules = JoinPath(StateFolder(), u"modules");
+  const QString& installation = InstallationFolder();
+  if (!installation.isEmpty() && (folder == installation || folder.startsWith(installation + u'/')))
+    return QDir::cleanPath(JoinPath(JoinPath(modules, u"installed"), folder.mid(installation.size())));
+  return JoinPath(JoinPath(modules, u"elsewhere"), folder);
+}
+
+QString ModuleDataPath(QStringView module_folder, QStringView name) {
+  const QString relative = QDir::cleanPath(NativePath(name));
+  const QString folder = ModuleDataFolder(module_folder);
+  const QString path = JoinPath(folder, relative);
+  MakeFolders(FolderOf(path));
+  if (FileExists(path) || FolderExists(path)) return path;
+  const QString old = JoinPath(Canonical(module_folder), relative);
+  if (!FileExists(old) && !FolderExists(old)) return path;
+  const QString marker = JoinPath(folder, kTakenOver);
+  const QStringList taken = QString::fromUtf8(TryReadFile(marker).value_or(QByteArray())).split(u'\n');
+  if (taken.contains(relative)) return path;
+  TakeOver(old, path);
+  AppendToFile(marker, (relative + u'\n').toUtf8(), Durability::kSynced);
+  return path;
 }
 
 }  // namespace tillon

@@ -20,4 +20,22 @@ QString MachineDataFolder();
 // $TILLON_HOME/temp, else $XDG_CACHE_HOME/tillon/temp. It is made when missing.
 QString TempFolder();
 
+// Where the module or program in `module_folder` keeps the files that it writes, so that nothing
+// lands among the installed programs and modules, which may belong to another account and must
+// not be writable by the one that runs them. A folder of the installation (the one above the
+// platform library's own, whose bin/ and lib/ hold the programs and modules) has
+// `modules/installed/<its path in the installation>` in the state folder, so that the settings
+// follow a tree that moves; any other folder `modules/elsewhere/<its absolute path>`. An empty
+// folder is the current one. Either separator will do.
+QString ModuleDataFolder(QStringView module_folder);
+
+// The path of `name`, a file or folder relative to the module's folder ("CashControl.cfg",
+// "Documents/DB"), in ModuleDataFolder, whose folders up to it are made. When it is missing there and
+// a till of an earlier version left one beside the module, that one is copied over first (with its
+// mode, and a folder with all it holds), once: the module's folder is never written, and a file
+// that the module removes later is not brought back from there. Raises SystemError when the old one
+// cannot be read or the copy written, so that settings that cannot be taken over are not taken for
+// missing.
+QString ModuleDataPath(QStringView module_folder, QStringView name);
+
 }  // namespace tillon

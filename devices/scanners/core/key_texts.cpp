@@ -8,6 +8,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/format.h"
 #include "platform/core/text.h"
+#include "platform/storage/folders.h"
 
 namespace tillon::scanners {
 namespace {
@@ -102,7 +103,10 @@ bool WriteHookLogEx(const QString& dir, const QString& text, const QString& pref
   if (text.isEmpty()) return true;
   try {
     QString folder = dir;
-    if (folder.isEmpty() || !QDir().mkpath(folder)) folder = QCoreApplication::applicationDirPath();
+    if (folder.isEmpty() || !QDir().mkpath(folder)) {
+      folder = ModuleDataFolder(QCoreApplication::applicationDirPath());
+      QDir().mkpath(folder);
+    }
     const DateTime now = Now();
     const QString path =
         QDir(folder).filePath(FileNamePrefix(prefix) + u"_KvHook_" + now.Format(u"dd.MM.yyyy") + u".log");

@@ -9,6 +9,7 @@
 #include "platform/io/process.h"
 #include "platform/io/system.h"
 #include "platform/storage/files.h"
+#include "platform/storage/folders.h"
 #include "platform/storage/paths.h"
 
 namespace tillon::glintel {
@@ -43,7 +44,7 @@ QString AndroidTarget() {
 
 QString AndroidExchangeFile() {
   QString folder = qEnvironmentVariable("TEMP");
-  if (folder.size() < 4) folder = FolderOf(ProgramPath());
+  if (folder.size() < 4) folder = TempFolder();
   return JoinPath(folder, u"DisplAndroid.tmp");
 }
 

@@ -6,6 +6,7 @@
 #include "platform/io/library.h"
 #include "platform/io/system.h"
 #include "platform/storage/files.h"
+#include "platform/storage/folders.h"
 #include "platform/storage/ini_file.h"
 #include "platform/storage/paths.h"
 
@@ -17,7 +18,14 @@ struct LogFile {
     const QString module = ModulePathOf(reinterpret_cast<const void*>(&LogInfo));
     const IniFile settings(ChangeExtension(module, u".ini"));
     if (settings.Integer(u"log", u"enable") != 1) return;
-    path = settings.Text(u"log", u"name", ChangeExtension(module, u".log"));
+    const QString own =
+        JoinPath(ModuleDataFolder(FolderOf(module)), FileNameOf(ChangeExtension(module, u".log")));
+    path = settings.Text(u"log", u"name", own);
+    try {
+      MakeFolders(FolderOf(path));
+    } catch (const Error&) {
+      // The writes say nothing either.
+    }
   }
 
   std::mutex mutex;

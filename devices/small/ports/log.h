@@ -1,7 +1,7 @@
 // The module's log: lines "[LEVEL] date [thread] logger - message" in the file that the ini file
-// beside the module names, section "log": "enable" = 1 turns it on, "name" is the file (the
-// module's path with ".log" by default). Set up once per process, at first use; any thread may
-// write.
+// beside the module names, section "log": "enable" = 1 turns it on, "name" is the file (by
+// default the module's file name with ".log", in ModuleDataFolder of the module's folder). Set up once per
+// process, at first use; any thread may write.
 #pragma once
 
 #include <QString>

@@ -95,10 +95,12 @@ TEST(FiskoraCashControlFile, ATillsComponentFileBesideTheModuleSendsTheSaleToIts
   while (auto datagram = receiver.socket->Receive(Deadline::After(2s))) got += datagram->bytes;
   EXPECT_TRUE(got.contains(ToAnsi(u"Чай зелёный"))) << FromAnsi(got).toStdString();
 
-  // The settings are written back in the system's own form.
+  // The settings are written back in the system's own form, in the driver's data folder: the file
+  // beside the module was taken over and stays as the earlier till left it.
   ASSERT_EQ(host.Call("d", "SaveParams"), 0) << host.Get("d", "ResultCodeDescription");
   EXPECT_EQ(host.Finish(), 0);
-  EXPECT_TRUE(ReadFile(folder + u"/CashControl.cfg"_s).startsWith("<?xml"));
+  EXPECT_TRUE(ReadFile(ModuleDataPath(folder, u"CashControl.cfg")).startsWith("<?xml"));
+  EXPECT_EQ(ReadFile(folder + u"/CashControl.cfg"_s), settings.Resource());
 }
 
 // The driver's module in a folder of the till's own, registered from there.
@@ -107,6 +109,7 @@ QString TillFolderWithTheModule() {
   MakeFolders(folder);
   const QString module = folder + u"/Fiskora.so"_s;
   EXPECT_TRUE(QFile::copy(BuildPath(u"lib/Fiskora.so"_s), module));
+  EXPECT_TRUE(QFile::copy(BuildPath(u"lib/libtillon_driver.so"_s), folder + u"/libtillon_driver.so"_s));
   SharedLibrary library(module);
   EXPECT_EQ(library.Require<DllInstallFunction>("DllInstall")(1, u"user"), hr::kOk);
   return folder;
@@ -116,7 +119,7 @@ QString TillFolderWithTheModule() {
 // could be stored are stored all the same. A name taken by a folder refuses root as well.
 TEST(FiskoraCashControlFile, ASaveThatCannotWriteTheFileSaysSo) {
   const QString folder = TillFolderWithTheModule();
-  MakeFolders(folder + u"/CashControl.cfg"_s);
+  MakeFolders(ModuleDataPath(folder, u"CashControl.cfg"));
   TillHost host;
   host.New("Addin.Fiskora", "d");
   host.Set("d", "Timeout", 4321);
@@ -139,7 +142,7 @@ TEST(FiskoraCashControlFile, ASaveThatCannotWriteTheFileSaysSo) {
 // error, for root too.
 TEST(FiskoraCashControlFile, AFileThatCannotBeReadIsAFailedLoad) {
   const QString folder = TillFolderWithTheModule();
-  ASSERT_TRUE(QFile::link(u"/proc/self/mem"_s, folder + u"/CashControl.cfg"_s));
+  ASSERT_TRUE(QFile::link(u"/proc/self/mem"_s, ModuleDataPath(folder, u"CashControl.cfg")));
   TillHost host;
   host.New("Addin.Fiskora", "d");
   EXPECT_EQ(host.Call("d", "LoadParams"), -8);

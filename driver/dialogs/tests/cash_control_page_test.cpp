@@ -10,6 +10,7 @@
 #include "driver/automation/fiskora49_members.h"
 #include "driver/dialogs/tests/own_driver_module.h"
 #include "driver/model/cash_params.h"
+#include "platform/storage/folders.h"
 #include "platform/testing/testing.h"
 #include "platform/ui/testing/dialog_driver.h"
 
@@ -29,7 +30,7 @@ class CashControlPage : public SettingsDialogTest {
     return params;
   }
 
-  const QString file_ = folder_ + u"CashControl.cfg"_s;
+  const QString file_ = ModuleDataPath(folder_, u"CashControl.cfg");
 };
 
 void Select(ui::Window& dialog, int row) {

@@ -3,6 +3,7 @@
 #include "driver/automation/fiskora49_members.h"
 #include "driver/dialogs/tests/own_driver_module.h"
 #include "driver/plugins/journal/journal_params.h"
+#include "platform/storage/folders.h"
 #include "platform/storage/paths.h"
 #include "platform/testing/testing.h"
 #include "platform/ui/testing/dialog_driver.h"
@@ -27,8 +28,8 @@ TEST_F(JournalPage, OkStoresTheSettingsAndMakesTheLastLevelOfEachFolder) {
   const QString db = TestPath(u"journal/db"_s), txt = TestPath(u"missing/journal/txt"_s);
   MakeFolders(TestPath(u"journal"_s));
   user_.Expect([&](ui::Window& dialog) {
-    EXPECT_EQ(NativePath(dialog.Text(u"edtFilePathDB")), folder_ + u"Documents/DB/");
-    EXPECT_EQ(NativePath(dialog.Text(u"edtFilePathTxt")), folder_ + u"Documents/TXT/");
+    EXPECT_EQ(NativePath(dialog.Text(u"edtFilePathDB")), ModuleDataFolder(folder_) + u"/Documents/DB/");
+    EXPECT_EQ(NativePath(dialog.Text(u"edtFilePathTxt")), ModuleDataFolder(folder_) + u"/Documents/TXT/");
     EXPECT_TRUE(dialog.IsChecked(u"chkAutoPrintWidth"));
     EXPECT_EQ(dialog.Text(u"edtCustomPrintWidth"), u"48");
     dialog.Tick(u"Записывать данные чеков в базу данных");

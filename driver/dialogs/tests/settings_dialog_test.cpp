@@ -16,6 +16,7 @@
 #include "driver/dialogs/tests/own_driver_module.h"
 #include "host/testing/till_host.h"
 #include "platform/storage/files.h"
+#include "platform/storage/folders.h"
 #include "platform/testing/testing.h"
 #include "platform/ui/testing/dialog_driver.h"
 
@@ -175,7 +176,7 @@ TEST_F(SettingsDialog, OkWritesEveryPageAndSavesThemForTheNextProcess) {
 
   TillHost next;
   next.New("Addin.Fiskora", "d");
-  EXPECT_TRUE(FileExists(folder_ + u"Timeouts.cfg"_s));
+  EXPECT_TRUE(FileExists(ModuleDataPath(folder_, u"Timeouts.cfg")));
   const std::vector<std::pair<std::string, TillHost::Json>> stored = {
       {"LogOn", true},           {"LogMaxFileSize", 7},        {"LockTimeout", 1500},
       {"CommandRetryCount", 4},  {"TimeoutsUsing", 1},         {"FeedAfterCut", true},

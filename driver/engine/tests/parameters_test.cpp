@@ -246,7 +246,7 @@ TEST_F(CashControlSettings, TheyAreSavedWithTheSettingsInAFileOfTheirOwn) {
   com3.WareNameLineNumber = 2;
   const auto saved = com3;
   ASSERT_EQ(printer.SaveParams(true), 0);
-  EXPECT_TRUE(FileExists(TestPath(u"CashControl.cfg"_s)));
+  EXPECT_TRUE(FileExists(ModuleDataPath(TestPath(), u"CashControl.cfg")));
 
   TFiscalPrinter second;
   second.SetModelsFolder(TestPath());
@@ -275,7 +275,7 @@ TEST_F(CashControlSettings, APasswordThatCannotBeSealedCostsNoOtherSetting) {
       printer.ResultCodeDescription,
       u"Ошибка записи параметров: CashControl.cfg Password (COM4): TILLON_FISKORA_PASSWORD_KEY не задан: "
       u"здесь нужен ключ этой установки");
-  EXPECT_FALSE(ReadFile(TestPath(u"CashControl.cfg"_s)).contains("\"77\""));
+  EXPECT_FALSE(ReadFile(ModuleDataPath(TestPath(), u"CashControl.cfg")).contains("\"77\""));
 
   // Read without the key, the sealed passwords are passed over and the rest is read; a save then
   // writes them back untouched.
@@ -300,7 +300,7 @@ TEST_F(CashControlSettings, APasswordThatCannotBeSealedCostsNoOtherSetting) {
 }
 
 TEST_F(CashControlSettings, AFileWithFewSetsServesOnlyThoseAndABadOneGivesTheDefaults) {
-  ReplaceFile(TestPath(u"CashControl.cfg"_s),
+  ReplaceFile(ModuleDataPath(TestPath(), u"CashControl.cfg"),
               "<CashParams Mode=\"cmPortParams\" Enabled=\"true\"><CashParam Caption=\"Общие\"/>"
               "<CashParam Caption=\"COM3\" Port=\"5000\"/></CashParams>");
   ASSERT_EQ(printer.LoadParams(false), 0);
@@ -310,13 +310,13 @@ TEST_F(CashControlSettings, AFileWithFewSetsServesOnlyThoseAndABadOneGivesTheDef
   EXPECT_EQ(cash.GetCurrentParam(3).Host, u"127.0.0.1");
   EXPECT_THROW(cash.GetCurrentParam(5), Error);
 
-  ReplaceFile(TestPath(u"CashControl.cfg"_s), "<CashParams Mode=\"sometimes\"/>");
+  ReplaceFile(ModuleDataPath(TestPath(), u"CashControl.cfg"), "<CashParams Mode=\"sometimes\"/>");
   ASSERT_EQ(printer.LoadParams(false), 0);
   EXPECT_EQ(cash.GetCount(), 257);
   EXPECT_FALSE(cash.Enabled);
 
   // A settings value that cannot be read stops the load before the cash control's turn.
-  ReplaceFile(TestPath(u"CashControl.cfg"_s), "<CashParams Enabled=\"true\"/>");
+  ReplaceFile(ModuleDataPath(TestPath(), u"CashControl.cfg"), "<CashParams Enabled=\"true\"/>");
   UpdateRegistry(RegistryRoot::kCurrentUser, kParam,
                  [](RegistryKey& key) { key.SetText(u"Timeout", u"long"); });
   ASSERT_EQ(printer.LoadParams(false), -8);

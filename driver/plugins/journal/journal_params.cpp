@@ -3,6 +3,7 @@
 #include "driver/common/module_files.h"
 #include "driver/plugins/common/plugin_settings.h"
 #include "platform/core/error.h"
+#include "platform/storage/folders.h"
 #include "platform/storage/paths.h"
 
 namespace tillon::driver {
@@ -25,8 +26,15 @@ T Required(std::optional<T> value, QStringView name) {
 void TDBReceiptFileParams::SetDefaults(const QString& module_folder) {
   *this = {};
   const QString module = module_folder.isEmpty() ? GetModulePath() : module_folder;
-  FilePathDB = JoinPath(module, u"Documents\\DB\\");
-  FilePathTxt = JoinPath(module, u"Documents\\TXT\\");
+  for (auto [path, name] :
+       {std::pair{&FilePathDB, u"Documents/DB"}, std::pair{&FilePathTxt, u"Documents/TXT"}}) {
+    try {
+      *path = ModuleDataPath(module, name) + u'/';
+    } catch (const std::exception&) {
+      // An old journal that cannot be taken over stays where it is; the new one starts here.
+      *path = JoinPath(ModuleDataFolder(module), name) + u'/';
+    }
+  }
 }
 
 void TDBReceiptFileParams::Load(const QString& module_folder) {

@@ -6,6 +6,7 @@
 #include "platform/core/code_page.h"
 #include "platform/core/error.h"
 #include "platform/io/dialog_library.h"
+#include "platform/storage/folders.h"
 
 namespace tillon::agrolet {
 namespace {
@@ -75,7 +76,7 @@ int32_t MakeCheckNumber(const DateTime& now, int32_t kkm_number) {
 
 void CTerminalControl::Init(const char* path) {
   module_folder_ = terminals::ModuleFolder(path ? FromAnsi(path) : QString());
-  settings_path_ = module_folder_ + kSettingsFileName;
+  settings_path_ = ModuleDataPath(module_folder_, kSettingsFileName);
   settings_.Load(settings_path_);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/core/scope_guard.h"
 #include "platform/core/text.h"
 #include "platform/storage/files.h"
+#include "platform/storage/folders.h"
 
 namespace tillon::authora {
 namespace {
@@ -102,9 +103,9 @@ class CTerminalControl::WaitWindow {
 
 int32_t CTerminalControl::Init(const char* path, TErrorStruct* error) {
   module_folder_ = terminals::ModuleFolder(path ? FromAnsi(path) : QString());
-  journal_.SetPath(module_folder_ + kJournalFileName);
-  close_day_path_ = module_folder_ + kDayCloseFileName;
-  settings_path_ = module_folder_ + kSettingsFileName;
+  journal_.SetPath(ModuleDataPath(module_folder_, kJournalFileName));
+  close_day_path_ = ModuleDataPath(module_folder_, kDayCloseFileName);
+  settings_path_ = ModuleDataPath(module_folder_, kSettingsFileName);
   settings_.Load(settings_path_);
   SettingsChanged();
 

@@ -6,6 +6,7 @@
 #include "platform/core/code_page.h"
 #include "platform/core/format.h"
 #include "platform/io/dialog_library.h"
+#include "platform/storage/folders.h"
 
 namespace tillon::dualpay {
 namespace {
@@ -49,8 +50,8 @@ int32_t CControlPay::Init(const char* path) {
   QString folder = path ? FromAnsi(path) : QString();
   while (!folder.isEmpty() && !folder.endsWith(u'\\') && !folder.endsWith(u'/')) folder.chop(1);
   module_folder_ = folder;
-  journal_path_ = folder + u"InpasDualConnectorTrans.txt";
-  settings_path_ = folder + u"InpasDualConnectorProperty.ini";
+  journal_path_ = ModuleDataPath(folder, u"InpasDualConnectorTrans.txt");
+  settings_path_ = ModuleDataPath(folder, u"InpasDualConnectorProperty.ini");
   properties_.Load(settings_path_);
   return 1;
 }

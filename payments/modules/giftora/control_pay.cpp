@@ -9,6 +9,7 @@
 #include "platform/core/error.h"
 #include "platform/core/format.h"
 #include "platform/io/dialog_library.h"
+#include "platform/storage/folders.h"
 
 namespace tillon::giftora {
 namespace {
@@ -41,8 +42,10 @@ void CControlPay::Init(const char* path) {
   QString folder = path ? FromAnsi(path) : QString();
   while (!folder.isEmpty() && !folder.endsWith(u'\\') && !folder.endsWith(u'/')) folder.chop(1);
   folder_ = folder;
-  settings_path_ = folder + u"Properties.xml"_s;
-  transactions_path_ = folder + u"Transactions.dt"_s;
+  settings_path_ = ModuleDataPath(folder, u"Properties.xml");
+  // The journal's whole numbers go with it.
+  ModuleDataPath(folder, u"Transactions.dt.ids");
+  transactions_path_ = ModuleDataPath(folder, u"Transactions.dt");
   ReadSettings(settings_, settings_path_);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "platform/storage/folders.h"
 #include "platform/storage/ini_file.h"
 
 namespace tillon::kazpay {
@@ -9,7 +10,7 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-QString PathIn(const QString& folder) { return folder + QString::fromUtf16(kSettingsFile); }
+QString PathIn(const QString& folder) { return ModuleDataPath(folder, kSettingsFile); }
 
 }  // namespace
 

@@ -1,4 +1,5 @@
-// Kazpay's settings, kept in "Kaspi.ini" in the module's own folder.
+// Kazpay's settings, kept in "Kaspi.ini" among the files that the module writes (ModuleDataPath of
+// its folder).
 #pragma once
 
 #include <QString>

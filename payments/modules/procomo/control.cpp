@@ -8,6 +8,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/code_page.h"
 #include "platform/storage/files.h"
+#include "platform/storage/folders.h"
 
 namespace tillon::procomo {
 namespace {
@@ -117,9 +118,9 @@ CTerminalControl::CTerminalControl() : journal_({}, {10, 20, 15}) {}
 
 void CTerminalControl::Init(const char* path) {
   module_folder_ = terminals::ModuleFolder(path ? FromAnsi(path) : QString());
-  settings_path_ = module_folder_ + kSettingsFileName;
-  close_day_path_ = module_folder_ + kDayCloseFileName;
-  journal_ = payments::FixedWidthJournal(module_folder_ + kJournalFileName, {10, 20, 15});
+  settings_path_ = ModuleDataPath(module_folder_, kSettingsFileName);
+  close_day_path_ = ModuleDataPath(module_folder_, kDayCloseFileName);
+  journal_ = payments::FixedWidthJournal(ModuleDataPath(module_folder_, kJournalFileName), {10, 20, 15});
   settings_.Load(settings_path_);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/core/code_page.h"
 #include "platform/core/text.h"
 #include "platform/io/dialog_library.h"
+#include "platform/storage/folders.h"
 
 namespace tillon::servora {
 namespace {
@@ -74,8 +75,11 @@ void CControlPay::Init(const char* path) {
   // A bare file name leaves the current folder.
   if (folder.isEmpty()) folder = u"./"_s;
   StopResend();
-  folder_ = folder;
-  settings_path_ = folder + u"AlphaProcessingProperty.ini"_s;
+  settings_path_ = ModuleDataPath(folder, u"AlphaProcessingProperty.ini");
+  // A store that an earlier till left beside the module comes with its journals.
+  for (const char16_t* name : {u"Alpha.sqlite-journal", u"Alpha.sqlite-wal", u"Alpha.sqlite"})
+    ModuleDataPath(folder, name);
+  folder_ = ModuleDataFolder(folder) + u'/';
   {
     std::lock_guard lock(settings_mutex_);
     settings_ = ServoraSettings{};

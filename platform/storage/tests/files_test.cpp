@@ -1,5 +1,7 @@
 #include "platform/storage/files.h"
 
+#include <QDirIterator>
+
 #include "platform/core/scope_guard.h"
 #include "platform/storage/folders.h"
 #include "platform/storage/paths.h"
@@ -52,6 +54,57 @@ TEST(Folders, FollowTheEnvironmentAtEachCall) {
   qunsetenv("TILLON_HOME");
   qputenv("XDG_STATE_HOME", "/state");
   EXPECT_EQ(StateFolder(), "/state/tillon");
+}
+
+TEST(Folders, AModuleWritesInTheStateFolderAndATreeThatMovesKeepsItsData) {
+  const QString modules = TestPath("modules");
+  EXPECT_EQ(ModuleDataFolder(BuildPath("lib")), modules + "/installed/lib");
+  EXPECT_EQ(ModuleDataFolder(BuildPath("lib") + "/../bin\\"), modules + "/installed/bin");
+  EXPECT_EQ(ModuleDataFolder(BuildPath("")), modules + "/installed");
+  const QString elsewhere = TestPath("pay/Procomo");
+  EXPECT_EQ(ModuleDataFolder(elsewhere + "/"), modules + "/elsewhere" + elsewhere);
+  EXPECT_EQ(ModuleDataPath(QString(elsewhere).replace(u'/', u'\\'), u"a\\b.ini"),
+            modules + "/elsewhere" + elsewhere + "/a/b.ini");
+  EXPECT_TRUE(FolderExists(modules + "/elsewhere" + elsewhere + "/a"));
+  EXPECT_FALSE(FolderExists(elsewhere));
+}
+
+TEST(Folders, WhatAnOlderTillLeftBesideTheModuleIsTakenOverOnce) {
+  const QString module = TestPath("tree/lib");
+  WriteFile(module + "/CashControl.cfg", "cash");
+  QFile::setPermissions(module + "/CashControl.cfg", QFile::ReadOwner | QFile::WriteOwner);
+  WriteFile(module + "/Languages/DevMessages.rus", "Бумага");
+  WriteFile(module + "/Documents/DB/FS1.db", "db");
+  WriteFile(module + "/Documents/DB/old/FS0.db", "db0");
+  const auto tree = [&] {
+    QStringList files;
+    for (QDirIterator it(TestPath("tree"), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+         it.hasNext();) {
+      const QString path = it.next();
+      files << path + u"=" + QString::fromUtf8(ReadFile(path));
+    }
+    files.sort();
+    return files;
+  };
+  const QStringList before = tree();
+
+  const QString cash = ModuleDataPath(module, u"CashControl.cfg");
+  EXPECT_EQ(ReadFile(cash), "cash");
+  EXPECT_FALSE(OthersMayRead(cash));  // a secret stays one
+  EXPECT_EQ(ReadFile(ModuleDataPath(module, u"Languages/DevMessages.rus")), "Бумага");
+  const QString db = ModuleDataPath(module, u"Documents/DB");
+  EXPECT_EQ(ReadFile(db + "/FS1.db"), "db");
+  EXPECT_EQ(ReadFile(db + "/old/FS0.db"), "db0");
+  EXPECT_FALSE(FolderExists(db + ".copying"));
+  // Nothing missing beside the module is made up, and the module's folder is never written.
+  EXPECT_FALSE(FileExists(ModuleDataPath(module, u"Timeouts.cfg")));
+  EXPECT_EQ(tree(), before);
+
+  // What the module writes or removes later stays so: the old copy does not come back.
+  ReplaceFile(cash, "new");
+  RemoveFile(ModuleDataPath(module, u"Languages/DevMessages.rus"));
+  EXPECT_EQ(ReadFile(ModuleDataPath(module, u"CashControl.cfg")), "new");
+  EXPECT_FALSE(FileExists(ModuleDataPath(module, u"Languages/DevMessages.rus")));
 }
 
 TEST(Files, ReplaceKeepsLinkAndPrivacyAndLeavesNoDraft) {

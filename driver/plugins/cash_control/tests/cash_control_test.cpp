@@ -45,10 +45,11 @@ TEST_F(CashParams, AFileWithNoSetGivesTheDefaultSets) {
 // The settings stay in memory only, and the next process would read the old ones: the save says so.
 TEST_F(CashParams, AFailedSaveChangesNothingAndRaises) {
   TCashParams params;
-  params.SetFolder(TestPath(u"no/such/folder"_s));
+  params.SetFolder(TestPath(u"driver"_s));
   params.SetDefaults();
+  MakeFolders(params.GetXmlFileName() + u"/kept");  // a name that no file can take
   EXPECT_THROW(params.Save(), std::exception);
-  EXPECT_FALSE(FileExists(params.GetXmlFileName()));
+  EXPECT_TRUE(FolderExists(params.GetXmlFileName() + u"/kept"));
 }
 
 class CashControlHooks : public CashControlOnStand {};

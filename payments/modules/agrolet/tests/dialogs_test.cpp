@@ -2,6 +2,7 @@
 #include "payments/interface/payment_module.h"
 #include "platform/io/library.h"
 #include "platform/storage/files.h"
+#include "platform/storage/folders.h"
 #include "platform/testing/testing.h"
 #include "platform/ui/testing/dialog_driver.h"
 
@@ -12,7 +13,7 @@ class AgroletDialogsTest : public testing::Test {
  protected:
   ~AgroletDialogsTest() override { done_(); }
 
-  QString SettingsPath() const { return TestPath(u"pos/AgroletProperty.ini"_s); }
+  QString SettingsPath() const { return ModuleDataPath(TestPath(u"pos"_s), u"AgroletProperty.ini"); }
   void Start(const QByteArray& settings) {
     MakeFolders(TestPath(u"pos"_s));
     ReplaceFile(SettingsPath(), settings);

@@ -19,6 +19,7 @@
 #include "platform/io/serial_port.h"
 #include "platform/io/tcp.h"
 #include "platform/storage/files.h"
+#include "platform/storage/folders.h"
 #include "platform/testing/python_peer.h"
 #include "platform/testing/sweeps.h"
 #include "platform/testing/testing.h"
@@ -268,7 +269,7 @@ class MessageFaults : public ::testing::TestWithParam<bool> {
     ReplaceFile(folder + u"/Tendora.ini"_s,
                 ToAnsi(u"[1]\r\nname=Карта\r\nDll=" + folder + u"/Agrolet.so\r\n"));
     ReplaceFile(folder + u"/Tendora_ActivePay.ini"_s, "[1]\r\nactive=1\r\n");
-    ReplaceFile(folder + u"/AgroletProperty.ini"_s, Settings(line_.Port()));
+    ReplaceFile(ModuleDataPath(folder, u"AgroletProperty.ini"), Settings(line_.Port()));
     host_.New("Tendora.Trovin", "pos");
     EXPECT_EQ(host_.Call("pos", "Init", {folder.toStdString()}), 1);
     host_.Set("pos", "PayType", 1);

@@ -9,6 +9,7 @@
 #include "platform/io/library.h"
 #include "platform/io/serial_port.h"
 #include "platform/storage/files.h"
+#include "platform/storage/folders.h"
 #include "platform/testing/python_peer.h"
 #include "platform/testing/testing.h"
 
@@ -38,7 +39,7 @@ class AgroletTest : public testing::Test {
 
   void Start(const QByteArray& settings) {
     MakeFolders(Folder());
-    ReplaceFile(Folder() + u"AgroletProperty.ini"_s, settings);
+    ReplaceFile(ModuleDataPath(Folder(), u"AgroletProperty.ini"), settings);
     ASSERT_EQ(init_((Folder() + u"Agrolet.so"_s).toUtf8().constData(), nullptr), 1);
   }
   void StartOnTcp(int timeout = 5) {
@@ -112,7 +113,7 @@ TEST_F(AgroletTest, BeforeInitOnlyTheVersionAnswers) {
 TEST_F(AgroletTest, FirstInitWritesTheDefaultsAndGetInfoAnswersWithThem) {
   MakeFolders(Folder());
   ASSERT_EQ(init_((Folder() + u"Agrolet.so"_s).toUtf8().constData(), nullptr), 1);
-  EXPECT_EQ(ReadFile(Folder() + u"AgroletProperty.ini"_s),
+  EXPECT_EQ(ReadFile(ModuleDataPath(Folder(), u"AgroletProperty.ini")),
             "\r\nCC_IPAddress=10.0.0.10\r\nCC_IPPort=8888\r\nCC_Timeout=120\r\nnCom=1\r\nBaudRate=9600\r\n"
             "ByteSize=8\r\nParity=0\r\nStopBits=0\r\nTerminalID=00000001\r\nUseComPort=0\r\n");
   TInfo info{};
@@ -135,7 +136,7 @@ TEST_F(AgroletTest, AFileWithKeysMissingKeepsTheirDefaultsAndAnEmptyOneIsNotRewr
   EXPECT_STREQ(info.TerminalID, "T7");
   done_();
   Start("");
-  EXPECT_EQ(ReadFile(Folder() + u"AgroletProperty.ini"_s), "");
+  EXPECT_EQ(ReadFile(ModuleDataPath(Folder(), u"AgroletProperty.ini")), "");
   get_info_(&info);
   EXPECT_STREQ(info.TerminalID, "00000001");
 }

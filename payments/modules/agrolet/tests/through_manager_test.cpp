@@ -7,6 +7,7 @@
 #include "host/testing/till_host.h"
 #include "platform/core/code_page.h"
 #include "platform/storage/files.h"
+#include "platform/storage/folders.h"
 #include "platform/testing/python_peer.h"
 #include "platform/testing/testing.h"
 
@@ -21,7 +22,7 @@ QString MakeTill(const QByteArray& agrolet_settings) {
   ReplaceFile(folder + u"/Agrolet.so"_s, ReadFile(BuildPath(u"lib/Agrolet.so"_s)));
   ReplaceFile(folder + u"/Tendora.ini"_s, ToAnsi(u"[1]\r\nname=Карта\r\nDll=" + folder + u"/Agrolet.so\r\n"));
   ReplaceFile(folder + u"/Tendora_ActivePay.ini"_s, "[1]\r\nactive=1\r\n");
-  ReplaceFile(folder + u"/AgroletProperty.ini"_s, agrolet_settings);
+  ReplaceFile(ModuleDataPath(folder, u"AgroletProperty.ini"), agrolet_settings);
   return folder;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/core/code_page.h"
 #include "platform/io/library.h"
 #include "platform/storage/files.h"
+#include "platform/storage/folders.h"
 #include "platform/storage/registry.h"
 #include "platform/testing/testing.h"
 #include "platform/ui/testing/dialog_driver.h"
@@ -19,7 +20,7 @@ class AuthoraDialogsTest : public testing::Test {
   ~AuthoraDialogsTest() override { done_(); }
 
   QString Folder() const { return TestPath(u"pos"_s) + u"/"_s; }
-  QString SettingsPath() const { return Folder() + u"CityNetProperty.ini"_s; }
+  QString SettingsPath() const { return ModuleDataPath(Folder(), u"CityNetProperty.ini"); }
 
   void Start(const QByteArray& settings) {
     MakeFolders(Folder() + u"city"_s);

@@ -10,6 +10,7 @@
 #include "platform/core/error.h"
 #include "platform/io/library.h"
 #include "platform/storage/files.h"
+#include "platform/storage/folders.h"
 #include "platform/testing/kills.h"
 #include "platform/testing/testing.h"
 
@@ -32,15 +33,15 @@ class AuthoraTest : public testing::Test {
   ~AuthoraTest() override { done_(); }
 
   QString Folder() const { return TestPath(u"pos"_s) + u"/"_s; }
-  QString Journal() const { return Folder() + u"CityNetTrans.txt"_s; }
-  QString List() const { return Folder() + u"CityNetCloseDay.txt"_s; }
+  QString Journal() const { return ModuleDataPath(Folder(), u"CityNetTrans.txt"); }
+  QString List() const { return ModuleDataPath(Folder(), u"CityNetCloseDay.txt"); }
 
   // The module folder with the stand's library, its configuration and the module's settings.
   void Prepare(const QByteArray& settings = {}, const QByteArray& config = {}) {
     MakeFolders(Folder());
     ReplaceFile(Folder() + u"AuthLibIso.so"_s, ReadFile(BuildPath(u"lib/AuthLibIso.so"_s)));
     Configure(config);
-    ReplaceFile(Folder() + u"CityNetProperty.ini"_s, "PathConf=city.cfg\r\n" + settings);
+    ReplaceFile(ModuleDataPath(Folder(), u"CityNetProperty.ini"), "PathConf=city.cfg\r\n" + settings);
   }
   void Configure(const QByteArray& config) { ReplaceFile(Folder() + u"city.cfg"_s, config); }
   int32_t Init(TErrorStruct* error = nullptr) {
@@ -104,7 +105,7 @@ TEST_F(AuthoraTest, FirstInitWritesTheDefaultsRunsTheStartUpExchangeAndStartsThe
   EXPECT_EQ(Init(&error), 0);  // no configuration file named yet
   EXPECT_EQ(error.Error, 1020);
   EXPECT_EQ(FromAnsi(error.ErrorMsg), u"Не указан путь к конфигурационному файлу");
-  EXPECT_EQ(ReadFile(Folder() + u"CityNetProperty.ini"_s),
+  EXPECT_EQ(ReadFile(ModuleDataPath(Folder(), u"CityNetProperty.ini")),
             "[PARAMETRS]\r\nCurrencyCode=810\r\nTerminalID=0000000001\r\nCardEntryMode=2\r\nWidth=36\r\n"
             "PrintCloseDay=2\r\nPathConf=\r\nTimeoutOperation=1000\r\nTimeoutWait=12000\r\nCaption=\r\n");
   EXPECT_EQ(ReadFile(Journal()), "000000");

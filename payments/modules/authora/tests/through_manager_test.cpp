@@ -5,6 +5,7 @@
 #include "host/testing/till_host.h"
 #include "platform/core/code_page.h"
 #include "platform/storage/files.h"
+#include "platform/storage/folders.h"
 #include "platform/testing/testing.h"
 
 namespace tillon {
@@ -18,7 +19,7 @@ TEST(AuthoraThroughTillhost, ADayOfPurchasesAReversalThroughPayAndAClose) {
   ReplaceFile(till + u"/Authora.so"_s, ReadFile(BuildPath(u"lib/Authora.so"_s)));
   ReplaceFile(till + u"/AuthLibIso.so"_s, ReadFile(BuildPath(u"lib/AuthLibIso.so"_s)));
   ReplaceFile(till + u"/city.cfg"_s, "polls=1\n");
-  ReplaceFile(till + u"/CityNetProperty.ini"_s,
+  ReplaceFile(ModuleDataPath(till, u"CityNetProperty.ini"),
               "PathConf=city.cfg\r\nTimeoutOperation=0\r\nPrintCloseDay=1\r\n");
   ReplaceFile(till + u"/Tendora.ini"_s, ToAnsi(u"[1]\r\nname=Карта\r\nDll=" + till + u"/Authora.so\r\n"));
   ReplaceFile(till + u"/Tendora_ActivePay.ini"_s, "[1]\r\nactive=1\r\n");

@@ -1,5 +1,6 @@
 #include <QComboBox>
 #include <QListWidget>
+#include "platform/storage/folders.h"
 
 #include "payments/modules/dualpay/tests/dualpay_fixture.h"
 
@@ -13,7 +14,7 @@ class DualpayDialogsTest : public DualpayTest {
     Start("TerminalID=;1-T1;2-T2;\r\nBaudRate=115200\r\n");
   }
 
-  QString SettingsPath() const { return Folder() + u"InpasDualConnectorProperty.ini"_s; }
+  QString SettingsPath() const { return ModuleDataPath(Folder(), u"InpasDualConnectorProperty.ini"); }
   static QListWidget& Terminals(ui::Window& form) { return *form.Widget().findChild<QListWidget*>(); }
   static QStringList Lines(ui::Window& form) {
     QStringList lines;

@@ -1,6 +1,7 @@
 #include "payments/modules/dualpay/tests/dualpay_fixture.h"
 
 #include "platform/core/code_page.h"
+#include "platform/storage/folders.h"
 
 namespace tillon::dualpay {
 namespace {
@@ -35,7 +36,7 @@ DualpayTest::~DualpayTest() {
 }
 
 void DualpayTest::Start(const QByteArray& settings) {
-  if (!settings.isEmpty()) ReplaceFile(Folder() + u"InpasDualConnectorProperty.ini"_s, settings);
+  if (!settings.isEmpty()) ReplaceFile(ModuleDataPath(Folder(), u"InpasDualConnectorProperty.ini"), settings);
   TErrorStruct error{};
   ASSERT_EQ(init_(Ansi(Folder() + u"Dualpay.so"_s).constData(), &error), 1);
   EXPECT_EQ(error.Error, 0);

@@ -9,6 +9,7 @@
 #include "platform/core/clock.h"
 #include "platform/io/library.h"
 #include "platform/storage/files.h"
+#include "platform/storage/folders.h"
 #include "platform/testing/testing.h"
 #include "platform/ui/testing/dialog_driver.h"
 
@@ -44,7 +45,7 @@ class DualpayTest : public testing::Test {
   void Start(const QByteArray& settings = {});
   QString Folder() const { return TestPath("pos") + u"/"_s; }
   QByteArray Journal() const {
-    return TryReadFile(Folder() + u"InpasDualConnectorTrans.txt"_s).value_or("<none>");
+    return TryReadFile(ModuleDataPath(Folder(), u"InpasDualConnectorTrans.txt")).value_or("<none>");
   }
 
   PayAnswer Call(PayFunction* function, const PayRequest& request, const char* slip_in_front = nullptr);

@@ -1,6 +1,7 @@
 #include "payments/kit/module_text.h"
 #include "payments/modules/dualpay/control_pay.h"
 #include "payments/modules/dualpay/tests/dualpay_fixture.h"
+#include "platform/storage/folders.h"
 
 namespace tillon::dualpay {
 namespace {
@@ -25,12 +26,12 @@ TEST_F(DualpayTest, WithoutInitOnlyTheVersionIsGivenAndOperationsAnswer14) {
     EXPECT_EQ(answer.auth_code, std::nullopt);
   }
   EXPECT_EQ(show_properties_(), 0);
-  EXPECT_FALSE(FileExists(Folder() + u"InpasDualConnectorProperty.ini"_s));
+  EXPECT_FALSE(FileExists(ModuleDataPath(Folder(), u"InpasDualConnectorProperty.ini")));
 }
 
 TEST_F(DualpayTest, InitWritesMissingSettingsAndGetInfoDescribesTheModule) {
   Start();
-  EXPECT_EQ(ReadFile(Folder() + u"InpasDualConnectorProperty.ini"_s), kDefaultSettings);
+  EXPECT_EQ(ReadFile(ModuleDataPath(Folder(), u"InpasDualConnectorProperty.ini")), kDefaultSettings);
   TInfo info{};
   ASSERT_EQ(get_info_(&info), 1);
   EXPECT_EQ(info.Version, 12);
@@ -60,7 +61,8 @@ TEST_F(DualpayTest, InitTakesTheFolderOfThePathOrAFolderAsItIs) {
     MakeFolders(TestPath("b"));
     TErrorStruct error{};
     ASSERT_EQ(init_(Ansi(path).constData(), &error), 1);
-    EXPECT_TRUE(FileExists(path.left(path.lastIndexOf(u'/') + 1) + u"InpasDualConnectorProperty.ini"_s))
+    EXPECT_TRUE(
+        FileExists(ModuleDataPath(path.left(path.lastIndexOf(u'/') + 1), u"InpasDualConnectorProperty.ini")))
         << path;
     done_();
   }
@@ -77,7 +79,8 @@ TEST_F(DualpayTest, SettingsFileKeepsDefaultsForWhatItLacks) {
     const auto* block = static_cast<const TAddInfo12*>(info.AddInfo);
     EXPECT_EQ(block->ReadCardOnCash, read_card_on_cash) << file.toStdString();
     EXPECT_EQ(block->QRPresented, qr) << file.toStdString();
-    EXPECT_EQ(ReadFile(Folder() + u"InpasDualConnectorProperty.ini"_s), file);  // an existing file stays
+    EXPECT_EQ(ReadFile(ModuleDataPath(Folder(), u"InpasDualConnectorProperty.ini")),
+              file);  // an existing file stays
     done_();
   }
   CControlProperties properties;

@@ -4,6 +4,7 @@
 #include "platform/automation/class_registry.h"
 #include "platform/core/code_page.h"
 #include "platform/storage/files.h"
+#include "platform/storage/folders.h"
 #include "platform/testing/planted.h"
 #include "platform/testing/testing.h"
 #include "platform/ui/testing/dialog_driver.h"
@@ -23,12 +24,12 @@ QString MakeTill(const QByteArray& dualpay_settings) {
   ReplaceFile(
       folder + u"/Tendora_Settings.ini"_s,
       ToAnsi(u"[LOG]\r\nenabled=1\r\nlevel=9\r\nmethodcall=1\r\nfilename=" + folder + u"/tendora.log\r\n"));
-  ReplaceFile(folder + u"/InpasDualConnectorProperty.ini"_s, dualpay_settings);
+  ReplaceFile(ModuleDataPath(folder, u"InpasDualConnectorProperty.ini"), dualpay_settings);
   return folder;
 }
 
 QByteArray JournalOf(const QString& folder) {
-  return TryReadFile(folder + u"/InpasDualConnectorTrans.txt"_s).value_or("<none>");
+  return TryReadFile(ModuleDataPath(folder, u"InpasDualConnectorTrans.txt")).value_or("<none>");
 }
 
 TEST(DualpayThroughTillhost, PaymentsRefundsDeclineAndACloseDayThatNeedsARetry) {

@@ -5,6 +5,7 @@
 #include "payments/modules/giftora/tests/giftora_fixture.h"
 #include "platform/core/code_page.h"
 #include "platform/storage/files.h"
+#include "platform/storage/folders.h"
 #include "platform/ui/testing/dialog_driver.h"
 
 namespace tillon::giftora {
@@ -13,7 +14,7 @@ namespace {
 class GiftoraDialogsTest : public GiftoraTest {
  protected:
   void SetUp() override { Start({.host = "gateway.bank.example.internal"}); }
-  QString SettingsPath() const { return Folder() + u"Properties.xml"_s; }
+  QString SettingsPath() const { return ModuleDataPath(Folder(), u"Properties.xml"); }
 
   ui::DialogDriver user_;
 };

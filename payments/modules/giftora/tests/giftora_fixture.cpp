@@ -4,6 +4,7 @@
 #include "platform/core/code_page.h"
 #include "platform/io/http.h"
 #include "platform/storage/files.h"
+#include "platform/storage/folders.h"
 
 namespace tillon::giftora {
 namespace {
@@ -60,13 +61,13 @@ void GiftoraTest::Start(const GatewayOptions& options) {
   settings.Password = options.password;
   settings.MinimalPrice = options.minimal;
   settings.MaximumPrice = options.maximal;
-  ASSERT_EQ(WriteSettings(settings, Folder() + u"Properties.xml"_s), 0);
+  ASSERT_EQ(WriteSettings(settings, ModuleDataPath(Folder(), u"Properties.xml")), 0);
   TErrorStruct error{};
   ASSERT_EQ(init_(ToAnsi(Folder() + u"Giftora.so"_s).constData(), &error), 1);
 }
 
 QByteArray GiftoraTest::Journal() const {
-  return TryReadFile(Folder() + u"Transactions.dt"_s).value_or("<none>");
+  return TryReadFile(ModuleDataPath(Folder(), u"Transactions.dt")).value_or("<none>");
 }
 
 PayAnswer GiftoraTest::Call(PayFunction* function, const PayRequest& request) {

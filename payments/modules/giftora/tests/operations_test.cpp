@@ -7,6 +7,7 @@
 #include "payments/modules/giftora/tests/giftora_fixture.h"
 #include "platform/core/code_page.h"
 #include "platform/storage/files.h"
+#include "platform/storage/folders.h"
 
 namespace tillon::giftora {
 namespace {
@@ -232,12 +233,12 @@ TEST_F(GiftoraOperations, OffLineThenARestartAndACloseDayThatSendsTheWholeNumber
 TEST_F(GiftoraOperations, AnOffLineActivationThatCannotBeJournalledFails) {
   ASSERT_EQ(Nominal().result, 1);
   Start({.port = kNobodyListens});
-  MakeFolders(Folder() + u"Transactions.dt"_s);  // a folder where the journal should be
+  MakeFolders(ModuleDataPath(Folder(), u"Transactions.dt"));  // a folder where the journal should be
   const PayAnswer activation = Activate({.amount = 100000});
   EXPECT_EQ(activation.result, 0);
   EXPECT_EQ(activation.error, 4);
   EXPECT_EQ(activation.error_message,
-            Ansi(u"Невозможно сохранить транзакцию: " + Folder() + u"Transactions.dt"));
+            Ansi(u"Невозможно сохранить транзакцию: " + ModuleDataPath(Folder(), u"Transactions.dt")));
   EXPECT_TRUE(activation.print.isEmpty());
 }
 

@@ -5,6 +5,7 @@
 #include "payments/modules/giftora/tests/giftora_fixture.h"
 #include "platform/core/code_page.h"
 #include "platform/storage/files.h"
+#include "platform/storage/folders.h"
 #include "platform/testing/planted.h"
 
 namespace tillon::giftora {
@@ -37,7 +38,7 @@ class GiftoraThroughTillhost : public GiftoraTest {
     settings.Port = port;
     settings.Login = kLogin;
     settings.Password = kPassword;
-    EXPECT_EQ(WriteSettings(settings, folder + u"/Properties.xml"_s), 0);
+    EXPECT_EQ(WriteSettings(settings, ModuleDataPath(folder, u"Properties.xml")), 0);
     return folder;
   }
 
@@ -58,7 +59,7 @@ TEST_F(GiftoraThroughTillhost, OnLineThenOffLineThenARestartAndADayClose) {
   // Four requests reach the gateway; the fifth, the refill's activation, finds it out of reach.
   const RelayThatGoesAway network(gateway_.Port(), 4);
   const QString till = MakeTill(network.Port());
-  const QString journal = till + u"/Transactions.dt"_s;
+  const QString journal = ModuleDataPath(till, u"Transactions.dt");
   {
     TillHost host({}, Options());
     OpenManager(host, till);

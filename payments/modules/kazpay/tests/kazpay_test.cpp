@@ -14,6 +14,7 @@
 #include "platform/io/http.h"
 #include "platform/io/library.h"
 #include "platform/storage/files.h"
+#include "platform/storage/folders.h"
 #include "platform/testing/python_peer.h"
 #include "platform/testing/testing.h"
 #include "platform/ui/testing/dialog_driver.h"
@@ -38,7 +39,7 @@ class KazpayTest : public testing::Test {
   ~KazpayTest() override { EXPECT_EQ(done_(), 1); }
 
   QString Folder() const { return TestPath("pos") + u"/"_s; }
-  void WriteIni(const QString& text) { ReplaceFile(Folder() + u"Kaspi.ini"_s, ToAnsi(text)); }
+  void WriteIni(const QString& text) { ReplaceFile(ModuleDataPath(Folder(), u"Kaspi.ini"), ToAnsi(text)); }
   void Start(const QString& ini = {}) {
     WriteIni(ini.isEmpty() ? u"[HTTP]\r\nURL="_s + terminal_.Url() + u"\r\n"_s : ini);
     ASSERT_EQ(set_log_(&Log), 1);
@@ -361,7 +362,8 @@ TEST(KazpayProperties, SettingsBeforeInitLieBesideTheModule) {
     form.Press(u"OK");
   });
   ASSERT_EQ(library.Require<TShowPropertiesFn>("ShowProperties")(), 1);
-  EXPECT_TRUE(ReadFile(folder + u"Kaspi.ini"_s).contains("URL=" + terminal.Url().toLatin1() + "\r\n"));
+  EXPECT_TRUE(
+      ReadFile(ModuleDataPath(folder, u"Kaspi.ini")).contains("URL=" + terminal.Url().toLatin1() + "\r\n"));
   user.Expect([](ui::Window& form) { form.Press(u"OK"); });
   EXPECT_EQ(library.Require<TShowPropertiesFn>("ShowProperties")(), 0);  // nothing changed
 

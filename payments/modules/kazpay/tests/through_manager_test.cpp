@@ -6,6 +6,7 @@
 #include "platform/core/code_page.h"
 #include "platform/io/http.h"
 #include "platform/storage/files.h"
+#include "platform/storage/folders.h"
 #include "platform/testing/python_peer.h"
 #include "platform/testing/testing.h"
 #include "platform/ui/testing/dialog_driver.h"
@@ -35,7 +36,7 @@ class KazpayThroughManager : public testing::Test {
     ReplaceFile(
         till + u"/Tendora_Settings.ini"_s,
         ToAnsi(u"[LOG]\r\nenabled=1\r\nlevel=9\r\nmethodcall=1\r\nfilename=" + till + u"/tendora.log\r\n"));
-    ReplaceFile(till + u"/Kaspi.ini"_s, ToAnsi(u"[HTTP]\r\nURL=" + first_.Url() + u"\r\n"));
+    ReplaceFile(ModuleDataPath(till, u"Kaspi.ini"), ToAnsi(u"[HTTP]\r\nURL=" + first_.Url() + u"\r\n"));
   }
 
   static QString Till() { return TestPath("till"); }
@@ -136,7 +137,7 @@ TEST_F(KazpayThroughManager, RoutingByRegisterFromTheDialogsSettings) {
   user.ExpectMessage(u"Терминал для указанной ККМ уже назначен.");
   pos.Call(u"Showproperties");
   EXPECT_EQ(pos.Get(u"LastError").ToInt(), 0);
-  EXPECT_EQ(FromAnsi(ReadFile(Till() + u"/Kaspi.ini"_s))
+  EXPECT_EQ(FromAnsi(ReadFile(ModuleDataPath(Till(), u"Kaspi.ini")))
                 .contains(u"LIST=1=" + first_.Url() + u";2=" + second_.Url() + u"\r\nMULTIMODE=1"),
             true);
   EXPECT_EQ(pos.Call(u"Done").ToInt(), 1);

@@ -4,6 +4,7 @@
 #include "payments/interface/payment_module.h"
 #include "platform/io/library.h"
 #include "platform/storage/files.h"
+#include "platform/storage/folders.h"
 #include "platform/testing/testing.h"
 #include "platform/ui/testing/dialog_driver.h"
 #include "platform/ui/wait_dialog.h"
@@ -15,7 +16,7 @@ class ProcomoDialogsTest : public testing::Test {
  protected:
   ~ProcomoDialogsTest() override { done_(); }
 
-  QString SettingsPath() const { return TestPath(u"pos/InpasProperty.ini"_s); }
+  QString SettingsPath() const { return ModuleDataPath(TestPath(u"pos"_s), u"InpasProperty.ini"); }
 
   ui::DialogDriver user_;
   SharedLibrary library_{u"Procomo"_s};

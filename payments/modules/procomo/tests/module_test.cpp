@@ -29,13 +29,13 @@ class ProcomoTest : public testing::Test {
   ~ProcomoTest() override { done_(); }
 
   QString Folder() const { return TestPath(u"pos"_s) + u"/"_s; }
-  QString Journal() const { return Folder() + u"InpasTrans.txt"_s; }
-  QString List() const { return Folder() + u"InpasCloseDay.txt"_s; }
+  QString Journal() const { return ModuleDataPath(Folder(), u"InpasTrans.txt"); }
+  QString List() const { return ModuleDataPath(Folder(), u"InpasCloseDay.txt"); }
   QString WorldPath() const { return StateFolder() + u"/stands/processing_objects.json"_s; }
 
   void Start(const QByteArray& settings = {}) {
     MakeFolders(Folder());
-    if (!settings.isNull()) ReplaceFile(Folder() + u"InpasProperty.ini"_s, settings);
+    if (!settings.isNull()) ReplaceFile(ModuleDataPath(Folder(), u"InpasProperty.ini"), settings);
     ASSERT_EQ(init_((Folder() + u"Procomo.so"_s).toUtf8().constData(), nullptr), 1);
   }
   Json World() const { return Json::parse(ReadFile(WorldPath()).toStdString()); }
@@ -91,7 +91,7 @@ TEST_F(ProcomoTest, FirstInitWritesTheDefaultsAndGetInfoAnswersWithThem) {
   }
   Start(QByteArray());
   EXPECT_EQ(
-      ReadFile(Folder() + u"InpasProperty.ini"_s),
+      ReadFile(ModuleDataPath(Folder(), u"InpasProperty.ini")),
       "[PARAMETRS]\r\nCh_IPAddress=127.0.0.1\r\nCh_IPPort=3030\r\nCh_X25Script=\r\nCC_IPAddress=127.0.0.1\r\n"
       "CC_IPPort=3131\r\nCC_Timeout=15000\r\nnCom=1\r\nBaudRate=19200\r\nByteSize=8\r\nParity=0\r\n"
       "StopBits=0\r\nFlowCtrl=2\r\nCurrencyCode=810\r\nTerminalID=00000001\r\nCardEntryMode=2\r\n"
@@ -271,7 +271,7 @@ TEST_F(ProcomoTest, HostileListRecordsAreReadWithoutACrash) {
   EXPECT_EQ(close.slip, ToAnsi(u"\nVISA\nОПЛАТА: 10.00\nОТМЕНА: 0.00\nВОЗВРАТ: 2.50\n"
                                u"\n\nОПЛАТА: 0.05\nОТМЕНА: 0.00\nВОЗВРАТ: 0.00\n"));
   // With no report the text stays as the caller left it, and the day is still cleared.
-  ReplaceFile(Folder() + u"InpasProperty.ini"_s, "PrintCloseDay=0\r\n");
+  ReplaceFile(ModuleDataPath(Folder(), u"InpasProperty.ini"), "PrintCloseDay=0\r\n");
   done_();
   Start();
   ASSERT_EQ(Pay(100).result, 1);

@@ -7,6 +7,7 @@
 #include "platform/core/code_page.h"
 #include "platform/storage/files.h"
 #include "platform/storage/folders.h"
+#include "platform/storage/paths.h"
 #include "platform/testing/python_peer.h"
 #include "platform/testing/testing.h"
 
@@ -75,12 +76,12 @@ TEST(PaymentModulesInOneProcess, EachKeepsItsOwnState) {
   ReplaceFile(till + u"/AuthLibIso.so"_s, ReadFile(BuildPath(u"lib/AuthLibIso.so"_s)));
   ReplaceFile(till + u"/city.cfg"_s, "polls=0\n");
   ReplaceFile(
-      till + u"/AgroletProperty.ini"_s,
+      ModuleDataPath(till, u"AgroletProperty.ini"),
       "CC_IPAddress=127.0.0.1\r\nCC_IPPort=" + QByteArray::number(pin_pad.Port()) + "\r\nCC_Timeout=5\r\n");
-  ReplaceFile(till + u"/CityNetProperty.ini"_s, "PathConf=city.cfg\r\nTimeoutOperation=0\r\n");
-  ReplaceFile(till + u"/InpasProperty.ini"_s, "CardEntryMode=3\r\n");
+  ReplaceFile(ModuleDataPath(till, u"CityNetProperty.ini"), "PathConf=city.cfg\r\nTimeoutOperation=0\r\n");
+  ReplaceFile(ModuleDataPath(till, u"InpasProperty.ini"), "CardEntryMode=3\r\n");
   // Servora's host is out of reach: its resend thread finds nothing to send and ends.
-  ReplaceFile(till + u"/AlphaProcessingProperty.ini"_s, "HttpStrConnect=https://127.0.0.1:1\r\n");
+  ReplaceFile(ModuleDataPath(till, u"AlphaProcessingProperty.ini"), "HttpStrConnect=https://127.0.0.1:1\r\n");
   TillHost host;
   host.New("Tendora.Trovin", "pos");
   ASSERT_EQ(host.Call("pos", "Init", {till.toStdString()}), 1);
@@ -101,17 +102,17 @@ TEST(PaymentModulesInOneProcess, EachKeepsItsOwnState) {
   // Authora's close clears its own day and nothing of Procomo's.
   host.Set("pos", "PayType", 2);
   EXPECT_EQ(host.Call("pos", "CloseDay"), 1);
-  EXPECT_FALSE(FileExists(till + u"/CityNetTrans.txt"_s));
-  EXPECT_TRUE(FileExists(till + u"/InpasTrans.txt"_s));
-  EXPECT_EQ(ReadFile(till + u"/InpasTrans.txt"_s).mid(30, 15).trimmed(), "3000");
+  EXPECT_FALSE(FileExists(ModuleDataPath(till, u"CityNetTrans.txt")));
+  EXPECT_TRUE(FileExists(ModuleDataPath(till, u"InpasTrans.txt")));
+  EXPECT_EQ(ReadFile(ModuleDataPath(till, u"InpasTrans.txt")).mid(30, 15).trimmed(), "3000");
   host.Set("pos", "PayType", 3);
   EXPECT_EQ(host.Call("pos", "CloseDay"), 1);
   // Servora's end of shift reports its own store, which holds none of the card payments.
   host.Set("pos", "PayType", 6);
   EXPECT_EQ(host.Call("pos", "CloseDay"), 1) << host.Get("pos", "LastErrorMsg");
-  const QStringList reports = QDir(till).entryList({u"Report_*.txt"_s});
+  const QStringList reports = QDir(ModuleDataFolder(till)).entryList({u"Report_*.txt"_s});
   ASSERT_EQ(reports.size(), 1);
-  EXPECT_EQ(ReadFile(till + u"/"_s + reports[0]), QByteArray());
+  EXPECT_EQ(ReadFile(JoinPath(ModuleDataFolder(till), reports[0])), QByteArray());
   EXPECT_EQ(host.Call("pos", "Done"), 1);
   EXPECT_EQ(host.Finish(), 0);
 }

@@ -13,6 +13,8 @@
 #include "platform/core/clock.h"
 #include "platform/core/code_page.h"
 #include "platform/storage/files.h"
+#include "platform/storage/folders.h"
+#include "platform/storage/paths.h"
 #include "platform/ui/testing/dialog_driver.h"
 
 namespace tillon::servora {
@@ -158,11 +160,12 @@ TEST_F(ServoraThroughManager, AServicePaymentInTwoSteps) {
   // The end of shift reports the payment once.
   ASSERT_EQ(pos_.Call(u"CloseDay").ToInt(), 1) << Get(u"LastErrorMsg");
   ASSERT_EQ(pos_.Call(u"CloseDay").ToInt(), 1);
-  const QStringList reports = QDir(Folder()).entryList({u"Report_*.txt"_s}, QDir::Files, QDir::Name);
+  const QStringList reports =
+      QDir(ModuleDataFolder(Folder())).entryList({u"Report_*.txt"_s}, QDir::Files, QDir::Name);
   ASSERT_EQ(reports.size(), 2);
-  EXPECT_EQ(FromAnsi(ReadFile(Folder() + reports[0])),
+  EXPECT_EQ(FromAnsi(ReadFile(JoinPath(ModuleDataFolder(Folder()), reports[0]))),
             u"1;" + trans_id + u";201;Система;9031234567;11000;2;2024-03-05 07:00:00\r\n");
-  EXPECT_EQ(ReadFile(Folder() + reports[1]), "");
+  EXPECT_EQ(ReadFile(JoinPath(ModuleDataFolder(Folder()), reports[1])), "");
 }
 
 TEST_F(ServoraThroughManager, CreditRepaymentsByAStoredAndByANewTemplate) {

@@ -13,6 +13,8 @@
 #include "platform/core/code_page.h"
 #include "platform/io/library.h"
 #include "platform/storage/files.h"
+#include "platform/storage/folders.h"
+#include "platform/storage/paths.h"
 #include "platform/storage/sqlite.h"
 #include "platform/testing/planted.h"
 #include "platform/ui/testing/dialog_driver.h"
@@ -71,7 +73,7 @@ class ServoraModule : public ProcessingHostTest {
   // Stored transactions that the host has verified, in the states given.
   std::vector<QByteArray> Seed(const std::vector<int32_t>& states) {
     CPayTransaction store;
-    EXPECT_EQ(store.Open(Folder()), 0);
+    EXPECT_EQ(store.Open(ModuleDataFolder(Folder()) + u"/"_s), 0);
     CClientExchange exchange("4");
     EXPECT_EQ(exchange.Connect(HostSettings().HttpStrConnect), 0);
     exchange.SetCredentials(kLogin, kPassword);
@@ -131,9 +133,9 @@ TEST_F(ServoraModule, TheFrameBeforeAndAfterInit) {
   // The folder of the module's file, or the folder itself when the path ends with a separator.
   for (const QString& path : {Folder() + u"Servora.so"_s, Folder()}) {
     ASSERT_EQ(init_(ToAnsi(path).constData(), nullptr), 1);
-    EXPECT_TRUE(FileExists(Folder() + u"AlphaProcessingProperty.ini"_s));
-    EXPECT_TRUE(FileExists(Folder() + u"Alpha.sqlite"_s));
-    RemoveFile(Folder() + u"AlphaProcessingProperty.ini"_s);
+    EXPECT_TRUE(FileExists(ModuleDataPath(Folder(), u"AlphaProcessingProperty.ini")));
+    EXPECT_TRUE(FileExists(ModuleDataPath(Folder(), u"Alpha.sqlite")));
+    RemoveFile(ModuleDataPath(Folder(), u"AlphaProcessingProperty.ini"));
   }
   EXPECT_EQ(get_info_(&info), 1);
   EXPECT_EQ(FromAnsi(info.Name), u"Альфа Процессинг");
@@ -199,7 +201,7 @@ TEST_F(ServoraModule, SettingsDialog) {
     });
   }
   EXPECT_EQ(show_properties_(), 1);
-  const QByteArray file = ReadFile(Folder() + u"AlphaProcessingProperty.ini"_s);
+  const QByteArray file = ReadFile(ModuleDataPath(Folder(), u"AlphaProcessingProperty.ini"));
   EXPECT_THAT(file.toStdString(), testing::HasSubstr("CountDaysSave=45\r\n"));
   EXPECT_THAT(file.toStdString(), testing::HasSubstr("PrintWidth=36\r\n"));
   EXPECT_THAT(file.toStdString(),
@@ -223,16 +225,16 @@ TEST_F(ServoraModule, TheEndOfShiftReportsEveryTransactionOnceAndSaysWhenItCanno
   TPayStructure7 record{};
   ASSERT_EQ(close_day_(&record), 1);
   EXPECT_TRUE(Logged(u"Закрытие смены"));
-  const QStringList reports = QDir(Folder()).entryList({u"Report_*.txt"_s});
+  const QStringList reports = QDir(ModuleDataFolder(Folder())).entryList({u"Report_*.txt"_s});
   ASSERT_EQ(reports.size(), 1);
-  const QList<QByteArray> lines = ReadFile(Folder() + reports[0]).split('\n');
+  const QList<QByteArray> lines = ReadFile(JoinPath(ModuleDataFolder(Folder()), reports[0])).split('\n');
   ASSERT_EQ(lines.size(), 3);
   EXPECT_TRUE(lines[0].startsWith("1;1;201;"));
   EXPECT_TRUE(lines[1].startsWith("2;2;201;"));
   EXPECT_TRUE(lines[1].contains(";10000;4;"));
 
   {
-    Database other(Folder() + u"Alpha.sqlite"_s, Database::Mode::kExisting, 0ms);
+    Database other(ModuleDataPath(Folder(), u"Alpha.sqlite"), Database::Mode::kExisting, 0ms);
     other.Execute(u"INSERT INTO TRANSACTIONS (Id,State,IsUnloading) VALUES (3,0,0);");
     other.Execute(
         u"CREATE TRIGGER refuse BEFORE UPDATE ON TRANSACTIONS BEGIN SELECT RAISE(ABORT, 'locked'); END;");
@@ -241,7 +243,8 @@ TEST_F(ServoraModule, TheEndOfShiftReportsEveryTransactionOnceAndSaysWhenItCanno
   EXPECT_EQ(close_day_(&record), 0);
   EXPECT_NE(record.Error, 0);
   EXPECT_THAT(FromAnsi(record.ErrorMsg), HasText(u"Ошибка записи отчета смены"));
-  EXPECT_EQ(QDir(Folder()).entryList({u"Report_*.txt"_s}).size(), 1);  // the failed one is gone
+  EXPECT_EQ(QDir(ModuleDataFolder(Folder())).entryList({u"Report_*.txt"_s}).size(),
+            1);  // the failed one is gone
 }
 
 TEST_F(ServoraModule, APaymentWhoseAnswerIsLostIsSentOnceAlsoAfterARestart) {
@@ -299,9 +302,9 @@ TEST_F(ServoraModule, APaymentWhoseAnswerIsLostIsSentOnceAlsoAfterARestart) {
     EXPECT_EQ(host.Finish(), 0);
   }
   EXPECT_EQ(State()["paid"][trans_id.toStdString()].size(), 1u);
-  EXPECT_EQ(States(Folder(), 1), std::vector<int32_t>{kRefused});
+  EXPECT_EQ(States(ModuleDataFolder(Folder()) + u"/"_s, 1), std::vector<int32_t>{kRefused});
   CPayTransaction store;
-  ASSERT_EQ(store.Open(Folder()), 0);
+  ASSERT_EQ(store.Open(ModuleDataFolder(Folder()) + u"/"_s), 0);
   EXPECT_EQ(store.NextNumber(), 2);
   Start();
 
@@ -333,7 +336,7 @@ TEST_F(ServoraModule, NoResendThreadAfterAFailedConnectionUntilAStepConnects) {
   record = {};
   EXPECT_EQ(service_pay_(2, &record), 1);  // connects, and lets the thread run again
   ASSERT_TRUE(Eventually([] { return Logged(u"Завершение потока отправки транзакций"); }));
-  EXPECT_EQ(States(Folder(), 1), std::vector<int32_t>{kClosed});
+  EXPECT_EQ(States(ModuleDataFolder(Folder()) + u"/"_s, 1), std::vector<int32_t>{kClosed});
 }
 
 }  // namespace

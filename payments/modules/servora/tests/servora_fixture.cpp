@@ -3,6 +3,7 @@
 #include "platform/core/code_page.h"
 #include "platform/io/http.h"
 #include "platform/storage/files.h"
+#include "platform/storage/folders.h"
 
 namespace tillon::servora {
 
@@ -27,7 +28,7 @@ ServoraSettings ProcessingHostTest::HostSettings() const {
 }
 
 void ProcessingHostTest::WriteHostSettings(const ServoraSettings& settings) {
-  ASSERT_TRUE(SaveSettings(settings, Folder() + u"AlphaProcessingProperty.ini"_s));
+  ASSERT_TRUE(SaveSettings(settings, ModuleDataPath(Folder(), u"AlphaProcessingProperty.ini")));
 }
 
 Json ProcessingHostTest::Steer(const QString& command, const Json& value) {

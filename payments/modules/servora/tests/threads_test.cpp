@@ -8,6 +8,7 @@
 #include "platform/core/code_page.h"
 #include "platform/io/library.h"
 #include "platform/storage/files.h"
+#include "platform/storage/folders.h"
 
 namespace tillon::servora {
 namespace {
@@ -44,7 +45,7 @@ class ServoraThreads : public ProcessingHostTest {
   // Half the transactions with a payment due, half with an approval due, all verified by the host.
   void Seed(int count) {
     CPayTransaction store;
-    ASSERT_EQ(store.Open(Folder()), 0);
+    ASSERT_EQ(store.Open(ModuleDataFolder(Folder()) + u"/"_s), 0);
     CClientExchange exchange("4");
     ASSERT_EQ(exchange.Connect(HostSettings().HttpStrConnect), 0);
     exchange.SetCredentials(kLogin, kPassword);
@@ -92,7 +93,7 @@ TEST_F(ServoraThreads, ResendingWhileTheShiftClosesSendsEachTransactionOnce) {
     }
   }
   CPayTransaction store;
-  ASSERT_EQ(store.Open(Folder()), 0);
+  ASSERT_EQ(store.Open(ModuleDataFolder(Folder()) + u"/"_s), 0);
   std::vector<int32_t> unsent;
   ASSERT_EQ(store.ListUnsent(unsent), 0);
   EXPECT_TRUE(unsent.empty());
