@@ -147,12 +147,12 @@ TEST_F(SettingsDialogTest, AShellModeThatCannotBeAppliedIsShownAndTheSettingsAre
 TEST_F(SettingsDialogTest, WhatTheDialogCannotReadIsWrittenToTheLaunchersLog) {
   const QString log = TestPath(u"posgate.log"_s);
   SetLauncherLogPath(log);
-  RemoveFile(App(u"Posgate.ini"_s));
-  MakeFolders(App(u"Posgate.ini"_s));  // a folder, which no settings can be read from
-  user_.Expect([](Window& dialog) { dialog.Press(u"Отмена"); });
+  RemoveFile(Ini());
+  ASSERT_TRUE(QFile::link(u"/proc/self/mem"_s, Ini()));  // refuses every read, root's as well
+  user_.Expect([](Window& box) { box.Press(u"OK"); });
   Open();
   SetLauncherLogPath({});
-  EXPECT_THAT(FromAnsi(ReadFile(log)), HasText(u"StarterProperties | "_s + App(u"Posgate.ini"_s)));
+  EXPECT_THAT(FromAnsi(ReadFile(log)), HasText(u"StarterProperties | Ошибка чтения файла \""_s + Ini()));
 }
 
 TEST_F(SettingsDialogTest, TaskSlotsShowWhatTheirKindNeeds) {
@@ -256,8 +256,8 @@ TEST_F(SettingsDialogTest, BackupListsAreEditedAndWrittenAmongTheLaunchersFiles)
 // and nothing of the save is applied: neither the start mode nor the backup lists. A name that a
 // folder holds refuses root as well.
 TEST_F(SettingsDialogTest, ASaveThatCannotWriteTheSettingsIsShownAndAppliesNothing) {
-  RemoveFile(App(u"Posgate.ini"_s));
-  MakeFolders(App(u"Posgate.ini"_s));
+  RemoveFile(Ini());
+  MakeFolders(Ini());
   user_.Expect([](Window& dialog) {
     dialog.Type(u"pos", u"7");
     ToTab(dialog, 1);
@@ -272,7 +272,7 @@ TEST_F(SettingsDialogTest, ASaveThatCannotWriteTheSettingsIsShownAndAppliesNothi
   user_.Expect([&](Window& box) {
     EXPECT_EQ(box.Title(), u"Posgate: Ошибка");
     EXPECT_THAT(box.Message(), HasText(u"Не удалось сохранить настройки:\n"_s));
-    EXPECT_THAT(box.Message(), HasText(App(u"Posgate.ini"_s)));
+    EXPECT_THAT(box.Message(), HasText(Ini()));
     box.Press(u"OK");
   });
   Open();
@@ -285,7 +285,7 @@ TEST_F(SettingsDialogTest, ASaveThatCannotWriteTheSettingsIsShownAndAppliesNothi
 // write over them: the dialog says so and does not open. The memory of a process reads back as
 // an input-output error, for root too.
 TEST_F(SettingsDialogTest, SettingsThatCannotBeReadAreShownAsSuchAndNotOpened) {
-  const QString ini = App(u"Posgate.ini"_s);
+  const QString ini = Ini();
   RemoveFile(ini);
   ASSERT_TRUE(QFile::link(u"/proc/self/mem"_s, ini));
   user_.Expect([&](Window& box) {

@@ -131,7 +131,7 @@ TEST_F(LaunchTest, SettingsThatCannotBeReadStartNoClientAndSaySo) {
   Client("finish=EXIT\n");
   Set(u"cassier"_s, u"pos"_s, u"7"_s);
   ReplaceFile(App(u"Posgate.sett"_s), "[cassier]\r\npos=9\r\n");
-  const QString ini = App(u"Posgate.ini"_s);
+  const QString ini = Ini();
   RemoveFile(ini);
   ASSERT_TRUE(QFile::link(u"/proc/self/mem"_s, ini));
   user_.Expect([&](ui::Window& box) {

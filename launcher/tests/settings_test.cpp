@@ -123,13 +123,15 @@ TEST(LauncherSettings, UpdateFileStaysWhenItsValuesCannotBeSaved) {
 // process reads back as an input-output error, for root too.
 TEST(LauncherSettings, UpdateFileThatCannotBeReadStays) {
   const QString folder = Folder(u"app"_s);
-  ReplaceFile(folder + u"/Posgate.ini", "[cassier]\r\npos=7\r\n");
-  ASSERT_TRUE(QFile::link(u"/proc/self/mem"_s, folder + u"/Posgate.sett"));
+  const QString data = ModuleDataFolder(folder);
+  MakeFolders(data);
+  ReplaceFile(data + u"/Posgate.ini", "[cassier]\r\npos=7\r\n");
+  ASSERT_TRUE(QFile::link(u"/proc/self/mem"_s, data + u"/Posgate.sett"));
   CLauncherSettings settings(folder);
   EXPECT_FALSE(settings.Load());
   EXPECT_TRUE(settings.ReadFailure().isEmpty()) << "the settings themselves were read";
   EXPECT_EQ(settings.pos, 7);
-  EXPECT_EQ(QFile::symLinkTarget(folder + u"/Posgate.sett"), u"/proc/self/mem");
+  EXPECT_EQ(QFile::symLinkTarget(data + u"/Posgate.sett"), u"/proc/self/mem");
 }
 
 TEST(LauncherSettings, PasswordsNeverStandInClearInTheFile) {
