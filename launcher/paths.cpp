@@ -161,11 +161,7 @@ bool TerminateProcesses(Workstation& workstation, const std::vector<uint32_t>& i
 }
 
 QStringList LoadListFromFile(const QString& path) {
-  std::optional<QByteArray> bytes;
-  try {
-    bytes = TryReadFile(path);
-  } catch (const std::exception&) {
-  }
+  const std::optional<QByteArray> bytes = TryReadFile(path);
   if (!bytes || bytes->isEmpty()) return {};
   QList<QByteArray> lines = bytes->split('\n');
   if (lines.last().isEmpty()) lines.removeLast();

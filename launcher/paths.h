@@ -81,7 +81,8 @@ QString GetDatabaseSource(const CLauncherPaths& paths);
 bool TerminateProcesses(Workstation& workstation, const std::vector<uint32_t>& ids);
 
 // The lines of a list file as a list box shows them: a UTF-8 byte order mark makes the file UTF-8,
-// otherwise code page 1251; nothing is trimmed or skipped.
+// otherwise code page 1251; nothing is trimmed or skipped. A missing file is an empty list; one that
+// is there but cannot be read raises.
 QStringList LoadListFromFile(const QString& path);
 // Writes the lines in code page 1251, each with a line end. The reason it could not, after logging
 // it; empty when it did.

@@ -310,6 +310,13 @@ bool CUpdateService::ListedBackup() {
   const QString include = JoinPath(database_folder_, u"ExtFiles/"_s + kIncludeList);
   const QString exclude = JoinPath(database_folder_, u"ExtFiles/"_s + kExcludeList);
   LogInfo(logger_, u"Start BackUp list from file: {}", {include});
+  // A list that is there but cannot be read would pack other entries than it names: no backup.
+  for (const QString& list : {include, exclude}) {
+    if (FileExists(list) && !TryReadFileLines(list)) {
+      LogError(logger_, u"--- BackUp list from file failed: {} cannot be read", {list});
+      return false;
+    }
+  }
   CFileOper tree(&context_.status);
   LogInfo(logger_, u"Load exclude list from file: {}", {exclude});
   int excluded = 0;

@@ -108,7 +108,8 @@ class SourcePage : public TParamPage {
   }
 
   void UpdatePage() override {
-    params_.Load();
+    // Settings that cannot be read show the default, with the reason in the memo.
+    Guard([this] { params_.Load(); });
     edit_->setText(Tag() == 0 ? params_.ServerUrl : params_.LocalPath);
   }
 
@@ -263,7 +264,12 @@ class TfmFirmwareUpdate : public RowsPage {
   void UpdatePage() override {
     const int32_t bits = GetDriver().Get(fk::FWUpdateFFDParams);
     for (int i = 0; i < 4; ++i) (*ffd_)[i] = (bits >> i & 1) != 0;
-    params_->Load();
+    try {
+      params_->Load();
+    } catch (const std::exception& error) {
+      // The page shows the defaults; the user must know that they are not what is stored.
+      ShowDriverError(u"Настройки обновления прошивки не прочитаны: "_s + ErrorText(error));
+    }
     RowsPage::UpdatePage();
     ShowSource(params_->FWUpdateSource)->UpdatePage();
   }

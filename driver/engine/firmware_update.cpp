@@ -110,6 +110,7 @@ bool TFiscalPrinter::GetFWUpdateEnabled() {
 }
 
 void TFiscalPrinter::SetFWUpdateEnabled(bool Value) {
+  FWUpdateParams.Load();  // the other stored settings stay as they are
   FWUpdateParams.Enabled = Value;
   FWUpdateParams.Save();
 }
@@ -120,6 +121,7 @@ int32_t TFiscalPrinter::GetFWUpdatePollInterval() {
 }
 
 void TFiscalPrinter::SetFWUpdatePollInterval(int32_t Value) {
+  FWUpdateParams.Load();  // the other stored settings stay as they are
   FWUpdateParams.PollInterval = Value;
   FWUpdateParams.Save();
 }
@@ -130,6 +132,7 @@ QString TFiscalPrinter::GetFWUpdateServerURL() {
 }
 
 void TFiscalPrinter::SetFWUpdateServerURL(const QString& Value) {
+  FWUpdateParams.Load();  // the other stored settings stay as they are
   FWUpdateParams.ServerUrl = Value;
   FWUpdateParams.Save();
 }

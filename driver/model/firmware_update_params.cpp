@@ -34,10 +34,16 @@ void TFirmwareUpdateParams::SetDefaults() {
 
 void TFirmwareUpdateParams::Load() {
   SetDefaults();
+  std::optional<RegistryKey> key;
   try {
-    const std::optional<RegistryKey> key =
-        ReadRegistry(GetRegRootKey(GetStorageType()), QString::fromUtf16(kFWUpdatePluginKey));
-    if (!key) return;
+    key = ReadRegistry(GetRegRootKey(GetStorageType()), QString::fromUtf16(kFWUpdatePluginKey));
+  } catch (const std::exception& error) {
+    // Settings that are there but cannot be read are not the defaults: the caller says so.
+    Logger().Error(u"Ошибка чтения параметров: " + ErrorText(error));
+    throw;
+  }
+  if (!key) return;
+  try {
     Enabled = Required(key->Bool(u"Enabled"), u"Enabled");
     ServerUrl = Required(key->Text(u"ServerUrl"), u"ServerUrl");
     PollInterval = Required(key->Integer(u"PollInterval"), u"PollInterval");
@@ -61,7 +67,9 @@ void TFirmwareUpdateParams::Save() const {
                      key.SetInteger(u"FWUpdateMethod", FWUpdateMethod);
                    });
   } catch (const std::exception& error) {
+    // The next reader would get the old values: the caller says so.
     Logger().Error(u"Ошибка записи параметров: " + ErrorText(error));
+    throw;
   }
 }
 

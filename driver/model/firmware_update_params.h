@@ -21,9 +21,10 @@ class TFirmwareUpdateParams {
   TFirmwareUpdateParams() { SetDefaults(); }
   void SetDefaults();
   // The defaults, then the stored values in their order; a value that is missing or of another
-  // type ends the reading there, keeping the defaults after it, and is logged.
+  // type ends the reading there, keeping the defaults after it, and is logged. Settings that are
+  // there but cannot be read give the defaults, are logged and raise.
   void Load();
-  // Writes all six, creating the key; a failure is logged.
+  // Writes all six, creating the key; a failure is logged and raised.
   void Save() const;
 };
 

@@ -54,6 +54,11 @@ int32_t LoadStorageType() {
     TXmlDriverParams params;
     params.Load();
     return params.FStorageType;
+  } catch (const SystemError& e) {
+    // A file that is there but cannot be read may name the other root: the user's would be the
+    // wrong settings, read and then saved.
+    GlobalLogger().Error(u"Ошибка чтения параметров из файла:", e);
+    throw;
   } catch (const std::exception& e) {
     GlobalLogger().Error(u"Ошибка чтения параметров из файла:", e);
     return 1;
@@ -66,7 +71,9 @@ void SaveStorageType(int32_t value) {
     params.FStorageType = value;
     params.Save();
   } catch (const std::exception& e) {
+    // The next process would read the settings from the old root: the caller says so.
     GlobalLogger().Error(u"Ошибка записи параметров в файл:", e);
+    throw;
   }
 }
 

@@ -23,9 +23,12 @@ class TXmlDriverParams {
   void Save() const;
 };
 
-// The cached type, read from the file the first time; a failed read is logged and gives 1.
+// The cached type, read from the file the first time; a missing or damaged file is logged and
+// gives 1. A file that is there but cannot be read is logged and raises SystemError, and is read
+// again by the next call.
 int32_t GetStorageType();
-// Caches the value, unchecked, and writes the file; a failed write is only logged.
+// Caches the value, unchecked, and writes the file; a failed write is logged and raised, and the
+// cache keeps the value for this process.
 void SetStorageType(int32_t value);
 int32_t LoadStorageType();
 void SaveStorageType(int32_t value);

@@ -17,6 +17,7 @@
 #include "launcher/paths.h"
 #include "launcher/utilities.h"
 #include "launcher/workstation.h"
+#include "platform/core/error.h"
 #include "platform/core/text.h"
 #include "platform/io/prompts.h"
 #include "platform/ui/application.h"
@@ -390,10 +391,16 @@ void PropertiesDlg::Load() {
       s.backup_upgrade_type >= 0 && s.backup_upgrade_type < 2 ? s.backup_upgrade_type : -1);
   SetChecked(archbckupupdate_, s.archbckupupdate);
 
-  include_list_->clear();
-  include_list_->addItems(LoadListFromFile(s.GetIncludeListPath()));
-  exclude_list_->clear();
-  exclude_list_->addItems(LoadListFromFile(s.GetExcludeListPath()));
+  // A list that is there but cannot be read is not shown empty, which OK would write over it.
+  try {
+    include_list_->clear();
+    include_list_->addItems(LoadListFromFile(s.GetIncludeListPath()));
+    exclude_list_->clear();
+    exclude_list_->addItems(LoadListFromFile(s.GetExcludeListPath()));
+  } catch (const std::exception& error) {
+    read_failure_ = u"Не удалось прочитать список резервного копирования:\n" + ErrorText(error);
+    return;
+  }
   FollowDependencies();
   for (int i = 0; i < kTaskSlots; ++i) ShowTaskSlot(i);
 }

@@ -298,6 +298,21 @@ TEST_F(SettingsDialogTest, SettingsThatCannotBeReadAreShownAsSuchAndNotOpened) {
   EXPECT_EQ(QFile::symLinkTarget(ini), u"/proc/self/mem");
 }
 
+// A backup list that is there but cannot be read is not shown empty, which OK would write over it:
+// the dialog says so and does not open.
+TEST_F(SettingsDialogTest, ABackupListThatCannotBeReadIsShownAsSuchAndNotOpened) {
+  const QString list = App(u"posgateer_exclude_backuplist.lst"_s);
+  ASSERT_TRUE(QFile::link(u"/proc/self/mem"_s, list));
+  user_.Expect([&](Window& box) {
+    EXPECT_EQ(box.Title(), u"Posgate: Ошибка");
+    EXPECT_THAT(box.Message(), HasText(u"Не удалось прочитать список резервного копирования:\n"_s));
+    EXPECT_THAT(box.Message(), HasText(list));
+    box.Press(u"OK");
+  });
+  Open();
+  EXPECT_EQ(QFile::symLinkTarget(list), u"/proc/self/mem");
+}
+
 QWidget* StatusWidget() {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
     if (widget->objectName() == u"WaitDialog") return widget;

@@ -348,6 +348,29 @@ TEST_F(BackupKindTest, DatabaseThatAnotherProgramHoldsOpenIsNotArchivedAndTheUpd
   EXPECT_TRUE(ReadFile(TestPath(u"restored/db/1Cv8.1CD"_s)) == database);
 }
 
+// A backup list that is there but cannot be read is not taken for a missing one, which would pack
+// other entries than it names: there is no backup and the script does not run. The memory of a
+// process reads back as an input-output error, for root too.
+TEST_F(BackupKindTest, AListThatCannotBeReadLeavesNoBackupAndRunsNoScript) {
+  for (const char16_t* list : {u"posgateer_include_backuplist.lst", u"posgateer_exclude_backuplist.lst"}) {
+    SCOPED_TRACE(QString::fromUtf16(list).toStdString());
+    const QString path = Db(u"ExtFiles/"_s + QString::fromUtf16(list));
+    MakeFolders(Db(u"ExtFiles/SelfUpdate"_s));
+    RemoveFile(Db(u"ExtFiles/posgateer_include_backuplist.lst"_s));
+    RemoveFile(Db(u"ExtFiles/posgateer_exclude_backuplist.lst"_s));
+    ASSERT_TRUE(QFile::link(u"/proc/self/mem"_s, path));
+    ReplaceFile(Db(u"other.txt"_s), "kept");
+    MakePackage(Db(u"ExtFiles/SelfUpdate"_s), "touch {db}/other.txt ran\r\n");
+    Set(u"backup"_s, u"backup_upgrade_type"_s, u"1"_s);
+    Run({u"-d"_s});
+    EXPECT_EQ(ReadFile(Db(u"other.txt"_s)), "kept");
+    const std::string log = ReadFile(Db(u"posgate.log"_s)).toStdString();
+    EXPECT_THAT(log, HasSubstr(QString::fromUtf16(list).toStdString() + " cannot be read"));
+    EXPECT_THAT(log, HasSubstr("Self update: can't create backup"));
+    EXPECT_EQ(QFile::symLinkTarget(path), u"/proc/self/mem");
+  }
+}
+
 TEST_F(BackupKindTest, ArchivedRestoreKeepsTheEventLogAndAFailedOneSaysSo) {
   MakeFolders(Db(u"ExtFiles/SelfUpdate"_s));
   MakeFolders(Db(u"1cv8log"_s));

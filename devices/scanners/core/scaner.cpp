@@ -77,7 +77,12 @@ TScaner::~TScaner() {
     std::unique_lock lock(delivery_lock_);
     delivery_done_.wait(lock, [&] { return !delivering_ || delivery_thread_ == std::this_thread::get_id(); });
   }
-  SaveAllToReg();
+  try {
+    SaveAllToReg();
+  } catch (const std::exception& error) {
+    // No one is left to tell: the settings saved before stay whole.
+    CoreLog(Format(u"TScaner.SaveAllToReg EXCEPTION: %s", ErrorText(error)));
+  }
   // The devices go first, so that no thread of theirs queues an event after delivery ends.
   {
     const std::lock_guard guard(devices_lock_);
@@ -545,15 +550,12 @@ void TScaner::SaveParams(RegistryKey& key) const {
 
 void TScaner::SaveAllToReg() {
   // One transaction, so that a crash or a failure leaves the settings saved before whole.
-  try {
-    const std::lock_guard guard(devices_lock_);
-    UpdateRegistry(RegistryRoot::kCurrentUser, build_.settings_keys[0], [this](RegistryKey& key) {
-      key.Clear();
-      devices_.SaveToRegistry(key);
-      SaveParams(key);
-    });
-  } catch (const std::exception&) {
-  }
+  const std::lock_guard guard(devices_lock_);
+  UpdateRegistry(RegistryRoot::kCurrentUser, build_.settings_keys[0], [this](RegistryKey& key) {
+    key.Clear();
+    devices_.SaveToRegistry(key);
+    SaveParams(key);
+  });
 }
 
 bool TScaner::FindComDeviceWithPortNumber(int port_number, int without_index) const {

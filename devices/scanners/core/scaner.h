@@ -227,6 +227,7 @@ class TScaner {
   int DeviceDataEvent2(const TEventRec& event);
   void DeviceDataEvent(const TEventRec& event) { DeviceDataEvent2(event); }
 
+  // Raises, with the settings saved before left whole, when the registry cannot be written.
   void SaveAllToReg();
 
   // The COM port re-binding: each serial barcode scanner is reconnected, on the port where its

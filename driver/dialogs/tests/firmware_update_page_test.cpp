@@ -8,6 +8,9 @@
 #include "driver/dialogs/tests/own_driver_module.h"
 #include "driver/model/firmware_update_params.h"
 #include "host/testing/till_host.h"
+#include "platform/storage/files.h"
+#include "platform/storage/folders.h"
+#include "platform/storage/paths.h"
 #include "platform/testing/testing.h"
 #include "platform/ui/testing/dialog_driver.h"
 #include "stands/register/register_stand.h"
@@ -83,6 +86,34 @@ TEST_F(FirmwareUpdatePage, OkStoresTheDriversValuesAndThePluginsSettings) {
   EXPECT_EQ(next.Get("d", "FWUpdDelayBeforeWrite"), 15000);
   EXPECT_EQ(next.Get("d", "FWUpdateFFDParams"), 15);
   EXPECT_EQ(next.Get("d", "FWUpdateEnabled"), true);
+}
+
+// Settings that cannot be read are said as the page opens, the sub-page's memo gives the reason,
+// and OK, which cannot store them, is refused with the reason. A name that a folder holds refuses
+// root as well.
+TEST_F(FirmwareUpdatePage, SettingsThatCannotBeReadOrStoredAreSaid) {
+  const QString registry = JoinPath(StateFolder(), u"registry/user.txt");
+  RemoveFile(registry);
+  MakeFolders(registry);
+  user_.Expect([&](ui::Window& box) {
+    EXPECT_EQ(box.Title(), u"Драйвер ККТ");
+    EXPECT_THAT(box.Message(), HasText(u"Настройки обновления прошивки не прочитаны: "_s));
+    EXPECT_THAT(box.Message(), HasText(registry));
+    box.Press(u"OK");
+  });
+  user_.Expect([&](ui::Window& dialog) {
+    const QString memo = dialog.Find<QPlainTextEdit>(u"memInfo").toPlainText();
+    EXPECT_TRUE(memo.startsWith(u"Ошибка: ")) << memo;
+    EXPECT_THAT(memo, HasText(registry));
+    dialog.Tick(u"Автоматически обновлять прошивку");
+    dialog.Press(u"OK");  // refused: the dialog stays
+    dialog.Press(u"Отмена");
+  });
+  user_.Expect([&](ui::Window& box) {
+    EXPECT_THAT(box.Message(), HasText(registry));
+    box.Press(u"OK");
+  });
+  ASSERT_EQ(driver_.Call(fk::ShowAdditionalParams), 0);
 }
 
 }  // namespace

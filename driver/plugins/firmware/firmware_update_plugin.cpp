@@ -8,8 +8,19 @@
 namespace tillon::driver {
 
 TFirmwareUpdatePlugin::TFirmwareUpdatePlugin(TFiscalPrinter& Driver) : FDriver(Driver) {
-  FParams.Load();
+  LoadSettings();
   ApplySettings();
+}
+
+bool TFirmwareUpdatePlugin::LoadSettings() {
+  try {
+    FParams.Load();
+    return true;
+  } catch (const std::exception& error) {
+    // The settings were logged as unread; with the defaults the plug-in updates nothing on its own.
+    FLogger.Error(u"TFirmwareUpdatePlugin: ", error);
+    return false;
+  }
 }
 
 TFirmwareUpdatePlugin::~TFirmwareUpdatePlugin() { FUpdateService.Stop(); }
@@ -57,7 +68,7 @@ void TFirmwareUpdatePlugin::Init() {
   FDriver.FieldNumber = 11;
   if (FDriver.ReadTable() != 0) return;
   FUpdateService.KKTWithKeys = !FDriver.ValueOfFieldString.trimmed().contains(u'-');
-  FParams.Load();
+  if (!LoadSettings() || !FParams.Enabled) return;
   ApplySettings();
   FUpdateService.DownloadPath = GetUserKorvelPath() + u"/Firmware";
   FUpdateService.Start();

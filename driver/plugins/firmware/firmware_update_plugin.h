@@ -19,7 +19,7 @@ class TFirmwareUpdatePlugin final : public IDriverPlugin {
   explicit TFirmwareUpdatePlugin(TFiscalPrinter& Driver);
   ~TFirmwareUpdatePlugin() override;
 
-  void SaveParams() override { FParams.Load(); }
+  void SaveParams() override { LoadSettings(); }
   void LoadParams() override;
   void Connect() override {}
   void Disconnect() override;
@@ -34,6 +34,8 @@ class TFirmwareUpdatePlugin final : public IDriverPlugin {
   void Init();
   void UpdateFirmware(int32_t Code);
   void ApplySettings();
+  // Loads FParams; settings that cannot be read are logged and leave the defaults. False then.
+  bool LoadSettings();
 
   TFiscalPrinter& FDriver;
   TFirmwareUpdateParams FParams;

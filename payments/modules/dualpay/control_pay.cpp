@@ -45,14 +45,25 @@ const char* CControlPay::KeepErrorText(const std::optional<QByteArray>& text) {
   return error_text_.Keep(*text);
 }
 
-int32_t CControlPay::Init(const char* path) {
+int32_t CControlPay::Init(const char* path, TErrorStruct* error) {
   // A path is a text of the system's code page, not of the connector.
   QString folder = path ? FromAnsi(path) : QString();
   while (!folder.isEmpty() && !folder.endsWith(u'\\') && !folder.endsWith(u'/')) folder.chop(1);
   module_folder_ = folder;
-  journal_path_ = ModuleDataPath(folder, u"InpasDualConnectorTrans.txt");
-  settings_path_ = ModuleDataPath(folder, u"InpasDualConnectorProperty.ini");
-  properties_.Load(settings_path_);
+  try {
+    journal_path_ = ModuleDataPath(folder, u"InpasDualConnectorTrans.txt");
+    settings_path_ = ModuleDataPath(folder, u"InpasDualConnectorProperty.ini");
+    properties_.Load(settings_path_);
+  } catch (const std::exception& failure) {
+    // Payments with the defaults would go to another terminal than the till's own.
+    const QString text = u"Не удалось прочитать настройки: "_s + ErrorText(failure);
+    LogText(5, text);
+    if (error) {
+      error->Error = kModuleFailure;
+      error->ErrorMsg = KeepErrorText(text);
+    }
+    return 0;
+  }
   return 1;
 }
 

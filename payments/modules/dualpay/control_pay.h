@@ -44,7 +44,8 @@ class CControlPay {
   CControlPay& operator=(const CControlPay&) = delete;
   virtual ~CControlPay();
 
-  int32_t Init(const char* path);
+  // 0, with kModuleFailure and the reason in `error`, when the settings are there but cannot be read.
+  int32_t Init(const char* path, TErrorStruct* error);
   int32_t GetInfo(TInfo& info);
   int32_t Done();
   int32_t ShowProperties();

@@ -26,11 +26,8 @@ TILLON_EXPORT int32_t GetInfo(TInfo* info) {
   });
 }
 
-TILLON_EXPORT int32_t Init(const char* path, TErrorStruct*) {
-  return Guarded(0, [&] {
-    module.Make().Init(path);
-    return 1;
-  });
+TILLON_EXPORT int32_t Init(const char* path, TErrorStruct* error) {
+  return Guarded(0, [&] { return module.Make().Init(path, error); });
 }
 
 TILLON_EXPORT int32_t Done() {

@@ -38,21 +38,22 @@ const payments::SettingsFormat& PropertiesFormat() {
 }
 
 void CControlProperties::Load(const QString& path) {
-  std::optional<QByteArray> file;
-  try {
-    file = TryReadFile(path);
-  } catch (const std::exception&) {
+  // A file that is there but cannot be read raises: the defaults are not written over it.
+  const std::optional<QByteArray> file = TryReadFile(path);
+  if (!file) {
+    try {
+      Save(path);
+    } catch (const std::exception&) {
+      // The defaults stay in use; nothing was stored that could be lost.
+    }
+    return;
   }
-  if (!file) return Save(path);
   ReadSettings(PropertiesFormat(), PropertiesTable(), *file, *this);
   if (!TerminalID.contains(u';')) TerminalID.clear();
 }
 
 void CControlProperties::Save(const QString& path) const {
-  try {
-    ReplaceFile(path, WriteSettings(PropertiesFormat(), PropertiesTable(), *this));
-  } catch (const std::exception&) {
-  }
+  ReplaceFile(path, WriteSettings(PropertiesFormat(), PropertiesTable(), *this));
 }
 
 std::optional<QString> CControlProperties::FindTerminalId(int32_t number) const {

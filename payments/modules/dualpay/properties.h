@@ -33,9 +33,10 @@ struct CControlProperties {
 
   friend bool operator==(const CControlProperties&, const CControlProperties&) = default;
 
-  // Reads the file; a file that cannot be opened is written anew with the current values.
+  // Reads the file; a missing file is written anew with the current values, if it can be. A file
+  // that is there but cannot be read raises, and is left as it is.
   void Load(const QString& path);
-  // Replaces the file. A file that cannot be written is left as it was, and nothing is reported.
+  // Replaces the file; raises, with the file left as it was, when it cannot.
   void Save(const QString& path) const;
 
   // The terminal id for a cash register number; nothing when the list has none, or an empty one.

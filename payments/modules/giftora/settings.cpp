@@ -1,6 +1,5 @@
 #include "payments/modules/giftora/settings.h"
 
-#include <QFile>
 #include <boost/property_tree/ptree.hpp>
 #include <boost/property_tree/xml_parser.hpp>
 #include <optional>
@@ -77,10 +76,11 @@ QByteArray XorCrypt(const QByteArray& text, const QByteArray& key) {
 void ReadSettings(PaySettings& settings, const QString& path) {
   settings = PaySettings{};
   pt::ptree tree;
+  // A file that is there but cannot be read raises: its settings are not the defaults.
+  const std::optional<QByteArray> bytes = TryReadFile(path);
+  if (!bytes) return;
   try {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return;
-    std::istringstream stream(file.readAll().toStdString());
+    std::istringstream stream(bytes->toStdString());
     pt::read_xml(stream, tree);
   } catch (const std::exception&) {
     return;

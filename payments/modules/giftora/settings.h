@@ -31,7 +31,8 @@ struct PaySettings {
 QByteArray PasswordKey();
 QByteArray XorCrypt(const QByteArray& text, const QByteArray& key);
 
-// Starts from the defaults; a missing or broken file leaves them. A stored password that cannot be
+// Starts from the defaults; a missing or broken file leaves them, and one that is there but cannot
+// be read raises SystemError. A stored password that cannot be
 // deciphered leaves Password empty and says why in PasswordError.
 void ReadSettings(PaySettings& settings, const QString& path);
 // 0, or -1 when the file cannot be written (also when a password is to be stored without its key).

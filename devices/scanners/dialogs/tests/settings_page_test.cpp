@@ -3,6 +3,7 @@
 // applying saves, what closing puts back, and the events it hears while open.
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,6 +16,7 @@
 #include "platform/io/keyboard_input.h"
 #include "platform/storage/files.h"
 #include "platform/storage/folders.h"
+#include "platform/storage/paths.h"
 #include "platform/storage/registry.h"
 #include "platform/testing/testing.h"
 #include "platform/ui/testing/dialog_driver.h"
@@ -107,6 +109,27 @@ TEST(SettingsPage, StrobelsPageEditsTheDeltaAndKeepsLogChangesForItsEnd) {
   EXPECT_FALSE(object->Core().DataEventEnabled());
   EXPECT_EQ(object->Core().ScanerMode & mPage, 0);
   Write(*object, u"LogDrvEnable", Variant(false));
+}
+
+// Settings that cannot be stored are said, and the page stays open: "OK" does not pass for a save.
+// A name that a folder holds refuses root as well.
+TEST(SettingsPage, ASaveThatCannotWriteIsSaidAndKeepsThePageOpen) {
+  auto object = std::make_shared<TStrobel>();
+  const QString registry = JoinPath(StateFolder(), u"registry/user.txt");
+  RemoveFile(registry);
+  MakeFolders(registry);
+  ui::DialogDriver user;
+  user.Expect([&](ui::Window& form) {
+    form.Type(u"edtTimeDelta", u"1200");
+    form.Press(u"OK");  // refused: the page stays
+    form.Press(u"Отмена");
+  });
+  user.Expect([&](ui::Window& box) {
+    EXPECT_THAT(box.Message(), HasText(registry));
+    box.Press(u"OK");
+  });
+  EXPECT_EQ(ShowProperties(*object), 0);
+  QDir(registry).removeRecursively();
 }
 
 TEST(SettingsPage, WhileOpenEveryScannedEventGoesToThePageAndLeavesTheQueue) {

@@ -101,8 +101,8 @@ class WidgetDialogs : public DualpayDialogs {
                            u"Список терминалов длиннее 999 знаков"));
     const bool accepted = ui::EditForm(u"Настройки", rows, {.save = [&] {
                                          edited.Width = width.toInt();
+                                         save(edited);  // a save that fails keeps the dialog open
                                          properties = edited;
-                                         save(properties);
                                        }});
     return accepted;
   }

@@ -118,6 +118,27 @@ TEST_F(DualpayDialogsTest, RefusedOrCancelledEditsChangeNothing) {
   EXPECT_EQ(Pay({.amount = 100, .kkm_number = 2}).result, 1);
 }
 
+// A settings file that cannot be written is said and the dialog stays open; nothing of the edit
+// takes effect. A name that a folder holds refuses root as well.
+TEST_F(DualpayDialogsTest, ASaveThatCannotWriteIsShownAndChangesNothing) {
+  RemoveFile(SettingsPath());
+  MakeFolders(SettingsPath());
+  user_.Expect([](ui::Window& form) {
+    form.Tick(u"Ввод карты на устройстве");
+    form.Press(u"OK");  // refused: the form stays
+    form.Press(u"Отмена");
+  });
+  user_.Expect([&](ui::Window& box) {
+    EXPECT_THAT(box.Message(), HasText(SettingsPath()));
+    box.Press(u"OK");
+  });
+  EXPECT_EQ(show_properties_(), 0);
+  TInfo info{};
+  get_info_(&info);
+  EXPECT_EQ(static_cast<const TAddInfo12*>(info.AddInfo)->ReadCardOnCash, 1)
+      << "the card is still read on the till";
+}
+
 TEST_F(DualpayDialogsTest, AnEmptyListMeansNoTerminalAndAnUnknownRateNoSelection) {
   done_();
   Start("TerminalID=;1-T1;\r\nBaudRate=12345\r\n");

@@ -1,3 +1,5 @@
+#include <QFile>
+
 #include "payments/kit/module_text.h"
 #include "payments/modules/dualpay/control_pay.h"
 #include "payments/modules/dualpay/tests/dualpay_fixture.h"
@@ -91,6 +93,23 @@ TEST_F(DualpayTest, SettingsFileKeepsDefaultsForWhatItLacks) {
   expected.TerminalID.clear();  // a list without ";" is no list
   expected.CurrencyCode = u"643000000"_s;
   EXPECT_EQ(properties, expected);
+}
+
+// Settings that are there but cannot be read are not replaced with the defaults, which would send
+// payments to another terminal: Init fails with the reason. The memory of a process reads back as
+// an input-output error, for root too.
+TEST_F(DualpayTest, SettingsThatCannotBeReadFailInitAndAreLeftAsTheyAre) {
+  const QString settings = Folder() + u"InpasDualConnectorProperty.ini"_s;
+  MakeFolders(Folder());
+  ASSERT_TRUE(QFile::link(u"/proc/self/mem"_s, settings));
+  TErrorStruct error{};
+  EXPECT_EQ(init_(Ansi(Folder() + u"Dualpay.so"_s).constData(), &error), 0);
+  EXPECT_EQ(error.Error, kModuleFailure);
+  ASSERT_NE(error.ErrorMsg, nullptr);
+  const QString text = payments::ModuleBytesToText(error.ErrorMsg);
+  EXPECT_TRUE(text.startsWith(u"Не удалось прочитать настройки: "_s)) << text.toStdString();
+  EXPECT_THAT(text, HasText(settings));
+  EXPECT_EQ(QFile::symLinkTarget(settings), u"/proc/self/mem");
 }
 
 TEST(DualpayTextTest, ConvertsAsTheConnectorExpects) {

@@ -1,6 +1,7 @@
 // The operations through the module's exports, against the gateway stand: on line, off line, across
 // a restart, and over every kind of answer that is no answer.
 
+#include <QFile>
 #include <set>
 
 #include "payments/modules/giftora/journal.h"
@@ -57,6 +58,16 @@ TEST(GiftoraBeforeInit, OnlyGetInfoAndDoneAnswer) {
   EXPECT_EQ(library.Require<int32_t(TGiftCardStructure2*)>("GetGiftCardNominal")(&card), 0);
   EXPECT_EQ(card.Error, 14);
   for (const char* absent : {"Pay", "SetLog"}) EXPECT_FALSE(library.Find<void()>(absent)) << absent;
+}
+
+// Settings that are there but cannot be read are not taken for the defaults, which name no gateway
+// account: Init fails. The memory of a process reads back as an input-output error, for root too.
+TEST_F(GiftoraTest, SettingsThatCannotBeReadFailInit) {
+  MakeFolders(Folder());
+  ASSERT_TRUE(QFile::link(u"/proc/self/mem"_s, Folder() + u"Properties.xml"_s));
+  TErrorStruct error{};
+  EXPECT_EQ(init_(ToAnsi(Folder() + u"Giftora.so"_s).constData(), &error), 0);
+  EXPECT_EQ(QFile::symLinkTarget(Folder() + u"Properties.xml"_s), u"/proc/self/mem");
 }
 
 class GiftoraOperations : public GiftoraTest {
