@@ -301,7 +301,7 @@ TEST_F(SettingsDialogTest, SettingsThatCannotBeReadAreShownAsSuchAndNotOpened) {
 // A backup list that is there but cannot be read is not shown empty, which OK would write over it:
 // the dialog says so and does not open.
 TEST_F(SettingsDialogTest, ABackupListThatCannotBeReadIsShownAsSuchAndNotOpened) {
-  const QString list = App(u"posgateer_exclude_backuplist.lst"_s);
+  const QString list = ModuleDataPath(App(), u"posgateer_exclude_backuplist.lst");
   ASSERT_TRUE(QFile::link(u"/proc/self/mem"_s, list));
   user_.Expect([&](Window& box) {
     EXPECT_EQ(box.Title(), u"Posgate: Ошибка");

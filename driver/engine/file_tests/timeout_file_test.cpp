@@ -1,9 +1,10 @@
-// The time-out file lives beside the driver's module, so these tests have a folder of their own and
-// run one after the other in a single test.
+// The time-out file lives in the data folder of the driver's module, so these tests have a module
+// folder of their own and run one after the other in a single test.
 #include "driver/common/module_files.h"
 #include "driver/engine/fiscal_printer.h"
 #include "platform/core/scope_guard.h"
 #include "platform/storage/files.h"
+#include "platform/storage/folders.h"
 #include "platform/testing/testing.h"
 
 namespace tillon::driver {
@@ -27,8 +28,9 @@ void SetTimeoutOf(TFiscalPrinter& printer, uint32_t code, int32_t timeout) {
 }
 
 TEST(TimeoutFile, WhatIsSavedIsInForceInTheNextEngine) {
-  const QString file = GetModulePath() + u"Timeouts.cfg";
-  ASSERT_TRUE(file.endsWith(u"/bin/tests/engine_files/Timeouts.cfg")) << file;
+  ASSERT_TRUE(GetModulePath().endsWith(u"/bin/tests/engine_files/")) << GetModulePath().toStdString();
+  const QString file = ModuleDataPath(GetModulePath(), u"Timeouts.cfg");
+  EXPECT_FALSE(FileExists(GetModulePath() + u"Timeouts.cfg")) << "nothing is written beside the module";
   RemoveFile(file);
   const ScopeGuard remove([&] { RemoveFile(file); });
   {
