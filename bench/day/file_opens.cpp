@@ -8,7 +8,9 @@
 // operation, stored twice and cleared in the settings for each pin-pad payment, each time under the
 // lock, written anew and its folder flushed (about 1.35; up to 1.8 when another program has just
 // changed the settings and they are read again under the lock); the cloud's three certificate files
-// for each exchange (about 0.5).
+// for each exchange (about 0.5). Beside them, the driver's log, kept at its fullest while the poll
+// of the operator's exchange runs round after round, rolls over some six times in a hundred checks:
+// its new file, and its folder flushed once for all the older files it renamed.
 #include "bench/figure.h"
 #include "day/testing/shop_day.h"
 #include "platform/core/clock.h"

@@ -458,14 +458,15 @@ bool TLogFile::OpenFile() {
   return file_ != nullptr;
 }
 
-// The current file and at most max_file_count_ older ones remain, ".1" the newest.
+// The current file and at most max_file_count_ older ones remain, ".1" the newest. The folder is
+// flushed once, by the last rename, for the whole shift.
 void TLogFile::RollOver() {
   if (max_file_count_ <= 0) return;
   try {
     RemoveFile(Suffixed(file_name_, max_file_count_));
     for (int32_t n = max_file_count_ - 1; n >= 1; --n) {
       if (FileExists(Suffixed(file_name_, n)))
-        RenameFile(Suffixed(file_name_, n), Suffixed(file_name_, n + 1));
+        RenameFile(Suffixed(file_name_, n), Suffixed(file_name_, n + 1), Durability::kCached);
     }
     file_.reset();
     RenameFile(file_name_, Suffixed(file_name_, 1));

@@ -40,6 +40,7 @@
 #include "driver/common/resources.h"
 #include "driver/engine/cash_control.h"
 #include "driver/engine/command_frame.h"
+#include "driver/engine/engine_lock.h"
 #include "driver/engine/firmware_updater.h"
 #include "driver/link/command_rec.h"
 #include "driver/link/command_sender.h"
@@ -149,7 +150,7 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   // The session query of DBQueryDocumentsInSession; made with the engine.
   std::unique_ptr<TRecDB> FDB = std::make_unique<TRecDB>();
 
-  std::recursive_mutex FLock;
+  TEngineLock FLock;
   int FLockDepth = 0;
   bool FStopPollPending = false;
   TLogger FLogger{u"TFiscalPrinter"_s};

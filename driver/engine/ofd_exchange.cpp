@@ -3,10 +3,10 @@
 // writes the server's answer back into the drive, one message a round.
 //
 // Threads: the caller's thread starts and stops the poll thread (after a command, with the engine
-// lock free); the poll thread takes the engine lock for each access to the drive and never holds it
-// while the network is used. What the poll thread reads of the caller's settings it reads from
-// FOFDWanted, which the caller's thread refreshes; it talks to the device through a command sender
-// of its own, so that it writes none of the engine's properties.
+// lock free); the poll thread takes the engine lock for each access to the drive, after any command
+// that waits for it, and never holds it while the network is used. What the poll thread reads of the caller's
+// settings it reads from FOFDWanted, which the caller's thread refreshes; it talks to the device through a
+// command sender of its own, so that it writes none of the engine's properties.
 #include "driver/common/driver_error.h"
 #include "driver/engine/fiscal_printer.h"
 #include "driver/link/command_sender.h"
@@ -140,7 +140,8 @@ int TFiscalPrinter::OFDExchange(std::stop_token Stop) {
     TPrinterDevice device(std::make_shared<TCommandSender>(&host), FPollPassword);
     const auto locked = [&](auto&& step) {
       FLogger.Debug(u"OFDexchange Lock");
-      const std::lock_guard lock(FLock);
+      FLock.LockAfterCommands();
+      const std::lock_guard lock(FLock, std::adopt_lock);
       struct Release {
         TFiscalPrinter& engine;
         ~Release() {

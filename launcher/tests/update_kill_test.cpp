@@ -100,14 +100,17 @@ TILLON_TEST_CHILD(UpdateStep) {
 
 // Starts a step and kills it the moment its begin marker appears, which is while its script runs:
 // the moment that random kills may miss on a loaded machine. False when the step had got past its
-// script by then, and took the marker away.
+// script by then, and took the marker away: seen as soon as the step says that it is done, which a
+// step that lives on after its work does long before the minute given to one that never gets there.
 bool KilledInsideTheScript() {
   ChildProcess child(ProgramPath(), ChildArguments("UpdateStep"), {.output = ChildStream::kPiped});
   if (!child.ReadLine(Deadline::After(std::chrono::minutes(1))))
     throw Error(u"The update step did not start"_s);
   const Milliseconds given_up = Ticks() + std::chrono::minutes(1);
-  while (!FileExists(Update(u"begin-au.sem"_s)) && Ticks() < given_up &&
-         !child.Wait(Deadline::After(Milliseconds(0)))) {
+  bool done = false;
+  while (!FileExists(Update(u"begin-au.sem"_s)) && !done && Ticks() < given_up) {
+    if (child.Wait(Deadline::After(Milliseconds(0)))) throw Error(u"The update step ended by itself"_s);
+    done = child.ReadLine(Deadline::After(Milliseconds(0))) == "done";
     std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
   child.Kill();

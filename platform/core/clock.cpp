@@ -98,6 +98,11 @@ void ManualClock::Advance(Milliseconds span) {
   moved_.notify_all();
 }
 
+int ManualClock::Waiting() {
+  const std::lock_guard lock(mutex_);
+  return static_cast<int>(std::distance(wakes_.upper_bound(ticks_), wakes_.end()));
+}
+
 void ManualClock::SetNow(DateTime now) {
   const std::lock_guard lock(mutex_);
   now_ = now;
@@ -121,7 +126,10 @@ bool ManualClock::Sleep(Milliseconds span, std::stop_token stop) {
   }
   std::unique_lock lock(mutex_);
   const Milliseconds end = Later(ticks_, span);
-  return moved_.wait(lock, stop, [&] { return ticks_ >= end; });
+  const auto wake = wakes_.insert(end);
+  const bool slept = moved_.wait(lock, stop, [&] { return ticks_ >= end; });
+  wakes_.erase(wake);
+  return slept;
 }
 
 }  // namespace tillon

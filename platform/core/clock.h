@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <stop_token>
 #include <thread>
 
@@ -62,6 +63,10 @@ class ManualClock final : public Clock {
   ~ManualClock() override;
 
   void Advance(Milliseconds span);
+  // How many threads wait in Sleep for a time that has not come yet. A test moves the clock on once
+  // the thread that it tests has come to its wait, rather than guessing how long the thread takes in
+  // real time to get there.
+  int Waiting();
   // Sets the wall clock; the ticks stay.
   void SetNow(DateTime now);
 
@@ -78,6 +83,7 @@ class ManualClock final : public Clock {
   std::condition_variable_any moved_;
   DateTime now_;
   Milliseconds ticks_{0};
+  std::multiset<Milliseconds> wakes_;  // when each waiting sleeper is due
 };
 
 }  // namespace tillon

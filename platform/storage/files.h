@@ -76,8 +76,10 @@ void MakeFolders(QStringView path);
 // False when there was no such file.
 bool RemoveFile(QStringView path);
 
-// Durably; a file already named `to` is replaced.
-void RenameFile(QStringView from, QStringView to);
+// A file already named `to` is replaced. Synced, the rename is durable when this returns; cached, it
+// becomes durable with the next synced rename into the same folder, so that a series of renames
+// flushes the folder once, at its last.
+void RenameFile(QStringView from, QStringView to, Durability durability = Durability::kSynced);
 
 // These two never raise. A folder is not a file.
 bool FileExists(QStringView path);

@@ -414,9 +414,10 @@ bool RemoveFile(QStringView path) {
   Fail(u"удаления файла", path);
 }
 
-void RenameFile(QStringView from, QStringView to) {
+void RenameFile(QStringView from, QStringView to, Durability durability) {
   if (rename(SystemPath(from).constData(), SystemPath(to).constData()) != 0)
     Fail(u"переименования файла в", to);
+  if (durability == Durability::kCached) return;
   FlushEntry(to);
   if (FolderOf(from) != FolderOf(to)) FlushEntry(from);
 }

@@ -14,18 +14,10 @@
 namespace tillon::driver {
 namespace {
 
-// Only there to end a failing test.
+// Only there to end a failing test. The waits of these tests are in real time, whether or not the
+// test has a clock of its own: the operator's server and the register answer in real time, and a
+// wait on the test's clock would move it on while they do.
 constexpr Milliseconds kPatience = 60s;
-
-template <class Condition>
-bool Eventually(Condition condition) {
-  const Deadline deadline = Deadline::After(kPatience);
-  while (!condition()) {
-    if (deadline.Passed()) return false;
-    Sleep(5ms);
-  }
-  return true;
-}
 
 class OFDExchangeThreads : public EngineOnStandTest<> {
  protected:
@@ -44,6 +36,14 @@ class OFDExchangeThreads : public EngineOnStandTest<> {
 
   int Unsent() {
     return With([](auto& device) { return device.UnsentDocuments(); });
+  }
+  int Commands() {
+    return With([](auto& device) { return device.TotalRuns(); });
+  }
+  // On the test's clock: the poll thread has come to a wait for time that has not passed, which it
+  // does only between its rounds.
+  bool PollWaits() {
+    return Eventually([&] { return clock_->Waiting() > 0; });
   }
   QString NextLine() {
     return QString::fromUtf8(ofd_.Process().ReadLine(Deadline::After(kPatience)).value_or(""));
@@ -111,22 +111,17 @@ TEST_F(OFDExchangeThreads, EachRoundSendsOneMessageAndThePeriodPassesBeforeTheNe
     SCOPED_TRACE(round);
     const auto& sent = documents[documents.size() - 4 + static_cast<size_t>(round)];
     ASSERT_EQ(NextLine(), QString(u"document %1 %2"_s).arg(sent.number).arg(sent.type));
-    ASSERT_TRUE(::tillon::Eventually([&] { return Unsent() == 3 - round; }));
-    const int runs = With([](auto& device) { return device.TotalRuns(); });
-    std::this_thread::sleep_for(300ms);  // real time, in which the clock stands still
-    EXPECT_EQ(With([](auto& device) { return device.TotalRuns(); }), runs)
-        << "the drive was asked within the period";
-    EXPECT_EQ(Unsent(), 3 - round);
-    reads = With([](auto& device) { return device.RunCount(0xFF30); });
+    ASSERT_TRUE(PollWaits()) << "the round ends";
+    EXPECT_EQ(Unsent(), 3 - round) << "the operator's answer went into the drive";
+    const int commands = Commands();
+    reads = Runs(0xFF30);
     clock_->Advance(29s);
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(With([](auto& device) { return device.TotalRuns(); }), runs)
-        << "a round before the period passed";
+    ASSERT_TRUE(PollWaits());
+    EXPECT_EQ(Commands(), commands) << "a round before the period passed";
     clock_->Advance(1s);
   }
   // The round after the last message finds the drive empty and sends nothing.
-  ASSERT_TRUE(::tillon::Eventually(
-      [&] { return With([](auto& device) { return device.RunCount(0xFF30); }) > reads; }));
+  ASSERT_TRUE(Eventually([&] { return Runs(0xFF30) > reads; }));
   EXPECT_EQ(Unsent(), 0);
   ASSERT_EQ(printer.Disconnect(), 0);
 }
@@ -147,18 +142,17 @@ TEST_F(RefusingOperatorThreads, AMessageTheDriveStillHoldsWaitsThePeriod) {
   printer.SetOFDEnabled(true);
   ASSERT_EQ(printer.GetShortECRStatus(), 0);
   ASSERT_EQ(NextLine(), QString(u"refused %1"_s).arg(number));
-  ASSERT_TRUE(::tillon::Eventually([&] {
-    return With([](auto& device) { return device.RunCount(0xFF32); }) > 0;
-  })) << "the operator's refusal goes into the drive";
-  std::this_thread::sleep_for(300ms);  // the answer's write ends, in real time: the clock stands still
-  const int runs = With([](auto& device) { return device.TotalRuns(); });
+  ASSERT_TRUE(PollWaits()) << "the round ends";
+  EXPECT_GT(Runs(0xFF32), 0) << "the operator's refusal goes into the drive";
+  const int commands = Commands();
   clock_->Advance(29s);
-  std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(With([](auto& device) { return device.TotalRuns(); }), runs) << "sent again within the period";
+  ASSERT_TRUE(PollWaits());
+  EXPECT_EQ(Commands(), commands) << "sent again within the period";
   EXPECT_EQ(Unsent(), 1);
   clock_->Advance(1s);
   ASSERT_EQ(NextLine(), QString(u"document %1 2"_s).arg(number));
-  EXPECT_TRUE(Eventually([&] { return Unsent() == 0; }));
+  ASSERT_TRUE(PollWaits()) << "the round ends";
+  EXPECT_EQ(Unsent(), 0);
   ASSERT_EQ(printer.Disconnect(), 0);
 }
 

@@ -44,6 +44,26 @@ TEST(ClockThreads, ABackgroundSleeperWaitsForTheTime) {
   EXPECT_EQ(Ticks(), advanced);
 }
 
+// A sleeper counts as waiting from its Sleep until its time has come, whether or not it has woken
+// yet, and no longer once it is stopped.
+TEST(ClockThreads, TheClockTellsWhoWaitsForTheTime) {
+  ManualClock clock;
+  std::atomic<int> woken{0};
+  std::jthread sleeper([&](std::stop_token stop) {
+    while (Sleep(1s, stop)) ++woken;
+  });
+  ASSERT_TRUE(Eventually([&] { return clock.Waiting() == 1; }));
+  clock.Advance(999ms);
+  EXPECT_EQ(clock.Waiting(), 1);
+  clock.Advance(1ms);
+  ASSERT_TRUE(Eventually([&] { return woken == 1 && clock.Waiting() == 1; })) << "the second pause";
+  sleeper.request_stop();
+  sleeper.join();
+  EXPECT_EQ(clock.Waiting(), 0);
+  Sleep(1h);  // the clock's own thread moves the time and is never counted
+  EXPECT_EQ(clock.Waiting(), 0);
+}
+
 TEST(ClockThreads, AnySleeperMayMoveTheTime) {
   const ManualClock clock({}, ManualClock::Sleepers::kAllMoveTime);
   std::jthread([] { Sleep(1h); }).join();
