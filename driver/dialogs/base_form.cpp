@@ -242,6 +242,7 @@ void ShowAboutBox(const DialogContext& context, QStringView title, const QString
   QDialog box(ui::DialogParent());
   box.setObjectName(u"TfmAbout"_s);
   box.setWindowTitle(u"О программе"_s);
+  ui::CentreOnScreen(box);
   auto* heading = new QLabel(title.toString());
   heading->setObjectName(u"lblTitle"_s);
   heading->setAlignment(Qt::AlignCenter);

@@ -35,6 +35,7 @@ TfmParams::TfmParams(const DialogContext& context, const std::vector<PageMaker>&
       blank_(new QWidget) {
   setObjectName(u"TfmParams"_s);
   setWindowTitle(u"Дополнительные параметры"_s);
+  ui::CentreOnScreen(*this);
   list_->setObjectName(u"lbPages"_s);
   list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   connect(list_, &QListWidget::itemClicked, this, [this] {
