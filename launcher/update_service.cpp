@@ -398,6 +398,16 @@ bool CUpdateService::Restore() {
     LogError(logger_, u"There is no backup to restore from in {}", {backup_folder_});
     return false;
   }
+  // The archive is unpacked only while nobody else holds it: one that cannot be held now, nothing is
+  // cleaned away for it.
+  if (archived) {
+    try {
+      UnsharedFile archive(JoinPath(backup_folder_, kBackupArchive));
+    } catch (const std::exception& error) {
+      LogError(logger_, u"{}", {ErrorText(error)});
+      return false;
+    }
+  }
   bool cleaned = true;
   // Only what the backup holds is cleaned away before it comes back: a listed backup is copied
   // back over what it names, and the archive leaves the client's event log where it is.

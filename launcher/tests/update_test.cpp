@@ -392,6 +392,20 @@ TEST_F(BackupKindTest, RestoreOverADatabaseThatAnotherProgramHoldsOpenFailsAndLe
           << "the launcher's log was copied over while it wrote to it";
     }
   }
+
+  // An archive that another program holds open is not unpacked, and nothing is cleaned away for it.
+  Set(u"cassier"_s, u"archbckupupdate"_s, u"1"_s);
+  MakePackage(Db(u"ExtFiles/SelfUpdate"_s), "touch {db}/other.txt ran\r\n");
+  Run();
+  ReplaceFile(Db(u"ExtFiles/SelfUpdate/begin-au.sem"_s), "x");
+  const ChildProcess other(u"sh"_s, QStringList{u"-c"_s, u"exec 3<\"$0\"; exec sleep 60"_s,
+                                                TestPath(u"bck/BackupForUpdate/BackupForUpdate.zip"_s)});
+  ASSERT_TRUE(Eventually([&] { return VersionOfFile(u"/proc/%1/fd/3"_s.arg(other.Id())).has_value(); }));
+  Run({u"-d"_s});
+  EXPECT_EQ(ReadFile(Db(u"other.txt"_s)), "ran");
+  EXPECT_THAT(FromAnsi(ReadFile(Db(u"posgate.log"_s))).toStdString(),
+              HasSubstr("BackupForUpdate.zip\" открыт другой программой"));
+  EXPECT_TRUE(FileExists(Db(u"ExtFiles/SelfUpdate/begin-au.sem"_s)));
 }
 
 // A backup list that is there but cannot be read is not taken for a missing one, which would pack
