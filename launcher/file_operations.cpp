@@ -36,12 +36,22 @@ bool HasEntries(const QString& folder) {
 // tree through a link.
 bool IsRealFolder(const QFileInfo& info) { return info.isDir() && !info.isSymLink(); }
 
-bool CopyOverwriting(const QString& from, const QString& to) {
-  if (QFileInfo(to).isSymLink() || QFileInfo::exists(to)) QFile::remove(to);
-  return QFile::copy(from, to);
+}  // namespace
+
+bool CFileOper::RemoveOne(const QString& path) {
+  if (!keep_files_in_use_) return QFile::remove(path);
+  try {
+    return RemoveUnsharedFile(path);
+  } catch (const std::exception& error) {
+    LogError(logger_, u"{}", {ErrorText(error)});
+    return false;
+  }
 }
 
-}  // namespace
+bool CFileOper::CopyOne(const QString& from, const QString& to) {
+  if (QFileInfo(to).isSymLink() || QFileInfo::exists(to)) RemoveOne(to);
+  return QFile::copy(from, to);
+}
 
 CFileOper::CFileOper(IStatusDlg* status) : logger_(GetLauncherLogger(u"FileOper"_s)), status_(status) {
   LogInfo(logger_, u"Инициализация");
@@ -134,8 +144,8 @@ bool CFileOper::DoProcessing(const QString& text, const QString& destination, in
   const QString to = JoinPath(target, info.fileName());
   switch (code) {
     case kMoveFiles: return !QFileInfo::exists(to) && QFile::rename(from, to);
-    case kCopyFiles: return CopyOverwriting(from, to);
-    default: return QFile::remove(from);
+    case kCopyFiles: return CopyOne(from, to);
+    default: return RemoveOne(from);
   }
 }
 
@@ -167,8 +177,8 @@ bool CFileOper::ProcessingFile(const WalkNode& node, const QString& name) {
   switch (node.code) {
     case 0: return true;
     case kMoveFiles: return !QFileInfo::exists(to) && QFile::rename(from, to);
-    case kCopyFiles: return CopyOverwriting(from, to);
-    case kRemoveFiles: return QFile::remove(from);
+    case kCopyFiles: return CopyOne(from, to);
+    case kRemoveFiles: return RemoveOne(from);
     case kRenameFiles: return RenameFile(from, to), true;
     default: LogError(logger_, u" Uncnow FO type: {}", {QString::number(node.code)}); return false;
   }

@@ -31,6 +31,9 @@ class CFileOper : public CListForCheck {
   bool Rename(const QString& source, const QString& new_path);
   // One of the four by its code; false for any other.
   bool Process(const QString& source, const QString& destination, int code);
+  // From then on a file that another program holds open is neither removed nor copied over: the
+  // step fails and the file stays as that program has it.
+  void KeepFilesInUse() { keep_files_in_use_ = true; }
 
  private:
   struct WalkNode {
@@ -42,10 +45,13 @@ class CFileOper : public CListForCheck {
   bool DoProcessing(const QString& source, const QString& destination, int code);
   bool ProcessingTree(WalkNode& node);
   bool ProcessingFile(const WalkNode& node, const QString& name);
+  bool RemoveOne(const QString& path);
+  bool CopyOne(const QString& from, const QString& to);
   void ShowFile(const WalkNode& node, const QString& name);
 
   Logger logger_;
   IStatusDlg* status_;
+  bool keep_files_in_use_ = false;
 };
 
 }  // namespace tillon::posgate

@@ -39,6 +39,22 @@ const QStringList& LogFiles() {
   return names;
 }
 
+// The "cp" of a restore: a file of the database folder that another program holds open is not
+// copied over, so that the program is not left working on a file that no longer has a name. The
+// launcher's own logs, which it holds open and the cleaning keeps, stay as they are.
+class CopyBack : public ScriptCommandFile {
+ public:
+  using ScriptCommandFile::ScriptCommandFile;
+
+ protected:
+  bool RunOperation(IStatusDlg& status) override {
+    CFileOper operation(&status);
+    operation.KeepFilesInUse();
+    for (const QString& name : LogFiles()) operation.Add(name);
+    return operation.Process(source_, destination_, code_);
+  }
+};
+
 QString FirstLine(const QString& path) {
   const QList<QByteArray> lines = ReadFileLines(path);
   return lines.isEmpty() ? QString() : DecodeLine(lines.first());
@@ -382,12 +398,25 @@ bool CUpdateService::Restore() {
     LogError(logger_, u"There is no backup to restore from in {}", {backup_folder_});
     return false;
   }
+  // The archive is unpacked only while nobody else holds it: one that cannot be held now, nothing is
+  // cleaned away for it.
+  if (archived) {
+    try {
+      UnsharedFile archive(JoinPath(backup_folder_, kBackupArchive));
+    } catch (const std::exception& error) {
+      LogError(logger_, u"{}", {ErrorText(error)});
+      return false;
+    }
+  }
   bool cleaned = true;
   // Only what the backup holds is cleaned away before it comes back: a listed backup is copied
   // back over what it names, and the archive leaves the client's event log where it is.
   if (backup_kind_ == 0) {
     Status(u"Очистка каталога БД"_s);
+    // A file that another program holds open is not taken away from it: the cleaning stops there,
+    // and the restore then fails on that file rather than replace it.
     CFileOper cleaning(&context_.status);
+    cleaning.KeepFilesInUse();
     for (const QString& name : LogFiles()) cleaning.Add(name);
     for (const QString& name :
          {u"*.xfn"_s, u"*.sem"_s, program_, program_backup_, u"*.pdb"_s, QString::fromUtf16(kIncludeList),
@@ -412,9 +441,9 @@ bool CUpdateService::Restore() {
   } else {
     LogDebug(logger_, u"Копирование из каталога BackUp в каталог БД: {} -> {}",
              {backup_folder_, database_folder_});
-    result = ScriptCommandFile(context_.paths, context_.workstation, PathJoin(backup_folder_, u"*"_s),
-                               database_folder_)
-                 .Execute(context_.status);
+    result =
+        CopyBack(context_.paths, context_.workstation, PathJoin(backup_folder_, u"*"_s), database_folder_)
+            .Execute(context_.status);
   }
   result = result && cleaned;
   LogDebug(logger_, u"Завершение восстановления из BackUp: {}", {QString::number(result)});

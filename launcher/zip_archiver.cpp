@@ -82,11 +82,11 @@ uint32_t AttributesOf(const QFileInfo& info) {
 
 // Only the read-only bit of an entry's attributes has a meaning here; no entry is ever made
 // executable.
-void SetAttributesAndTime(QFile& file, uint32_t attributes, const QDateTime& time) {
-  file.setFileTime(time, QFileDevice::FileModificationTime);
+void SetReadOnly(const QString& path, uint32_t attributes) {
   if (attributes & kReadOnlyAttribute) {
-    file.setPermissions(file.permissions() & ~(QFileDevice::WriteOwner | QFileDevice::WriteUser |
-                                               QFileDevice::WriteGroup | QFileDevice::WriteOther));
+    QFile::setPermissions(path,
+                          QFile::permissions(path) & ~(QFileDevice::WriteOwner | QFileDevice::WriteUser |
+                                                       QFileDevice::WriteGroup | QFileDevice::WriteOther));
   }
 }
 
@@ -478,21 +478,31 @@ void CZipZh::ShowProgress(const QString& file) {
 }
 
 bool CZipZh::Unzip(const QString& archive, const QString& folder) {
-  archive_.setFileName(NativePath(archive));
-  if (!archive_.open(QIODevice::ReadOnly)) return false;
-  if (!FindEndRecord()) return false;
-  return ExtractAll(NativePath(folder));
+  try {
+    archive_.emplace(NativePath(archive));
+    if (!FindEndRecord()) return false;
+    return ExtractAll(NativePath(folder));
+  } catch (const std::exception& error) {
+    LogError(logger_, u"{}", {ErrorText(error)});
+    return false;
+  }
+}
+
+bool CZipZh::SeekArchive(uint64_t place) {
+  if (place > static_cast<uint64_t>(archive_->Size())) return false;
+  archive_->Seek(static_cast<int64_t>(place));
+  return true;
 }
 
 bool CZipZh::FindEndRecord() {
-  const qint64 size = archive_.size();
+  const qint64 size = archive_->Size();
   if (size < 23) return false;
   // The record is looked for from its latest possible place backwards, down to the second byte.
   qint64 found = -1;
   for (qint64 high = size - 22; high >= 1 && found < 0;) {
     const qint64 low = std::max<qint64>(1, high - kBlock);
-    if (!archive_.seek(low)) return false;
-    const QByteArray window = archive_.read(high - low + 4);
+    if (!SeekArchive(static_cast<uint64_t>(low))) return false;
+    const QByteArray window = archive_->Read(high - low + 4);
     for (qint64 at = high; at >= low; --at) {
       if (at - low + 4 <= window.size() && Get(window, at - low, 4) == kEndSignature) {
         found = at;
@@ -501,19 +511,19 @@ bool CZipZh::FindEndRecord() {
     }
     high = low - 1;
   }
-  if (found < 0 || !archive_.seek(found)) return false;
-  const QByteArray end = archive_.read(22);
+  if (found < 0 || !SeekArchive(static_cast<uint64_t>(found))) return false;
+  const QByteArray end = archive_->Read(22);
   if (end.size() != 22) return false;
   entries_ = Get(end, 8, 2);
   directory_size_ = Get(end, 12, 4);
   directory_offset_ = Get(end, 16, 4);
   if (Get(end, 8, 2) == kAllOnes16 || Get(end, 10, 2) == kAllOnes16 || directory_size_ == kAllOnes32 ||
       directory_offset_ == kAllOnes32) {
-    if (found < 20 || !archive_.seek(found - 20)) return false;
-    const QByteArray locator = archive_.read(20);
+    if (found < 20 || !SeekArchive(static_cast<uint64_t>(found - 20))) return false;
+    const QByteArray locator = archive_->Read(20);
     if (locator.size() != 20 || Get(locator, 0, 4) != kZip64LocatorSignature) return false;
-    if (!archive_.seek(static_cast<qint64>(Get(locator, 8, 8)))) return false;
-    const QByteArray record = archive_.read(56);
+    if (!SeekArchive(Get(locator, 8, 8))) return false;
+    const QByteArray record = archive_->Read(56);
     if (record.size() != 56 || Get(record, 0, 4) != kZip64EndSignature) return false;
     if (entries_ == kAllOnes16) entries_ = Get(record, 24, 8);
     if (directory_size_ == kAllOnes32) directory_size_ = Get(record, 40, 8);
@@ -528,8 +538,8 @@ bool CZipZh::ExtractAll(const QString& folder) {
   if (root.isEmpty()) return false;
   uint64_t position = directory_offset_;
   for (uint64_t done = 1; done <= entries_; ++done) {
-    if (!archive_.seek(static_cast<qint64>(position))) return false;
-    const QByteArray header = archive_.read(46);
+    if (!SeekArchive(position)) return false;
+    const QByteArray header = archive_->Read(46);
     if (header.size() != 46 || Get(header, 0, 4) != kCentralSignature) {
       LogError(logger_, u"Архиватор. Неверная сигнатура CDFN: {}",
                {QString::number(header.size() >= 4 ? Get(header, 0, 4) : 0)});
@@ -541,7 +551,7 @@ bool CZipZh::ExtractAll(const QString& folder) {
     LogDebug(logger_, u"Архиватор. Длина имени файла: {} байт", {QString::number(name_size)});
     if (name_size == 0 || name_size > kMaxName) return false;
     Entry entry;
-    const QByteArray name = archive_.read(name_size);
+    const QByteArray name = archive_->Read(name_size);
     if (name.size() != name_size) return false;
     entry.flags = static_cast<uint16_t>(Get(header, 8, 2));
     entry.name = (entry.flags & kUtf8Names) ? QString::fromUtf8(name) : FromOem(name);
@@ -561,7 +571,7 @@ bool CZipZh::ExtractAll(const QString& folder) {
     }
     const QString target = JoinPath(folder, QString(entry.name).replace(u'\\', u'/'));
     if (!Contains(target)) {
-      const QByteArray extra = archive_.read(extra_size);
+      const QByteArray extra = archive_->Read(extra_size);
       for (qsizetype at = 0; at + 4 <= extra.size();) {
         const uint64_t id = Get(extra, at, 2);
         const qsizetype size = static_cast<qsizetype>(Get(extra, at + 2, 2));
@@ -599,8 +609,8 @@ bool CZipZh::ExtractAll(const QString& folder) {
 }
 
 bool CZipZh::ExtractEntry(const Entry& entry, const QString& target) {
-  if (!archive_.seek(static_cast<qint64>(entry.offset))) return false;
-  const QByteArray local = archive_.read(30);
+  if (!SeekArchive(entry.offset)) return false;
+  const QByteArray local = archive_->Read(30);
   if (local.size() != 30 || Get(local, 0, 4) != kLocalSignature) {
     LogError(logger_, u"Архиватор. Неверная сигнатура LocalFileHeader: {}",
              {QString::number(local.size() >= 4 ? Get(local, 0, 4) : 0)});
@@ -608,8 +618,7 @@ bool CZipZh::ExtractEntry(const Entry& entry, const QString& target) {
   }
   LogDebug(logger_, u"Архиватор. Прочитан LocalFileHeader: Файл ({} байт) compressedSize={}",
            {QString::number(Get(local, 22, 4)), QString::number(Get(local, 18, 4))});
-  if (!archive_.seek(archive_.pos() + static_cast<qint64>(Get(local, 26, 2) + Get(local, 28, 2))))
-    return false;
+  if (!SeekArchive(entry.offset + 30 + Get(local, 26, 2) + Get(local, 28, 2))) return false;
   if (Get(local, 18, 4) == 0 && (entry.name.endsWith(u'/') || entry.name.endsWith(u'\\'))) {
     const QString path = StripTrailingSeparators(target);
     if (QFileInfo(path).isDir()) return true;
@@ -622,14 +631,28 @@ bool CZipZh::ExtractEntry(const Entry& entry, const QString& target) {
   return UnzipFileData(entry, target);
 }
 
+// The target is held unshared from its open to its last byte: a file that another program holds
+// open is neither emptied nor written, and one that another opens meanwhile fails the entry.
 bool CZipZh::UnzipFileData(const Entry& entry, const QString& target) {
   // A link in the file's place is replaced, never written through.
   if (QFileInfo(target).isSymLink()) QFile::remove(target);
-  QFile file(target);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    LogError(logger_, u"{}: {}", {target, file.errorString()});
+  std::optional<UnsharedFile> file;
+  try {
+    file.emplace(target, UnsharedFile::Use::kWrite);
+  } catch (const std::exception& error) {
+    LogError(logger_, u"{}", {ErrorText(error)});
     return false;
   }
+  const auto write = [&](const char* bytes, qsizetype size) {
+    try {
+      file->Write(QByteArrayView(bytes, size));
+      return true;
+    } catch (const std::exception& error) {
+      LogError(logger_, u"Архиватор. Write Buffer ToFile exception.  Type={}, Text={} ",
+               {u"Error"_s, ErrorText(error)});
+      return false;
+    }
+  };
   z_stream stream{};
   if (inflateInit2(&stream, -15) != Z_OK) return false;
   std::vector<Bytef> output(kBlock);
@@ -637,13 +660,19 @@ bool CZipZh::UnzipFileData(const Entry& entry, const QString& target) {
   uint64_t consumed = 0;
   bool failed = false;
   while (consumed < entry.compressed && !failed) {
-    QByteArray input =
-        archive_.read(static_cast<qint64>(std::min<uint64_t>(kBlock, entry.compressed - consumed)));
+    QByteArray input;
+    try {
+      input = archive_->Read(static_cast<qsizetype>(std::min<uint64_t>(kBlock, entry.compressed - consumed)));
+    } catch (const std::exception& error) {
+      LogError(logger_, u"Архиватор. exception II  Type={}, Text={}.", {u"Error"_s, ErrorText(error)});
+      failed = true;
+      break;
+    }
     if (input.isEmpty()) break;
     consumed += static_cast<uint64_t>(input.size());
     if (entry.method == 0) {
       crc = crc32(crc, reinterpret_cast<const Bytef*>(input.constData()), static_cast<uInt>(input.size()));
-      if (file.write(input) != input.size()) failed = true;
+      if (!write(input.constData(), input.size())) failed = true;
       continue;
     }
     stream.next_in = reinterpret_cast<Bytef*>(input.data());
@@ -655,9 +684,7 @@ bool CZipZh::UnzipFileData(const Entry& entry, const QString& target) {
       result = inflate(&stream, Z_SYNC_FLUSH);
       const qsizetype produced = static_cast<qsizetype>(output.size() - stream.avail_out);
       crc = crc32(crc, output.data(), static_cast<uInt>(produced));
-      if (file.write(reinterpret_cast<const char*>(output.data()), produced) != produced) {
-        LogError(logger_, u"Архиватор. Write Buffer ToFile exception.  Type={}, Text={} ",
-                 {u"Error"_s, file.errorString()});
+      if (!write(reinterpret_cast<const char*>(output.data()), produced)) {
         failed = true;
         break;
       }
@@ -674,9 +701,13 @@ bool CZipZh::UnzipFileData(const Entry& entry, const QString& target) {
              {target, QString::number(static_cast<uint32_t>(crc)), QString::number(entry.crc)});
     result = false;
   }
-  file.flush();
-  SetAttributesAndTime(file, entry.attributes, FromDos(entry.time.time, entry.time.date));
-  file.close();
+  try {
+    file->SetModified(FromDos(entry.time.time, entry.time.date).toMSecsSinceEpoch());
+  } catch (const std::exception& error) {
+    LogError(logger_, u"Архиватор. exception III  Type={}, Text={} ", {u"Error"_s, ErrorText(error)});
+  }
+  file.reset();
+  SetReadOnly(target, entry.attributes);
   return result;
 }
 

@@ -9,9 +9,11 @@
 #include <QFile>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 #include "launcher/launcher_log.h"
 #include "launcher/paths.h"
+#include "platform/storage/files.h"
 
 namespace tillon::posgate {
 
@@ -32,7 +34,9 @@ class CZipZh : public CListForCheck {
   bool Zip(const QString& source, const QString& archive);
   // Extracts every entry that is not excluded into the existing `folder`. An entry whose name is
   // absolute or climbs out with "..", or whose target would lie outside `folder`, fails the
-  // unpacking. Entries extracted before a failure stay.
+  // unpacking. The archive is held unshared until this object is gone, and each file while it is
+  // written: an archive or a file that another program holds open, or opens meanwhile, fails the
+  // unpacking, and a file held open is left as it was. Entries extracted before a failure stay.
   bool Unzip(const QString& archive, const QString& folder);
   // Refuses, from then on, every entry that does not lie in `name`, a folder of the target folder:
   // an archive of one folder restores nothing beside it.
@@ -50,6 +54,8 @@ class CZipZh : public CListForCheck {
   void ShowProgress(const QString& file);
   bool IsOwnFile(const QString& path) const;
 
+  // False when `place` lies beyond the archive's end.
+  bool SeekArchive(uint64_t place);
   bool FindEndRecord();
   bool ExtractAll(const QString& folder);
   bool ExtractEntry(const Entry& entry, const QString& target);
@@ -59,7 +65,8 @@ class CZipZh : public CListForCheck {
   IStatusDlg* status_;
   int level_ = -1;
   QString archive_path_, data_path_, directory_path_, only_inside_;
-  QFile archive_, data_, directory_;
+  std::optional<UnsharedFile> archive_;
+  QFile data_, directory_;
   uint64_t entries_ = 0, directory_size_ = 0, directory_offset_ = 0;
   uint64_t total_bytes_ = 0, processed_bytes_ = 0;
 };

@@ -167,6 +167,42 @@ TEST_F(ArchiveTest, FileThatAnotherProgramOpensWhileItIsPackedFailsThePacking) {
   EXPECT_FALSE(FileExists(TestPath(u"db.tmp"_s)));
 }
 
+// Another program that holds `file` open, for reading or writing, until it is killed.
+std::unique_ptr<ChildProcess> HoldOpen(const QString& file, const char* how = "<") {
+  auto holder = std::make_unique<ChildProcess>(
+      u"sh"_s,
+      QStringList{u"-c"_s, u"exec 3%1\"$0\"; echo held; exec sleep 60"_s.arg(QLatin1String(how)), file});
+  EXPECT_EQ(holder->ReadLine(Deadline::After(10s)), "held");
+  return holder;
+}
+
+// A restore over a database that a client holds open leaves it as the client has it, rather than
+// empty it under the client, and restores it whole once nobody holds it; the archive itself is
+// read only while nobody else has it open.
+TEST_F(ArchiveTest, UnpackingOverAFileThatAnotherProgramHoldsOpenLeavesItAsItWas) {
+  const QString archive = TestPath(u"db.zip"_s);
+  ASSERT_TRUE(Pack(archive, true));
+  const QByteArray backed_up = ReadFile(Pos(u"DB/1Cv8.1CD"_s));
+  const QByteArray live = QByteArray(200'000, 'L') + "live";
+  ReplaceFile(Pos(u"DB/1Cv8.1CD"_s), live);
+  ReplaceFile(Pos(u"DB/small.txt"_s), "changed");
+  for (const char* how : {"<", ">>"}) {
+    auto client = HoldOpen(Pos(u"DB/1Cv8.1CD"_s), how);
+    CZipZh unzip(nullptr);
+    EXPECT_FALSE(unzip.Unzip(archive, TestPath(u"POS"_s))) << how;
+    EXPECT_TRUE(ReadFile(Pos(u"DB/1Cv8.1CD"_s)) == live) << how;
+  }
+  {
+    const auto other = HoldOpen(archive);
+    CZipZh unzip(nullptr);
+    EXPECT_FALSE(unzip.Unzip(archive, TestPath(u"POS"_s))) << "an archive held open elsewhere";
+  }
+  CZipZh unzip(nullptr);
+  ASSERT_TRUE(unzip.Unzip(archive, TestPath(u"POS"_s)));
+  EXPECT_TRUE(ReadFile(Pos(u"DB/1Cv8.1CD"_s)) == backed_up);
+  EXPECT_EQ(ReadFile(Pos(u"DB/small.txt"_s)), QByteArray(100, 's'));
+}
+
 TEST_F(ArchiveTest, ArchiveInsideThePackedFolderDoesNotPackItself) {
   ASSERT_TRUE(Pack(Pos(u"DB/ExtFiles/self.zip"_s), false));
   const QString listing = Python(u"import zipfile\nprint([i.filename for i in zipfile.ZipFile('" +

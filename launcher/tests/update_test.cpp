@@ -348,6 +348,66 @@ TEST_F(BackupKindTest, DatabaseThatAnotherProgramHoldsOpenIsNotArchivedAndTheUpd
   EXPECT_TRUE(ReadFile(TestPath(u"restored/db/1Cv8.1CD"_s)) == database);
 }
 
+// A restore meets a database that a client holds open, for reading or for writing: it leaves the
+// client's file as it is and in its place, says that it failed, and restores at the next start at
+// which nobody holds it. Of an archive and of a copy alike.
+TEST_F(BackupKindTest, RestoreOverADatabaseThatAnotherProgramHoldsOpenFailsAndLeavesIt) {
+  for (const char* archived : {"1", "0"}) {
+    for (const char* how : {"<", ">>"}) {
+      SCOPED_TRACE(std::string("archive ") + archived + ", held with " + how);
+      Set(u"cassier"_s, u"archbckupupdate"_s, QString::fromLatin1(archived));
+      ReplaceFile(Db(u"1Cv8.1CD"_s), "the information base");
+      ReplaceFile(Db(u"other.txt"_s), "kept");
+      MakePackage(Db(u"ExtFiles/SelfUpdate"_s), "touch {db}/other.txt ran\r\n");
+      Run();
+      ASSERT_EQ(ReadFile(Db(u"other.txt"_s)), "ran");
+
+      // The run counts as unfinished, and a client works on the database meanwhile.
+      ReplaceFile(Db(u"1Cv8.1CD"_s), "the information base and the day's sales");
+      ReplaceFile(Db(u"ExtFiles/SelfUpdate/begin-au.sem"_s), "x");
+      RemoveFile(Db(u"posgate.log"_s));
+      auto client = std::make_unique<ChildProcess>(
+          u"sh"_s, QStringList{u"-c"_s, u"exec 3%1\"$0\"; echo held; exec sleep 60"_s.arg(QLatin1String(how)),
+                               Db(u"1Cv8.1CD"_s)});
+      ASSERT_EQ(client->ReadLine(Deadline::After(10s)), "held");
+      Run({u"-d"_s});
+      const auto held = VersionOfFile(u"/proc/%1/fd/3"_s.arg(client->Id()));
+      const auto named = VersionOfFile(Db(u"1Cv8.1CD"_s));
+      ASSERT_TRUE(held && named);
+      EXPECT_EQ(held->inode, named->inode) << "the client's database lost its name";
+      EXPECT_EQ(ReadFile(Db(u"1Cv8.1CD"_s)), "the information base and the day's sales");
+      const std::string log = FromAnsi(ReadFile(Db(u"posgate.log"_s))).toStdString();
+      EXPECT_THAT(log, HasSubstr("1Cv8.1CD\" открыт другой программой"));
+      EXPECT_THAT(log, HasSubstr("Восстановление из бэкап не выполнено"));
+      EXPECT_THAT(log, ::testing::Not(HasSubstr("Self update: database restored")));
+      EXPECT_TRUE(FileExists(Db(u"ExtFiles/SelfUpdate/begin-au.sem"_s)));
+
+      client.reset();
+      Run({u"-d"_s});
+      EXPECT_EQ(ReadFile(Db(u"1Cv8.1CD"_s)), "the information base");
+      EXPECT_EQ(ReadFile(Db(u"other.txt"_s)), "kept");
+      EXPECT_FALSE(FileExists(Db(u"ExtFiles/SelfUpdate/begin-au.sem"_s)));
+      EXPECT_THAT(FromAnsi(ReadFile(Db(u"posgate.log"_s))).toStdString(),
+                  HasSubstr("Self update: database restored"))
+          << "the launcher's log was copied over while it wrote to it";
+    }
+  }
+
+  // An archive that another program holds open is not unpacked, and nothing is cleaned away for it.
+  Set(u"cassier"_s, u"archbckupupdate"_s, u"1"_s);
+  MakePackage(Db(u"ExtFiles/SelfUpdate"_s), "touch {db}/other.txt ran\r\n");
+  Run();
+  ReplaceFile(Db(u"ExtFiles/SelfUpdate/begin-au.sem"_s), "x");
+  const ChildProcess other(u"sh"_s, QStringList{u"-c"_s, u"exec 3<\"$0\"; exec sleep 60"_s,
+                                                TestPath(u"bck/BackupForUpdate/BackupForUpdate.zip"_s)});
+  ASSERT_TRUE(Eventually([&] { return VersionOfFile(u"/proc/%1/fd/3"_s.arg(other.Id())).has_value(); }));
+  Run({u"-d"_s});
+  EXPECT_EQ(ReadFile(Db(u"other.txt"_s)), "ran");
+  EXPECT_THAT(FromAnsi(ReadFile(Db(u"posgate.log"_s))).toStdString(),
+              HasSubstr("BackupForUpdate.zip\" открыт другой программой"));
+  EXPECT_TRUE(FileExists(Db(u"ExtFiles/SelfUpdate/begin-au.sem"_s)));
+}
+
 // A backup list that is there but cannot be read is not taken for a missing one, which would pack
 // other entries than it names: there is no backup and the script does not run. The memory of a
 // process reads back as an input-output error, for root too.

@@ -158,28 +158,45 @@ class AppendFile {
   int descriptor_;
 };
 
-// A file read by this object alone, so that what it reads is one version of the file: the open is
-// refused while the file is open anywhere else, in this process or another, and whoever opens it
-// meanwhile waits until this object is gone. A read raises once anyone has tried to open the file
-// since, as its wait is bounded by the system and the file may change after it. The account must
-// own the file, or be allowed leases on any file, and the file system must keep leases.
+// A file read or written by this object alone, so that what it reads or leaves is one version of
+// the file: the open is refused while the file is open anywhere else, in this process or another,
+// and whoever opens it meanwhile waits until this object is gone. A read or a write raises once
+// anyone has tried to open the file since, as its wait is bounded by the system and the file may
+// change after it. The account must own the file, or be allowed leases on any file, and the file
+// system must keep leases.
 class UnsharedFile {
  public:
+  enum class Use {
+    kRead,   // an existing file, from its start
+    kWrite,  // created when missing, else emptied once it is held; never through a link
+  };
   // Raises when the file is open elsewhere, or cannot be kept from others.
-  explicit UnsharedFile(QStringView path);
+  explicit UnsharedFile(QStringView path, Use use = Use::kRead);
   UnsharedFile(const UnsharedFile&) = delete;
   UnsharedFile& operator=(const UnsharedFile&) = delete;
   ~UnsharedFile();
 
-  // As at the open, which nobody can change while this object lives.
+  // As at the open, which nobody else can change while this object lives.
   int64_t Size() const { return size_; }
-  // Up to `most` bytes from where the last read ended; fewer only at the end.
+  // Up to `most` bytes from where the last read ended, or from the place sought; fewer only at the
+  // end.
   QByteArray Read(qsizetype most);
+  void Seek(int64_t place);
+  // Writes all of `bytes` where the last write ended.
+  void Write(QByteArrayView bytes);
+  // The last modification time, in milliseconds since 1970 UTC.
+  void SetModified(int64_t utc_ms);
 
  private:
+  void RequireHeld(QStringView when) const;
+
   QString path_;
   int descriptor_;
   int64_t size_ = 0;
 };
+
+// Removes the file unless it is open anywhere else: then it raises, and the file stays. False when
+// there was no such file. A link, or anything but a file, is removed as it is.
+bool RemoveUnsharedFile(QStringView path);
 
 }  // namespace tillon

@@ -91,5 +91,50 @@ TEST(UnsharedFile, IsRefusedWhileOpenElsewhereAndHoldsOthersOffWhileRead) {
   EXPECT_EQ(again.Read(10), "");
 }
 
+// Written alone: a file open elsewhere is neither emptied nor removed, one opened meanwhile fails
+// the next write, and what is written whole is the file's only content.
+TEST(UnsharedFile, WritesAndRemovesOnlyWhatNobodyElseHolds) {
+  const QString path = TestPath(u"1Cv8.1CD"_s);
+  const QByteArray name = path.toUtf8();
+  ReplaceFile(path, "the day's sales");
+  {
+    const Child holder([&] { open(name.constData(), O_RDONLY); });
+    ASSERT_TRUE(Eventually([&] {
+      try {
+        UnsharedFile probe(path);
+        return false;
+      } catch (const SystemError&) {
+        return true;
+      }
+    }));
+    ExpectInUse([&] { UnsharedFile file(path, UnsharedFile::Use::kWrite); }, "writing a file held open");
+    ExpectInUse([&] { RemoveUnsharedFile(path); }, "removing a file held open");
+    EXPECT_EQ(ReadFile(path), "the day's sales");
+  }
+
+  auto file = std::make_unique<UnsharedFile>(path, UnsharedFile::Use::kWrite);
+  EXPECT_EQ(file->Size(), 0) << "emptied once held";
+  file->Write("restored");
+  const Child reader([&] { open(name.constData(), O_RDONLY); });
+  ASSERT_TRUE(Eventually([&] { return reader.HeldOff(); }));
+  ExpectInUse([&] { file->Write(" more"); }, "once another asked to open the file");
+  file.reset();
+
+  {
+    UnsharedFile created(TestPath(u"new.txt"_s), UnsharedFile::Use::kWrite);
+    created.Write("new");
+    created.SetModified(1'600'000'000'000);
+  }
+  EXPECT_EQ(ReadFile(TestPath(u"new.txt"_s)), "new");
+  EXPECT_EQ(QFileInfo(TestPath(u"new.txt"_s)).lastModified().toMSecsSinceEpoch(), 1'600'000'000'000);
+
+  ASSERT_TRUE(QFile::link(path, TestPath(u"link"_s)));
+  EXPECT_ANY_THROW(UnsharedFile(TestPath(u"link"_s), UnsharedFile::Use::kWrite)) << "written through a link";
+  EXPECT_TRUE(RemoveUnsharedFile(TestPath(u"link"_s)));
+  EXPECT_TRUE(FileExists(path));
+  EXPECT_TRUE(RemoveUnsharedFile(TestPath(u"new.txt"_s)));
+  EXPECT_FALSE(RemoveUnsharedFile(TestPath(u"new.txt"_s)));
+}
+
 }  // namespace
 }  // namespace tillon
