@@ -7,7 +7,8 @@
 # "examples" plays every installed example through the command that the README gives; "components"
 # installs the runtime alone, whose tillhost must say which component brings the 1C stand, and then
 # the stands on top of it; "account" gives the tree to root and plays it as another account, which
-# must find its settings again and leave nothing in the tree.
+# saves settings through the driver's property page on a screen of its own, must find them again in
+# a new process and leaves nothing in the tree.
 set -euo pipefail
 build=$(realpath "$1")
 source=$(realpath "$2")
@@ -15,8 +16,10 @@ mode=$3
 
 work=$(mktemp -d)
 stand=
+screen=
 cleanup() {
   [[ -z $stand ]] || { kill "$stand" 2>/dev/null && wait "$stand" 2>/dev/null || true; }
+  [[ -z $screen ]] || { kill "$screen" 2>/dev/null && wait "$screen" 2>/dev/null || true; }
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -109,8 +112,8 @@ if [[ $mode == examples ]]; then
 fi
 if [[ $mode == account ]]; then
   # A till's tree belongs to root and is not the cashier's to write: the account (nobody) plays the
-  # whole road, saves the driver's settings and reads them back in a new process, and nothing lands
-  # in the tree, neither for it nor for root.
+  # whole road, saves the driver's settings through its property page and reads them back in a new
+  # process, and nothing lands in the tree, neither for it nor for root.
   [[ $(id -u) == 0 ]] || fail "the tree is given to root and played by another account: run as root"
   # What a till of an earlier version left beside the driver, readable by all.
   cat >"$tree/lib/CashControl.cfg" <<'CONFIG'
@@ -128,19 +131,42 @@ CONFIG
     setpriv --reuid=65534 --regid=65534 --clear-groups \
       env HOME="$cashier" TILLON_HOME="$cashier/state" QT_QPA_PLATFORM=offscreen "$@"
   }
-  save='{"new":"Addin.Fiskora","as":"kkm"}
-{"on":"kkm","set":"Timeout","value":2345}
+  # The property page on a screen of its own, which every account of the machine may draw on.
+  exec 3>"$work/display"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  screen=$!
+  for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
+  [[ -s $work/display ]] || fail "Xvfb did not start"
+  display=:$(cat "$work/display")
+  # The user opens the page, types the time-out into its field (the sixth stop of Tab from the
+  # button that has the focus as the page opens, the field's text then selected) and presses "OK",
+  # ten stops further on, with the space bar.
+  show='{"new":"Addin.Fiskora","as":"kkm"}
 {"on":"kkm","set":"ComNumber","value":3}
-{"on":"kkm","call":"SaveParams"}
+{"on":"kkm","call":"ShowProperties"}
 {"on":"kkm","get":"ResultCode"}'
   read_back='{"new":"Addin.Fiskora","as":"kkm"}
 {"on":"kkm","get":"Timeout"}
 {"on":"kkm","get":"ComNumber"}'
   for who in root cashier; do
     if [[ $who == root ]]; then run=(env TILLON_HOME="$work/root-state"); else run=(as_cashier); fi
-    answers=$(echo "$save" | "${run[@]}" "$tree/bin/tillhost" 2>&1) || fail "$who's save: $answers"
+    echo "$show" | "${run[@]}" env -u QT_QPA_PLATFORM DISPLAY="$display" "$tree/bin/tillhost" \
+      >"$work/$who.page" 2>&1 &
+    host=$!
+    window=$(DISPLAY=$display timeout 60 xdotool search --sync --name '^Fiskora v') ||
+      fail "$who's property page did not open: $(cat "$work/$who.page")"
+    window=${window%%$'\n'*}
+    sleep 0.5
+    DISPLAY=$display xdotool key --window "$window" Tab Tab Tab Tab Tab Tab
+    DISPLAY=$display xdotool type --window "$window" 2345
+    DISPLAY=$display xdotool key --window "$window" Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab
+    DISPLAY=$display xdotool key --window "$window" space 2>/dev/null || true
+    for _ in $(seq 300); do kill -0 "$host" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$host" 2>/dev/null && { kill "$host"; fail "$who's property page did not close"; }
+    wait "$host" || fail "$who's page: $(cat "$work/$who.page")"
+    answers=$(cat "$work/$who.page")
     [[ $(jq -s -c 'map(.ok) | all' <<<"$answers") == true && $(tail -1 <<<"$answers" | jq .value) == 0 ]] ||
-      fail "$who's save: $answers"
+      fail "$who's save through the page: $answers"
     answers=$(echo "$read_back" | "${run[@]}" "$tree/bin/tillhost" 2>&1) || fail "$who's read: $answers"
     [[ $(jq -s -c 'map(.value)' <<<"$answers") == '[{"object":"kkm"},2345,3]' ]] ||
       fail "$who's settings did not come back in a new process: $answers"
