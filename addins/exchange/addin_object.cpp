@@ -171,13 +171,20 @@ QString TAddInObject::GetSavedProperty(QStringView name) {
 void TAddInObject::SetSavedProperty(QStringView name, const QString& value) {
   if (name != u"LogFile") throw Error(u"Property not found"_s);
   if (value == saved_log_file_) return;
+  const QString held = saved_log_file_;
   saved_log_file_ = value;
   if (!saved_loaded_) return;
   try {
     UpdateRegistry(RegistryRoot::kLocalMachine, kSavedPropertiesKey,
                    [&](RegistryKey& key) { key.SetText(u"LogFile", value); });
   } catch (const std::exception&) {
-    saved_log_file_ = SavedLogFile();
+    // The stored value is held again, and the caller hears why the new one was not stored.
+    try {
+      saved_log_file_ = SavedLogFile();
+    } catch (const std::exception&) {
+      saved_log_file_ = held;
+    }
+    throw;
   }
 }
 

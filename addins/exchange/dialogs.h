@@ -17,7 +17,8 @@ class SavedProperties {
   virtual ~SavedProperties() = default;
   // The value held. Raises "Property not found" for a name that is none of them.
   virtual QString GetSavedProperty(QStringView name) = 0;
-  // Holds and stores the value; when the store refuses it, the stored value is held again.
+  // Holds and stores the value; when the store refuses it, the stored value is held again and the
+  // refusal raised.
   virtual void SetSavedProperty(QStringView name, const QString& value) = 0;
   virtual void ApplySavedProperties() = 0;
 };

@@ -58,10 +58,15 @@ class PropertyPage : public QWidget {
   // The saved log file, as the add-in holds it.
   void UpdatePropertyPage() { edit_->setText(object_.GetSavedProperty(kLogFile)); }
 
-  // Stores the path, shows what was stored (the old path when the store refused the new one) and
-  // has the add-in use it.
+  // Stores the path, shows what was stored and has the add-in use it. A store that refuses the new
+  // path shows the old one again and raises the refusal.
   void UpdateObject() {
-    object_.SetSavedProperty(kLogFile, edit_->text());
+    try {
+      object_.SetSavedProperty(kLogFile, edit_->text());
+    } catch (const std::exception&) {
+      edit_->setText(object_.GetSavedProperty(kLogFile));
+      throw;
+    }
     edit_->setText(object_.GetSavedProperty(kLogFile));
     object_.ApplySavedProperties();
   }

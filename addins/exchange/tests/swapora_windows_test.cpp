@@ -105,19 +105,26 @@ TEST_F(SwaporaWindows, ThePageShowsTheSavedLogFileStoresWhatIsAppliedAndKeepsARe
     EXPECT_EQ(SavedLogFile(), chosen + u".log");
     EXPECT_EQ(frame.Text(u"Лог-файл"), chosen + u".log");
 
-    // A registry that refuses the write: the edit shows the stored path again.
+    // A registry that refuses the write: the refusal is said, the edit shows the stored path again
+    // and Применить stays on. A name that a folder holds refuses root as well.
     const QString lock = JoinPath(StateFolder(), u"registry/machine.lock");
     QFile::remove(lock);
     ASSERT_TRUE(QDir().mkpath(lock));
     frame.Type(u"Лог-файл", TestPath(u"elsewhere.log"_s));
     frame.Press(u"Применить");
     EXPECT_EQ(frame.Text(u"Лог-файл"), chosen + u".log");
+    EXPECT_TRUE(frame.Find<QWidget>(u"Применить").isEnabled());
+    EXPECT_EQ(SavedLogFile(), chosen + u".log");
     ASSERT_TRUE(QDir(lock).removeRecursively());
     // OK applies what was changed.
     frame.Type(u"Лог-файл", last);
     frame.Press(u"OK");
   });
   user_.ExpectChooser(chosen);
+  user_.Expect([&](ui::Window& box) {
+    EXPECT_THAT(box.Message(), HasText(u"machine.lock"_s));
+    box.Press(u"OK");
+  });
   swap_.Call(u"ShowProperties");
   EXPECT_EQ(SavedLogFile(), last);
   // Applying gave the logger the new file.

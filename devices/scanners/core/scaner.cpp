@@ -54,7 +54,12 @@ TScaner::TScaner(const TScanerBuild& build)
   devices_.OnData = [this](const TEventRec& event) { DeviceDataEvent(event); };
   {
     const std::lock_guard guard(devices_lock_);
-    devices_.LoadFromRegistry();
+    try {
+      devices_.LoadFromRegistry();
+    } catch (const SystemError& error) {
+      // The threads run already: the refusal is kept for the shells to say, not raised.
+      RefuseSettings(error);
+    }
   }
   manager_->SetAutoDisable(false);
   manager_->SetEnabled(true);
@@ -77,11 +82,16 @@ TScaner::~TScaner() {
     std::unique_lock lock(delivery_lock_);
     delivery_done_.wait(lock, [&] { return !delivering_ || delivery_thread_ == std::this_thread::get_id(); });
   }
-  try {
-    SaveAllToReg();
-  } catch (const std::exception& error) {
-    // No one is left to tell: the settings saved before stay whole.
-    CoreLog(Format(u"TScaner.SaveAllToReg EXCEPTION: %s", ErrorText(error)));
+  if (!settings_refused_.isEmpty()) {
+    // The defaults in use would replace the settings stored, were the store readable again.
+    CoreLog(u"TScaner.SaveAllToReg skipped: the stored settings were not read"_s);
+  } else {
+    try {
+      SaveAllToReg();
+    } catch (const std::exception& error) {
+      // No one is left to tell: the settings saved before stay whole.
+      CoreLog(Format(u"TScaner.SaveAllToReg EXCEPTION: %s", ErrorText(error)));
+    }
   }
   // The devices go first, so that no thread of theirs queues an event after delivery ends.
   {
@@ -524,8 +534,21 @@ void TScaner::LoadParams() {
       if (const auto v = key->Bool(u"ModeRDP")) ModeRDP = *v;
       return;
     }
+  } catch (const SystemError& error) {
+    RefuseSettings(error);
   } catch (const std::exception&) {
+    // A damaged store leaves the defaults, as a missing key does.
   }
+}
+
+void TScaner::RefuseSettings(const std::exception& error) {
+  if (!settings_refused_.isEmpty()) return;
+  settings_refused_ = u"Не удалось прочитать настройки сканера: "_s + ErrorText(error);
+  CoreLog(settings_refused_);
+}
+
+void TScaner::CheckSettingsRead() const {
+  if (!settings_refused_.isEmpty()) throw EDriverError(kErrorUnknown, settings_refused_);
 }
 
 void TScaner::SaveParams(RegistryKey& key) const {

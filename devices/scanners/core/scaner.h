@@ -55,8 +55,9 @@ class TScaner {
  public:
   // Loads the devices and the driver-wide settings of the build and starts delivery.
   explicit TScaner(const TScanerBuild& build = kFirstBuild);
-  // Detaches the links, saves everything and joins every thread the core started; on the
-  // delivery thread, after a delivery (see AfterDelivery), that thread ends by itself.
+  // Detaches the links, saves everything (unless the stored settings could not be read, which then
+  // stay as they are) and joins every thread the core started; on the delivery thread, after a
+  // delivery (see AfterDelivery), that thread ends by itself.
   ~TScaner();
   TScaner(const TScaner&) = delete;
   TScaner& operator=(const TScaner&) = delete;
@@ -65,6 +66,11 @@ class TScaner {
   bool PropertyPageEnabled = true;
 
   const TScanerBuild& Build() const { return build_; }
+  // Why the stored settings, there but unreadable, gave way to the defaults; empty when they were
+  // read, or were not there. Set at creation, and logged then.
+  const QString& SettingsRefused() const { return settings_refused_; }
+  // Raises -199 with that reason while there is one.
+  void CheckSettingsRead() const;
   TScanerDevice& Device() const;
   TScanerDevices& ScanerDevices() { return devices_; }
 
@@ -249,6 +255,7 @@ class TScaner {
   void Detach(TScanerLink& link);
   void ScanerDataEvent(const TEventRec& event);
   void LoadParams();
+  void RefuseSettings(const std::exception& error);
   void LoadSecondBuildParams(const RegistryKey& key);
   void SaveParams(RegistryKey& key) const;
   // Closes the devices while another process's window is in front and opens them again when one
@@ -279,6 +286,7 @@ class TScaner {
   bool driver_log_enabled_ = false;
   QString driver_log_dir_;
   int log_day_count_ = 0;  // the second build's
+  QString settings_refused_;
   std::unique_ptr<TEventManager> manager_;
   std::unique_ptr<TKvKeyHookDriver> key_driver_;
   std::unique_ptr<TThKvKeyControl> key_control_;

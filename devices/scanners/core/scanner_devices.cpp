@@ -3,7 +3,9 @@
 #include "devices/scanners/core/keyboard_device.h"
 
 #include <algorithm>
+#include <exception>
 
+#include "platform/core/error.h"
 #include "platform/core/text.h"
 #include "platform/storage/registry.h"
 
@@ -317,6 +319,8 @@ bool TScanerDevices::LoadKey(QStringView path) {
       } catch (const EDriverError&) {
       }
     }
+  } catch (const SystemError&) {
+    throw;  // settings that are there but cannot be read are no empty key
   } catch (const std::exception&) {
     // A damaged key ends this key; the devices read from it stay.
   }
@@ -324,11 +328,17 @@ bool TScanerDevices::LoadKey(QStringView path) {
 }
 
 void TScanerDevices::LoadFromRegistry() {
-  for (QStringView path : build_.settings_keys) {
-    if (LoadKey(path)) break;
+  std::exception_ptr refused;
+  try {
+    for (QStringView path : build_.settings_keys) {
+      if (LoadKey(path)) break;
+    }
+  } catch (const SystemError&) {
+    refused = std::current_exception();
   }
   if (Count() == 0) AddDevice();
   SortDevices();
+  if (refused) std::rethrow_exception(refused);
 }
 
 void TScanerDevices::SaveToRegistry(RegistryKey& root) const {

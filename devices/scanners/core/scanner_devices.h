@@ -97,7 +97,8 @@ class TScanerDevices {
   // 1 to 99, else -6; a number no device has, -9.
   void SetCurrentDeviceNumber(int number);
 
-  // From the first key that yields a device; one default device when none does.
+  // From the first key that yields a device; one default device when none does. Settings that are
+  // there but cannot be read end the search and raise SystemError, the default device added.
   void LoadFromRegistry();
   // Into the build's first key, which the core has cleared first.
   void SaveToRegistry(RegistryKey& root) const;

@@ -133,6 +133,7 @@ CallResult TScannerObject::DoInvoke(DispId id, InvokeKind kind, Args args) {
   const bool resets = !(tags & kKept) && !(!put && (tags & kGetKept)) && !(put && (tags & kPutKept));
   try {
     if (!silent) LogMethodName(name);
+    if (!(tags & (kKept | kFailed))) TellRefusedSettings();
     CallResult result = Bound(id, kind, args);
     if (Failed(result.status)) return result;  // refused by its arguments: nothing ran
     if (tags & kCode) {
@@ -173,8 +174,17 @@ int32_t TScannerObject::ClearOutput() {
   return ClearResult();
 }
 
+void TScannerObject::TellRefusedSettings() {
+  if (refusal_told_) return;
+  TScaner& core = Core();
+  refusal_told_ = true;
+  core.CheckSettingsRead();
+}
+
 int32_t TScannerObject::ShowProperties() {
   TScaner& core = Core();
+  // A page of the defaults would save them over the settings stored.
+  core.CheckSettingsRead();
   const bool enabled = core.PropertyPageEnabled;
   core.PropertyPageEnabled = true;
   try {
@@ -288,6 +298,12 @@ HResult TScannerObject::HasRetVal(int, int& flag) {
 
 void TScannerObject::OnInit(const ObjectPtr& connection) {
   TScaner& core = Core();
+  try {
+    TellRefusedSettings();  // 1C is not started on the defaults
+  } catch (const std::exception& error) {
+    HandleException(error);
+    throw;
+  }
   core.ScanerMode = Flavour().init_sets_only_1c ? TScanerMode(m1C) : TScanerMode(core.ScanerMode | m1C);
   std::shared_ptr<IAsyncEvent> events = Query<IAsyncEvent>(connection);
   if (events && Failed(events->SetEventBufferDepth(1000))) {

@@ -83,7 +83,8 @@ class TScannerObject : public AddInFrame, public ConnectionPoints, public Dispat
   int32_t SendEvent(const QString& data);
   // Cleans 1C's event buffer, then the queue.
   int32_t ClearOutput();
-  // The settings page, modal, with PropertyPageEnabled on while it is open.
+  // The settings page, modal, with PropertyPageEnabled on while it is open; refused while the
+  // core's stored settings could not be read.
   int32_t ShowProperties();
   int32_t ClientType();
 
@@ -139,11 +140,15 @@ class TScannerObject : public AddInFrame, public ConnectionPoints, public Dispat
   void OnDataEvent(const TEventRec& event);
   void Do1CEvent(const TEventRec& event);
   void RaiseDataEvent(const TEventRec& event);
+  // Once for each object, on Init or on its first call that reports through ResultCode: the core's stored
+  // settings that could not be read, raised as that call's error.
+  void TellRefusedSettings();
 
   std::shared_ptr<TScaner> core_;
   std::unique_ptr<TScanerLink> link_;
   int32_t result_code_ = 0;
   QString result_description_;
+  bool refusal_told_ = false;
 
   // Held through each delivery, and by whatever must wait for the one in flight; the sink's
   // handler may call back into the object on the delivery thread.

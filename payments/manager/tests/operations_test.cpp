@@ -165,6 +165,23 @@ TEST_F(Operations, InitWithoutItsFilesFails) {
   EXPECT_EQ(Call(u"Init", {TestPath() + u"\\"}).ToInt(), 1) << "a final separator changes nothing";
 }
 
+// Each of its files that is there but cannot be read fails Init with the reason, rather than read
+// as missing: no pay type on, or logging off. The memory of a process reads back as an
+// input-output error, for root too.
+TEST_F(Operations, InitWithAFileThatCannotBeReadFails) {
+  for (const QString& name : {u"Tendora.ini"_s, u"Tendora_ActivePay.ini"_s, u"Tendora_Settings.ini"_s}) {
+    SCOPED_TRACE(name.toStdString());
+    WritePayTypes({{1, u"probe"_s, Probe(u"Bare"_s)}});
+    WriteLog(u"enabled=1\r\n"_s);
+    RemoveFile(TestPath(name));
+    ASSERT_TRUE(QFile::link(u"/proc/self/mem"_s, TestPath(name)));
+    EXPECT_EQ(Init(), 0);
+    EXPECT_NE(LastError(), 0);
+    EXPECT_THAT(LastErrorMsg(), HasText(name));
+    RemoveFile(TestPath(name));
+  }
+}
+
 TEST_F(Operations, AFailedModuleInitKeepsItsCodeAndText) {
   // The first Init of the probe fails; the second pay type uses the same probe, whose Init then
   // overwrites the text of the first failure.

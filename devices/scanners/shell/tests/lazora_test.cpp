@@ -1,7 +1,14 @@
 // The first driver's object as its clients meet it: its result convention, its 1C lists, and the
-// delivery of events to 1C and to a sink, which never touches what the caller has selected.
+// delivery of events to 1C and to a sink, which never touches what the caller has selected; and
+// what both drivers' objects say of settings that cannot be read.
+#include <QFile>
+
 #include "devices/scanners/shell/lazora_object.h"
+#include "devices/scanners/shell/strobel_object.h"
 #include "platform/storage/files.h"
+#include "platform/storage/folders.h"
+#include "platform/storage/paths.h"
+#include "platform/storage/registry.h"
 #include "platform/testing/event_connection.h"
 #include "platform/testing/sweeps.h"
 #include "platform/testing/testing.h"
@@ -337,6 +344,62 @@ TEST(LazoraObject, ACardsTracksAreMaskedInTheLogAndTheHookLibraryIsLookedForBesi
   EXPECT_EQ(Code(object), -52);
   EXPECT_TRUE(Read(object, u"ResultDescription").ToText().contains(u"не найдена в папке драйвера"));
   EXPECT_FALSE(Read(object, u"ToBlockHook").ToBool());
+}
+
+// Settings that are there but cannot be read are not taken for the defaults, with both drivers: 1C's
+// Init fails with the reason, another client hears it in its first result, the page does not open
+// on the defaults, and these are not saved over the settings once the store reads again. The memory
+// of a process reads back as an input-output error, for root too.
+template <class Driver>
+void ExpectSettingsThatCannotBeReadSaid() {
+  const auto invoke = [](Driver& object, QStringView name, InvokeKind kind, std::vector<Variant> args = {}) {
+    return object.Invoke(*object.FindMember(name), kind, args);
+  };
+  const auto result = [&](Driver& object) {
+    return std::pair(invoke(object, u"ResultCode", InvokeKind::kCall).value.ToInt(),
+                     invoke(object, u"ResultDescription", InvokeKind::kCall).value.ToText());
+  };
+  UpdateRegistry(RegistryRoot::kCurrentUser, u"Software\\KorvelT\\Drivers\\ScanerDrv\\7.0"_s,
+                 [](RegistryKey& key) {
+                   key.Clear();
+                   RegistryKey& device = key.Create(u"Device3");
+                   device.SetInteger(u"DeviceNumber", 3);
+                   device.SetText(u"DeviceName", u"Касса"_s);
+                 });
+  const QString registry = JoinPath(StateFolder(), u"registry/user.txt");
+  const QString aside = registry + u".aside";
+  const QByteArray stored = ReadFile(registry);
+  ASSERT_TRUE(QFile::rename(registry, aside));
+  ASSERT_TRUE(QFile::link(u"/proc/self/mem"_s, registry));
+  {
+    Driver one_c;
+    EXPECT_TRUE(Failed(one_c.Init(std::make_shared<Connection>())));
+    auto [code, said] = result(one_c);
+    EXPECT_EQ(code, -199);
+    EXPECT_TRUE(said.startsWith(u"Не удалось прочитать настройки сканера: ")) << said.toStdString();
+    EXPECT_THAT(said, HasText(registry));
+
+    Driver client;
+    invoke(client, u"CurrentDeviceNumber", InvokeKind::kCall);
+    EXPECT_EQ(result(client), std::pair(code, said));
+    // Said once: the object goes on with its one default device.
+    EXPECT_EQ(invoke(client, u"CurrentDeviceNumber", InvokeKind::kCall).value.ToInt(), 1);
+    EXPECT_EQ(result(client).first, 0);
+    EXPECT_EQ(invoke(client, u"ShowProperties", InvokeKind::kCall).value.ToInt(), -199);
+
+    ASSERT_TRUE(QFile::remove(registry));
+    ASSERT_TRUE(QFile::rename(aside, registry));
+  }
+  EXPECT_TRUE(ReadFile(registry) == stored) << "the defaults were saved over the settings";
+}
+
+TEST(ScannerObjects, SettingsThatCannotBeReadAreSaidAndNotSavedOver) {
+  {
+    SCOPED_TRACE("Lazora");
+    ExpectSettingsThatCannotBeReadSaid<TLazora>();
+  }
+  SCOPED_TRACE("Strobel");
+  ExpectSettingsThatCannotBeReadSaid<TStrobel>();
 }
 
 }  // namespace
