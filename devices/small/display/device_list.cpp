@@ -70,8 +70,9 @@ void TLogDevList::Load() {
 }
 
 void TLogDevList::Save() {
-  DeleteRegistryKey(RegistryRoot::kCurrentUser, kSettingsKey);
+  // One update, so that a save that fails half-way leaves the displays as they were stored.
   UpdateRegistry(RegistryRoot::kCurrentUser, kSettingsKey, [this](RegistryKey& root) {
+    root.Clear();
     root.SetInteger(u"CurrentDeviceIndex", CurrentDeviceIndex);
     for (const std::unique_ptr<TCustomerDisplay>& display : devices_) {
       SaveDisplaySettings(*display, root.Create(display->KeyName));
