@@ -36,20 +36,20 @@ bool IsInsideFolder(const QString& path, const QString& folder) {
 
 std::optional<QString> PackageRefusal(const QString& folder_text, const QString& key_file) {
   if (key_file.isEmpty())
-    return u"в настройке update_key не указан открытый ключ для проверки пакетов обновления"_s;
+    return u"В настройке update_key не указан открытый ключ для проверки пакетов обновления."_s;
   const QString folder = NativePath(folder_text);
   QFile manifest_file(JoinPath(folder, kManifestName));
   QFile signature_file(JoinPath(folder, kManifestSignatureName));
   if (!manifest_file.open(QIODevice::ReadOnly) || !signature_file.open(QIODevice::ReadOnly)) {
-    return u"в нём нет подписанного списка его файлов (manifest.sha256 и manifest.sha256.sig)"_s;
+    return u"В пакете нет подписанного списка файлов (manifest.sha256 и manifest.sha256.sig)."_s;
   }
   const QByteArray manifest = manifest_file.readAll();
   try {
     if (!VerifySha256(key_file, manifest, signature_file.readAll())) {
-      return u"подпись списка его файлов неверна"_s;
+      return u"Подпись списка файлов неверна."_s;
     }
   } catch (const std::exception& error) {
-    return ErrorText(error) + u" (ключ " + key_file + u")";
+    return ErrorText(error) + u": " + key_file;
   }
   std::map<QString, QByteArray> listed;
   for (QByteArray line : manifest.split('\n')) {
@@ -57,11 +57,11 @@ std::optional<QString> PackageRefusal(const QString& folder_text, const QString&
     if (line.isEmpty()) continue;
     // "<64 hexadecimal digits> " followed by " " (text) or "*" (binary) and the path.
     if (line.size() < 67 || line[64] != ' ' || (line[65] != ' ' && line[65] != '*')) {
-      return u"в списке его файлов есть строка неизвестного вида"_s;
+      return u"В списке файлов есть строка неизвестного формата."_s;
     }
     const QString name = QDir::cleanPath(QString::fromUtf8(line.mid(66)).replace(u'\\', u'/'));
     if (IsAbsolutePath(name) || name == u".." || name.startsWith(u"../") || name.contains(u':')) {
-      return u"в списке его файлов указан путь вне пакета: " + name;
+      return u"В списке файлов указан путь вне пакета: " + name;
     }
     listed[name] = line.left(64).toLower();
   }
@@ -70,13 +70,13 @@ std::optional<QString> PackageRefusal(const QString& folder_text, const QString&
   while (walk.hasNext()) {
     const QFileInfo entry = walk.nextFileInfo();
     const QString name = QDir(folder).relativeFilePath(entry.filePath());
-    if (entry.isSymLink()) return u"в нём есть ссылка: " + name;
+    if (entry.isSymLink()) return u"В пакете есть символическая ссылка: " + name;
     if (entry.isDir()) continue;
     if (name == kBeginMarker || name == kManifestName || name == kManifestSignatureName) continue;
     const auto found = listed.find(name);
-    if (found == listed.end()) return u"его файла нет в подписанном списке: " + name;
+    if (found == listed.end()) return u"Файла нет в подписанном списке: " + name;
     if (FileDigest(entry.filePath()) != found->second)
-      return u"его файл не совпадает с подписанным списком: " + name;
+      return u"Файл не совпадает с подписанным списком: " + name;
   }
   return std::nullopt;
 }

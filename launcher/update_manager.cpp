@@ -167,7 +167,7 @@ int CUpdateManager::ProcessFirstPackage(bool with_after_step, int code, bool deb
   const QString name = GetFirstPendingName();
   // A name from the list that is no plain folder name would lead out of the package area.
   if (!name.isEmpty() && !IsPlainFileName(name)) {
-    LogError(logger_, u"Пакет обновления \"{}\" отклонён: его имя не является именем папки в области пакетов",
+    LogError(logger_, u"Пакет обновления \"{}\" отклонён: имя не является именем папки в области пакетов",
              {name});
     return kStepFailed;
   }

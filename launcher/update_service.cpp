@@ -102,7 +102,7 @@ CUpdateService::~CUpdateService() { LogDebug(logger_, u"Завершение  Up
 void CUpdateService::Status(const QString& text) { context_.status.ShowStatus(text); }
 
 void CUpdateService::Refuse(const QString& what, const QString& reason) {
-  const QString text = what + u" в " + update_folder_ + u" отклонён: " + reason;
+  const QString text = what + u" из папки " + update_folder_ + u" отклонён!\n" + reason;
   LogError(logger_, text);
   context_.status.HideStatus();
   ui::ShowError(kErrorCaption, text);
@@ -137,7 +137,7 @@ bool CUpdateService::ReplaceLauncher(bool after_phase, bool debug, int code) {
   }
   LogDebug(logger_, u"Найден файл обновления стартера:  {}", {file});
   if (!IsInsideFolder(file, update_folder_)) {
-    Refuse(u"Новый стартер"_s, u"он лежит вне своей папки обновления: " + file);
+    Refuse(u"Новый стартер"_s, u"Файл стартера лежит вне папки обновления: " + file);
     return false;
   }
   if (const auto refusal = PackageRefusal(update_folder_, context_.update_key)) {

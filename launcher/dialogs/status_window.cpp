@@ -1,6 +1,7 @@
 #include "launcher/dialogs/status_window.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QScreen>
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include "platform/core/text.h"
+#include "platform/ui/application.h"
 
 namespace tillon::posgate {
 
@@ -41,9 +43,10 @@ WaitDialog::WaitDialog() : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint
   red.setColor(QPalette::WindowText, QColor(255, 0, 0));
   warning_->setPalette(red);
   detail_ = CentredLabel(u"----"_s, "detail");
+  // Two thirds of the height of the window's font, cut toward zero as the template's font is.
   QFont small = font;
   small.setBold(true);
-  small.setPointSize(font.pointSize() * 2 / 3);
+  small.setPixelSize(QFontInfo(font).pixelSize() * 2 / 3);
   detail_->setFont(small);
 
   // The sizing border of a window without a caption.
@@ -57,7 +60,8 @@ WaitDialog::WaitDialog() : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint
   layout->addWidget(main_);
   layout->addWidget(warning_);
   layout->addWidget(detail_);
-  resize(540, 300);
+  // The template's 166 by 88 dialog units of its font.
+  resize(ui::DialogUnitsToPixels({166, 88}, font));
 }
 
 void WaitDialog::SetMainText(const QString& text) {

@@ -1,8 +1,12 @@
 // The settings dialog and the status window as the user sees them, through the launcher's dialog
 // library as the program loads it.
 #include <QApplication>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QPixmap>
 #include <QTabWidget>
 
 #include "launcher/dialogs.h"
@@ -322,6 +326,29 @@ QWidget* StatusWidget() {
 
 QString Line(const char* name) {
   return StatusWidget()->findChild<QLabel*>(QString::fromLatin1(name))->text();
+}
+
+// The template's 166 by 88 dialog units of its font, 20 points bold, with the detail line in two
+// thirds of that font's pixel height, and the warning in red on white.
+TEST(StatusWindow, SizeAndFontsOfTheTemplate) {
+  GuiObject status;
+  status.ShowStatus(u"Регламентная процедура  Архивация"_s);
+  QWidget& window = *StatusWidget();
+  const QFont font = window.font();
+  EXPECT_EQ(font.family(), u"Microsoft Sans Serif");
+  EXPECT_EQ(font.pointSize(), 20);
+  EXPECT_TRUE(font.bold());
+  const QFontMetrics metrics(font);
+  const int across =
+      (metrics.horizontalAdvance(u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"_s) / 26 + 1) / 2;
+  EXPECT_EQ(window.size(), QSize((166 * across + 2) / 4, (88 * metrics.height() + 4) / 8));
+  const QFont detail = window.findChild<QLabel*>(u"detail"_s)->font();
+  EXPECT_TRUE(detail.bold());
+  EXPECT_EQ(QFontInfo(detail).pixelSize(), QFontInfo(font).pixelSize() * 2 / 3);
+  const QImage picture = window.grab().toImage();
+  EXPECT_EQ(picture.pixelColor(picture.width() / 2, 8), QColor(Qt::white));
+  EXPECT_EQ(window.findChild<QLabel*>(u"warning"_s)->palette().color(QPalette::WindowText),
+            QColor(255, 0, 0));
 }
 
 TEST(StatusWindow, LinesAndVisibility) {

@@ -33,7 +33,8 @@ class StatusOnScreen : public LaunchTest {
         ProcessOptions{.input = ChildStream::kDiscarded, .output = ChildStream::kDiscarded});
   }
 
-  XDisplay display_;
+  // A screen that the window's 166 by 88 dialog units of its 20-point font fit.
+  XDisplay display_{{}, {}, {1024, 768}};
 };
 
 struct Look {
@@ -68,8 +69,8 @@ TEST_F(StatusOnScreen, TheWindowIsDrawnWhileATaskRuns) {
   const auto posgate = Start();
   ASSERT_TRUE(Eventually([&] { return FileExists(started); })) << "the task did not start";
 
-  // 540 by 300 in the middle of a screen of 640 by 480; a margin is left for the border.
-  const QRect inside(60, 100, 520, 280);
+  // The middle of the window in the middle of the screen, clear of the border.
+  const QRect inside(512 - 300, 384 - 130, 600, 260);
   for (const auto wait : {500ms, 1200ms}) {
     std::this_thread::sleep_for(wait);
     const std::vector<uint32_t> pixels = TestWindow::ScreenPixels(display_.Name(), inside);
@@ -78,7 +79,7 @@ TEST_F(StatusOnScreen, TheWindowIsDrawnWhileATaskRuns) {
     EXPECT_GT(look.red, 300) << "after " << wait.count() << " ms";
     const QString folder = qEnvironmentVariable("TILLON_SCREENSHOTS");
     if (!folder.isEmpty() && wait == 1200ms) {
-      const QRect screen(0, 0, 640, 480);
+      const QRect screen(0, 0, 1024, 768);
       const std::vector<uint32_t> all = TestWindow::ScreenPixels(display_.Name(), screen);
       QImage image(screen.width(), screen.height(), QImage::Format_RGB32);
       std::memcpy(image.bits(), all.data(), all.size() * 4);

@@ -111,13 +111,15 @@ TEST_F(UpdateTest, PackageThatIsNotTheSignedOneNeverRuns) {
   };
   const std::vector<Case> cases = {
       {"a file added", [&] { ReplaceFile(Package(u"evil.sh"_s), "x"); },
-       "его файла нет в подписанном списке: evil.sh"},
+       "!\nФайла нет в подписанном списке: evil.sh"},
       {"the script changed", [&] { ReplaceFile(Package(u"update.run"_s), "touch {db}/evil y\r\n"); },
-       "его файл не совпадает с подписанным списком: update.run"},
-      {"no signature", [&] { RemoveFile(Package(u"manifest.sha256.sig"_s)); }, "нет подписанного списка"},
+       "!\nФайл не совпадает с подписанным списком: update.run"},
+      {"no signature", [&] { RemoveFile(Package(u"manifest.sha256.sig"_s)); },
+       "!\nВ пакете нет подписанного списка файлов (manifest.sha256 и manifest.sha256.sig)."},
       {"signed by another", [&] { ReplaceFile(Package(u"manifest.sha256.sig"_s), QByteArray(71, 'x')); },
-       "подпись списка его файлов неверна"},
-      {"no key set", [&] { Set(u"advancedparams"_s, u"update_key"_s, {}); }, "не указан открытый ключ"},
+       "!\nПодпись списка файлов неверна."},
+      {"no key set", [&] { Set(u"advancedparams"_s, u"update_key"_s, {}); },
+       "!\nВ настройке update_key не указан открытый ключ для проверки пакетов обновления."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -167,15 +169,14 @@ TEST_F(UpdateTest, WithNoKeyTheFixedFolderIsRefusedAtEachStartAndTheListStopsAtI
   MakePackage(Db(u"ExtFiles/SelfUpdateEx/Pack2"_s), "touch {db}/package x\r\n");
   ReplaceFile(Lists(u"UpdateList.txt"_s), "Pack1\r\nPack2");
   Set(u"advancedparams"_s, u"update_key"_s, {});
+  const QString no_key =
+      u" отклонён!\nВ настройке update_key не указан открытый ключ для проверки пакетов обновления."_s;
   // The fixed folder before the client's run, the first listed package after it.
-  user_.ExpectMessage(u"Пакет обновления в "_s + Db(u"ExtFiles/SelfUpdate"_s) +
-                      u" отклонён: в настройке update_key не указан открытый ключ");
-  user_.ExpectMessage(u"Пакет обновления в "_s + Db(u"ExtFiles/SelfUpdateEx/Pack1"_s) +
-                      u" отклонён: в настройке update_key не указан открытый ключ");
+  user_.ExpectMessage(u"Пакет обновления из папки "_s + Db(u"ExtFiles/SelfUpdate"_s) + no_key);
+  user_.ExpectMessage(u"Пакет обновления из папки "_s + Db(u"ExtFiles/SelfUpdateEx/Pack1"_s) + no_key);
   Run();
   // The next start finds the error list: only the fixed folder is tried, and refused again.
-  user_.ExpectMessage(u"Пакет обновления в "_s + Db(u"ExtFiles/SelfUpdate"_s) +
-                      u" отклонён: в настройке update_key не указан открытый ключ");
+  user_.ExpectMessage(u"Пакет обновления из папки "_s + Db(u"ExtFiles/SelfUpdate"_s) + no_key);
   Run();
   EXPECT_FALSE(FileExists(Db(u"fixed"_s)));
   EXPECT_FALSE(FileExists(Db(u"package"_s)));
@@ -236,8 +237,8 @@ TEST_F(UpdateTest, LauncherIsReplacedFromItsPackageAndStartedAgain) {
   ReplaceFile(TestPath(u"elsewhere"_s), "a program of no package");
   ReplaceFile(Db(u"ExtFiles/SelfUpdate/StrtUpBeg.sem"_s), TestPath(u"elsewhere"_s).toUtf8());
   Sign(Db(u"ExtFiles/SelfUpdate"_s));
-  user_.ExpectMessage(u"Новый стартер в "_s + Db(u"ExtFiles/SelfUpdate"_s) +
-                      u" отклонён: он лежит вне своей папки обновления");
+  user_.ExpectMessage(u"Новый стартер из папки "_s + Db(u"ExtFiles/SelfUpdate"_s) +
+                      u" отклонён!\nФайл стартера лежит вне папки обновления: " + TestPath(u"elsewhere"_s));
   Run();
   EXPECT_EQ(ReadFile(App(u"Posgate"_s)), "the launcher of tomorrow");
 }

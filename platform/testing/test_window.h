@@ -47,6 +47,9 @@ class TestWindow {
   // Whether a window manager has taken the screen of `display` (":N"): its check window names
   // itself on the root.
   static bool WindowManagerRunning(const QString& display);
+  // The 32-bit values of the window's property `name` as the server holds them, whatever its type;
+  // empty when the window has none.
+  static std::vector<uint32_t> PropertyNumbers(const QString& display, uint64_t window, const char* name);
   // Where the window stands on the screen with the frame that the window manager put round it, as
   // the server holds it; an empty rectangle when the window is not there.
   static QRect FrameGeometry(const QString& display, uint64_t window);

@@ -202,6 +202,11 @@ bool TestWindow::WindowManagerRunning(const QString& display) {
   return running;
 }
 
+std::vector<uint32_t> TestWindow::PropertyNumbers(const QString& display, uint64_t window, const char* name) {
+  const Connection connection(display);
+  return Numbers(connection.connection, static_cast<xcb_window_t>(window), name, XCB_ATOM_ANY);
+}
+
 QRect TestWindow::FrameGeometry(const QString& display, uint64_t window) {
   const Connection connection(display);
   xcb_connection_t* c = connection.connection;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFontMetrics>
 #include <QScreen>
 #include <QThread>
 #include <QWidget>
@@ -133,6 +134,14 @@ class ScreenCentring : public QObject {
 }  // namespace
 
 void CentreOnScreen(QWidget& window) { new ScreenCentring(window); }
+
+QSize DialogUnitsToPixels(QSize units, const QFont& font) {
+  const QFontMetrics metrics(font);
+  const int letters = metrics.horizontalAdvance(u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"_s);
+  const int across = (letters / 26 + 1) / 2;
+  const int down = metrics.height();
+  return {(units.width() * across + 2) / 4, (units.height() * down + 4) / 8};
+}
 
 void SetBlankCaption(QWidget& window) { window.setWindowTitle(u" "_s); }
 

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QSize>
 #include <functional>
 
 #include "platform/core/error.h"
 #include "platform/io/prompts.h"
 
+class QFont;
 class QWidget;
 
 namespace tillon::ui {
@@ -24,6 +26,10 @@ void SetBlankCaption(QWidget& window);
 // Puts the frame of the top-level `window` in the middle of its screen each time it is shown, over
 // whatever window it belongs to.
 void CentreOnScreen(QWidget& window);
+
+// The pixels of `units` dialog units of `font`, as window templates measure: a quarter of the font's
+// mean letter width across and an eighth of its height down.
+QSize DialogUnitsToPixels(QSize units, const QFont& font);
 
 // What a dialog says of input it refuses, shown in a box titled "Ошибка" with `icon`.
 class RefusedInput : public Error {

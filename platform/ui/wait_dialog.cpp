@@ -9,6 +9,7 @@
 #include <QWindow>
 
 #include "platform/core/text.h"
+#include "platform/ui/application.h"
 
 namespace tillon::ui {
 
@@ -51,20 +52,6 @@ void WaitDialog::Prepare() {
   dialog.progress_->setVisible(false);
   dialog.grab();
 }
-
-namespace {
-
-// A dialog unit is a quarter of the font's mean letter width across and an eighth of its height
-// down, as window templates measure.
-QSize DialogUnitsToPixels(QSize units, const QFont& font) {
-  const QFontMetrics metrics(font);
-  const int letters = metrics.horizontalAdvance(u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"_s);
-  const int across = (letters / 26 + 1) / 2;
-  const int down = metrics.height();
-  return {(units.width() * across + 2) / 4, (units.height() * down + 4) / 8};
-}
-
-}  // namespace
 
 void WaitDialog::Update(const WaitOptions& options) {
   setWindowTitle(options.caption);

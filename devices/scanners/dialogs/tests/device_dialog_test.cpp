@@ -203,6 +203,38 @@ QRect PlaceOnScreen(const QString& caption) {
   return place;
 }
 
+// What the window asks of the window manager, as the server holds it: a fixed size, and in its Motif
+// hints a title with the system menu and a close button only, or with no button at all (the about
+// box). A window manager may put more on its frame; the window asks for no more. The failures, or
+// nothing.
+QString AskedFrame(const QString& caption, const ui::Window& form) {
+  constexpr uint32_t kFunctions = 1, kDecorations = 2;
+  constexpr uint32_t kAllFunctions = 1, kMinimize = 8, kMaximize = 16, kClose = 32;
+  constexpr uint32_t kAllDecorations = 1, kTitle = 8, kMenu = 16, kMinimizeButton = 32, kMaximizeButton = 64;
+  constexpr uint32_t kMinSize = 16, kMaxSize = 32;
+  const QString display = qEnvironmentVariable("DISPLAY");
+  const uint64_t window = TestWindow::Find(display, caption);
+  QStringList failures;
+  const std::vector<uint32_t> size = TestWindow::PropertyNumbers(display, window, "WM_NORMAL_HINTS");
+  const QSize client = form.Widget().size();
+  if (size.size() < 9 || (size[0] & (kMinSize | kMaxSize)) != (kMinSize | kMaxSize) ||
+      QSize(size[5], size[6]) != client || QSize(size[7], size[8]) != client)
+    failures << u"no fixed size"_s;
+  const std::vector<uint32_t> motif = TestWindow::PropertyNumbers(display, window, "_MOTIF_WM_HINTS");
+  if (motif.size() < 3) return u"no Motif hints"_s;
+  const bool about = caption == u"О драйвере";
+  const uint32_t functions = motif[0] & kFunctions ? motif[1] : kAllFunctions;
+  const uint32_t decorations = motif[0] & kDecorations ? motif[2] : kAllDecorations;
+  if (functions & (kAllFunctions | kMinimize | kMaximize)) failures << u"minimizes or maximizes"_s;
+  if (bool(functions & kClose) == about) failures << u"a close button"_s;
+  if (about ? (decorations & kMenu) != 0
+            : (motif[0] & kDecorations) == 0 || (decorations & (kTitle | kMenu)) != (kTitle | kMenu))
+    failures << u"the system menu"_s;
+  if (motif[0] & kDecorations && decorations & (kAllDecorations | kMinimizeButton | kMaximizeButton))
+    failures << u"border icons"_s;
+  return failures.join(u", ");
+}
+
 // The device list, the about box and the search, each opened over a page in a corner of a real
 // screen with a window manager, stand in the middle of the screen, and so does the about box with no
 // other window to tell its frame from. Failures go to the standard error output, and their count is
@@ -229,6 +261,11 @@ TILLON_TEST_CHILD(PlacesOfTheDialogs) {
                      place.x(), place.y(), place.width(), place.height(), middle.x(), middle.y());
         ++failures;
       }
+      if (const QString asked = AskedFrame(caption, form); !asked.isEmpty()) {
+        std::fprintf(stderr, "%s asks for a frame not as designed: %s\n", qPrintable(caption),
+                     qPrintable(asked));
+        ++failures;
+      }
       form.Widget().close();
     });
   }
@@ -241,7 +278,7 @@ TILLON_TEST_CHILD(PlacesOfTheDialogs) {
   return failures;
 }
 
-TEST(ScannerDialogPlaces, TheDeviceListTheAboutBoxAndTheSearchStandInTheMiddleOfTheScreen) {
+TEST(ScannerDialogPlaces, TheDeviceListTheAboutBoxAndTheSearchStandInTheMiddleOfTheScreenWithTheirFrames) {
   // The search is taller than a screen of 480.
   XDisplay display({}, {}, {800, 600});
   display.StartWindowManager();

@@ -33,6 +33,7 @@ ui::Binding<bool> Flag(int32_t& field, int32_t checked = 1, int32_t unchecked = 
 class ReportChoiceDialog : public QDialog {
  public:
   ReportChoiceDialog() : QDialog(ui::DialogParent()) {
+    ui::SetBlankCaption(*this);
     auto* layout = new QVBoxLayout(this);
     for (const auto& [caption, kind] : {std::pair{QStringView(u"Полный отчёт"), ReportKind::kFull},
                                         {u"Краткий отчёт", ReportKind::kShort},

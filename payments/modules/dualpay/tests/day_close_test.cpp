@@ -80,6 +80,7 @@ TEST_F(DualpayDayTest, ReportsComeFromEveryTerminalOrNotAtAll) {
   ASSERT_EQ(Pay({.amount = 1000, .kkm_number = 2}).result, 1);
   user_.Expect([](ui::Window& dialog) {
     dialog.Screenshot(u"dualpay_report_choice");
+    EXPECT_EQ(dialog.ShownCaption().trimmed(), u"") << "the dialog has no caption";
     dialog.Press(u"Отмена");
   });
   const PayAnswer cancelled = PrintReport();
