@@ -147,6 +147,7 @@ TfmProgress::TfmProgress(QWidget* parent)
       bar_(new QProgressBar) {
   setObjectName(u"TfmProgress"_s);
   setWindowTitle(u"Прогресс операции"_s);
+  ui::CentreOnScreen(*this);
   bar_->setRange(0, 20);
   bar_->setTextVisible(false);
   auto* cancel = new QPushButton(u"Отмена"_s);

@@ -311,6 +311,7 @@ class TfmLogicDevice : public QDialog {
   explicit TfmLogicDevice(const DialogContext& context) : QDialog(ui::DialogParent()), d_(context.driver) {
     setObjectName(u"TfmLogicDevice"_s);
     setWindowTitle(u"Логические устройства"_s);
+    ui::CentreOnScreen(*this);
     name_->setObjectName(u"edtDeviceName"_s);
     name_->setMaxLength(20);
     list_->setObjectName(u"lbDevices"_s);

@@ -35,6 +35,7 @@ TfmExchangeParams::TfmExchangeParams(const DialogContext& context, QWidget* pare
       result_(new QLineEdit) {
   setObjectName(u"TfmExchangeParams"_s);
   setWindowTitle(u"Установка параметров обмена"_s);
+  ui::CentreOnScreen(*this);
   interface_->setObjectName(u"cbInterface"_s);
   for (const auto& [name, number] :
        {std::pair{u"RS-232", 0}, {u"Bluetooth", 1}, {u"USB", 2}, {u"Wi-Fi", 3}, {u"TCP", 128}}) {

@@ -28,6 +28,7 @@ class TfmDeviceSearchTCP : public QDialog {
         ok_(new QPushButton(u"ОК"_s)) {
     setObjectName(u"TfmDeviceSearchTCP"_s);
     setWindowTitle(u"Поиск оборудования (TCP)"_s);
+    ui::CentreOnScreen(*this);
     list_->setObjectName(u"lvDevices"_s);
     list_->setRootIsDecorated(false);
     list_->setHeaderLabels({u"Зав.Номер"_s, u"IP адрес"_s, u"Порт"_s});

@@ -44,6 +44,7 @@ std::optional<AddedDevice> ShowAddPPPDeviceDlg(QWidget* parent, int com_number,
   QDialog dialog(parent);
   dialog.setObjectName(u"TfmAddPPPDeviceDlg"_s);
   dialog.setWindowTitle(u"Добавить"_s);
+  ui::CentreOnScreen(dialog);
   auto* ports = new QComboBox;
   ports->setObjectName(u"cbComPort"_s);
   for (int port = 1; port <= 255; ++port) ports->addItem(u"COM"_s + QString::number(port), port);

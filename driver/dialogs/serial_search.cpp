@@ -32,6 +32,7 @@ class TfmDeviceSearch : public QDialog {
       : QDialog(ui::DialogParent()), context_(context), d_(context.driver), search_(false, false) {
     setObjectName(u"TfmDeviceSearch"_s);
     setWindowTitle(u"Поиск оборудования"_s);
+    ui::CentreOnScreen(*this);
     list_->setObjectName(u"lvPorts"_s);
     list_->setRootIsDecorated(false);
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -246,6 +247,7 @@ void ShowSearchSettingsDlg(const DialogContext& context) {
   QDialog dialog(ui::DialogParent());
   dialog.setObjectName(u"TfmSearchSettings"_s);
   dialog.setWindowTitle(u"Настройки поиска"_s);
+  ui::CentreOnScreen(dialog);
   auto* timeout = new QLineEdit(QString::number(d.Get(fk::SearchTimeout)));
   timeout->setObjectName(u"edtTimeout"_s);
   auto* autostart = new QCheckBox(u"Запускать поиск сразу"_s);

@@ -420,6 +420,7 @@ TfmService::TfmService(const DialogContext& context, QWidget* parent)
       panel_(new QStackedWidget) {
   setObjectName(u"TfmService"_s);
   setWindowTitle(u"Сервис"_s);
+  ui::CentreOnScreen(*this);
   list_->setObjectName(u"lbPages"_s);
   auto* close = Button(u"Закрыть");
   connect(close, &QPushButton::clicked, this, &QDialog::reject);

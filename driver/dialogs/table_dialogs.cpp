@@ -216,10 +216,12 @@ class TfmTable : public QDialog {
     setMinimumSize(size());
     // The window opens where it was closed for this table, unless that is off the screen now; one
     // never opened is centred.
-    if (const std::optional<TWindowPlace> place = ReadTableWindowParams(number_, root_)) {
-      const QRect rect(place->left, place->top, place->width, place->height);
-      if (!screen() || screen()->availableGeometry().intersects(rect)) setGeometry(rect);
-    }
+    const std::optional<TWindowPlace> place = ReadTableWindowParams(number_, root_);
+    const QRect rect = place ? QRect(place->left, place->top, place->width, place->height) : QRect();
+    if (place && (!screen() || screen()->availableGeometry().intersects(rect)))
+      setGeometry(rect);
+    else
+      ui::CentreOnScreen(*this);
     TranslateTexts(*this, context.translate);
     if (context.translate) corner_title_ = context.translate(corner_title_);
     grid_->setCurrentIndex(model_.index(0, vertical ? 2 : 0));

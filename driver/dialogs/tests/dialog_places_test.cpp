@@ -1,8 +1,11 @@
-// Where the driver's settings dialog and its about box stand on a real screen with a window
-// manager: in the middle of the screen, frame and all, whatever window they are opened over.
+// Where the driver's windows stand on a real screen with a window manager: in the middle of the
+// screen, frame and all, whatever window they are opened over.
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
 #include <QScreen>
+#include <QTimer>
+#include <QTreeWidget>
 #include <cstdio>
 
 #include "driver/automation/fiskora49_members.h"
@@ -11,9 +14,12 @@
 #include "platform/io/process.h"
 #include "platform/io/prompts.h"
 #include "platform/io/system.h"
+#include "platform/storage/files.h"
+#include "platform/testing/service_manager_stand.h"
 #include "platform/testing/test_window.h"
 #include "platform/testing/testing.h"
 #include "platform/ui/testing/dialog_driver.h"
+#include "stands/register/register_stand.h"
 #include "stands/scanner/x_display.h"
 
 namespace tillon::driver {
@@ -36,6 +42,16 @@ QRect PlaceOnScreen(const QString& caption) {
   return place;
 }
 
+// Whether the place is in the middle of the screen, to a pixel; if not, says so on the standard
+// error output.
+bool InTheMiddle(const QString& caption, const QRect& place, const QPoint& middle) {
+  const QPoint off = place.center() - middle;
+  if (!place.isEmpty() && std::abs(off.x()) <= 1 && std::abs(off.y()) <= 1) return true;
+  std::fprintf(stderr, "%s at %d,%d %dx%d, the middle of the screen %d,%d\n", qPrintable(caption), place.x(),
+               place.y(), place.width(), place.height(), middle.x(), middle.y());
+  return false;
+}
+
 // The settings dialog and the about box, opened through the driver over a window in a corner of
 // the screen and then over none. Failures go to the standard error output, and their count is the
 // answer.
@@ -53,13 +69,7 @@ TILLON_TEST_CHILD(PlacesOfTheDriversDialogs) {
   ui::DialogDriver user;
   const auto expect_in_the_middle = [&](const QString& caption) {
     user.Expect([&, caption](ui::Window& form) {
-      const QRect place = PlaceOnScreen(caption);
-      const QPoint off = place.center() - middle;
-      if (place.isEmpty() || std::abs(off.x()) > 1 || std::abs(off.y()) > 1) {
-        std::fprintf(stderr, "%s at %d,%d %dx%d, the middle of the screen %d,%d\n", qPrintable(caption),
-                     place.x(), place.y(), place.width(), place.height(), middle.x(), middle.y());
-        ++failures;
-      }
+      if (!InTheMiddle(caption, PlaceOnScreen(caption), middle)) ++failures;
       form.Widget().close();
     });
   };
@@ -83,6 +93,121 @@ TEST(DriverDialogPlaces, TheSettingsDialogAndTheAboutBoxStandInTheMiddleOfTheScr
   display.StartWindowManager();
   const ProcessResult result =
       RunProcess(ProgramPath(), ChildArguments("PlacesOfTheDriversDialogs"), {},
+                 {.environment = {{u"DISPLAY"_s, display.Name()}, {u"QT_QPA_PLATFORM"_s, u"xcb"_s}},
+                  .error_output = ChildStream::kPiped});
+  EXPECT_EQ(result.exit_code, 0) << result.error_output.toStdString();
+}
+
+// A window that the driver opens from another: the first window comes from `entry`, with the driver
+// set up by `setup`, and each step of `path` opens the next from the one before, the last being the
+// window looked at; its caption is the one given, or its own where none is.
+struct OpenedWindow {
+  QString caption;
+  fk::Function<int32_t> entry;
+  std::vector<ui::DialogDriver::Step> path;
+  std::function<void(const IFiskora49&)> setup = {};
+};
+
+ui::DialogDriver::Step Press(QStringView button) {
+  return [button = button.toString()](ui::Window& form) { form.Press(button); };
+}
+
+// The windows that the driver's property frame, settings dialog and table list open, the frame
+// standing where the window manager puts it (in a corner, not in the middle), and the progress
+// window that stands over a table being read: its register answers slowly, so that it stays.
+TILLON_TEST_CHILD(PlacesOfTheDriversOtherWindows) {
+  if (!ui::HasDisplay()) return 100;
+  const QString folder = UseOwnDriverModule();
+  stand::RegisterStand stand({.command_ms = 20});
+  stand.ServePty(7);
+  // The PPP service, installed and stopped, so that a device can be added to it.
+  ServiceManagerStand manager;
+  const QString program = folder + u"dialvex/dialvexsvc"_s;
+  MakeFolders(folder + u"dialvex"_s);
+  if (!QFile::exists(program) && !QFile::copy(u"/bin/sleep"_s, program)) return 101;
+  manager.Add({.name = u"dialvex.service"_s, .exec_start = {program, u"600"_s}});
+
+  const IFiskora49 driver = Fiskora_create();
+  driver.Set(fk::ComNumber, 7);
+  driver.Set(fk::Password, 30);
+  const QPoint middle = QGuiApplication::primaryScreen()->geometry().center();
+  const auto connected_by = [](int type) {
+    return [type](const IFiskora49& d) { d.Set(fk::ConnectionType, type); };
+  };
+  const auto second_table = [](ui::Window& tables) {
+    auto& list = tables.Find<QTreeWidget>(u"ListView");
+    list.setCurrentItem(list.topLevelItem(1));
+    tables.Press(u"Открыть...");
+  };
+  const std::vector<OpenedWindow> windows = {
+      {u"Логические устройства"_s, fk::ShowProperties, {Press(u"btnDevices")}},
+      {u"Поиск оборудования"_s, fk::ShowProperties, {Press(u"Поиск оборудования...")}, connected_by(0)},
+      {u"Настройки поиска"_s,
+       fk::ShowProperties,
+       {Press(u"Поиск оборудования..."), Press(u"Настройка")},
+       connected_by(0)},
+      {u"Поиск оборудования (TCP)"_s, fk::ShowProperties, {Press(u"Поиск оборудования...")}, connected_by(6)},
+      {u"Сервис"_s, fk::ShowProperties, {Press(u"Сервис...")}, connected_by(0)},
+      {u"Установка параметров обмена"_s,
+       fk::ShowProperties,
+       {Press(u"Параметры обмена...")},
+       connected_by(0)},
+      {u"Добавить"_s,
+       fk::ShowAdditionalParams,
+       {Press(u"btnAddDevice")},
+       [](const IFiskora49& d) { d.Set(fk::ParamsPageIndex, 22); }},
+      // The table's editor, never opened before.
+      {{}, fk::ShowTablesDlg, {second_table}},
+  };
+  int failures = 0;
+  ui::DialogDriver user;
+  for (const OpenedWindow& window : windows) {
+    if (window.setup) window.setup(driver);
+    for (const ui::DialogDriver::Step& step : window.path) {
+      user.Expect([step](ui::Window& form) {
+        step(form);
+        form.Widget().close();
+      });
+    }
+    user.Expect([&](ui::Window& form) {
+      const QString caption = window.caption.isEmpty() ? form.Title() : window.caption;
+      if (form.Title() != caption || !InTheMiddle(caption, PlaceOnScreen(caption), middle)) ++failures;
+      form.Widget().close();
+    });
+    if (driver.Call(window.entry) != 0) {
+      std::fprintf(stderr, "%s: %s\n", qPrintable(window.caption),
+                   qPrintable(driver.Get(fk::ResultCodeDescription)));
+      ++failures;
+    }
+  }
+
+  // The progress window, looked at once while the table is read.
+  bool seen = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (seen || !TestWindow::Find(qEnvironmentVariable("DISPLAY"), u"Прогресс операции"_s)) return;
+    seen = true;
+    if (!InTheMiddle(u"Прогресс операции"_s, PlaceOnScreen(u"Прогресс операции"_s), middle)) ++failures;
+  });
+  watch.start(0);
+  user.Expect([&](ui::Window& tables) {
+    second_table(tables);
+    tables.Widget().close();
+  });
+  user.Expect([](ui::Window& editor) { editor.Widget().close(); });
+  if (driver.Call(fk::ShowTablesDlg) != 0) ++failures;
+  if (!seen) {
+    std::fprintf(stderr, "no progress window was seen\n");
+    ++failures;
+  }
+  return failures;
+}
+
+TEST(DriverDialogPlaces, TheWindowsOpenedFromThePropertyFrameAndTheTablesStandInTheMiddleOfTheScreen) {
+  XDisplay display({}, {}, {1280, 1024});
+  display.StartWindowManager();
+  const ProcessResult result =
+      RunProcess(ProgramPath(), ChildArguments("PlacesOfTheDriversOtherWindows"), {},
                  {.environment = {{u"DISPLAY"_s, display.Name()}, {u"QT_QPA_PLATFORM"_s, u"xcb"_s}},
                   .error_output = ChildStream::kPiped});
   EXPECT_EQ(result.exit_code, 0) << result.error_output.toStdString();

@@ -188,6 +188,7 @@ class SettingsDialog : public QDialog {
  public:
   SettingsDialog(SettingsModel& model, QWidget* parent) : QDialog(parent), model_(model) {
     setWindowTitle(u"Параметры модуля Корвел-Т: Тровин "_s + model.ManagerVersion());
+    ui::CentreOnScreen(*this);
     setObjectName(u"TfmSettings"_s);
     QFont tahoma(u"Tahoma"_s);
     tahoma.setPointSize(8);

@@ -18,6 +18,7 @@
 #include "devices/small/display/settings_form.h"
 #include "platform/core/export.h"
 #include "platform/io/prompts.h"
+#include "platform/ui/application.h"
 
 namespace tillon::glintel {
 namespace {
@@ -181,6 +182,7 @@ class SettingsWindow : public QDialog {
  public:
   explicit SettingsWindow(DisplaySettingsModel& model) : model_(model) {
     setWindowTitle(u"Дисплей покупателя. "_s + model.Version());
+    ui::CentreOnScreen(*this);
     devices_ = Combo({}, u"Текущее логическое устройство");
     add_ = Button(u"Добавить");
     delete_ = Button(u"Удалить");

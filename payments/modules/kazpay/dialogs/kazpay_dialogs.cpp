@@ -19,6 +19,7 @@
 #include "payments/modules/kazpay/dialogs.h"
 #include "platform/core/export.h"
 #include "platform/io/prompts.h"
+#include "platform/ui/application.h"
 
 namespace tillon::kazpay {
 namespace {
@@ -56,6 +57,7 @@ class SettingsForm : public QDialog {
   explicit SettingsForm(const KaspiSettings& settings) {
     setWindowTitle(QString::fromUtf16(kCaption));
     resize(405, 274);
+    ui::CentreOnScreen(*this);
     auto* layout = new QVBoxLayout(this);
     pages_ = new QStackedWidget(this);
     layout->addWidget(pages_, 1);
