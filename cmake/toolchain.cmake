@@ -67,9 +67,11 @@ foreach(lang C CXX)
 endforeach()
 
 # Without these settings ccache refuses every unit that uses a precompiled header; with them a
-# second checkout hits all that the first one compiled.
+# second checkout hits all that the first one compiled. The source folder's prefix map names the
+# checkout, but it makes every checkout's object the same, so it is kept out of the hash.
 find_program(CCACHE ccache)
 if(CCACHE)
   set(CMAKE_CXX_COMPILER_LAUNCHER env CCACHE_SLOPPINESS=pch_defines,time_macros
-      CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1 CCACHE_DEPEND=1 ${CCACHE})
+      CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1 CCACHE_DEPEND=1
+      "CCACHE_IGNOREOPTIONS=-fmacro-prefix-map=*" ${CCACHE})
 endif()
