@@ -13,6 +13,7 @@
 #pragma once
 
 #include <functional>
+#include <mutex>
 #include <type_traits>
 
 #include "driver/automation/fiskora.h"
@@ -107,10 +108,13 @@ struct MemberOf<T O::*> {
   using Owner = O;
 };
 
+template <auto kAccess>
+constexpr bool kOfLink = std::is_same_v<typename MemberOf<decltype(kAccess)>::Owner, C>;
+
 // The object that an accessor of the engine's works on: the engine or its connection settings.
 template <auto kAccess>
 decltype(auto) OwnerOf(E& engine) {
-  if constexpr (std::is_same_v<typename MemberOf<decltype(kAccess)>::Owner, C>) {
+  if constexpr (kOfLink<kAccess>) {
     return engine.ConnectionParams();
   } else {
     return (engine);
@@ -131,14 +135,26 @@ struct SetterArgument<R (*)(O&, P)> {
 template <As kAs, auto kGet>
 Variant Read(TFiskora& self) {
   E& engine = self.Engine();
-  return ToClient<kAs>(std::invoke(kGet, OwnerOf<kGet>(engine)));
+  if constexpr (kOfLink<kGet>) {
+    // The link of the poll thread's commands reads and writes these under the engine lock.
+    const std::lock_guard lock(engine.EngineLock());
+    return ToClient<kAs>(std::invoke(kGet, OwnerOf<kGet>(engine)));
+  } else {
+    return ToClient<kAs>(std::invoke(kGet, OwnerOf<kGet>(engine)));
+  }
 }
 
 template <As kAs, auto kSet>
 void Write(TFiskora& self, const Variant& value) {
   E& engine = self.Engine();
   auto& owner = OwnerOf<kSet>(engine);
-  if constexpr (std::is_member_object_pointer_v<decltype(kSet)>) {
+  if constexpr (kOfLink<kSet>) {
+    // A link setting may be set while the poll thread's command reads it: a text half replaced
+    // under it would corrupt the heap.
+    auto field = FromClient<kAs, std::remove_cvref_t<decltype(owner.*kSet)>>(value);
+    const std::lock_guard lock(engine.EngineLock());
+    owner.*kSet = std::move(field);
+  } else if constexpr (std::is_member_object_pointer_v<decltype(kSet)>) {
     using Field = std::remove_cvref_t<decltype(owner.*kSet)>;
     owner.*kSet = FromClient<kAs, Field>(value);
   } else {

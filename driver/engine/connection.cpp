@@ -108,24 +108,34 @@ int TFiscalPrinter::CheckConnection() {
 
 int TFiscalPrinter::ChangeProtocol() {
   const int32_t wanted = FConnectionParams.ProtocolType;
-  FConnectionParams.ProtocolType = FCurrentProtocolType;
   const int32_t timeout = FConnectionParams.Timeout;
   const int32_t tcp_port = FConnectionParams.TCPPort;
+  // The poll thread's commands between ours read the link's settings.
+  const auto restore_link = [&] {
+    const std::lock_guard lock(FLock);
+    FConnectionParams.Timeout = timeout;
+    FConnectionParams.TCPPort = tcp_port;
+  };
+  {
+    const std::lock_guard lock(FLock);
+    FConnectionParams.ProtocolType = FCurrentProtocolType;
+  }
   int rc = GetECRStatus();
   if (rc != 0) return rc;
   rc = GetExchangeParam();
   if (rc == 0) rc = SetExchangeParam();
   if (rc == 0) {
-    FConnectionParams.ProtocolType = wanted;
+    {
+      const std::lock_guard lock(FLock);
+      FConnectionParams.ProtocolType = wanted;
+    }
     rc = Disconnect();
     if (rc == 0) {
-      FConnectionParams.Timeout = timeout;
-      FConnectionParams.TCPPort = tcp_port;
+      restore_link();
       return GetDeviceMetrics();
     }
   }
-  FConnectionParams.Timeout = timeout;
-  FConnectionParams.TCPPort = tcp_port;
+  restore_link();
   return rc;
 }
 
@@ -359,10 +369,12 @@ void TFiscalPrinter::SetProtocolType(int32_t Value) {
   if (Value < 0 || Value > 1) {
     RaiseError(kInvalidProperty, Format(u"Неверное значение свойства %s.", u"ProtocolType"));
   }
+  const std::lock_guard lock(FLock);
   FConnectionParams.ProtocolType = Value;
 }
 
 void TFiscalPrinter::Set_ComputerName(const QString& Name) {
+  const std::lock_guard lock(FLock);
   if (FConnectionParams.ComputerName == Name) return;
   FConnectionParams.ComputerName = Name;
   FComputerNameChanged = true;

@@ -265,6 +265,8 @@ void Logged(const TLogger& logger, QStringView text, const std::function<void()>
 
 void TFiscalPrinter::LoadDrvParams() {
   Logged(FLogger, u"Ошибка чтения параметров:", [&] {
+    // The link's settings among them are read by the poll thread's commands as they are loaded.
+    const std::lock_guard lock(FLock);
     SetDefParams();
     FSbpAuthorize.Sealed.clear();
     FSysAdminSealed = {std::nullopt, SysAdminPassword};

@@ -90,7 +90,10 @@ int TFiscalPrinter::SetExchangeParam() {
     if (FConnectionParams.Timeout < 1000)
       CheckIntProp(u"Timeout"_s, FConnectionParams.Timeout, 1000, INT32_MAX);
     const uint8_t timeout = TimeoutToByte(static_cast<uint32_t>(FConnectionParams.Timeout));
-    FConnectionParams.Timeout = static_cast<int32_t>(ByteToTimeout(timeout));
+    {
+      const std::lock_guard lock(FLock);
+      FConnectionParams.Timeout = static_cast<int32_t>(ByteToTimeout(timeout));
+    }
     TFrame frame = Frame(0x14).Password().Byte(PortNumber);
     if (PortNumber == 128) {
       frame.Byte(EncodeTCPPort(static_cast<uint32_t>(FConnectionParams.TCPPort))).Byte(0);

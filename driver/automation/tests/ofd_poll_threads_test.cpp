@@ -1,6 +1,7 @@
 // The driver object's exchange with the fiscal-data operator when the register falls silent: made
 // by ProgID from the built module in this process, against the register stand on TCP and the
 // operator's server stand, with the poll's periods on the test's clock.
+#include <chrono>
 #include <thread>
 
 #include "driver/automation/fiskora49_members.h"
@@ -154,6 +155,32 @@ TEST_F(OFDPollThreads, ConnectAfterThePollLostTheLinkAsksTheRegister) {
   EXPECT_GT(With([](auto& device) { return device.RunCount(0x11); }), status)
       << "Connect answered from a link that the poll had found lost";
   EXPECT_TRUE(Eventually([&] { return DriveReads() == 2; })) << "the poll runs again";
+}
+
+// A client sets the link's settings again, as the cashier's component does before each call to a
+// register it selects, while the poll's rounds run back to back and read them for each of their
+// commands: the address replaced under a command that was copying it once corrupted the heap
+// within a second or so. The register still takes the caller's commands, and the drive's
+// document still goes.
+TEST_F(OFDPollThreads, TheLinkSettingsCanBeSetWhileThePollRuns) {
+  driver_.Set(fiskora::OFDPollPeriod, 0);
+  ASSERT_EQ(Call(fiskora::Connect), 0) << why_;
+  ASSERT_EQ(Call(fiskora::OpenSession), 0) << why_;
+  const int32_t port = driver_.Get(fiskora::TCPPort);
+  const int reads = DriveReads();
+  // In real time: the test's clock stands still.
+  const auto end = std::chrono::steady_clock::now() + 5s;
+  for (int i = 0; std::chrono::steady_clock::now() < end; ++i) {
+    driver_.Set(fiskora::IPAddress, QString(u"127.0.0.1"_s));
+    if (i % 8 != 0) continue;
+    driver_.Set(fiskora::ComputerName, i % 16 ? u"localhost"_s : u"127.0.0.1"_s);
+    driver_.Set(fiskora::UseIPAddress, true);
+    driver_.Set(fiskora::TCPPort, port);
+    driver_.Set(fiskora::Timeout, 100 + i % 2);
+  }
+  EXPECT_GT(DriveReads(), reads) << "the poll did not run meanwhile";
+  EXPECT_EQ(Call(fiskora::GetShortECRStatus), 0) << why_;
+  EXPECT_TRUE(Eventually([&] { return Unsent() == 0; })) << "the shift's document never went";
 }
 
 }  // namespace
