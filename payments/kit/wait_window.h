@@ -1,4 +1,5 @@
-// The wait window that a payment module shows while it talks to its terminal or host. It has no
+// The wait window that a payment module shows while it talks to its terminal or host: a pop-up with
+// no title bar in the middle of the screen, as the modules' window templates have it. It has no
 // Cancel: the exchange blocks the calling thread, and the window is painted when it shows and when
 // its text changes. With no display it shows nothing. Making one reaches the display, so that a
 // module whose object holds one loads the widgets when it is initialised rather than while it pays.
@@ -16,9 +17,9 @@ namespace tillon::payments {
 
 class ModuleWaitWindow {
  public:
-  // In the application's font, or in `font_family` where the module's window asks for one; with a
-  // `template_size` in dialog units, of that size with no title bar, as the module's template has it.
-  explicit ModuleWaitWindow(QString font_family = {}, QSize template_size = {});
+  // In the font of the module's template: `font_family`, of `font_points` or the application
+  // font's size when 0; with a `template_size` in dialog units, of that size.
+  explicit ModuleWaitWindow(QString font_family, int font_points = 0, QSize template_size = {});
   ~ModuleWaitWindow();
 
   // Shows the window with `text`, or changes its text when it shows already.
@@ -34,6 +35,7 @@ class ModuleWaitWindow {
   std::unique_ptr<ui::WaitWindow> window_;
   QString text_;
   QString font_family_;
+  int font_points_;
   QSize template_size_;
 };
 

@@ -71,8 +71,11 @@ struct WaitOptions {
   int progress = 0;
   bool cancellable = false;
   QString font_family;  // of the text; the application's font when empty
-  // Where a module's window template gives one: the client size in dialog units of the text's
-  // font, in a window with no title bar and the text alone in its middle.
+  int font_points = 0;  // of the text; the application font's size when 0
+  // A pop-up with no title bar, as a module's window template has it.
+  bool popup = false;
+  // Where a module's window template gives one: the client size of the pop-up in dialog units of
+  // the text's font, with the text alone in its middle.
   QSize template_size;
 };
 

@@ -35,6 +35,7 @@ WaitDialog::WaitDialog(std::stop_source cancel)
   layout->addWidget(text_);
   layout->addWidget(progress_);
   layout->addWidget(cancel_button_, 0, Qt::AlignHCenter);
+  CentreOnScreen(*this);
 }
 
 // No event loop may follow, and the window must leave the screen now.
@@ -61,8 +62,13 @@ void WaitDialog::Update(const WaitOptions& options) {
     font.setFamilies({options.font_family});
     text_->setFont(font);
   }
+  if (options.font_points > 0 && text_->font().pointSize() != options.font_points) {
+    QFont font = text_->font();
+    font.setPointSize(options.font_points);
+    text_->setFont(font);
+  }
+  if (options.popup && !isVisible()) setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
   if (!options.template_size.isEmpty() && !isVisible()) {
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
     text_->setMinimumWidth(0);
     text_->setMargin(0);

@@ -10,7 +10,8 @@ class QPushButton;
 
 namespace tillon::ui {
 
-// The face of WaitWindow. The user cannot close it; Cancel and Escape only ask the work to stop.
+// The face of WaitWindow, in the middle of the screen. The user cannot close it; Cancel and Escape
+// only ask the work to stop.
 class WaitDialog : public QDialog, public WaitView {
  public:
   explicit WaitDialog(std::stop_source cancel);

@@ -5,9 +5,11 @@
 #include "platform/core/clock.h"
 #include "platform/core/error.h"
 #include "platform/io/process.h"
+#include "platform/io/system.h"
 #include "platform/storage/files.h"
 #include "platform/testing/folders.h"
 #include "platform/testing/test_window.h"
+#include "platform/testing/testing.h"
 
 namespace tillon {
 
@@ -94,6 +96,50 @@ void XDisplay::StartWindowManager() {
                 u": " + QString::fromLocal8Bit(window_manager_->ReadAll(Deadline::After(100ms))) +
                 QString::fromLocal8Bit(window_manager_->ReadAllErrors(Deadline::After(100ms))));
   }
+}
+
+std::pair<int, QString> XDisplay::RunChild(const char* child) const {
+  const ProcessResult result =
+      RunProcess(ProgramPath(), ChildArguments(child), {},
+                 {.environment = {{u"DISPLAY"_s, name_}, {u"QT_QPA_PLATFORM"_s, u"xcb"_s}},
+                  .error_output = ChildStream::kPiped});
+  return {result.exit_code, QString::fromUtf8(result.error_output)};
+}
+
+QRect SettledFrame(uint64_t window) {
+  using namespace std::chrono_literals;
+  const QString display = qEnvironmentVariable("DISPLAY");
+  QRect place;
+  Deadline still = Deadline::After(400ms);
+  for (const Deadline deadline = Deadline::After(20s); !deadline.Passed() && !still.Passed();) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const QRect now = TestWindow::FrameGeometry(display, window);
+    if (now != place || now.isEmpty()) still = Deadline::After(400ms);
+    place = now;
+  }
+  return place;
+}
+
+QString ScreenPlaceFaults(uint64_t window, const QRect& screen, bool titled) {
+  constexpr uint32_t kDecorations = 2;
+  const QString display = qEnvironmentVariable("DISPLAY");
+  const QRect frame = SettledFrame(window);
+  if (frame.isEmpty()) return u"not on the screen"_s;
+  QStringList faults;
+  const std::vector<uint32_t> motif = TestWindow::PropertyNumbers(display, window, "_MOTIF_WM_HINTS");
+  const bool decorated = motif.size() < 3 || (motif[0] & kDecorations) == 0 || motif[2] != 0;
+  if (!titled && decorated) faults << u"asks for decorations"_s;
+  // A frame no taller than the window itself has no title bar.
+  const std::vector<uint32_t> extents = TestWindow::PropertyNumbers(display, window, "_NET_FRAME_EXTENTS");
+  const bool bar = extents.size() >= 4 && extents[2] > 0;
+  if (!titled && bar) faults << u"a title bar of "_s + QString::number(extents[2]) + u" px"_s;
+  if (titled && !bar) faults << u"no title bar"_s;
+  const QString where =
+      QString::asprintf("at %d,%d %dx%d", frame.x(), frame.y(), frame.width(), frame.height());
+  const QPoint off = frame.center() - screen.center();
+  if (std::abs(off.x()) > 1 || std::abs(off.y()) > 1)
+    faults << where + QString::asprintf(", %+d,%+d off the middle", off.x(), off.y());
+  return faults.join(u", ");
 }
 
 void XDisplay::XDoTool(const QStringList& args) const {

@@ -3,9 +3,11 @@
 // "Virtual core XTEST keyboard".
 #pragma once
 
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <memory>
 
 #include "platform/core/text.h"
@@ -38,6 +40,9 @@ class XDisplay {
   // window in front, and windows that ask to come forward are brought there. Raises Error when it
   // does not come up. It ends with the display.
   void StartWindowManager();
+  // Runs the test program's piece `child` (TILLON_TEST_CHILD) on this display to its end, and gives
+  // its exit code with its error output; raises Error when it cannot start.
+  std::pair<int, QString> RunChild(const char* child) const;
 
  private:
   int number_ = 0;
@@ -45,5 +50,14 @@ class XDisplay {
   std::unique_ptr<ChildProcess> server_;
   std::unique_ptr<ChildProcess> window_manager_;
 };
+
+// Where the window manager keeps the top-level `window` of the display that DISPLAY names, frame and
+// all, once it has stayed there for 0.4 s; the program's events are handled meanwhile. An empty
+// rectangle when it never shows.
+QRect SettledFrame(uint64_t window);
+
+// What keeps `window` from standing in the middle of `screen`, frame and all, to a pixel, and from
+// having no title bar unless `titled`, as the server holds it; empty when nothing does.
+QString ScreenPlaceFaults(uint64_t window, const QRect& screen, bool titled);
 
 }  // namespace tillon

@@ -1,11 +1,13 @@
 // The exchange manager's property page and progress windows, opened by its methods on the module
 // loaded by its ProgID and played by a user, against real FTP and mail servers.
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 
 #include "addins/exchange/ftp_collector.h"
@@ -18,6 +20,7 @@
 #include "platform/testing/python_peer.h"
 #include "platform/testing/testing.h"
 #include "platform/ui/testing/dialog_driver.h"
+#include "stands/scanner/x_display.h"
 
 namespace tillon {
 namespace {
@@ -264,6 +267,52 @@ TEST_F(SwaporaMailWindows, TheWindowShowsTheStatusAndTheOutcome) {
   });
   EXPECT_EQ(swap_.Call(u"SendEMail", Local(u"b.txt"_s), u"hq@shop.test"_s, 2, 0), 1);
   EXPECT_TRUE(QFile::exists(Local(u"b.txt"_s))) << "a mail not sent keeps its file";
+}
+
+// The download windows of FTP and mail on a real screen with a window manager, each shown over the
+// host's window off the middle, for a server out of reach, until the user closes it: in the middle
+// of the screen, with no title bar. Failures go to the standard error output, and their count is
+// the answer.
+TILLON_TEST_CHILD(DownloadWindowsOnScreen) {
+  if (!ui::HasDisplay()) return 100;
+  QDialog host;
+  host.setModal(true);
+  host.setGeometry(560, 460, 400, 240);
+  host.show();
+  SettledFrame(host.winId());
+  Variant swap = AttachAddIn(u"AddIn.Swapkeeper", nullptr);
+  for (const QStringView name : {u"Host", u"POP3Host"}) swap.Set(name, u"127.0.0.1"_s);
+  for (const QStringView name : {u"Port", u"POP3Port"}) swap.Set(name, 1);
+  const QString local = TestPath(u"in.txt"_s);
+  int failures = 0;
+  const std::function<void()> downloads[] = {
+      [&] { swap.Call(u"GetFile", u"/out/data.txt"_s, local, 2, 0, 0); },
+      [&] { swap.Call(u"GetEMail", local, 2, 0); },
+  };
+  for (const auto& download : downloads) {
+    ui::DialogDriver user;
+    user.Expect([&](ui::Window& window) {
+      QWidget& widget = window.Widget();
+      if (const QString faults = ScreenPlaceFaults(widget.winId(), widget.screen()->geometry(), false);
+          !faults.isEmpty()) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(widget.objectName()), qPrintable(faults));
+        ++failures;
+      }
+      if (const QString folder = qEnvironmentVariable("TILLON_SCREENSHOTS"); !folder.isEmpty())
+        widget.screen()->grabWindow(0).save(folder + u"/swapora_" + widget.objectName() + u"_screen.png");
+      Shows([&] { return window.Text(u"btnCancel") == u"Закрыть"; });
+      window.Press(u"btnCancel");
+    });
+    download();
+  }
+  return failures;
+}
+
+TEST(SwaporaOnScreen, TheDownloadWindowsStandInTheMiddleOfTheScreen) {
+  XDisplay display({}, {}, {1024, 768});
+  display.StartWindowManager();
+  const auto [exit_code, errors] = display.RunChild("DownloadWindowsOnScreen");
+  EXPECT_EQ(exit_code, 0) << errors.toStdString();
 }
 
 // A till without a display: the page cannot show and says so, and a modal transfer still runs.

@@ -1,6 +1,7 @@
 // The link to a data collection terminal: the bytes it writes for a scripted peer, and whole
 // exchanges with the terminal stand on a virtual cable.
 #include <QFile>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <deque>
 
@@ -9,6 +10,8 @@
 #include "devices/terminals/terminal_link.h"
 #include "platform/io/serial_port.h"
 #include "platform/testing/testing.h"
+#include "platform/ui/testing/dialog_driver.h"
+#include "stands/scanner/x_display.h"
 #include "stands/terminals/data_terminal.h"
 
 namespace tillon::terminals {
@@ -249,6 +252,44 @@ TEST_F(TerminalExchange, AReportReadsEveryRecordThenRunsOut) {
   EXPECT_EQ(link_.fields[0], "4600002");
   EXPECT_EQ(link_.NextRecord(), -17);
   EXPECT_EQ(link_.CloseReport(), 0);
+}
+
+// The progress window of a report read on a real screen with a window manager: in the middle of the
+// screen, title bar and all. Failures go to the standard error output, and their count is the answer.
+TILLON_TEST_CHILD(ProgressWindowOnScreen) {
+  if (!ui::HasDisplay()) return 100;
+  DataTerminal terminal(kCom, DataTerminal::Model::kZebex);
+  SerialPort port(kCom);
+  TProtocolTerminals link;
+  link.AttachPort(&port);
+  link.SetInputTimeout(kAnswerTimeout);
+  link.show_progress = true;
+  terminal.SetForm(0, {.name = "SCAN", .fields = 2, .records = {{"4600001", "3"}, {"4600002", "5"}}});
+  int failures = 0;
+  bool shown = false;
+  ui::DialogDriver user;
+  user.ExpectWaitWindow([&](ui::Window& wait) {
+    shown = true;
+    QWidget& window = wait.Widget();
+    if (const QString faults = ScreenPlaceFaults(window.winId(), window.screen()->geometry(), true);
+        !faults.isEmpty()) {
+      std::fprintf(stderr, "%s\n", qPrintable(faults));
+      ++failures;
+    }
+    if (const QString folder = qEnvironmentVariable("TILLON_SCREENSHOTS"); !folder.isEmpty())
+      window.screen()->grabWindow(0).save(folder + u"/terminals_progress_screen.png");
+  });
+  if (link.OpenReport(ReportKind::kAll) != 0) ++failures;
+  link.CloseReport();
+  link.AttachPort(nullptr);
+  return failures + (shown ? 0 : 1);
+}
+
+TEST(TerminalProgress, TheWindowStandsInTheMiddleOfTheScreen) {
+  XDisplay display({}, {}, {1024, 768});
+  display.StartWindowManager();
+  const auto [exit_code, errors] = display.RunChild("ProgressWindowOnScreen");
+  EXPECT_EQ(exit_code, 0) << errors.toStdString();
 }
 
 TEST_F(TerminalExchange, ADamagedBlockOrACutLinkFailsTheReport) {

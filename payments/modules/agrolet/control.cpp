@@ -40,7 +40,7 @@ class WaitWindowShown {
   void SetText(QStringView text) { window_.SetText(text); }
 
  private:
-  payments::ModuleWaitWindow window_;
+  payments::ModuleWaitWindow window_{u"Times New Roman"_s, 14};
 };
 
 }  // namespace

@@ -98,7 +98,7 @@ class CTerminalControl::WaitWindow {
   }
 
  private:
-  payments::ModuleWaitWindow window_;
+  payments::ModuleWaitWindow window_{u"Times New Roman"_s, 14};
 };
 
 int32_t CTerminalControl::Init(const char* path, TErrorStruct* error) {

@@ -15,6 +15,7 @@
 #include "payments/kit/wait_window.h"
 #include "payments/modules/dualpay/properties.h"
 #include "platform/automation/dispatch.h"
+#include "platform/core/text.h"
 
 namespace tillon::dualpay {
 
@@ -116,7 +117,7 @@ class CControlPay {
   QString module_folder_;
   QString journal_path_;
   QString settings_path_;
-  payments::ModuleWaitWindow wait_window_;
+  payments::ModuleWaitWindow wait_window_{u"Times New Roman"_s, 14};
   CControlProperties properties_;
   std::optional<Connection> connection_;
 

@@ -111,7 +111,7 @@ class CTerminalControl::WaitWindow {
   void SetText(QStringView text) { window_.SetText(text); }
 
  private:
-  payments::ModuleWaitWindow window_;
+  payments::ModuleWaitWindow window_{u"Times New Roman"_s, 14};
 };
 
 CTerminalControl::CTerminalControl() : journal_({}, {10, 20, 15}) {}

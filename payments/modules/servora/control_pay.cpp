@@ -181,7 +181,7 @@ int32_t CControlPay::ServicePay(int32_t step, TServicePayStructure0& record) {
   StopResend();
   Sleep(kStepPause);
   if (!wait_window_) {
-    wait_window_ = std::make_unique<payments::ModuleWaitWindow>(u"Times New Roman"_s, QSize(205, 42));
+    wait_window_ = std::make_unique<payments::ModuleWaitWindow>(u"Times New Roman"_s, 0, QSize(205, 42));
   }
   std::unique_ptr<CClientExchange> exchange = ConnectHost(&record);
   if (!exchange) return 0;

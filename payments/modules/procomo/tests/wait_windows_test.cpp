@@ -1,0 +1,98 @@
+// The wait windows of the card modules on a real screen with a window manager, each opened by the
+// built module for a close of the day: a pop-up with no title bar in the middle of the screen, its
+// text in the module's font.
+#include <QApplication>
+#include <QLabel>
+#include <QScreen>
+
+#include "payments/interface/payment_module.h"
+#include "platform/io/library.h"
+#include "platform/storage/files.h"
+#include "platform/storage/folders.h"
+#include "platform/testing/testing.h"
+#include "platform/ui/testing/dialog_driver.h"
+#include "stands/scanner/x_display.h"
+
+namespace tillon {
+namespace {
+
+struct Module {
+  QString name;
+  QByteArray settings_file, settings;
+  std::function<int32_t(SharedLibrary&)> close_day;
+};
+
+template <class Record>
+std::function<int32_t(SharedLibrary&)> CloseDay() {
+  return [](SharedLibrary& library) {
+    Record record{};
+    return library.Require<int32_t(Record*)>("CloseDay")(&record);
+  };
+}
+
+// Failures go to the standard error output, and their count is the answer.
+TILLON_TEST_CHILD(CardModuleWaitWindows) {
+  if (!ui::HasDisplay()) return 100;
+  const QString till = TestPath(u"till"_s);
+  MakeFolders(till);
+  ReplaceFile(till + u"/AuthLibIso.so"_s, ReadFile(BuildPath(u"lib/AuthLibIso.so"_s)));
+  ReplaceFile(till + u"/city.cfg"_s, "polls=0\n");
+  const Module modules[] = {
+      // A pin pad out of reach: the window shows while the module tries it.
+      {u"Agrolet"_s, "AgroletProperty.ini", "CC_IPAddress=127.0.0.1\r\nCC_IPPort=1\r\nCC_Timeout=1\r\n",
+       CloseDay<TPayStructure0>()},
+      {u"Authora"_s, "CityNetProperty.ini", "PathConf=city.cfg\r\nTimeoutOperation=0\r\n",
+       CloseDay<TPayStructure2>()},
+      {u"Procomo"_s, "InpasProperty.ini", "CardEntryMode=3\r\n", CloseDay<TPayStructure0>()},
+      // No connector here: the window shows before the module finds none.
+      {u"Dualpay"_s, "InpasDualConnectorProperty.ini", "", CloseDay<TPayStructure12>()},
+  };
+  int failures = 0;
+  for (const Module& module : modules) {
+    const QString path = till + u"/" + module.name + u".so";
+    if (!module.settings.isEmpty())
+      ReplaceFile(ModuleDataPath(till, QString::fromLatin1(module.settings_file)), module.settings);
+    SharedLibrary library(module.name);
+    if (library.Require<TInitFn>("Init")(path.toUtf8().constData(), nullptr) != 1) {
+      std::fprintf(stderr, "%s: Init failed\n", qPrintable(module.name));
+      ++failures;
+      continue;
+    }
+    ui::DialogDriver user;
+    bool shown = false;
+    user.ExpectWaitWindow([&](ui::Window& wait) {
+      shown = true;
+      QWidget& window = wait.Widget();
+      QStringList faults;
+      if (const QString place = ScreenPlaceFaults(window.winId(), window.screen()->geometry(), false);
+          !place.isEmpty())
+        faults << place;
+      const QFont font = window.findChild<QLabel*>(u"text"_s)->font();
+      if (font.family() != u"Times New Roman" || font.pointSize() != 14)
+        faults << u"the text in "_s + font.family() + u" " + QString::number(font.pointSize());
+      if (!faults.isEmpty()) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(module.name), qPrintable(faults.join(u"; ")));
+        ++failures;
+      }
+      if (const QString folder = qEnvironmentVariable("TILLON_SCREENSHOTS"); !folder.isEmpty())
+        window.screen()->grabWindow(0).save(folder + u"/" + module.name.toLower() + u"_wait_screen.png");
+    });
+    module.close_day(library);
+    if (!shown) {
+      std::fprintf(stderr, "%s: no wait window\n", qPrintable(module.name));
+      ++failures;
+    }
+    library.Require<TDoneFn>("Done")();
+  }
+  return failures;
+}
+
+TEST(CardModuleWaitWindows, AreCentredPopUpsWithoutATitleBarInTheirFont) {
+  XDisplay display({}, {}, {1024, 768});
+  display.StartWindowManager();
+  const auto [exit_code, errors] = display.RunChild("CardModuleWaitWindows");
+  EXPECT_EQ(exit_code, 0) << errors.toStdString();
+}
+
+}  // namespace
+}  // namespace tillon
