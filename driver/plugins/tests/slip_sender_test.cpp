@@ -1,3 +1,5 @@
+#include <optional>
+
 #include "driver/plugins/slip_sender.h"
 
 #include "platform/core/bytes.h"
@@ -51,23 +53,34 @@ TEST(SlipSender, TheMessageCarriesTheReceiptsDocument) {
   EXPECT_EQ(tags, expected);
 }
 
+// Another process may take the port before the service binds it; the outage is then played again
+// on another port.
 TEST(SlipSenderThreads, ASlipArrivesOnceAfterAnOutage) {
-  const uint16_t port = PortForALaterListener();
-  TOFDYaSlipSender sender;
-  sender.SetRetryPause(50ms);
-  sender.SetTarget(u"127.0.0.1"_s, port, 5000);
-  sender.Start();
-  sender.Add(Slip(5));
-  Sleep(300ms);  // a few refused connections
-  EXPECT_EQ(sender.Count(), 1);
+  for (int attempt = 1;; ++attempt) {
+    const uint16_t port = PortForALaterListener();
+    TOFDYaSlipSender sender;
+    sender.SetRetryPause(50ms);
+    sender.SetTarget(u"127.0.0.1"_s, port, 5000);
+    sender.Start();
+    sender.Add(Slip(5));
+    Sleep(300ms);  // a few refused connections
+    EXPECT_EQ(sender.Count(), 1);
 
-  PythonPeer service(u"stands/slip/slip_service.py"_s, {u"--port"_s, QString::number(port)});
-  EXPECT_EQ(service.Process().ReadLine(Deadline::After(30s)).value_or(QByteArray()).trimmed(),
-            "slip 5 9999078900001234 19 4");
-  ASSERT_TRUE(Eventually([&] { return sender.Count() == 0; }));
-  sender.Add(Slip(6));
-  EXPECT_EQ(service.Process().ReadLine(Deadline::After(30s)).value_or(QByteArray()).trimmed(),
-            "slip 6 9999078900001234 19 4");
+    std::optional<PythonPeer> service;
+    try {
+      service.emplace(u"stands/slip/slip_service.py"_s, QStringList{u"--port"_s, QString::number(port)});
+    } catch (const std::exception&) {
+      if (attempt < 5) continue;
+      throw;
+    }
+    EXPECT_EQ(service->Process().ReadLine(Deadline::After(30s)).value_or(QByteArray()).trimmed(),
+              "slip 5 9999078900001234 19 4");
+    ASSERT_TRUE(Eventually([&] { return sender.Count() == 0; }));
+    sender.Add(Slip(6));
+    EXPECT_EQ(service->Process().ReadLine(Deadline::After(30s)).value_or(QByteArray()).trimmed(),
+              "slip 6 9999078900001234 19 4");
+    return;
+  }
 }
 
 TEST(SlipSenderThreads, StopBreaksOffAWaitForTheAnswer) {
