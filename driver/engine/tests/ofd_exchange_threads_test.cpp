@@ -245,9 +245,10 @@ TEST_F(QueueRepairThreads, ARepairThatLosesTheLinkStopsThePollAndNeverHangs) {
   // Document 7 waits for the operator; then the drive goes silent.
   const QByteArray status = Hex("ff3900 01 00 0100 07000000 180305 0a14");
   device.AnswerInTurn(0xFF39, {status, {}});
-  // The poll's rounds find no operator's address in the table and go on, so that only the repair's
-  // question meets the silent drive; a round of its own that lost the link would end the poll.
-  device.Answer(0x1F, Hex("1f33"));
+  // The poll's rounds find no operator's address in the table (its first question, for the field,
+  // is refused) and go on, so that only the repair's question meets the silent drive; a round of
+  // its own that lost the link would end the poll.
+  device.Answer(0x2E, Hex("2e33"));
   printer.OFDPollPeriod = 0;  // the poll thread asks for the lock round after round
   printer.SetOFDEnabled(true);
   printer.FICSEnabled = true;
