@@ -225,6 +225,9 @@ TEST_F(ModelExchangeThreads, AModelWithTheExchangeStartsThePollAndDisconnectEnds
   device.Answer(0xFC, MetricsAnswer(1, 13));  // a protocol that tells its capabilities
   device.Answer(0xF7, Hex("f700") + capabilities);
   device.Answer(0x11, LongStatusAnswer());
+  // The poll's rounds find no operator's address and go on: a round that lost the link would end
+  // the poll before it is looked at.
+  device.Answer(0x2E, Hex("2e33"));
   printer.SetAutoOFDExchange(true);
   ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
   EXPECT_TRUE(printer.FEODEnabled);
