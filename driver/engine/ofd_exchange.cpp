@@ -72,13 +72,14 @@ void TFiscalPrinter::SetAutoOFDExchange(bool Value) {
 
 void TFiscalPrinter::OFDStartPoll() {
   const std::lock_guard control(FOFDControl);
-  if (OFDNeedCancel() || FOFDRunning) return;
+  if (OFDNeedCancel()) return;
+  // Claimed against a thread that is ending, which claims it back when it sees the exchange wanted.
+  if (bool running = false; !FOFDRunning.compare_exchange_strong(running, true)) return;
   FLogger.Debug(u"OFDStartPoll");
   if (FOFDThread) FOFDThread->WaitFor();  // it ended on its own
   FOFDThread.reset();
   FOFDStarted = true;
   FOFDStopFlag = false;
-  FOFDRunning = true;
   FOFDThread = std::make_unique<TNotifyThread>(
       [this](TNotifyThread&, std::stop_token stop) { OFDThreadProc(std::move(stop)); });
   FOFDThread->Start();
@@ -97,19 +98,30 @@ void TFiscalPrinter::OFDStopPoll() {
 }
 
 void TFiscalPrinter::OFDThreadProc(std::stop_token Stop) {
+  // The thread that ends says so first and looks again: a caller's command that wanted the exchange
+  // again meanwhile has either found it ended and started another, or is answered by this one
+  // going on. Either way one of the two claims the poll, and a start is never lost to a thread that
+  // was about to end.
+  const auto goes_on = [&] {
+    FOFDRunning = false;
+    if (OFDNeedCancel() || Stop.stop_requested()) return false;
+    bool ended = false;
+    return FOFDRunning.compare_exchange_strong(ended, true);
+  };
   try {
     // One message a round, then the period: the drive is not asked again before it has passed.
-    while (!OFDNeedCancel()) {
-      OFDExchange(Stop);
-      OFDDelay(static_cast<int64_t>(FPollPeriod) * 1000, Stop);
-    }
+    do {
+      while (!OFDNeedCancel()) {
+        OFDExchange(Stop);
+        OFDDelay(static_cast<int64_t>(FPollPeriod) * 1000, Stop);
+      }
+    } while (goes_on());
   } catch (const std::exception& error) {
     FLogger.Error(u"OFD Thread error: "_s + ErrorText(error));
+    FOFDRunning = false;
   }
   // Ended on its own (the exchange no longer wanted, suspended, or the link lost) or stopped: the
   // next successful command of a caller starts a new thread.
-  FOFDStopFlag = false;
-  FOFDRunning = false;
 }
 
 void TFiscalPrinter::OFDDelay(int64_t Milliseconds_, const std::stop_token& Stop) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 
 #include "driver/common/driver_error.h"
@@ -18,6 +19,8 @@ struct MemoryDevice {
   std::vector<QByteArray> received;
   std::map<uint16_t, int32_t> timeouts;  // the last answer time-out each code was sent with
   bool open = false;
+  // Told of each command as it reaches the device, on the thread that sends it.
+  std::function<void(uint16_t code)> on_send;
 
   void Answer(uint16_t code, QByteArray answer) { answers[code] = {std::move(answer)}; }
   void AnswerInTurn(uint16_t code, std::deque<QByteArray> list) { answers[code] = std::move(list); }
@@ -38,6 +41,7 @@ class MemoryDriver final : public IPrinterDriver {
   void Connect() override {}
   void Disconnect() override {}
   void Send(TCommandRec& command) override {
+    if (device_.on_send) device_.on_send(command.Code);
     device_.received.push_back(command.Command);
     device_.timeouts[command.Code] = command.Timeout;
     command.TxData = QByteArray(1, 0x02) + command.Command;

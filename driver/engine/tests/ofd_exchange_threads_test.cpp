@@ -1,5 +1,6 @@
 // The poll thread that relays the fiscal drive's messages to the fiscal-data operator, against the
 // register stand and the operator's server stand, while the caller's thread rings up receipts.
+#include <atomic>
 #include <future>
 #include <thread>
 
@@ -224,6 +225,9 @@ TEST_F(ModelExchangeThreads, AModelWithTheExchangeStartsThePollAndDisconnectEnds
   device.Answer(0xFC, MetricsAnswer(1, 13));  // a protocol that tells its capabilities
   device.Answer(0xF7, Hex("f700") + capabilities);
   device.Answer(0x11, LongStatusAnswer());
+  // The poll's rounds find no operator's address and go on: a round that lost the link would end
+  // the poll before it is looked at.
+  device.Answer(0x2E, Hex("2e33"));
   printer.SetAutoOFDExchange(true);
   ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
   EXPECT_TRUE(printer.FEODEnabled);
@@ -236,6 +240,35 @@ TEST_F(ModelExchangeThreads, AModelWithTheExchangeStartsThePollAndDisconnectEnds
   EXPECT_FALSE(printer.OFDPollRunning());
 }
 
+// A round of the poll that loses the link ends the poll thread; a command of the caller that the
+// drive answers in the meantime wants the exchange again, and the poll goes on after it, whether the
+// thread had still to see that or was already ending.
+class PollRestartThreads : public EngineTest {};
+
+TEST_F(PollRestartThreads, ACommandAnsweredWhileThePollEndsLeavesAPollRunning) {
+  // The order in which the two threads' commands reach the device.
+  std::atomic<int> sent{0}, answered{0}, round{0};
+  device.on_send = [&](uint16_t code) {
+    const int at = ++sent;
+    if (code == 0x11) answered = at;
+    if (code == 0x2E) round = at;  // the poll's first question of a round
+  };
+  device.Answer(0x11, LongStatusAnswer());
+  device.Answer(0x2E, {});  // goes unanswered
+  printer.OFDPollPeriod = 0;
+  printer.SetOFDEnabled(true);
+  ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
+  for (int i = 0; i < 300; ++i) {
+    SCOPED_TRACE(i);
+    // Each command comes as soon as the poll's question has gone unanswered, while its thread is
+    // about to end.
+    ASSERT_EQ(printer.GetECRStatus(), 0) << printer.ResultCodeDescription;
+    const Milliseconds give_up = Ticks() + kPatience;
+    while (round.load() < answered.load() && Ticks() < give_up) std::this_thread::yield();
+    ASSERT_GT(round.load(), answered.load()) << "no round of the poll after an answered command";
+  }
+}
+
 // The repair of a stuck queue asks the drive under the engine lock, for which the poll thread waits
 // between its rounds. A question that loses the link stops the poll only once the lock is free.
 class QueueRepairThreads : public EngineTest {};
@@ -245,9 +278,10 @@ TEST_F(QueueRepairThreads, ARepairThatLosesTheLinkStopsThePollAndNeverHangs) {
   // Document 7 waits for the operator; then the drive goes silent.
   const QByteArray status = Hex("ff3900 01 00 0100 07000000 180305 0a14");
   device.AnswerInTurn(0xFF39, {status, {}});
-  // The poll's rounds find no operator's address in the table and go on, so that only the repair's
-  // question meets the silent drive; a round of its own that lost the link would end the poll.
-  device.Answer(0x1F, Hex("1f33"));
+  // The poll's rounds find no operator's address in the table (its first question, for the field,
+  // is refused) and go on, so that only the repair's question meets the silent drive; a round of
+  // its own that lost the link would end the poll.
+  device.Answer(0x2E, Hex("2e33"));
   printer.OFDPollPeriod = 0;  // the poll thread asks for the lock round after round
   printer.SetOFDEnabled(true);
   printer.FICSEnabled = true;
