@@ -48,11 +48,18 @@ TEST_F(FrontWindow, TheClientsModalDialogOrElseItsMainWindowComesBack) {
   for (const bool with_dialog : {false, true}) {
     Client("finish=EXIT\nrun_ms=8000\nwindow=" + QString::fromUtf16(kMain).toUtf8() +
            (with_dialog ? "\ndialog=" + QString::fromUtf16(kDialog).toUtf8() : QByteArray()) + "\n");
+    // Each round reads its own lines: the server may give the new client's windows the numbers
+    // of the last one's.
+    RemoveFile(Db(u"posgate.log"_s));
     const auto posgate = Start();
     const uint64_t main = AwaitWindow(QString::fromUtf16(kMain));
     ASSERT_NE(main, 0u) << "the client shows no window";
     const uint64_t expected = with_dialog ? AwaitWindow(QString::fromUtf16(kDialog)) : main;
     ASSERT_NE(expected, 0u);
+    // A modal dialog asks to be the active window once it is on the screen; taken away before
+    // that, the front would come back by the client's own doing, which the launcher leaves alone.
+    ASSERT_TRUE(Eventually([&] { return FileExists(Db(u"1cv8-stand.shown"_s)); }))
+        << "the client's windows never showed";
 
     TestWindow other({.display = display_.Name(), .caption = u"Почта"_s, .process_id = 1});
     other.Activate();

@@ -14,6 +14,8 @@
 //   shutdown, restart  the configuration's answers on how the workplace ends
 //   window      the caption of the client's main window, shown while it works (none: no window)
 //   dialog      the caption of a modal dialog of its own, shown beside the main window
+//               (with either, "1cv8-stand.shown" is in the folder from the moment every window is
+//               on the screen until the cashier's work is over)
 //   afterpack   the verdict of the configuration's self-check after an update package: written,
 //               with "\n" as line ends, into ExtFiles/SelfUpdateEx/LastResult.urs when the launch
 //               string names AFTERPACK (none: the file is not written); with afterpack_utf8=1
@@ -31,6 +33,7 @@
 #include <QSaveFile>
 #include <QSettings>
 #include <QStringList>
+#include <QWindow>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -51,8 +54,9 @@ QStringList PlainSwitches() { return {u"/IBCheckAndRepair"_s, u"/DisableStartupM
 // The client's windows while it works, on the display that the launcher's environment names.
 class ClientWindows {
  public:
-  ClientWindows(const QString& window, const QString& dialog) {
+  ClientWindows(const QString& folder, const QString& window, const QString& dialog) {
     if (window.isEmpty() && dialog.isEmpty()) return;
+    shown_ = folder + u"/1cv8-stand.shown";
     static int argc = 1;
     static char name[] = "1cv8";
     static char* argv[] = {name, nullptr};
@@ -70,6 +74,14 @@ class ClientWindows {
       dialog_->resize(200, 100);
       dialog_->show();
     }
+    Settle();
+    // Written only now, so that a test that takes the front away after it is not overtaken by the
+    // client's own bringing forward of its windows.
+    QFile shown(shown_);
+    if (shown.open(QIODevice::WriteOnly)) shown.close();
+  }
+  ~ClientWindows() {
+    if (!shown_.isEmpty()) QFile::remove(shown_);
   }
 
   // The cashier's work: the windows answer the window system meanwhile.
@@ -87,6 +99,23 @@ class ClientWindows {
   }
 
  private:
+  // Until the window manager has put every window on the screen. A modal window asks to be the
+  // active one when it is first mapped: that request has reached the display when this returns.
+  void Settle() {
+    QElapsedTimer timer;
+    timer.start();
+    const auto exposed = [](const QWidget* widget) {
+      return !widget || (widget->windowHandle() && widget->windowHandle()->isExposed());
+    };
+    while (!(exposed(main_.get()) && exposed(dialog_.get())) && timer.elapsed() < 30000) {
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QGuiApplication::sync();
+  }
+
+  QString shown_;
   std::unique_ptr<QApplication> application_;
   std::unique_ptr<QWidget> main_;
   std::unique_ptr<QDialog> dialog_;
@@ -247,7 +276,7 @@ int RunClient(QStringList arguments) {
     }
   }
 
-  ClientWindows windows(window, dialog);
+  ClientWindows windows(folder, window, dialog);
   windows.Work(run_ms);
   if (crash) std::_Exit(exit_code);
 
