@@ -53,6 +53,9 @@ class TestWindow {
   // Where the window stands on the screen with the frame that the window manager put round it, as
   // the server holds it; an empty rectangle when the window is not there.
   static QRect FrameGeometry(const QString& display, uint64_t window);
+  // FrameGeometry of the window of that caption once the window manager keeps it in one place for
+  // 400 ms, serving the calling thread's events meanwhile; empty when no such window stays in 20 s.
+  static QRect PlaceOnScreen(const QString& display, const QString& caption);
   // The pixels of `area` of the screen as the server shows them now, whatever window they belong
   // to: 0xRRGGBB, a row after another. Raises Error when the server gives none.
   static std::vector<uint32_t> ScreenPixels(const QString& display, const QRect& area);

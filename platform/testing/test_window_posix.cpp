@@ -9,6 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include <QCoreApplication>
+
+#include "platform/core/clock.h"
 #include "platform/core/error.h"
 #include "platform/core/text.h"
 #include "platform/io/system.h"
@@ -256,6 +259,19 @@ std::vector<uint32_t> TestWindow::ScreenPixels(const QString& display, const QRe
   std::free(image);
   for (uint32_t& pixel : pixels) pixel &= 0xFFFFFF;
   return pixels;
+}
+
+QRect TestWindow::PlaceOnScreen(const QString& display, const QString& caption) {
+  QRect place;
+  Deadline still = Deadline::After(400ms);
+  for (const Deadline deadline = Deadline::After(20s); !deadline.Passed() && !still.Passed();) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const uint64_t window = Find(display, caption);
+    const QRect now = window ? FrameGeometry(display, window) : QRect();
+    if (now != place || now.isEmpty()) still = Deadline::After(400ms);
+    place = now;
+  }
+  return place;
 }
 
 }  // namespace tillon

@@ -29,17 +29,7 @@ namespace fk = fiskora;
 
 // Where the window manager keeps the window of that caption, frame and all, once it stays there.
 QRect PlaceOnScreen(const QString& caption) {
-  const QString display = qEnvironmentVariable("DISPLAY");
-  QRect place;
-  Deadline still = Deadline::After(400ms);
-  for (const Deadline deadline = Deadline::After(20s); !deadline.Passed() && !still.Passed();) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    const uint64_t window = TestWindow::Find(display, caption);
-    const QRect now = window ? TestWindow::FrameGeometry(display, window) : QRect();
-    if (now != place || now.isEmpty()) still = Deadline::After(400ms);
-    place = now;
-  }
-  return place;
+  return TestWindow::PlaceOnScreen(qEnvironmentVariable("DISPLAY"), caption);
 }
 
 // Whether the place is in the middle of the screen, to a pixel; if not, says so on the standard
