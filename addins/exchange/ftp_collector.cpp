@@ -206,11 +206,14 @@ void FtpCollector::OnProgress(const Task& task, const QString& source, int64_t b
 // Done or Error of a task. A task that was stopped has lost its slot already and only reports.
 void FtpCollector::Finish(const Task& task, const QString& source, bool success) {
   const int id = task.id;
+  const auto release = [&] {
+    const std::lock_guard lock(mutex_);
+    Slot& slot = slots_[id];
+    if (slot.runner.get() == &task) slot.runner.reset();
+  };
   {
     const std::lock_guard lock(mutex_);
     Slot& slot = slots_[id];
-    // The work reports last: past this the thread touches no slot, so the slot may be reused.
-    if (slot.runner.get() == &task) slot.runner.reset();
     if (slot.task.get() == &task) {
       slot.task.reset();
       if (success && source != u"FTPFileMonitor") {
@@ -220,10 +223,14 @@ void FtpCollector::Finish(const Task& task, const QString& source, bool success)
     }
   }
   if (id == 0) {
+    release();
     modal_outcome_ = success ? 0 : 1;
     return;
   }
   Raise(source, success ? u"Done"_s : u"Error"_s, id);
+  // The work reports last: past its event the thread touches no slot, so the slot may be reused. Not
+  // before: the event of a stopped task would name the task given its slot meanwhile.
+  release();
 }
 
 std::optional<std::vector<FtpCollector::Version>> FtpCollector::ListVersions(FtpClient& client,

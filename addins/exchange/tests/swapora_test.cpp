@@ -310,9 +310,19 @@ TEST_F(Swapora, AStoppedUploadIsAFailure) {
   ASSERT_TRUE(Eventually([&] { return QFile(Remote(u"$data.txt.$$$"_s)).size() > 0; }));
   EXPECT_EQ(host_.Call("x", "PutFileConfirm", {"/out/data.txt"}), 1) << "an upload still running";
   EXPECT_EQ(host_.Call("x", "PutFileCancel", {up}), 0);
-  // The stopped upload's thread is still in its transfer, so its slot is not given to another task.
+  // The stopped upload's slot is given to another task only once its thread has told its error:
+  // no event of the stopped upload names the task that took the slot after it.
   const int watch = host_.Call("x", "CreateFileMonitor", {"/out/news.txt", 1});
-  EXPECT_NE(watch, up);
+  ASSERT_GT(watch, 0);
+  if (watch == up) {
+    // The log keeps the order in which its lines were told.
+    const QByteArray given = "CreateFileMonitor: Result:=" + QByteArray::number(watch);
+    ASSERT_TRUE(Eventually([&] { return Read(log_).contains(given); })) << LogText();
+    const QByteArray log = Read(log_);
+    const qsizetype error = log.indexOf("event(UploadToFTP, Error, " + QByteArray::number(up) + ")");
+    EXPECT_NE(error, -1) << LogText();
+    EXPECT_LT(error, log.indexOf(given)) << LogText();
+  }
   EXPECT_EQ(host_.Call("x", "DeleteFileMonitor", {watch}), 0);
   EXPECT_TRUE(AwaitEvent("UploadToFTP: Error: " + std::to_string(up)));
   EXPECT_EQ(host_.Call("x", "PutFileCancel", {up}), 1);
