@@ -68,6 +68,15 @@ class FirmwareUpdateOnStandThreads : public EngineOnStandTest<> {
     }
     return true;
   }
+  // Until the driver has read the register's answer to the entry into its loader and started the
+  // tool: a line that goes before then fails the update as a lost link, not a register gone.
+  bool WaitForTheTool(const Deadline& limit) {
+    while (!QFile::exists(TestPath(u"DFU/Util/args"_s))) {
+      if (limit.Passed()) return false;
+      std::this_thread::sleep_for(5ms);
+    }
+    return true;
+  }
   void LetTheToolWrite() { QFile(TestPath(u"DFU/Util/go"_s)).open(QIODevice::WriteOnly); }
 };
 
@@ -121,6 +130,7 @@ TEST_F(FirmwareUpdateOnStandThreads, ARegisterBackOnALaterPortIsFoundAtOnceAndIt
   ASSERT_EQ(printer.UpdateFirmware(), 0) << printer.ResultCodeDescription;
   const Deadline limit = Deadline::After(60s);
   ASSERT_TRUE(WaitForFirmwareMode(limit));
+  ASSERT_TRUE(WaitForTheTool(limit));
   stand_.ServePty(9);  // COM3 is gone
   const auto written = std::chrono::steady_clock::now();
   LetTheToolWrite();
@@ -146,6 +156,7 @@ TEST_F(FirmwareUpdateOnStandThreads, ARegisterFoundNowhereFailsTheUpdate) {
   ASSERT_EQ(printer.UpdateFirmware(), 0) << printer.ResultCodeDescription;
   const Deadline limit = Deadline::After(60s);
   ASSERT_TRUE(WaitForFirmwareMode(limit));
+  ASSERT_TRUE(WaitForTheTool(limit));
   stand_.Unplug();
   LetTheToolWrite();
   while (printer.GetUpdateFirmwareStatus() == 1 && !limit.Passed()) std::this_thread::sleep_for(5ms);
