@@ -44,7 +44,7 @@ TEST_F(ThroughTillHost, TheArchiverWaitsAtTheLowestPriorityAndPacksAtIdlePriorit
   // The archiver tells how it is scheduled and stays until the test has looked at its thread.
   WriteFile(TestPath(u"archiver"_s),
             "#!/bin/sh\ncat /proc/self/stat > \"$1.part\" && mv \"$1.part\" \"$1.stat\"\n"
-            "for i in $(seq 200); do [ -e \"$1.seen\" ] && exit 0; sleep 0.05; done\n",
+            "for i in $(seq 1200); do [ -e \"$1.seen\" ] && exit 0; sleep 0.05; done\n",
             true);
   WriteLog(u"enabled=1\r\nfilename=%1\r\narchperiod=1\r\ncompress=1\r\narchcommand=%2 %filename%\r\n"_s.arg(
       log_, TestPath(u"archiver"_s)));
@@ -53,8 +53,14 @@ TEST_F(ThroughTillHost, TheArchiverWaitsAtTheLowestPriorityAndPacksAtIdlePriorit
   host.New("Tendora.Trovin", "pay");
   EXPECT_EQ(host.Call("pay", "Init", {TestPath().toStdString()}), 1);
   ASSERT_TRUE(Eventually([&] { return FileExists(archive + u".stat"); }));
-  const std::vector<ThreadScheduling> thread = NamedThreads(host.Process().Id(), u"log archiver"_s);
-  ASSERT_EQ(thread.size(), 1u);
+  // The thread of the moment that starts the archiver at idle priority bears the waiting thread's
+  // name until it has ended, which a loaded machine may put off for a while.
+  std::vector<ThreadScheduling> thread;
+  ASSERT_TRUE(Eventually([&] {
+    thread = NamedThreads(host.Process().Id(), u"log archiver"_s);
+    return thread.size() == 1;
+  })) << thread.size()
+      << " threads";
   EXPECT_EQ(thread[0].policy, kNormalPolicy);
   EXPECT_EQ(thread[0].nice, 19);
   const QByteArray stat = ReadFile(archive + u".stat");
