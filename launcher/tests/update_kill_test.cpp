@@ -138,10 +138,14 @@ TEST(UpdateKill, KilledUpdateOrRestoreLeavesTheOldInstallOrTheNew) {
   MakeOldInstall();
   const Milliseconds started = Ticks();
   Step();
-  const auto longest =
-      std::max<std::chrono::microseconds>(std::chrono::milliseconds(150), 2 * (Ticks() - started));
+  const Milliseconds first_step = Ticks() - started;
+  const auto longest = std::max<std::chrono::microseconds>(std::chrono::milliseconds(150), 2 * first_step);
   int inside_script = 0;
+  const Milliseconds begun = Ticks();
   for (int kill = 0; kill < kKills || (restores_cut == 0 && kill < 2 * kKills); ++kill) {
+    // Said before the test's time runs out, with what the time went on.
+    ASSERT_LT(Ticks() - begun, std::chrono::minutes(4))
+        << kill << " kills of a step that took " << first_step.count() << " ms at first";
     MakeOldInstall();
     bool done = false;
     if (kill == 0) {

@@ -56,8 +56,19 @@ QByteArrayList KillWriter(const char* name, ChildProcess& child, QByteArray read
 QByteArrayList RunUntilKilled(const char* name, std::mt19937& random, std::chrono::microseconds longest,
                               const ProcessOptions& options) {
   const std::unique_ptr<ChildProcess> child = StartWriter(name, options);
-  std::this_thread::sleep_for(KillMoment(random, longest));
-  return KillWriter(name, *child, {});
+  // The lines are taken as they come, so that a child that says "done" is killed at once: on a loaded
+  // machine the rest of its moment could outlast the test.
+  const auto moment = std::chrono::steady_clock::now() + KillMoment(random, longest);
+  QByteArray read;
+  for (auto now = std::chrono::steady_clock::now(); now < moment; now = std::chrono::steady_clock::now()) {
+    while (const std::optional<QByteArray> line = child->ReadLine(Deadline::After(Milliseconds(0)))) {
+      read += *line + '\n';
+      if (*line == "done") return KillWriter(name, *child, read);
+    }
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(moment - now, std::chrono::milliseconds(1)));
+  }
+  return KillWriter(name, *child, read);
 }
 
 KillSeries::KillSeries()

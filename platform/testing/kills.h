@@ -22,7 +22,8 @@ uint32_t KillSeed();
 // lets it run for a random time below `longest` (one run in eight, below ten times that), kills it with
 // SIGKILL and returns the lines that it wrote after the first. The child writes a line, with Acknowledge,
 // only once the write that it names has returned, so every line is a write that was acknowledged before the
-// kill. A child that ends by itself, or says nothing for a minute, raises. A test that needs a write to
+// kill. A child that has nothing more to write says "done" (its last line) and is killed then. A child
+// that ends by itself, or says nothing for a minute, raises. A test that needs a write to
 // have been acknowledged runs its writers through a KillSeries instead.
 QByteArrayList RunUntilKilled(const char* name, std::mt19937& random, std::chrono::microseconds longest,
                               const ProcessOptions& options = {});
