@@ -140,6 +140,7 @@ bool CUpdateService::ReplaceLauncher(bool after_phase, bool debug, int code) {
     Refuse(u"Новый стартер"_s, u"Файл стартера лежит вне папки обновления: " + file);
     return false;
   }
+  RemoveDrafts(update_folder_);  // as before an update's check
   if (const auto refusal = PackageRefusal(update_folder_, context_.update_key)) {
     Refuse(u"Новый стартер"_s, *refusal);
     return false;
@@ -219,6 +220,8 @@ int CUpdateService::RunUpdate(bool after_phase) {
     return result(kNothingRun);
   }
   LogInfo(logger_, u"Self update: semph valid");
+  // A launcher killed while it wrote its begin marker left the marker's draft, which no package lists.
+  RemoveDrafts(update_folder_);
   if (const auto refusal = PackageRefusal(update_folder_, context_.update_key)) {
     Refuse(u"Пакет обновления"_s, *refusal);
     return result(kStepFailed);

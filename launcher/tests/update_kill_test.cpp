@@ -17,6 +17,7 @@
 #include "platform/testing/folders.h"
 #include "platform/testing/kills.h"
 #include "platform/testing/testing.h"
+#include "platform/ui/testing/dialog_driver.h"
 
 namespace tillon::posgate {
 namespace {
@@ -118,6 +119,9 @@ bool KilledInsideTheScript() {
 }
 
 TEST(UpdateKill, KilledUpdateOrRestoreLeavesTheOldInstallOrTheNew) {
+  // A step of this process that refuses the update says why in a message box: the test fails with
+  // its text rather than wait for a user.
+  ui::DialogDriver user;
   ASSERT_EQ(RunProcess(u"openssl"_s, {u"genpkey"_s, u"-algorithm"_s, u"EC"_s, u"-pkeyopt"_s,
                                       u"ec_paramgen_curve:P-256"_s, u"-out"_s, TestPath(u"private.pem"_s)})
                 .exit_code,

@@ -204,6 +204,24 @@ TEST_F(UpdateTest, FinishedRunTakesItsBeginMarkerAndOnlyAnUnfinishedOneIsRestore
   EXPECT_FALSE(FileExists(Db(u"ExtFiles/SelfUpdate/begin-au.sem"_s)));
 }
 
+// A launcher killed while it wrote its begin marker, before the script ran, leaves the marker's
+// hidden draft in the package: the next start runs the package. A hidden file of any other name is
+// still one that the list does not vouch for.
+TEST_F(UpdateTest, DraftOfAMarkerThatAKilledRunLeftDoesNotStopThePackage) {
+  MakeFolders(Db(u"ExtFiles/SelfUpdate"_s));
+  MakePackage(Db(u"ExtFiles/SelfUpdate"_s), "touch {db}/ExtFiles/data.txt new\r\n");
+  ReplaceFile(Db(u"ExtFiles/SelfUpdate/.tillon-9f3c01d2e4b5a687.tmp"_s), "x");
+  Run();
+  EXPECT_EQ(ReadFile(Db(u"ExtFiles/data.txt"_s)), "new");
+  EXPECT_FALSE(FileExists(Db(u"ExtFiles/SelfUpdate/.tillon-9f3c01d2e4b5a687.tmp"_s)));
+
+  MakePackage(Db(u"ExtFiles/SelfUpdate"_s), "touch {db}/ExtFiles/data.txt newer\r\n");
+  ReplaceFile(Db(u"ExtFiles/SelfUpdate/.tillon-evil.tmp"_s), "x");
+  user_.ExpectMessage(u"!\nФайла нет в подписанном списке: .tillon-evil.tmp");
+  Run();
+  EXPECT_EQ(ReadFile(Db(u"ExtFiles/data.txt"_s)), "new");
+}
+
 TEST_F(UpdateTest, PackageOfTheAfterPhaseEndsOnceAsDone) {
   MakePackage(Package(), "touch {db}/ExtFiles/data.txt after\r\n", "AFTER_FINISH");
   ReplaceFile(Lists(u"UpdateList.txt"_s), "Pack1\r\n");

@@ -31,6 +31,11 @@ std::optional<QByteArray> TryReadFile(QStringView path);
 // and the new is on the disk on return. A symbolic link is followed; a read-only file is refused.
 void ReplaceFile(QStringView path, QByteArrayView content, FileAccess access = FileAccess::kShared);
 
+// Takes away what a ReplaceFile or CreateNewFile into `folder` left when its process was killed
+// between giving its draft a hidden name and publishing it. Only for a folder that no other process
+// writes into meanwhile, since a draft of a write in progress goes too.
+void RemoveDrafts(QStringView folder);
+
 // As ReplaceFile, but false, with nothing changed, when the name is taken.
 [[nodiscard]] bool CreateNewFile(QStringView path, QByteArrayView content,
                                  FileAccess access = FileAccess::kShared);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QDirIterator>
 #include <QRandomGenerator>
 #include <algorithm>
@@ -23,6 +24,10 @@
 
 namespace tillon {
 namespace {
+
+// A draft's hidden name: the prefix, a random hexadecimal number, the suffix.
+constexpr QStringView kDraftPrefix = u".tillon-";
+constexpr QStringView kDraftSuffix = u".tmp";
 
 // What failed, in the words that the cashier reads: "Ошибка записи файла "<path>": <the system's reason>".
 [[noreturn]] void Fail(QStringView what, QStringView path, int code = errno) {
@@ -183,7 +188,9 @@ class Draft {
 
  private:
   static QString UniqueSibling(QStringView path) {
-    return JoinPath(FolderOf(path), u".tillon-%1.tmp"_s.arg(QRandomGenerator::system()->generate64(), 0, 16));
+    return JoinPath(
+        FolderOf(path),
+        kDraftPrefix + u"%1"_s.arg(QRandomGenerator::system()->generate64(), 0, 16) + kDraftSuffix);
   }
 
   int OpenNameless() const {
@@ -259,6 +266,17 @@ int Replace(QStringView path, QByteArrayView content, FileAccess access) {
 
 void ReplaceFile(QStringView path, QByteArrayView content, FileAccess access) {
   close(Replace(path, content, access));
+}
+
+void RemoveDrafts(QStringView folder) {
+  const QString pattern = kDraftPrefix.toString() + u'*' + kDraftSuffix;
+  for (const QString& name : QDir(folder.toString()).entryList({pattern}, QDir::Files | QDir::Hidden)) {
+    const QStringView number = QStringView(name).sliced(
+        kDraftPrefix.size(), name.size() - kDraftPrefix.size() - kDraftSuffix.size());
+    bool hexadecimal = false;
+    (void)number.toULongLong(&hexadecimal, 16);
+    if (hexadecimal) RemoveFile(JoinPath(folder, name));
+  }
 }
 
 std::unique_ptr<WrittenFile> ReplaceFileKeptOpen(QStringView path, QByteArrayView content,
