@@ -68,7 +68,10 @@ endforeach()
 
 # Without these settings ccache refuses every unit that uses a precompiled header; with them a
 # second checkout hits all that the first one compiled. The source folder's prefix map names the
-# checkout, but it makes every checkout's object the same, so it is kept out of the hash.
+# checkout, but it makes every checkout's object the same, so it is kept out of the hash. An object
+# cached before the map was given has the same hash, so a unit that names its source file (__FILE__,
+# std::source_location) is compiled again only once it or a header it includes changes; the
+# installed-tree test looks for any source file's absolute name.
 find_program(CCACHE ccache)
 if(CCACHE)
   set(CMAKE_CXX_COMPILER_LAUNCHER env CCACHE_SLOPPINESS=pch_defines,time_macros

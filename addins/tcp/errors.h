@@ -4,6 +4,9 @@
 //   Exception: <class>
 //   Condition: <the check as written>      (when there is one)
 //   Description: <what was found>          (when there is one)
+//
+// <file> is the source file's name relative to the source folder ("addins/tcp/log.cpp"), so that
+// the module names no folder of the machine that built it.
 #pragma once
 
 #include <source_location>

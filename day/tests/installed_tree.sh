@@ -66,6 +66,12 @@ mv "$work/installed" "$tree"
 for folder in "$build" "$source"; do
   if found=$(grep -rlF -- "$folder" "$tree"); then fail "these files name $folder: $found"; fi
 done
+# Nor a source file's name under any other folder: the compiler cache may hand back an object that
+# another checkout, or a build from before the names were made relative, compiled.
+tops=$(cd "$source" && for folder in */; do if [[ -f $folder/CMakeLists.txt ]]; then printf "%s|" "${folder%/}"; fi; done)
+if found=$(grep -raoE -- "/[^[:space:][:cntrl:]\"'<>]*/(${tops%|})/[A-Za-z0-9_./-]+\.(cpp|h)" "$tree"); then
+  fail "these files name a source file by a folder of the building machine: $found"
+fi
 # An install rule that matches no file of a folder still makes the folder.
 [[ -z $(find "$tree" -type d -empty) ]] || fail "empty folders were installed: $(find "$tree" -type d -empty)"
 # An empty entry of a run path, as CMake pads one that the install rewrites, makes the loader search

@@ -45,7 +45,7 @@ class EngineOnStandTest : public Base {
   auto With(Action&& action) {
     return stand_.With([&](stand::FiscalRegister& device, stand::RegisterWire&) { return action(device); });
   }
-  // How often the register ran command `code`.
+  // How often the register took command `code`, those that it refused (a `fail` of the stand) included.
   int Runs(uint16_t code) {
     return With([&](stand::FiscalRegister& device) { return device.RunCount(code); });
   }
