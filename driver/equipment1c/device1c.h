@@ -275,7 +275,7 @@ class TDevice1C3 : public TDevice1C {
   void CheckClock();
   void GetDataKKT32(QString& output);
   // 1 registers the register, 2 changes its registration, 3 closes its fiscal drive; any other
-  // type does nothing.
+  // type, and a device of the outside register service or of the cloud, fails with nothing sent.
   void OperationFN32(int type, const QString& parameters);
 
   // Each request overwrites the result, which can be read any number of times until the next.
@@ -335,9 +335,9 @@ class TDevice1C3 : public TDevice1C {
                           QString& status);
   void GetDataKKT2x(QString& output);
   void GetDataKKT22(QString& output);
+  // As OperationFN32, with the registration data of interfaces 2.x and 2.2.
   void OperationFN2x(int type, const QString& parameters);
-  // True when the register path ran.
-  bool OperationFN22(int type, const QString& parameters);
+  void OperationFN22(int type, const QString& parameters);
   void ProcessCheckCorrection2x(const QString& cashier, const QString& package, TCheckOutput2x& output);
   void ProcessCheckCorrection22(const QString& package, TCheckOutput2x& output);
 
@@ -352,6 +352,9 @@ class TDevice1C3 : public TDevice1C {
   void CancelReceipt();
   void LoadFromReg();
   void SaveToReg() const;
+  // Raises -12 on a device without a register of its own (the debug line first), -9 for an
+  // operation type other than 1 to 3.
+  void CheckDriveOperation(int type, QStringView kg_line, QStringView cloud_line) const;
 
   // Runs `attempt`, which registers one document, and answers the drive's number of it. After
   // error 0x2F the register is restarted; the document counts as registered only when the drive

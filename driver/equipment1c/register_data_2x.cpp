@@ -321,8 +321,7 @@ void TDevice1C3::GetDataKKT22(QString& output) {
 }
 
 void TDevice1C3::OperationFN2x(int type, const QString& parameters) {
-  if (IsKg()) return FLogger.Debug(u"KgKKT OperationFN");
-  if (IsCloud()) return FLogger.Debug(u"Orange data OperationFN");
+  CheckDriveOperation(type, u"KgKKT OperationFN", u"Orange data OperationFN");
   SetAdminPassword();
   const FiscalParameters rec = ParseFiscalParameters(parameters);
   const IFiskora49& driver = GetDriver();
@@ -353,15 +352,8 @@ void TDevice1C3::OperationFN2x(int type, const QString& parameters) {
   }
 }
 
-bool TDevice1C3::OperationFN22(int type, const QString& parameters) {
-  if (IsKg()) {
-    FLogger.Debug(u"KgKKT OperationFN22");
-    return false;
-  }
-  if (IsCloud()) {
-    FLogger.Debug(u"Orange data OperationFN22");
-    return false;
-  }
+void TDevice1C3::OperationFN22(int type, const QString& parameters) {
+  CheckDriveOperation(type, u"KgKKT OperationFN22", u"Orange data OperationFN22");
   SetAdminPassword();
   const FiscalParameters rec = ParseFiscalParameters22(parameters);
   FLogger.Debug(u"SaleExcisableGoods "_s + (rec.SaleExcisableGoods ? u"True"_s : u"False"_s));
@@ -410,7 +402,6 @@ bool TDevice1C3::OperationFN22(int type, const QString& parameters) {
     Check(driver.Call(F::FNCloseFiscalMode));
     WaitForPrinting();
   }
-  return true;
 }
 
 void TDevice1C3::ProcessCheckCorrection2x(const QString& cashier, const QString& package,

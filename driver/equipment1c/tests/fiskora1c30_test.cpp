@@ -297,7 +297,7 @@ TEST_F(Fiskora1C30Test, SelectingADeviceBringsItsOwnPassword) {
   }
 }
 
-TEST_F(Fiskora1C30Test, KgModeSucceedsWithNothingSent) {
+TEST_F(Fiskora1C30Test, KgModeSendsNothing) {
   Call(u"УстановитьПараметр", {u"KgKKTEnabled"_s, true});
   const QString device = OpenDevice();
   EXPECT_TRUE(Sell(device, kMixedVatSale));
@@ -306,10 +306,14 @@ TEST_F(Fiskora1C30Test, KgModeSucceedsWithNothingSent) {
   EXPECT_TRUE(Out(2).ToText().isEmpty());
   EXPECT_TRUE(Call(u"ПолучитьПараметрыККТ", {device, QString()}).ToBool());
   EXPECT_TRUE(Out(1).ToText().isEmpty());
-  EXPECT_TRUE(Call(u"ОперацияФН", {device, 1, u"<ParametersFiscal/>"_s}).ToBool());
   EXPECT_TRUE(Call(u"СформироватьЧекКоррекции", {device, u"<CheckPackage/>"_s, QString()}).ToBool());
   EXPECT_TRUE(fake_->events.empty());
   EXPECT_EQ(fake_->opened, 0);
+  // A registration is no trace: 1C would record the register as registered.
+  EXPECT_FALSE(Call(u"ОперацияФН", {device, 1, u"<ParametersFiscal/>"_s}).ToBool());
+  EXPECT_THAT(LastError().toStdString(), HasSubstr("-12 "));
+  EXPECT_THAT(LastError().toStdString(), HasSubstr("Не поддерживается в данной версии драйвера"));
+  EXPECT_TRUE(fake_->events.empty());
 }
 
 // With no answer from the marking system (a negative status) the code is not taken as valid.
