@@ -600,6 +600,8 @@ struct RefusedDriveOperation {
   const char* error;
 };
 
+void PrintTo(const RefusedDriveOperation& row, std::ostream* out) { *out << row.name; }
+
 class DriveOperationRefused : public DriverOnStand,
                               public ::testing::WithParamInterface<RefusedDriveOperation> {};
 
