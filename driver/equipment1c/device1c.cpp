@@ -429,7 +429,8 @@ void TDevice1C::Open3() {
   // The register's own sender address goes with a receipt sent to a buyer whose package names none.
   FSenderEmail = ReadTableStr(18, 1, 15);
   GetFFDVersion();
-  FNonFiscalCheckNumber = ReadCheckNumber(FSerialNumber);
+  QString unread;
+  FNonFiscalCheckNumber = ReadCheckNumber(FSerialNumber, unread).value_or(1);
 }
 
 void TDevice1C::Close() {

@@ -74,6 +74,10 @@ class TDevice1C {
   int FLogoSize = 0;
   int FUserPassword = 0;
   QString FSerialNumber;
+  // The reason why the stored counter could not be read, so that the next number is unknown; and
+  // the register whose number in memory could not be stored after its last document.
+  QString FCheckNumberUnread;
+  std::optional<QString> FUnsavedCheckNumberOf;
   std::array<float, 5> FTax{};  // [1] to [4], percent
   bool FOldKKT = false;
 
@@ -191,10 +195,11 @@ T1CDriverParams ReadLogoValuesArray(const Variant& values);
 QString ValuesArrayToStr(const Variant& values, bool serial);
 QString LogoValuesArrayToStr(const Variant& values);
 
-// The number of the next non-fiscal document, kept per register serial number; 1 when none is kept
-// or the store cannot be read.
-int ReadCheckNumber(const QString& serial_number);
-void WriteCheckNumber(const QString& serial_number, int number);
+// The number of the next non-fiscal document, kept per register serial number; 1 when none is kept.
+// A store that is there but cannot be read gives nothing, and the reason in `error`, which is logged.
+std::optional<int> ReadCheckNumber(const QString& serial_number, QString& error);
+// False, the reason in `error` and logged, when the number could not be stored.
+bool WriteCheckNumber(const QString& serial_number, int number, QString& error);
 
 struct TOutputParametersRec {
   int ShiftNumber = 0, CheckNumber = 0, ShiftClosingCheckNumber = 0;
@@ -351,7 +356,11 @@ class TDevice1C3 : public TDevice1C {
   void CancelAnyCheck();
   void CancelReceipt();
   void LoadFromReg();
-  void SaveToReg() const;
+  // A number that could not be stored stays in memory, to be stored before the next document.
+  void SaveToReg();
+  // Before a non-fiscal document takes its number: raises -8 when the number is unknown, or when
+  // the number kept in memory still cannot be stored, so that no number is printed twice.
+  void CheckNonFiscalNumber();
   // Raises -12 on a device without a register of its own (the debug line first), -9 for an
   // operation type other than 1 to 3.
   void CheckDriveOperation(int type, QStringView kg_line, QStringView cloud_line) const;
