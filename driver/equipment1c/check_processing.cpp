@@ -43,10 +43,7 @@ int TDevice1C3::LastFiscalDocument() const {
 
 void TDevice1C3::ProcessCheck32(bool electronically, const QString& package, bool correction,
                                 QString& output) {
-  if (IsKg()) {
-    FLogger.Debug(u"KgKKT ProcessCheck32");
-    return;
-  }
+  if (IsKg()) RefuseOutsideRegister(u"KgKKT ProcessCheck32");
   if (IsCloud()) {
     output = ProcessCheckOD2(package, correction);
     FLogger.Debug(u"DocumentOutputParameters: "_s + output);

@@ -405,7 +405,7 @@ void TDevice1C::ApplyDeviceParams() const {
 }
 
 void TDevice1C::Open3() {
-  if (IsKg()) return FLogger.Debug(u"Kg KKT Open");
+  if (IsKg()) RefuseOutsideRegister(u"Kg KKT Open");
   if (IsCloud()) return FLogger.Debug(u"Orange data Open");
   Disconnect();
   ApplyDeviceParams();
@@ -447,9 +447,15 @@ void TDevice1C::Disconnect() const {
   GetDriver().Call(F::Disconnect);
 }
 
+void TDevice1C::RefuseOutsideRegister(QStringView line) const {
+  if (!line.isEmpty()) FLogger.Debug(line);
+  RaiseError(kNotSupported, u"Не поддерживается в данной версии драйвера"_s);
+}
+
 QString TDevice1C::DeviceTest2() {
-  if (IsKg() || IsCloud()) {
-    FLogger.Debug(IsKg() ? u"KgKKT DeviceTest2"_s : u"Orange data DeviceTest2"_s);
+  if (IsKg()) RefuseOutsideRegister(u"KgKKT DeviceTest2");
+  if (IsCloud()) {
+    FLogger.Debug(u"Orange data DeviceTest2");
     return u"OK"_s;
   }
   Disconnect();

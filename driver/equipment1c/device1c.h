@@ -86,6 +86,10 @@ class TDevice1C {
 
   bool IsKg() const { return FParams.KgKKTEnabled; }
   bool IsCloud() const { return !FParams.KgKKTEnabled && FParams.ODEnabled; }
+  // A device of the outside register service: this driver sends it nothing, so an operation on it
+  // writes its debug line and fails with -12 rather than answer a success that 1C would take for a
+  // receipt, a shift or a report that no register made.
+  [[noreturn]] void RefuseOutsideRegister(QStringView line = {}) const;
 
   // Nothing for 0; otherwise raises the code with the register's description, after `prefix`
   // and ": " when one is given.

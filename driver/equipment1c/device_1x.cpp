@@ -600,7 +600,7 @@ void TDevice1C3::PrintStringWithWrap(QString text) {
 }
 
 void TDevice1C3::PrintXReport1x() {
-  if (IsKg()) return FLogger.Debug(u"KgKKT PrintXReport");
+  if (IsKg()) RefuseOutsideRegister(u"KgKKT PrintXReport");
   if (IsCloud()) return FLogger.Debug(u"Orange data PrintXReport");
   FLogger.Debug(u"PrintXReport");
   CheckReceiptClosed();
@@ -610,7 +610,7 @@ void TDevice1C3::PrintXReport1x() {
 }
 
 void TDevice1C3::PrintZReport1x() {
-  if (IsKg()) return FLogger.Debug(u"KgKKT PrintZReport");
+  if (IsKg()) RefuseOutsideRegister(u"KgKKT PrintZReport");
   if (IsCloud()) return FLogger.Debug(u"Orange data PrintZReport");
   FLogger.Debug(u"PrintZReport");
   CheckReceiptClosed();
@@ -639,7 +639,7 @@ void TDevice1C3::ContinuePrinting() {
 }
 
 void TDevice1C3::OpenCashDrawer1x(int drawer) {
-  if (IsKg()) return FLogger.Debug(u"KgKKT OpenCashDrawer");
+  if (IsKg()) RefuseOutsideRegister(u"KgKKT OpenCashDrawer");
   if (IsCloud()) return FLogger.Debug(u"Orange data OpenCashDrawer");
   const auto port = HoldPort();
   SetAdminPassword();
@@ -648,7 +648,7 @@ void TDevice1C3::OpenCashDrawer1x(int drawer) {
 }
 
 void TDevice1C3::OpenSession() {
-  if (IsKg()) return FLogger.Debug(u"KgKKT OpenSession");
+  if (IsKg()) RefuseOutsideRegister(u"KgKKT OpenSession");
   if (IsCloud()) return FLogger.Debug(u"Orange data OpenSession");
   const auto port = HoldPort();
   SetAdminPassword();

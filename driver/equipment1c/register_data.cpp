@@ -10,7 +10,7 @@ namespace F = fiskora;
 
 void TDevice1C3::GetDataKKT32(QString& output) {
   FLogger.Debug(u"GetDataKKT");
-  if (IsKg()) return FLogger.Debug(u"KgKKT GetDataKKT32");
+  if (IsKg()) RefuseOutsideRegister(u"KgKKT GetDataKKT32");
   if (IsCloud()) {
     FLogger.Debug(u"Orange data GetDataKKT32");
     output = TableParametersToXML(ReadTableParametersOD(), FParams.FormatVersion);
@@ -109,8 +109,9 @@ QString TDevice1C3::ReadAutomaticNumber(int table) const {
 void TDevice1C3::CheckDriveOperation(int type, QStringView kg_line, QStringView cloud_line) const {
   // 1C records the register as registered, re-registered or closed on a true answer: one that
   // carries nothing out fails before anything reaches the register.
-  if (IsKg() || IsCloud()) {
-    FLogger.Debug(IsKg() ? kg_line : cloud_line);
+  if (IsKg()) RefuseOutsideRegister(kg_line);
+  if (IsCloud()) {
+    FLogger.Debug(cloud_line);
     RaiseError(kNotSupported, u"Не поддерживается в данной версии драйвера"_s);
   }
   if (type < 1 || type > 3) {

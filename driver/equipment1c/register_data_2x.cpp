@@ -195,7 +195,7 @@ void SetRegisterAttributes(pugi::xml_node node, const RegisterAttributes& data) 
 
 void TDevice1C3::GetCurrentStatus2x(int32_t& check_number, int32_t& session_number, int32_t& session_state,
                                     QString& status) {
-  if (IsKg()) return FLogger.Debug(u"KgKKT Get current status");
+  if (IsKg()) RefuseOutsideRegister(u"KgKKT Get current status");
   if (IsCloud()) {
     FLogger.Debug(u"Orange data Get current status");
     session_state = 2;
@@ -250,7 +250,7 @@ void TDevice1C3::GetDataKKT2x(QString& output) {
 }
 
 void TDevice1C3::GetDataKKT22(QString& output) {
-  if (IsKg()) return FLogger.Debug(u"KgKKT GetDataKKT22");
+  if (IsKg()) RefuseOutsideRegister(u"KgKKT GetDataKKT22");
   pugi::xml_document document;
   pugi::xml_node node = document.append_child("Parameters");
   if (IsCloud()) {
@@ -443,7 +443,7 @@ void TDevice1C3::ProcessCheckCorrection2x(const QString& cashier, const QString&
 }
 
 void TDevice1C3::ProcessCheckCorrection22(const QString& package, TCheckOutput2x& output) {
-  if (IsKg()) return FLogger.Debug(u"KgKKT ProcessCheckCorrection22 Data: "_s + package);
+  if (IsKg()) RefuseOutsideRegister(u"KgKKT ProcessCheckCorrection22 Data: "_s + package);
   if (IsCloud()) {
     FLogger.Debug(u"ProcessCheckCorrection Orange Data: "_s + package);
     const TCloudCheckResult22 result = ProcessCheckCorrectionOD(FParams, package);

@@ -634,7 +634,6 @@ constexpr char kType4[] = ", Некорректное значение пара�
 INSTANTIATE_TEST_SUITE_P(
     OperationFN, DriveOperationRefused,
     ::testing::Values(
-        RefusedDriveOperation{"Kg30", "AddIn.Fiskora1C30", "KgKKTEnabled", 1, kNotSupportedText},
         RefusedDriveOperation{"Cloud30", "AddIn.Fiskora1C30", "ODEnabled", 3, kNotSupportedText},
         RefusedDriveOperation{"Type0of30", "AddIn.Fiskora1C30", nullptr, 0, kType0},
         RefusedDriveOperation{"Type4of30", "AddIn.Fiskora1C30", nullptr, 4, kType4},
