@@ -274,7 +274,7 @@ void TDevice1C3::CloseFiscalCheck(const std::array<Currency, 17>& summs, bool us
     WaitForPrinting();
   } else {
     FeedAndCut();
-    FNonFiscalCheckNumber = FNonFiscalCheckNumber >= 9999 ? 1 : FNonFiscalCheckNumber + 1;
+    NextNonFiscalNumber();
   }
   FIsOpenedCheck = false;
 }

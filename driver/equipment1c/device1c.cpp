@@ -260,6 +260,7 @@ void TDevice1C::OpenCheck(bool fiscal, bool is_return, bool cancel_open) {
   if (cancel_open && IsPrinterRecOpened()) Check(GetDriver().Call(F::SysAdminCancelCheck));
   SetAdminPassword();
   if (FParams.EnableNonFiscalHeader) {
+    CheckNonFiscalNumber();
     GetDriver().Set(F::DocumentName, u"Нефискальный документ"_s);
     GetDriver().Set(F::DocumentNumber, FNonFiscalCheckNumber);
     Check(GetDriver().Call(F::PrintDocumentTitle));
@@ -270,7 +271,7 @@ void TDevice1C::OpenCheck(bool fiscal, bool is_return, bool cancel_open) {
 
 void TDevice1C::CloseCheck() {
   FeedAndCut();
-  FNonFiscalCheckNumber = FNonFiscalCheckNumber >= 9999 ? 1 : FNonFiscalCheckNumber + 1;
+  NextNonFiscalNumber();
   FIsOpenedCheck = false;
 }
 
@@ -429,8 +430,7 @@ void TDevice1C::Open3() {
   // The register's own sender address goes with a receipt sent to a buyer whose package names none.
   FSenderEmail = ReadTableStr(18, 1, 15);
   GetFFDVersion();
-  QString unread;
-  FNonFiscalCheckNumber = ReadCheckNumber(FSerialNumber, unread).value_or(1);
+  LoadFromReg();
 }
 
 void TDevice1C::Close() {

@@ -170,6 +170,16 @@ class TDevice1C {
   void PrintDepartmentReport();
 
  protected:
+  // The number of the next non-fiscal document, read for the register's serial number.
+  void LoadFromReg();
+  // A number that could not be stored stays in memory, to be stored before the next document.
+  void SaveToReg();
+  // Before a non-fiscal document takes its number: raises -8 when the number is unknown, or when
+  // the number kept in memory still cannot be stored, so that no number is printed twice.
+  void CheckNonFiscalNumber();
+  // After a non-fiscal document: the next number, 1 after 9999, stored.
+  void NextNonFiscalNumber();
+
   TDevices1C& FOwner;
   TLogger FLogger;
 };
@@ -359,12 +369,6 @@ class TDevice1C3 : public TDevice1C {
   bool PrintDiscountOrCharge(const QString& text);
   void CancelAnyCheck();
   void CancelReceipt();
-  void LoadFromReg();
-  // A number that could not be stored stays in memory, to be stored before the next document.
-  void SaveToReg();
-  // Before a non-fiscal document takes its number: raises -8 when the number is unknown, or when
-  // the number kept in memory still cannot be stored, so that no number is printed twice.
-  void CheckNonFiscalNumber();
   // Raises -12 on a device without a register of its own (the debug line first), -9 for an
   // operation type other than 1 to 3.
   void CheckDriveOperation(int type, QStringView kg_line, QStringView cloud_line) const;

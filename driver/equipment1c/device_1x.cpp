@@ -194,7 +194,7 @@ bool WriteCheckNumber(const QString& serial_number, int number, QString& error) 
   }
 }
 
-void TDevice1C3::LoadFromReg() {
+void TDevice1C::LoadFromReg() {
   if (FUnsavedCheckNumberOf) {
     // The number in memory is newer than the stored one; another register's is stored now if it can.
     if (*FUnsavedCheckNumberOf == FSerialNumber) return;
@@ -208,7 +208,7 @@ void TDevice1C3::LoadFromReg() {
   }
 }
 
-void TDevice1C3::SaveToReg() {
+void TDevice1C::SaveToReg() {
   QString error;
   if (WriteCheckNumber(FSerialNumber, FNonFiscalCheckNumber, error)) {
     FUnsavedCheckNumberOf.reset();
@@ -217,7 +217,12 @@ void TDevice1C3::SaveToReg() {
   }
 }
 
-void TDevice1C3::CheckNonFiscalNumber() {
+void TDevice1C::NextNonFiscalNumber() {
+  FNonFiscalCheckNumber = FNonFiscalCheckNumber >= 9999 ? 1 : FNonFiscalCheckNumber + 1;
+  SaveToReg();
+}
+
+void TDevice1C::CheckNonFiscalNumber() {
   // The store may have come back since the open.
   if (!FCheckNumberUnread.isEmpty()) LoadFromReg();
   if (!FCheckNumberUnread.isEmpty()) RaiseError(kOtherError, FCheckNumberUnread);
@@ -454,8 +459,7 @@ void TDevice1C3::CloseCheck1x(double cash, double card, double credit, double ce
     PrintAndWait(F::CloseCheck);
   } else {
     PrintAndWait(F::FinishDocument);
-    FNonFiscalCheckNumber = FNonFiscalCheckNumber >= 9999 ? 1 : FNonFiscalCheckNumber + 1;
-    SaveToReg();
+    NextNonFiscalNumber();
   }
   FIsOpenedCheck = false;
 }
