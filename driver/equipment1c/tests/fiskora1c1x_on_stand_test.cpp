@@ -41,14 +41,7 @@ class Fiskora1C1xOnStand : public DriverOnStand {
   // the connection; returns the device.
   std::string Open11(
       TillHost& host, const std::function<void()>& before_connect = [] {}) {
-    host.Attach("AddIn.Fiskora1C11", "kkt");
-    for (const auto& [name, value] : std::vector<std::pair<std::string, Json>>{{"ConnectionType", 6},
-                                                                               {"IPAddress", "127.0.0.1"},
-                                                                               {"TCPPort", stand_.ServeTcp()},
-                                                                               {"Timeout", 2000},
-                                                                               {"AdminPassword", 30}}) {
-      EXPECT_EQ(host.Call("kkt", "УстановитьПараметр", {name, value}), true) << name;
-    }
+    Attach(host, "AddIn.Fiskora1C11");
     before_connect();
     const Json opened = host.Send({{"call", "Подключить"}, {"on", "kkt"}, {"args", {""}}});
     EXPECT_EQ(opened.value("value", Json()), true) << opened.dump();
@@ -65,23 +58,7 @@ class Fiskora1C1xOnStand : public DriverOnStand {
     EXPECT_EQ(answer("НапечататьНефискСтроку", {device, "Текст"}), true);
     return {opened, answer("ЗакрытьЧек", {device, 0.0, 0.0, 0.0, 0.0})};
   }
-  // The numbers of the non-fiscal documents that the stand printed, in order.
-  std::vector<int> PrintedNumbers() {
-    return On([](stand::FiscalRegister& register_) {
-      std::vector<int> numbers;
-      const QString title = u"Нефискальный документ №"_s;
-      for (const QString& line : register_.Tape()) {
-        if (line.startsWith(title)) numbers.push_back(line.mid(title.size()).toInt());
-      }
-      return numbers;
-    });
-  }
   static QString CountersFile() { return JoinPath(StateFolder(), u"registry/user.txt"); }
-  static std::optional<int32_t> StoredNumber() {
-    const auto counters = ReadRegistry(RegistryRoot::kCurrentUser, u"\\SOFTWARE\\KorvelT\\Fiskora\\Params1C");
-    if (!counters || counters->ValueNames().size() != 1) return std::nullopt;
-    return counters->Integer(counters->ValueNames().front());
-  }
 };
 
 TEST_F(Fiskora1C1xOnStand, Interface10OpensByItsValuesArrayAndSellsAtTwoRates) {

@@ -590,6 +590,38 @@ TEST_F(Fiskora1C2xOnStand, Interface2xSettingsTestActionsAndTextDocument) {
 namespace tillon {
 namespace {
 
+// A titled text document of interface 3.0 takes the next number of non-fiscal documents, which is
+// stored after each one: a new process goes on from it, and after 9999 comes 1.
+TEST_F(Fiskora1C2xOnStand, Interface30TextDocumentsAreNumberedAcrossProcesses) {
+  const auto print = [&](TillHost& host, int documents) {
+    Attach(host, "AddIn.Fiskora1C30");
+    ASSERT_EQ(host.Call("kkt", "УстановитьПараметр", {"EnableNonFiscalHeader", true}), true);
+    const Json opened = host.Send({{"call", "Подключить"}, {"on", "kkt"}, {"args", {""}}});
+    ASSERT_EQ(opened.value("value", Json()), true) << opened.dump();
+    const Json device = opened["args"][0];
+    const char document[] = R"(<Document><Positions><TextString Text="Слип оплаты"/></Positions></Document>)";
+    for (int n = 0; n < documents; ++n) {
+      const Json printed =
+          host.Send({{"call", "НапечататьТекстовыйДокумент"}, {"on", "kkt"}, {"args", {device, document}}});
+      EXPECT_EQ(printed.value("value", Json()), true) << printed.dump();
+    }
+  };
+  print(host_, 2);
+  EXPECT_EQ(PrintedNumbers(), (std::vector<int>{1, 2}));
+  EXPECT_EQ(StoredNumber(), 3);
+  TillHost next;
+  print(next, 1);
+  EXPECT_EQ(PrintedNumbers(), (std::vector<int>{1, 2, 3}));
+
+  ASSERT_TRUE(StoredNumber().has_value());
+  UpdateRegistry(RegistryRoot::kCurrentUser, u"\\SOFTWARE\\KorvelT\\Fiskora\\Params1C",
+                 [](RegistryKey& key) { key.SetInteger(key.ValueNames().front(), 9999); });
+  TillHost last;
+  print(last, 2);
+  EXPECT_EQ(PrintedNumbers(), (std::vector<int>{1, 2, 3, 9999, 1}));
+  EXPECT_EQ(StoredNumber(), 2);
+}
+
 // A fiscal-drive operation that a device cannot carry out: the adapter of `prog_id` on a device
 // with `setting` on answers `type` with false and `error`, and nothing reaches the register.
 struct RefusedDriveOperation {
