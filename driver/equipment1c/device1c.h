@@ -177,7 +177,8 @@ class TDevice1C {
   // Before a non-fiscal document takes its number: raises -8 when the number is unknown, or when
   // the number kept in memory still cannot be stored, so that no number is printed twice.
   void CheckNonFiscalNumber();
-  // After a non-fiscal document: the next number, 1 after 9999, stored.
+  // After a non-fiscal document: the next number, 1 after 9999, stored; nothing while the number is
+  // unknown.
   void NextNonFiscalNumber();
 
   TDevices1C& FOwner;

@@ -218,6 +218,11 @@ void TDevice1C::SaveToReg() {
 }
 
 void TDevice1C::NextNonFiscalNumber() {
+  // A document without its title may close while the stored number is unknown: it goes on from the
+  // store if that can be read by now, and otherwise stores nothing, so that a guess never overwrites
+  // the stored number and a titled document is refused until the store can be read.
+  if (!FCheckNumberUnread.isEmpty()) LoadFromReg();
+  if (!FCheckNumberUnread.isEmpty()) return;
   FNonFiscalCheckNumber = FNonFiscalCheckNumber >= 9999 ? 1 : FNonFiscalCheckNumber + 1;
   SaveToReg();
 }

@@ -2,9 +2,14 @@
 // the register stand on TCP.
 #include <gmock/gmock.h>
 
+#include <QFile>
+
 #include <regex>
 
 #include "driver/equipment1c/tests/driver_on_stand.h"
+#include "platform/storage/files.h"
+#include "platform/storage/folders.h"
+#include "platform/storage/paths.h"
 
 namespace tillon {
 namespace {
@@ -590,36 +595,70 @@ TEST_F(Fiskora1C2xOnStand, Interface2xSettingsTestActionsAndTextDocument) {
 namespace tillon {
 namespace {
 
-// A titled text document of interface 3.0 takes the next number of non-fiscal documents, which is
-// stored after each one: a new process goes on from it, and after 9999 comes 1.
-TEST_F(Fiskora1C2xOnStand, Interface30TextDocumentsAreNumberedAcrossProcesses) {
-  const auto print = [&](TillHost& host, int documents) {
+// Text documents of interface 3.0, each process of tillhost one till's session.
+class TextDocuments30OnStand : public DriverOnStand {
+ protected:
+  // Interface 3.0 on `host`, the document title on or off, connected, `before_connect` run just
+  // before the connection; returns the device.
+  Json Open30(
+      TillHost& host, bool title, const std::function<void()>& before_connect = [] {}) {
     Attach(host, "AddIn.Fiskora1C30");
-    ASSERT_EQ(host.Call("kkt", "УстановитьПараметр", {"EnableNonFiscalHeader", true}), true);
+    EXPECT_EQ(host.Call("kkt", "УстановитьПараметр", {"EnableNonFiscalHeader", title}), true);
+    before_connect();
     const Json opened = host.Send({{"call", "Подключить"}, {"on", "kkt"}, {"args", {""}}});
-    ASSERT_EQ(opened.value("value", Json()), true) << opened.dump();
-    const Json device = opened["args"][0];
+    EXPECT_EQ(opened.value("value", Json()), true) << opened.dump();
+    return opened["args"][0];
+  }
+  // Prints `documents` text documents on `device` of `host`, each told true.
+  static void Print(TillHost& host, const Json& device, int documents) {
     const char document[] = R"(<Document><Positions><TextString Text="Слип оплаты"/></Positions></Document>)";
     for (int n = 0; n < documents; ++n) {
       const Json printed =
           host.Send({{"call", "НапечататьТекстовыйДокумент"}, {"on", "kkt"}, {"args", {device, document}}});
       EXPECT_EQ(printed.value("value", Json()), true) << printed.dump();
     }
-  };
-  print(host_, 2);
+  }
+  static QString CountersFile() { return JoinPath(StateFolder(), u"registry/user.txt"); }
+};
+
+// A titled text document takes the next number of non-fiscal documents, which is stored after each
+// one: a new process goes on from it, and after 9999 comes 1.
+TEST_F(TextDocuments30OnStand, AreNumberedAcrossProcesses) {
+  Print(host_, Open30(host_, true), 2);
   EXPECT_EQ(PrintedNumbers(), (std::vector<int>{1, 2}));
   EXPECT_EQ(StoredNumber(), 3);
   TillHost next;
-  print(next, 1);
+  Print(next, Open30(next, true), 1);
   EXPECT_EQ(PrintedNumbers(), (std::vector<int>{1, 2, 3}));
 
   ASSERT_TRUE(StoredNumber().has_value());
   UpdateRegistry(RegistryRoot::kCurrentUser, u"\\SOFTWARE\\KorvelT\\Fiskora\\Params1C",
                  [](RegistryKey& key) { key.SetInteger(key.ValueNames().front(), 9999); });
   TillHost last;
-  print(last, 2);
+  Print(last, Open30(last, true), 2);
   EXPECT_EQ(PrintedNumbers(), (std::vector<int>{1, 2, 3, 9999, 1}));
   EXPECT_EQ(StoredNumber(), 2);
+}
+
+// A document without its title, closed while the number could not be read at the connection,
+// goes on from the store once that can be read, and never stores a number of its own guess over it.
+TEST_F(TextDocuments30OnStand, AnUntitledDocumentNeverStoresAGuessedNumber) {
+  Print(host_, Open30(host_, true), 2);
+  ASSERT_EQ(StoredNumber(), 3);
+  const QByteArray stored = ReadFile(CountersFile());
+  TillHost untitled;
+  // The driver below reads its own settings when it is made.
+  const Json device = Open30(untitled, false, [&] {
+    RemoveFile(CountersFile());
+    ASSERT_TRUE(QFile::link(u"/proc/self/mem"_s, CountersFile()));
+  });
+  RemoveFile(CountersFile());
+  ReplaceFile(CountersFile(), stored);
+  Print(untitled, device, 1);
+  EXPECT_EQ(StoredNumber(), 4);
+  TillHost titled;
+  Print(titled, Open30(titled, true), 1);
+  EXPECT_EQ(PrintedNumbers(), (std::vector<int>{1, 2, 4}));
 }
 
 // A fiscal-drive operation that a device cannot carry out: the adapter of `prog_id` on a device
