@@ -43,10 +43,7 @@ int TDevice1C3::LastFiscalDocument() const {
 
 void TDevice1C3::ProcessCheck32(bool electronically, const QString& package, bool correction,
                                 QString& output) {
-  if (IsKg()) {
-    FLogger.Debug(u"KgKKT ProcessCheck32");
-    return;
-  }
+  if (IsKg()) RefuseOutsideRegister(u"KgKKT ProcessCheck32");
   if (IsCloud()) {
     output = ProcessCheckOD2(package, correction);
     FLogger.Debug(u"DocumentOutputParameters: "_s + output);
@@ -277,7 +274,7 @@ void TDevice1C3::CloseFiscalCheck(const std::array<Currency, 17>& summs, bool us
     WaitForPrinting();
   } else {
     FeedAndCut();
-    FNonFiscalCheckNumber = FNonFiscalCheckNumber >= 9999 ? 1 : FNonFiscalCheckNumber + 1;
+    NextNonFiscalNumber();
   }
   FIsOpenedCheck = false;
 }

@@ -260,6 +260,7 @@ void TDevice1C::OpenCheck(bool fiscal, bool is_return, bool cancel_open) {
   if (cancel_open && IsPrinterRecOpened()) Check(GetDriver().Call(F::SysAdminCancelCheck));
   SetAdminPassword();
   if (FParams.EnableNonFiscalHeader) {
+    CheckNonFiscalNumber();
     GetDriver().Set(F::DocumentName, u"Нефискальный документ"_s);
     GetDriver().Set(F::DocumentNumber, FNonFiscalCheckNumber);
     Check(GetDriver().Call(F::PrintDocumentTitle));
@@ -270,7 +271,7 @@ void TDevice1C::OpenCheck(bool fiscal, bool is_return, bool cancel_open) {
 
 void TDevice1C::CloseCheck() {
   FeedAndCut();
-  FNonFiscalCheckNumber = FNonFiscalCheckNumber >= 9999 ? 1 : FNonFiscalCheckNumber + 1;
+  NextNonFiscalNumber();
   FIsOpenedCheck = false;
 }
 
@@ -405,7 +406,7 @@ void TDevice1C::ApplyDeviceParams() const {
 }
 
 void TDevice1C::Open3() {
-  if (IsKg()) return FLogger.Debug(u"Kg KKT Open");
+  if (IsKg()) RefuseOutsideRegister(u"Kg KKT Open");
   if (IsCloud()) return FLogger.Debug(u"Orange data Open");
   Disconnect();
   ApplyDeviceParams();
@@ -429,7 +430,7 @@ void TDevice1C::Open3() {
   // The register's own sender address goes with a receipt sent to a buyer whose package names none.
   FSenderEmail = ReadTableStr(18, 1, 15);
   GetFFDVersion();
-  FNonFiscalCheckNumber = ReadCheckNumber(FSerialNumber);
+  LoadFromReg();
 }
 
 void TDevice1C::Close() {
@@ -446,9 +447,15 @@ void TDevice1C::Disconnect() const {
   GetDriver().Call(F::Disconnect);
 }
 
+void TDevice1C::RefuseOutsideRegister(QStringView line) const {
+  if (!line.isEmpty()) FLogger.Debug(line);
+  RaiseError(kNotSupported, u"Не поддерживается в данной версии драйвера"_s);
+}
+
 QString TDevice1C::DeviceTest2() {
-  if (IsKg() || IsCloud()) {
-    FLogger.Debug(IsKg() ? u"KgKKT DeviceTest2"_s : u"Orange data DeviceTest2"_s);
+  if (IsKg()) RefuseOutsideRegister(u"KgKKT DeviceTest2");
+  if (IsCloud()) {
+    FLogger.Debug(u"Orange data DeviceTest2");
     return u"OK"_s;
   }
   Disconnect();

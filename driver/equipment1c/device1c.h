@@ -74,6 +74,10 @@ class TDevice1C {
   int FLogoSize = 0;
   int FUserPassword = 0;
   QString FSerialNumber;
+  // The reason why the stored counter could not be read, so that the next number is unknown; and
+  // the register whose number in memory could not be stored after its last document.
+  QString FCheckNumberUnread;
+  std::optional<QString> FUnsavedCheckNumberOf;
   std::array<float, 5> FTax{};  // [1] to [4], percent
   bool FOldKKT = false;
 
@@ -82,6 +86,10 @@ class TDevice1C {
 
   bool IsKg() const { return FParams.KgKKTEnabled; }
   bool IsCloud() const { return !FParams.KgKKTEnabled && FParams.ODEnabled; }
+  // A device of the outside register service: this driver sends it nothing, so an operation on it
+  // writes its debug line and fails with -12 rather than answer a success that 1C would take for a
+  // receipt, a shift or a report that no register made.
+  [[noreturn]] void RefuseOutsideRegister(QStringView line = {}) const;
 
   // Nothing for 0; otherwise raises the code with the register's description, after `prefix`
   // and ": " when one is given.
@@ -162,6 +170,17 @@ class TDevice1C {
   void PrintDepartmentReport();
 
  protected:
+  // The number of the next non-fiscal document, read for the register's serial number.
+  void LoadFromReg();
+  // A number that could not be stored stays in memory, to be stored before the next document.
+  void SaveToReg();
+  // Before a non-fiscal document takes its number: raises -8 when the number is unknown, or when
+  // the number kept in memory still cannot be stored, so that no number is printed twice.
+  void CheckNonFiscalNumber();
+  // After a non-fiscal document: the next number, 1 after 9999, stored; nothing while the number is
+  // unknown.
+  void NextNonFiscalNumber();
+
   TDevices1C& FOwner;
   TLogger FLogger;
 };
@@ -191,10 +210,11 @@ T1CDriverParams ReadLogoValuesArray(const Variant& values);
 QString ValuesArrayToStr(const Variant& values, bool serial);
 QString LogoValuesArrayToStr(const Variant& values);
 
-// The number of the next non-fiscal document, kept per register serial number; 1 when none is kept
-// or the store cannot be read.
-int ReadCheckNumber(const QString& serial_number);
-void WriteCheckNumber(const QString& serial_number, int number);
+// The number of the next non-fiscal document, kept per register serial number; 1 when none is kept.
+// A store that is there but cannot be read gives nothing, and the reason in `error`, which is logged.
+std::optional<int> ReadCheckNumber(const QString& serial_number, QString& error);
+// False, the reason in `error` and logged, when the number could not be stored.
+bool WriteCheckNumber(const QString& serial_number, int number, QString& error);
 
 struct TOutputParametersRec {
   int ShiftNumber = 0, CheckNumber = 0, ShiftClosingCheckNumber = 0;
@@ -275,7 +295,7 @@ class TDevice1C3 : public TDevice1C {
   void CheckClock();
   void GetDataKKT32(QString& output);
   // 1 registers the register, 2 changes its registration, 3 closes its fiscal drive; any other
-  // type does nothing.
+  // type, and a device of the outside register service or of the cloud, fails with nothing sent.
   void OperationFN32(int type, const QString& parameters);
 
   // Each request overwrites the result, which can be read any number of times until the next.
@@ -335,9 +355,9 @@ class TDevice1C3 : public TDevice1C {
                           QString& status);
   void GetDataKKT2x(QString& output);
   void GetDataKKT22(QString& output);
+  // As OperationFN32, with the registration data of interfaces 2.x and 2.2.
   void OperationFN2x(int type, const QString& parameters);
-  // True when the register path ran.
-  bool OperationFN22(int type, const QString& parameters);
+  void OperationFN22(int type, const QString& parameters);
   void ProcessCheckCorrection2x(const QString& cashier, const QString& package, TCheckOutput2x& output);
   void ProcessCheckCorrection22(const QString& package, TCheckOutput2x& output);
 
@@ -350,8 +370,9 @@ class TDevice1C3 : public TDevice1C {
   bool PrintDiscountOrCharge(const QString& text);
   void CancelAnyCheck();
   void CancelReceipt();
-  void LoadFromReg();
-  void SaveToReg() const;
+  // Raises -12 on a device without a register of its own (the debug line first), -9 for an
+  // operation type other than 1 to 3.
+  void CheckDriveOperation(int type, QStringView kg_line, QStringView cloud_line) const;
 
   // Runs `attempt`, which registers one document, and answers the drive's number of it. After
   // error 0x2F the register is restarted; the document counts as registered only when the drive

@@ -170,28 +170,74 @@ QString LogoValuesArrayToStr(const Variant& values) {
   return text;
 }
 
-int ReadCheckNumber(const QString& serial_number) {
+std::optional<int> ReadCheckNumber(const QString& serial_number, QString& error) {
   try {
     const std::optional<RegistryKey> key = ReadRegistry(RegistryRoot::kCurrentUser, kCountersKey);
     if (!key) return 1;
     return key->Integer(serial_number).value_or(1);
-  } catch (const std::exception& error) {
-    GlobalLogger().Error(u"Ошибка чтения параметров: "_s + QString::fromUtf8(error.what()));
-    return 1;
+  } catch (const std::exception& failure) {
+    error = u"Ошибка чтения параметров: "_s + QString::fromUtf8(failure.what());
+    GlobalLogger().Error(error);
+    return std::nullopt;
   }
 }
 
-void WriteCheckNumber(const QString& serial_number, int number) {
+bool WriteCheckNumber(const QString& serial_number, int number, QString& error) {
   try {
     UpdateRegistry(RegistryRoot::kCurrentUser, kCountersKey,
                    [&](RegistryKey& key) { key.SetInteger(serial_number, number); });
-  } catch (const std::exception& error) {
-    GlobalLogger().Error(u"Ошибка записи параметров: "_s + QString::fromUtf8(error.what()));
+    return true;
+  } catch (const std::exception& failure) {
+    error = u"Ошибка записи параметров: "_s + QString::fromUtf8(failure.what());
+    GlobalLogger().Error(error);
+    return false;
   }
 }
 
-void TDevice1C3::LoadFromReg() { FNonFiscalCheckNumber = ReadCheckNumber(FSerialNumber); }
-void TDevice1C3::SaveToReg() const { WriteCheckNumber(FSerialNumber, FNonFiscalCheckNumber); }
+void TDevice1C::LoadFromReg() {
+  if (FUnsavedCheckNumberOf) {
+    // The number in memory is newer than the stored one; another register's is stored now if it can.
+    if (*FUnsavedCheckNumberOf == FSerialNumber) return;
+    QString error;
+    WriteCheckNumber(*FUnsavedCheckNumberOf, FNonFiscalCheckNumber, error);
+    FUnsavedCheckNumberOf.reset();
+  }
+  FCheckNumberUnread.clear();
+  if (const std::optional<int> number = ReadCheckNumber(FSerialNumber, FCheckNumberUnread)) {
+    FNonFiscalCheckNumber = *number;
+  }
+}
+
+void TDevice1C::SaveToReg() {
+  QString error;
+  if (WriteCheckNumber(FSerialNumber, FNonFiscalCheckNumber, error)) {
+    FUnsavedCheckNumberOf.reset();
+  } else {
+    FUnsavedCheckNumberOf = FSerialNumber;
+  }
+}
+
+void TDevice1C::NextNonFiscalNumber() {
+  // A document without its title may close while the stored number is unknown: it goes on from the
+  // store if that can be read by now, and otherwise stores nothing, so that a guess never overwrites
+  // the stored number and a titled document is refused until the store can be read.
+  if (!FCheckNumberUnread.isEmpty()) LoadFromReg();
+  if (!FCheckNumberUnread.isEmpty()) return;
+  FNonFiscalCheckNumber = FNonFiscalCheckNumber >= 9999 ? 1 : FNonFiscalCheckNumber + 1;
+  SaveToReg();
+}
+
+void TDevice1C::CheckNonFiscalNumber() {
+  // The store may have come back since the open.
+  if (!FCheckNumberUnread.isEmpty()) LoadFromReg();
+  if (!FCheckNumberUnread.isEmpty()) RaiseError(kOtherError, FCheckNumberUnread);
+  if (FUnsavedCheckNumberOf) {
+    QString error;
+    if (!WriteCheckNumber(*FUnsavedCheckNumberOf, FNonFiscalCheckNumber, error))
+      RaiseError(kOtherError, error);
+    FUnsavedCheckNumberOf.reset();
+  }
+}
 
 void TDevice1C3::SetParams(const T1CDriverParams& p) {
   if (p.ConnectionType >= -7 && p.ConnectionType <= -1) {
@@ -269,6 +315,8 @@ void TDevice1C3::Assign(const TDevice1C3& other) {
   FIsOpenedCheck = other.FIsOpenedCheck;
   FLineLength = other.FLineLength;
   FNonFiscalCheckNumber = other.FNonFiscalCheckNumber;
+  FCheckNumberUnread = other.FCheckNumberUnread;
+  FUnsavedCheckNumberOf = other.FUnsavedCheckNumberOf;
   FParams.AdminPassword = other.FParams.AdminPassword;
   FUserPassword = other.FUserPassword;
   FLogoSize = other.FLogoSize;
@@ -356,6 +404,7 @@ void TDevice1C3::ProgramPayNames() {
 void TDevice1C3::OpenCheck1x(bool fiscal, bool is_return, bool cancel_open, int32_t& check_number,
                              int32_t& session_number) {
   const auto port = HoldPort();
+  if (!fiscal) CheckNonFiscalNumber();
   const IFiskora49& driver = GetDriver();
   SetAdminPassword();
   WaitForPrinting();
@@ -415,8 +464,7 @@ void TDevice1C3::CloseCheck1x(double cash, double card, double credit, double ce
     PrintAndWait(F::CloseCheck);
   } else {
     PrintAndWait(F::FinishDocument);
-    FNonFiscalCheckNumber = FNonFiscalCheckNumber >= 9999 ? 1 : FNonFiscalCheckNumber + 1;
-    SaveToReg();
+    NextNonFiscalNumber();
   }
   FIsOpenedCheck = false;
 }
@@ -561,7 +609,7 @@ void TDevice1C3::PrintStringWithWrap(QString text) {
 }
 
 void TDevice1C3::PrintXReport1x() {
-  if (IsKg()) return FLogger.Debug(u"KgKKT PrintXReport");
+  if (IsKg()) RefuseOutsideRegister(u"KgKKT PrintXReport");
   if (IsCloud()) return FLogger.Debug(u"Orange data PrintXReport");
   FLogger.Debug(u"PrintXReport");
   CheckReceiptClosed();
@@ -571,7 +619,7 @@ void TDevice1C3::PrintXReport1x() {
 }
 
 void TDevice1C3::PrintZReport1x() {
-  if (IsKg()) return FLogger.Debug(u"KgKKT PrintZReport");
+  if (IsKg()) RefuseOutsideRegister(u"KgKKT PrintZReport");
   if (IsCloud()) return FLogger.Debug(u"Orange data PrintZReport");
   FLogger.Debug(u"PrintZReport");
   CheckReceiptClosed();
@@ -600,7 +648,7 @@ void TDevice1C3::ContinuePrinting() {
 }
 
 void TDevice1C3::OpenCashDrawer1x(int drawer) {
-  if (IsKg()) return FLogger.Debug(u"KgKKT OpenCashDrawer");
+  if (IsKg()) RefuseOutsideRegister(u"KgKKT OpenCashDrawer");
   if (IsCloud()) return FLogger.Debug(u"Orange data OpenCashDrawer");
   const auto port = HoldPort();
   SetAdminPassword();
@@ -609,7 +657,7 @@ void TDevice1C3::OpenCashDrawer1x(int drawer) {
 }
 
 void TDevice1C3::OpenSession() {
-  if (IsKg()) return FLogger.Debug(u"KgKKT OpenSession");
+  if (IsKg()) RefuseOutsideRegister(u"KgKKT OpenSession");
   if (IsCloud()) return FLogger.Debug(u"Orange data OpenSession");
   const auto port = HoldPort();
   SetAdminPassword();

@@ -76,7 +76,7 @@ struct PrintedLine {
 
 void TDevice1C3::ProcessCheck2x(const QString& cashier, bool electronically, const QString& package,
                                 TCheckOutput2x& output) {
-  if (IsKg()) return FLogger.Debug(u"Kg KKT Process check");
+  if (IsKg()) RefuseOutsideRegister(u"Kg KKT Process check");
   if (IsCloud()) {
     const TCloudCheckResult22 result = ProcessCheckOD(FParams, FFFDVersion, FOwner.FBPOVersion, package);
     output = {result.CheckNumber, result.SessionNumber, result.FiscalSign, result.AddressSiteInspections};
@@ -401,7 +401,7 @@ bool OfdTimeout(const IFiskora49& driver) { return (driver.Get(F::FNWarningFlags
 }  // namespace
 
 void TDevice1C3::OpenShiftFN22(const QString& input, QString& output, int32_t& session, int32_t& document) {
-  if (IsKg()) return FLogger.Debug(u"KgKKT OpenShiftFN22");
+  if (IsKg()) RefuseOutsideRegister(u"KgKKT OpenShiftFN22");
   if (IsCloud()) {
     FLogger.Debug(u"Orange data OpenShiftFN22");
     session = document = 1;
@@ -429,7 +429,7 @@ void TDevice1C3::OpenShiftFN22(const QString& input, QString& output, int32_t& s
 }
 
 void TDevice1C3::CloseShiftFN22(const QString& input, QString& output, int32_t& session, int32_t& document) {
-  if (IsKg()) return FLogger.Debug(u"KgKKT CloseShiftFN22");
+  if (IsKg()) RefuseOutsideRegister(u"KgKKT CloseShiftFN22");
   if (IsCloud()) {
     FLogger.Debug(u"Orange data CloseShiftFN22");
     session = document = 1;
@@ -468,7 +468,7 @@ void TDevice1C3::ReportCurrentStatusOfSettelements() {
 }
 
 void TDevice1C3::ReportCurrentStatusOfSettelements22(const QString& input, QString& output) {
-  if (IsKg()) return FLogger.Debug(u"KgKKT ReportCurrentStatusOfSettelements22");
+  if (IsKg()) RefuseOutsideRegister(u"KgKKT ReportCurrentStatusOfSettelements22");
   if (IsCloud()) {
     FLogger.Debug(u"Orange data ReportCurrentStatusOfSettelements22");
     output = CloseSessionOutput({});
@@ -494,7 +494,7 @@ void TDevice1C3::ReportCurrentStatusOfSettelements22(const QString& input, QStri
 
 void TDevice1C3::CashInOutcome2x(const QString& cashier, double amount) {
   if (IsKg())
-    return FLogger.Debug(FOwner.FBPOVersion == 22 ? u"KgKKT data CashInOutcome" : u"KgKKT CashInOutcome");
+    RefuseOutsideRegister(FOwner.FBPOVersion == 22 ? u"KgKKT data CashInOutcome" : u"KgKKT CashInOutcome");
   if (IsCloud()) return FLogger.Debug(u"Orange data CashInOutcome");
   SetAdminPassword();
   const auto port = HoldPort();
@@ -508,7 +508,7 @@ void TDevice1C3::CashInOutcome2x(const QString& cashier, double amount) {
 }
 
 void TDevice1C3::PrintXReport2x() {
-  if (IsKg()) return FLogger.Debug(u"KgKKT PrintXReport");
+  if (IsKg()) RefuseOutsideRegister(u"KgKKT PrintXReport");
   if (IsCloud()) return FLogger.Debug(u"Orange data PrintXReport");
   SetAdminPassword();
   Check(GetDriver().Call(F::PrintReportWithoutCleaning));

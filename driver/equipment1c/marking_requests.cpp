@@ -80,7 +80,7 @@ QString TProcessingKMResult::ToXML() const {
 }
 
 void TDevice1C3::RequestKM(const QString& xml, QString& result) {
-  if (IsKg()) return FLogger.Debug(u"KgKKT RequestKM");
+  if (IsKg()) RefuseOutsideRegister(u"KgKKT RequestKM");
   TRequestKM request;
   request.Load(xml);
   if (IsCloud()) {
@@ -169,7 +169,7 @@ void TDevice1C3::ODRequestKM(const TRequestKM& request, bool& checking, bool& ch
 }
 
 void TDevice1C3::GetProcessingKMResult(QString& result, int32_t& status) {
-  if (IsKg()) return FLogger.Debug(u"KgKKT GetProcessingKMResult");
+  if (IsKg()) RefuseOutsideRegister(u"KgKKT GetProcessingKMResult");
   if (IsCloud()) {
     FLogger.Debug(u"OD GetProcessingKMResult");
     if (!FODCheckKMStatus) throw Error(u"Не была произведена проверка КМ"_s);
@@ -201,8 +201,7 @@ void TDevice1C3::ConfirmKM(const QString& guid, int type) {
   (void)guid;
   if (IsCloud()) return FLogger.Debug(u"OD ConfirmKM "_s + QString::number(type));
   FLogger.Debug(u"ConfirmKM "_s + QString::number(type));
-  // In Kg mode nothing reaches the register.
-  if (IsKg()) return;
+  if (IsKg()) RefuseOutsideRegister();
   Check(GetDriver().Call(type == 0 ? F::FNAcceptMakringCode : F::FNDeclineMarkingCode));
 }
 

@@ -10,7 +10,7 @@ namespace F = fiskora;
 
 void TDevice1C3::GetDataKKT32(QString& output) {
   FLogger.Debug(u"GetDataKKT");
-  if (IsKg()) return FLogger.Debug(u"KgKKT GetDataKKT32");
+  if (IsKg()) RefuseOutsideRegister(u"KgKKT GetDataKKT32");
   if (IsCloud()) {
     FLogger.Debug(u"Orange data GetDataKKT32");
     output = TableParametersToXML(ReadTableParametersOD(), FParams.FormatVersion);
@@ -106,9 +106,22 @@ QString TDevice1C3::ReadAutomaticNumber(int table) const {
   return driver.Call(F::ReadTable) == 0 ? driver.Get(F::ValueOfFieldString) : QString();
 }
 
+void TDevice1C3::CheckDriveOperation(int type, QStringView kg_line, QStringView cloud_line) const {
+  // 1C records the register as registered, re-registered or closed on a true answer: one that
+  // carries nothing out fails before anything reaches the register.
+  if (IsKg()) RefuseOutsideRegister(kg_line);
+  if (IsCloud()) {
+    FLogger.Debug(cloud_line);
+    RaiseError(kNotSupported, u"Не поддерживается в данной версии драйвера"_s);
+  }
+  if (type < 1 || type > 3) {
+    RaiseError(kInvalidProperty,
+               u"Некорректное значение параметра \"OperationType\": "_s + QString::number(type));
+  }
+}
+
 void TDevice1C3::OperationFN32(int type, const QString& parameters) {
-  if (IsKg()) return FLogger.Debug(u"KgKKT OperationFN22");
-  if (IsCloud()) return FLogger.Debug(u"Orange data OperationFN22");
+  CheckDriveOperation(type, u"KgKKT OperationFN22", u"Orange data OperationFN22");
   FLogger.Debug(u"OperationFN "_s + parameters);
   SetAdminPassword();
   const TTableParametersRec rec = XMLToTableParameters(parameters);

@@ -195,7 +195,7 @@ void SetRegisterAttributes(pugi::xml_node node, const RegisterAttributes& data) 
 
 void TDevice1C3::GetCurrentStatus2x(int32_t& check_number, int32_t& session_number, int32_t& session_state,
                                     QString& status) {
-  if (IsKg()) return FLogger.Debug(u"KgKKT Get current status");
+  if (IsKg()) RefuseOutsideRegister(u"KgKKT Get current status");
   if (IsCloud()) {
     FLogger.Debug(u"Orange data Get current status");
     session_state = 2;
@@ -250,7 +250,7 @@ void TDevice1C3::GetDataKKT2x(QString& output) {
 }
 
 void TDevice1C3::GetDataKKT22(QString& output) {
-  if (IsKg()) return FLogger.Debug(u"KgKKT GetDataKKT22");
+  if (IsKg()) RefuseOutsideRegister(u"KgKKT GetDataKKT22");
   pugi::xml_document document;
   pugi::xml_node node = document.append_child("Parameters");
   if (IsCloud()) {
@@ -321,8 +321,7 @@ void TDevice1C3::GetDataKKT22(QString& output) {
 }
 
 void TDevice1C3::OperationFN2x(int type, const QString& parameters) {
-  if (IsKg()) return FLogger.Debug(u"KgKKT OperationFN");
-  if (IsCloud()) return FLogger.Debug(u"Orange data OperationFN");
+  CheckDriveOperation(type, u"KgKKT OperationFN", u"Orange data OperationFN");
   SetAdminPassword();
   const FiscalParameters rec = ParseFiscalParameters(parameters);
   const IFiskora49& driver = GetDriver();
@@ -353,15 +352,8 @@ void TDevice1C3::OperationFN2x(int type, const QString& parameters) {
   }
 }
 
-bool TDevice1C3::OperationFN22(int type, const QString& parameters) {
-  if (IsKg()) {
-    FLogger.Debug(u"KgKKT OperationFN22");
-    return false;
-  }
-  if (IsCloud()) {
-    FLogger.Debug(u"Orange data OperationFN22");
-    return false;
-  }
+void TDevice1C3::OperationFN22(int type, const QString& parameters) {
+  CheckDriveOperation(type, u"KgKKT OperationFN22", u"Orange data OperationFN22");
   SetAdminPassword();
   const FiscalParameters rec = ParseFiscalParameters22(parameters);
   FLogger.Debug(u"SaleExcisableGoods "_s + (rec.SaleExcisableGoods ? u"True"_s : u"False"_s));
@@ -410,7 +402,6 @@ bool TDevice1C3::OperationFN22(int type, const QString& parameters) {
     Check(driver.Call(F::FNCloseFiscalMode));
     WaitForPrinting();
   }
-  return true;
 }
 
 void TDevice1C3::ProcessCheckCorrection2x(const QString& cashier, const QString& package,
@@ -452,7 +443,7 @@ void TDevice1C3::ProcessCheckCorrection2x(const QString& cashier, const QString&
 }
 
 void TDevice1C3::ProcessCheckCorrection22(const QString& package, TCheckOutput2x& output) {
-  if (IsKg()) return FLogger.Debug(u"KgKKT ProcessCheckCorrection22 Data: "_s + package);
+  if (IsKg()) RefuseOutsideRegister(u"KgKKT ProcessCheckCorrection22 Data: "_s + package);
   if (IsCloud()) {
     FLogger.Debug(u"ProcessCheckCorrection Orange Data: "_s + package);
     const TCloudCheckResult22 result = ProcessCheckCorrectionOD(FParams, package);

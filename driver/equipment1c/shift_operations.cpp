@@ -106,7 +106,7 @@ TOutputParametersRec TDevice1C3::ReadOutputParameters() const {
 }
 
 void TDevice1C3::OpenShift32(const QString& input, QString& output) {
-  if (IsKg()) return FLogger.Debug(u"KgKKT OpenSession32");
+  if (IsKg()) RefuseOutsideRegister(u"KgKKT OpenSession32");
   if (IsCloud()) return CloudOutput(u"Orange data OpenSession", output);
   FLogger.Debug(u"OpenShift "_s + input);
   const TInputParametersRec rec = XMLToInputParameters(input);
@@ -121,7 +121,7 @@ void TDevice1C3::OpenShift32(const QString& input, QString& output) {
 }
 
 void TDevice1C3::CloseShiftFN32(const QString& input, QString& output) {
-  if (IsKg()) return FLogger.Debug(u"KgKKT CloseShiftFN32");
+  if (IsKg()) RefuseOutsideRegister(u"KgKKT CloseShiftFN32");
   if (IsCloud()) return CloudOutput(u"Orange data CloseShiftFN32", output);
   FLogger.Debug(u"CloseShiftFN32 "_s + input);
   const TInputParametersRec rec = XMLToInputParameters(input);
@@ -137,7 +137,7 @@ void TDevice1C3::CloseShiftFN32(const QString& input, QString& output) {
 }
 
 void TDevice1C3::GetCurrentStatus32(const QString& input, QString& output) {
-  if (IsKg()) return FLogger.Debug(u"KgKKT Get current status");
+  if (IsKg()) RefuseOutsideRegister(u"KgKKT Get current status");
   if (IsCloud()) return CloudOutput(u"Orange data Get current status", output);
   FLogger.Debug(u"GetCurrentStatus32 "_s + input);
   XMLToInputParameters(input);
@@ -146,7 +146,7 @@ void TDevice1C3::GetCurrentStatus32(const QString& input, QString& output) {
 }
 
 void TDevice1C3::ReportCurrentStatusOfSettlements32(const QString& input, QString& output) {
-  if (IsKg()) return FLogger.Debug(u"KgKKT ReportCurrentStatusOfSettlements32");
+  if (IsKg()) RefuseOutsideRegister(u"KgKKT ReportCurrentStatusOfSettlements32");
   if (IsCloud()) return CloudOutput(u"Orange data ReportCurrentStatusOfSettlements32", output);
   FLogger.Debug(u"ReportCurrentStatusOfSettlements32 "_s + input);
   CancelCheckIfOpened();
@@ -160,7 +160,7 @@ void TDevice1C3::ReportCurrentStatusOfSettlements32(const QString& input, QStrin
 }
 
 void TDevice1C3::PrintXReport32(const QString& input) {
-  if (IsKg()) return FLogger.Debug(u"KgKKT PrintXReport32");
+  if (IsKg()) RefuseOutsideRegister(u"KgKKT PrintXReport32");
   if (IsCloud()) return FLogger.Debug(u"Orange data PrintXReport32");
   FLogger.Debug(u"PrintXReport "_s + input);
   const TInputParametersRec rec = XMLToInputParameters(input);
@@ -170,7 +170,7 @@ void TDevice1C3::PrintXReport32(const QString& input) {
 }
 
 void TDevice1C3::PrintTextDocument32(const QString& xml) {
-  if (IsKg()) return FLogger.Debug(u"KgKKT PrintTextDocument");
+  if (IsKg()) RefuseOutsideRegister(u"KgKKT PrintTextDocument");
   if (IsCloud()) return FLogger.Debug(u"Orange data PrintTextDocument");
   FLogger.Debug(u"PrintTextDocument: "_s + xml);
   // The document is read before anything is printed: a malformed one opens nothing.
@@ -238,7 +238,7 @@ void TDevice1C3::CheckClock() {
 }
 
 void TDevice1C3::CashInOutcome32(double amount, const QString& input) {
-  if (IsKg()) return FLogger.Debug(u"KgKKT CashInOutcome");
+  if (IsKg()) RefuseOutsideRegister(u"KgKKT CashInOutcome");
   if (IsCloud()) return FLogger.Debug(u"Orange data CashInOutcome");
   FLogger.Debug(input);
   const TInputParametersRec rec = XMLToInputParameters(input);

@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "host/testing/till_host.h"
 #include "platform/io/process.h"
+#include "platform/storage/registry.h"
 #include "platform/testing/testing.h"
 #include "stands/register/register_stand.h"
 
@@ -34,13 +36,16 @@ class DriverOnStand : public ::testing::Test {
 
  protected:
   // Attaches the interface `prog_id` and points it at the stand, with the administrator's password.
-  void Attach(const char* prog_id) {
-    host_.Attach(prog_id, "kkt");
-    Param("ConnectionType", 6);
-    Param("IPAddress", "127.0.0.1");
-    Param("TCPPort", stand_.ServeTcp());
-    Param("Timeout", 2000);
-    Param("AdminPassword", 30);
+  void Attach(const char* prog_id) { Attach(host_, prog_id); }
+  void Attach(TillHost& host, const char* prog_id) {
+    host.Attach(prog_id, "kkt");
+    for (const auto& [name, value] : std::vector<std::pair<std::string, Json>>{{"ConnectionType", 6},
+                                                                               {"IPAddress", "127.0.0.1"},
+                                                                               {"TCPPort", stand_.ServeTcp()},
+                                                                               {"Timeout", 2000},
+                                                                               {"AdminPassword", 30}}) {
+      ASSERT_EQ(host.Call("kkt", "УстановитьПараметр", {name, value}), true) << name;
+    }
   }
   void Param(const std::string& name, const Json& value) {
     ASSERT_EQ(host_.Call("kkt", "УстановитьПараметр", {name, value}), true);
@@ -70,6 +75,24 @@ class DriverOnStand : public ::testing::Test {
   // is armed on the stand: 1C is told `fault.told`, the drive holds one receipt more exactly when it
   // is told true, and no receipt is left open. Returns the call's arguments.
   Json SellUnder(const ReceiptFault& fault, const std::function<std::pair<Json, Json>()>& sell);
+  // The numbers of the non-fiscal documents that the stand printed, in order.
+  std::vector<int> PrintedNumbers() {
+    return On([](stand::FiscalRegister& register_) {
+      std::vector<int> numbers;
+      const QString title = u"Нефискальный документ №"_s;
+      for (const QString& line : register_.Tape()) {
+        if (line.startsWith(title)) numbers.push_back(line.mid(title.size()).toInt());
+      }
+      return numbers;
+    });
+  }
+  // The number of the next non-fiscal document that the driver stored for the one register.
+  static std::optional<int32_t> StoredNumber() {
+    const auto counters = ReadRegistry(RegistryRoot::kCurrentUser, u"\\SOFTWARE\\KorvelT\\Fiskora\\Params1C");
+    if (!counters || counters->ValueNames().size() != 1) return std::nullopt;
+    return counters->Integer(counters->ValueNames().front());
+  }
+
   // A cash-in of 10.50 on `device` goes through and adds to the register's cash.
   void ExpectACashIn(const std::string& device, const char* cashier);
 

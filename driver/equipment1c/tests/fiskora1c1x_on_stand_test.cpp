@@ -2,7 +2,13 @@
 // register stand on TCP; 1.0 takes its settings in a values array of the 1C stand.
 #include <gmock/gmock.h>
 
+#include <QDir>
+#include <QFile>
+
 #include "driver/equipment1c/tests/driver_on_stand.h"
+#include "platform/storage/files.h"
+#include "platform/storage/folders.h"
+#include "platform/storage/paths.h"
 #include "platform/storage/registry.h"
 #include "platform/testing/testing.h"
 #include "stands/register/register_stand.h"
@@ -30,6 +36,29 @@ class Fiskora1C1xOnStand : public DriverOnStand {
       ASSERT_EQ(added.value("ok", false), true) << added.dump();
     }
   }
+
+  // Interface 1.1 on `host`, set up for the stand and connected, `before_connect` run just before
+  // the connection; returns the device.
+  std::string Open11(
+      TillHost& host, const std::function<void()>& before_connect = [] {}) {
+    Attach(host, "AddIn.Fiskora1C11");
+    before_connect();
+    const Json opened = host.Send({{"call", "Подключить"}, {"on", "kkt"}, {"args", {""}}});
+    EXPECT_EQ(opened.value("value", Json()), true) << opened.dump();
+    return opened.value("args", Json::array()).at(0).get<std::string>();
+  }
+  // Opens a non-fiscal document on `host`, prints a line and closes it: what 1C was told of the
+  // open and of the close.
+  std::pair<Json, Json> NonFiscalDocument(TillHost& host, const std::string& device) {
+    const auto answer = [&](const std::string& member, const std::vector<Json>& args) {
+      return host.Send({{"call", member}, {"on", "kkt"}, {"args", args}}).value("value", Json());
+    };
+    const Json opened = answer("ОткрытьЧек", {device, false, false, false, 0, 0});
+    if (opened != true) return {opened, Json()};
+    EXPECT_EQ(answer("НапечататьНефискСтроку", {device, "Текст"}), true);
+    return {opened, answer("ЗакрытьЧек", {device, 0.0, 0.0, 0.0, 0.0})};
+  }
+  static QString CountersFile() { return JoinPath(StateFolder(), u"registry/user.txt"); }
 };
 
 TEST_F(Fiskora1C1xOnStand, Interface10OpensByItsValuesArrayAndSellsAtTwoRates) {
@@ -153,6 +182,71 @@ TEST_F(Fiskora1C1xOnStand, Interface11TakesItsParametersAndSells) {
   EXPECT_EQ(length, true) << LastError();
   EXPECT_GT(width[1].get<int>(), 0);
   EXPECT_EQ(Call("НапечататьОтчетСГашением", {device}).first, true) << LastError();
+}
+
+// The numbering of non-fiscal documents goes on in the next process, which reads the store.
+TEST_F(Fiskora1C1xOnStand, NonFiscalNumberingGoesOnInANewProcess) {
+  const std::string device = Open11(host_);
+  EXPECT_EQ(NonFiscalDocument(host_, device), std::pair(Json(true), Json(true)));
+  EXPECT_EQ(NonFiscalDocument(host_, device), std::pair(Json(true), Json(true)));
+  TillHost next;
+  const std::string again = Open11(next);
+  EXPECT_EQ(NonFiscalDocument(next, again), std::pair(Json(true), Json(true)));
+  EXPECT_EQ(PrintedNumbers(), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(StoredNumber(), 4);
+}
+
+// A store that is there but cannot be read leaves the next number unknown: a non-fiscal document
+// is refused rather than given a number that may have been printed, and a fiscal receipt goes on.
+// Once the store can be read again, the numbering goes on from it.
+TEST_F(Fiskora1C1xOnStand, AnUnreadableCounterRefusesANonFiscalDocument) {
+  const std::string device = Open11(host_);
+  EXPECT_EQ(NonFiscalDocument(host_, device), std::pair(Json(true), Json(true)));
+  const QByteArray stored = ReadFile(CountersFile());
+  TillHost next;
+  // The driver below reads its own settings when it is made.
+  const std::string again = Open11(next, [&] {
+    RemoveFile(CountersFile());
+    ASSERT_TRUE(QFile::link(u"/proc/self/mem"_s, CountersFile()));
+  });
+  const auto call = [&](const std::string& member, const std::vector<Json>& args) {
+    return next.Send({{"call", member}, {"on", "kkt"}, {"args", args}});
+  };
+  ASSERT_EQ(call("ОткрытьЧек", {again, true, false, true, 0, 0}).value("value", Json()), true);
+  EXPECT_EQ(call("ОтменитьЧек", {again}).value("value", Json()), true);
+  EXPECT_EQ(NonFiscalDocument(next, again).first, false);
+  const Json error = call("ПолучитьОшибку", {""});
+  EXPECT_EQ(error.value("value", Json()), -8) << error.dump();
+  EXPECT_THAT(error["args"][0].get<std::string>(),
+              ::testing::StartsWith("FFFFFFF8h, Ошибка чтения параметров: "));
+  EXPECT_EQ(PrintedNumbers(), std::vector<int>{1});
+
+  RemoveFile(CountersFile());
+  ReplaceFile(CountersFile(), stored);
+  EXPECT_EQ(NonFiscalDocument(next, again), std::pair(Json(true), Json(true)));
+  EXPECT_EQ(PrintedNumbers(), (std::vector<int>{1, 2}));
+  EXPECT_EQ(StoredNumber(), 3);
+}
+
+// A number that cannot be stored after its document is kept in memory, and the document is no
+// failure; the next non-fiscal document stores it first and is refused while that cannot be done,
+// so that no process after this one prints a number again.
+TEST_F(Fiskora1C1xOnStand, ACounterThatCannotBeStoredIsStoredBeforeTheNextDocument) {
+  const std::string device = Open11(host_);
+  EXPECT_EQ(NonFiscalDocument(host_, device), std::pair(Json(true), Json(true)));
+  const QString lock = JoinPath(StateFolder(), u"registry/user.lock");
+  RemoveFile(lock);
+  MakeFolders(lock);  // the store's lock cannot be taken: nothing can be written
+  EXPECT_EQ(NonFiscalDocument(host_, device), std::pair(Json(true), Json(true))) << LastError();
+  EXPECT_EQ(StoredNumber(), 2) << "the store is still read";
+  EXPECT_EQ(NonFiscalDocument(host_, device).first, false);
+  EXPECT_THAT(LastError(), ::testing::StartsWith("-8 FFFFFFF8h, Ошибка записи параметров: "));
+  EXPECT_EQ(PrintedNumbers(), (std::vector<int>{1, 2}));
+
+  ASSERT_TRUE(QDir(lock).removeRecursively());
+  EXPECT_EQ(NonFiscalDocument(host_, device), std::pair(Json(true), Json(true))) << LastError();
+  EXPECT_EQ(PrintedNumbers(), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(StoredNumber(), 4);
 }
 
 }  // namespace

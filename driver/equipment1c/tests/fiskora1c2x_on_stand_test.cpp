@@ -2,9 +2,14 @@
 // the register stand on TCP.
 #include <gmock/gmock.h>
 
+#include <QFile>
+
 #include <regex>
 
 #include "driver/equipment1c/tests/driver_on_stand.h"
+#include "platform/storage/files.h"
+#include "platform/storage/folders.h"
+#include "platform/storage/paths.h"
 
 namespace tillon {
 namespace {
@@ -582,6 +587,185 @@ TEST_F(Fiskora1C2xOnStand, Interface2xSettingsTestActionsAndTextDocument) {
     return std::find(register_.Tape().begin(), register_.Tape().end(), u"Слип оплаты"_s) !=
            register_.Tape().end();
   }));
+}
+
+}  // namespace
+}  // namespace tillon
+
+namespace tillon {
+namespace {
+
+// Text documents of interface 3.0, each process of tillhost one till's session.
+class TextDocuments30OnStand : public DriverOnStand {
+ protected:
+  // Interface 3.0 on `host`, the document title on or off, connected, `before_connect` run just
+  // before the connection; returns the device.
+  Json Open30(
+      TillHost& host, bool title, const std::function<void()>& before_connect = [] {}) {
+    Attach(host, "AddIn.Fiskora1C30");
+    EXPECT_EQ(host.Call("kkt", "УстановитьПараметр", {"EnableNonFiscalHeader", title}), true);
+    before_connect();
+    const Json opened = host.Send({{"call", "Подключить"}, {"on", "kkt"}, {"args", {""}}});
+    EXPECT_EQ(opened.value("value", Json()), true) << opened.dump();
+    return opened["args"][0];
+  }
+  // Prints `documents` text documents on `device` of `host`, each told true.
+  static void Print(TillHost& host, const Json& device, int documents) {
+    const char document[] = R"(<Document><Positions><TextString Text="Слип оплаты"/></Positions></Document>)";
+    for (int n = 0; n < documents; ++n) {
+      const Json printed =
+          host.Send({{"call", "НапечататьТекстовыйДокумент"}, {"on", "kkt"}, {"args", {device, document}}});
+      EXPECT_EQ(printed.value("value", Json()), true) << printed.dump();
+    }
+  }
+  static QString CountersFile() { return JoinPath(StateFolder(), u"registry/user.txt"); }
+};
+
+// A titled text document takes the next number of non-fiscal documents, which is stored after each
+// one: a new process goes on from it, and after 9999 comes 1.
+TEST_F(TextDocuments30OnStand, AreNumberedAcrossProcesses) {
+  Print(host_, Open30(host_, true), 2);
+  EXPECT_EQ(PrintedNumbers(), (std::vector<int>{1, 2}));
+  EXPECT_EQ(StoredNumber(), 3);
+  TillHost next;
+  Print(next, Open30(next, true), 1);
+  EXPECT_EQ(PrintedNumbers(), (std::vector<int>{1, 2, 3}));
+
+  ASSERT_TRUE(StoredNumber().has_value());
+  UpdateRegistry(RegistryRoot::kCurrentUser, u"\\SOFTWARE\\KorvelT\\Fiskora\\Params1C",
+                 [](RegistryKey& key) { key.SetInteger(key.ValueNames().front(), 9999); });
+  TillHost last;
+  Print(last, Open30(last, true), 2);
+  EXPECT_EQ(PrintedNumbers(), (std::vector<int>{1, 2, 3, 9999, 1}));
+  EXPECT_EQ(StoredNumber(), 2);
+}
+
+// A document without its title, closed while the number could not be read at the connection,
+// goes on from the store once that can be read, and never stores a number of its own guess over it.
+TEST_F(TextDocuments30OnStand, AnUntitledDocumentNeverStoresAGuessedNumber) {
+  Print(host_, Open30(host_, true), 2);
+  ASSERT_EQ(StoredNumber(), 3);
+  const QByteArray stored = ReadFile(CountersFile());
+  TillHost untitled;
+  // The driver below reads its own settings when it is made.
+  const Json device = Open30(untitled, false, [&] {
+    RemoveFile(CountersFile());
+    ASSERT_TRUE(QFile::link(u"/proc/self/mem"_s, CountersFile()));
+  });
+  RemoveFile(CountersFile());
+  ReplaceFile(CountersFile(), stored);
+  Print(untitled, device, 1);
+  EXPECT_EQ(StoredNumber(), 4);
+  TillHost titled;
+  Print(titled, Open30(titled, true), 1);
+  EXPECT_EQ(PrintedNumbers(), (std::vector<int>{1, 2, 4}));
+}
+
+// A fiscal-drive operation that a device cannot carry out: the adapter of `prog_id` on a device
+// with `setting` on answers `type` with false and `error`, and nothing reaches the register.
+struct RefusedDriveOperation {
+  const char* name;
+  const char* prog_id;
+  const char* setting;  // a Boolean setting to turn on, or none
+  int type;
+  const char* error;
+};
+
+void PrintTo(const RefusedDriveOperation& row, std::ostream* out) { *out << row.name; }
+
+class DriveOperationRefused : public DriverOnStand,
+                              public ::testing::WithParamInterface<RefusedDriveOperation> {};
+
+constexpr char kNotSupportedText[] = ", Не поддерживается в данной версии драйвера";
+
+TEST_P(DriveOperationRefused, AnswersFalseAndSendsNothing) {
+  const RefusedDriveOperation& row = GetParam();
+  Attach(row.prog_id);
+  if (row.setting != nullptr) Param(row.setting, true);
+  const std::string device = Open();
+  const int before = On([](stand::FiscalRegister& register_) { return register_.TotalRuns(); });
+  const std::string interface = row.prog_id;
+  const char* parameters = interface == "AddIn.Fiskora1C30"
+                               ? R"(<ParametersFiscal CashierName="Петров" INN="7700000099"/>)"
+                               : R"(<Parameters CashierName="Петров" VATIN="7700000099"/>)";
+  const std::vector<Json> args = interface == "AddIn.Fiskora1C17"
+                                     ? std::vector<Json>{device, row.type, "Петров", parameters}
+                                     : std::vector<Json>{device, row.type, parameters};
+  EXPECT_EQ(Call("ОперацияФН", args).first, false);
+  const std::string error = LastError();
+  EXPECT_EQ(error.substr(error.find(','), std::string::npos), row.error) << error;
+  EXPECT_EQ(error.substr(0, 3), row.setting != nullptr ? "-12" : "-9 ") << error;
+  EXPECT_EQ(On([](stand::FiscalRegister& register_) { return register_.TotalRuns(); }), before)
+      << "no password, no cashier's name, no report";
+}
+
+constexpr char kType0[] = ", Некорректное значение параметра \"OperationType\": 0";
+constexpr char kType4[] = ", Некорректное значение параметра \"OperationType\": 4";
+
+INSTANTIATE_TEST_SUITE_P(
+    OperationFN, DriveOperationRefused,
+    ::testing::Values(
+        RefusedDriveOperation{"Cloud30", "AddIn.Fiskora1C30", "ODEnabled", 3, kNotSupportedText},
+        RefusedDriveOperation{"Type0of30", "AddIn.Fiskora1C30", nullptr, 0, kType0},
+        RefusedDriveOperation{"Type4of30", "AddIn.Fiskora1C30", nullptr, 4, kType4},
+        RefusedDriveOperation{"Cloud22", "AddIn.Fiskora1C22", "ODEnabled", 1, kNotSupportedText},
+        RefusedDriveOperation{"Type0of22", "AddIn.Fiskora1C22", nullptr, 0, kType0},
+        RefusedDriveOperation{"Type4of22", "AddIn.Fiskora1C22", nullptr, 4, kType4},
+        RefusedDriveOperation{"Type4of2x", "AddIn.Fiskora1C17", nullptr, 4, kType4}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The fiscal parameters of interface 2.2 for a registration: taxpayer, registration number, the
+// operator, the simplified tax system and the excisable-goods sign.
+constexpr char kFiscalParameters22[] =
+    R"(<Parameters CashierName="Петров" CashierVATIN="770000000002" KKTNumber="0000000002012345"
+       OFDOrganizationName="ОФД-2" VATIN="7700000099" AddressSettle="г. Тверь" PlaceSettle="Киоск"
+       TaxVariant="1" SignOfAgent="" OrganizationName="ООО Василёк" OFDVATIN="7700000002"
+       SaleExcisableGoods="true"/>)";
+
+// A registration of interface 2.2 writes the data into the fiscal-data table, begins the report,
+// sends its tags into it and builds it: the drive holds the report with the new taxpayer number.
+TEST_F(Fiskora1C2xOnStand, Interface22RegistersTheRegister) {
+  Attach("AddIn.Fiskora1C22");
+  const std::string device = Open();
+  ASSERT_EQ(Call("ОперацияФН", {device, 1, kFiscalParameters22}).first, true) << LastError();
+  On([](stand::FiscalRegister& register_) {
+    EXPECT_EQ(register_.RunCount(0xFF05), 1);  // begun
+    EXPECT_EQ(register_.RunCount(0xFF06), 1);  // built
+    EXPECT_EQ(register_.RunCount(0xFF08), 0);  // nothing cancelled
+    const auto& report = register_.DriveDocuments().back();
+    EXPECT_EQ(report.type, 1);
+    EXPECT_TRUE(report.tlv.contains(QByteArray::fromHex("26040100") + '\x02'));  // 1062: simplified
+    const auto& row = register_.FindTable(18)->cells[0];
+    EXPECT_TRUE(row[1].value.startsWith("7700000099"));
+    EXPECT_TRUE(row[2].value.startsWith("0000000002012345"));
+    EXPECT_GE(register_.RunCount(0x1E), 7);    // the fiscal-data table's fields
+    EXPECT_EQ(register_.RunCount(0xFF0C), 2);  // 1207, the excisable goods, and 1203, the cashier's
+  });
+}
+
+// A registration whose table write the register refuses cancels the drive's document and reports
+// the table's error, not the cancel's.
+TEST_F(Fiskora1C2xOnStand, Interface22RegistrationThatCannotWriteItsTableCancels) {
+  Attach("AddIn.Fiskora1C22");
+  const std::string device = Open();
+  const size_t documents = On([](stand::FiscalRegister& register_) {
+    // Once the first field of the fiscal-data table is written (the cashier's name went before),
+    // the register refuses every table write, the driver's repeats among them.
+    register_.OnExecute([&register_](const QByteArray& data, const QByteArray&) {
+      if (static_cast<uint8_t>(data[0]) == 0x1E && data.size() > 5 && data[5] == 18)
+        register_.FailEvery(0x1E, 0x33);
+    });
+    return register_.DriveDocuments().size();
+  });
+  EXPECT_EQ(Call("ОперацияФН", {device, 1, kFiscalParameters22}).first, false);
+  EXPECT_THAT(LastError(), HasSubstr("51 33h, "));
+  On([&](stand::FiscalRegister& register_) {
+    register_.OnExecute({});
+    register_.FailEvery(0x1E, 0);
+    EXPECT_EQ(register_.RunCount(0xFF08), 1);
+    EXPECT_EQ(register_.RunCount(0xFF06), 0);
+    EXPECT_EQ(register_.DriveDocuments().size(), documents);
+  });
 }
 
 }  // namespace

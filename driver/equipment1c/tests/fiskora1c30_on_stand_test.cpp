@@ -294,8 +294,6 @@ TEST_F(Fiskora1C30OnStand, RegisterDataAndItsRegistration) {
     EXPECT_TRUE(report.tlv.contains(QByteArray::fromHex("e9030100") + '\x20'));
     return 0;
   });
-  // A type that is no operation does nothing and succeeds.
-  EXPECT_EQ(Call("ОперацияФН", {device, 4, parameters}).first, true);
   EXPECT_EQ(Call("ОперацияФН", {device, 1, "<Other/>"}).first, false);
   EXPECT_THAT(LastError(), HasSubstr("Wrong XML parameters Table"));
 }

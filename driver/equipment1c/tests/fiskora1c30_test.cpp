@@ -297,17 +297,20 @@ TEST_F(Fiskora1C30Test, SelectingADeviceBringsItsOwnPassword) {
   }
 }
 
-TEST_F(Fiskora1C30Test, KgModeSucceedsWithNothingSent) {
+// This driver speaks to no outside register service: a device set for one is refused at its
+// connection and its test, so that 1C takes no answer for a receipt or a shift that nothing made.
+TEST_F(Fiskora1C30Test, KgModeIsRefusedAndSendsNothing) {
   Call(u"УстановитьПараметр", {u"KgKKTEnabled"_s, true});
-  const QString device = OpenDevice();
-  EXPECT_TRUE(Sell(device, kMixedVatSale));
-  EXPECT_TRUE(Call(u"ПодтвердитьКМ", {device, u"{guid}"_s, 0}).ToBool());
-  EXPECT_TRUE(Call(u"ЗапросКМ", {device, u"<RequestKM/>"_s, QString()}).ToBool());
-  EXPECT_TRUE(Out(2).ToText().isEmpty());
-  EXPECT_TRUE(Call(u"ПолучитьПараметрыККТ", {device, QString()}).ToBool());
-  EXPECT_TRUE(Out(1).ToText().isEmpty());
-  EXPECT_TRUE(Call(u"ОперацияФН", {device, 1, u"<ParametersFiscal/>"_s}).ToBool());
-  EXPECT_TRUE(Call(u"СформироватьЧекКоррекции", {device, u"<CheckPackage/>"_s, QString()}).ToBool());
+  Call(u"УстановитьПараметр", {u"Port"_s, 3});
+  EXPECT_FALSE(Call(u"Подключить", {QString()}).ToBool());
+  EXPECT_TRUE(Out(0).ToText().isEmpty());
+  for (const QString& error : {LastError(), (Call(u"ТестУстройства", {QString(), QString()}), LastError())}) {
+    EXPECT_THAT(error.toStdString(), HasSubstr("-12 "));
+    EXPECT_THAT(error.toStdString(), HasSubstr("Не поддерживается в данной версии драйвера"));
+  }
+  EXPECT_FALSE(Call(u"ТестУстройства", {QString(), QString()}).ToBool());
+  EXPECT_FALSE(Sell(u"1"_s, kMixedVatSale));
+  EXPECT_FALSE(Call(u"ОткрытьСмену", {u"1"_s, QString::fromUtf16(kCashier), QString()}).ToBool());
   EXPECT_TRUE(fake_->events.empty());
   EXPECT_EQ(fake_->opened, 0);
 }
