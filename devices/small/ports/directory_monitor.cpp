@@ -42,19 +42,24 @@ class TMonDirThread {
   }
 
   void Run(std::stop_token stop) {
-    Send(u"Запущен", path_);
+    bool told = false;
     try {
-      Watch(stop);
+      // The watch is in place before 1C hears of the start, so that a file made once it has is
+      // told of too.
+      std::unique_ptr<FolderWatch> watch = FolderWatch::Open(path_);
+      Send(u"Запущен", path_);
+      told = true;
+      Watch(std::move(watch), stop);
       // Told to stop: once for the stop itself, and once more below for the end of the watch.
       Send(u"Остановлен", path_);
     } catch (const Error& error) {
+      if (!told) Send(u"Запущен", path_);
       LogError(kAddInLogger, u"The watch of " + path_ + u" failed: " + error.Message());
     }
     Send(u"Остановлен", path_);
   }
 
-  void Watch(const std::stop_token& stop) {
-    std::unique_ptr<FolderWatch> watch = FolderWatch::Open(path_);
+  void Watch(std::unique_ptr<FolderWatch> watch, const std::stop_token& stop) {
     while (!stop.stop_requested()) {
       if (!watch) {
         if (!Sleep(kMissingInterval, stop)) return;

@@ -12,7 +12,8 @@
 namespace tillon::portavo {
 
 // A folder already watched, in any case of its letters, is not watched twice. The monitor raises
-// to the outlet of the object that started it, and outlives that object's Done.
+// to the outlet of the object that started it, and outlives that object's Done. It tells "Запущен"
+// once its watch is in place, so every change made after 1C has heard that is told of.
 void StartCatalogMonitoring(const QString& path, std::shared_ptr<TEventsOutlet> events);
 void StopCatalogMonitoring(const QString& path);
 // Stops and joins every monitor.

@@ -1,6 +1,7 @@
 // The ports and commutator add-in as 1C meets it: attached with a connection that takes its
 // events, against a pty, a loopback server, files and a folder.
 #include <QDir>
+#include <QScopeGuard>
 #include <latch>
 #include <thread>
 
@@ -273,16 +274,48 @@ TEST_F(PortavoThreads, EveryChangeIsToldInItsOrderHoweverQuickly) {
   addin.Call(u"StopCatalogMonitoring", folder);
 }
 
-// A 1C that takes the first file's event only when let, so that the system's queue of changes
-// fills behind it.
+// A 1C that takes no event of one message until it is let, so that what comes after it waits.
 class HeldConnection : public Connection {
  public:
+  explicit HeldConnection(QString held) : held_(std::move(held)) {}
   HResult ExternalEvent(QStringView source, QStringView message, QStringView data) override {
-    if (message == u"Добавление") let.wait();
+    if (message == held_) {
+      holding = true;
+      let_.wait();
+    }
     return Connection::ExternalEvent(source, message, data);
   }
-  std::latch let{1};
+  // Any number of times.
+  void Let() {
+    if (!let_once_.exchange(true)) let_.count_down();
+  }
+  std::atomic<bool> holding = false;
+
+ private:
+  const QString held_;
+  std::latch let_{1};
+  std::atomic<bool> let_once_ = false;
 };
+
+// A file made while 1C is still taking the news of the start is told of: the watch was in place
+// before it.
+TEST_F(PortavoThreads, AFileMadeAsTheStartIsToldIsToldOf) {
+  const QString folder = TestPath(u"Сразу/"_s);
+  MakeFolders(folder);
+  const auto connection = std::make_shared<HeldConnection>(u"Запущен"_s);
+  const Variant addin = AttachAddIn(u"AddIn.Portavo", connection);
+  // Before the object's Done, which waits for the raise that is held.
+  const auto let = qScopeGuard([&] { connection->Let(); });
+  addin.Call(u"StartCatalogMonitoring", folder);
+  ASSERT_TRUE(Eventually([&] { return connection->holding.load(); }));
+  AppendToFile(folder + u"чек.txt", "1");
+  connection->Let();
+  EXPECT_THAT(connection->Await(3),
+              testing::ElementsAre(u"KorvelFileMonitor|Запущен|" + folder,
+                                   u"KorvelFileMonitor|Добавление|" + folder + u"чек.txt",
+                                   u"KorvelFileMonitor|Изменение|" + folder + u"чек.txt"));
+  addin.Call(u"StopCatalogMonitoring", folder);
+}
 
 // While 1C holds an event, more changes come than the system keeps, and the folder goes among the
 // lost ones: the monitor still finds it gone, and back.
@@ -291,8 +324,12 @@ TEST_F(PortavoThreads, AFolderGoneAmongLostChangesIsStillFoundGone) {
   const int kept = limit.open(QIODevice::ReadOnly) ? limit.readAll().trimmed().toInt() : 16384;
   const QString folder = TestPath(u"Поток/"_s);
   MakeFolders(folder);
-  const auto connection = std::make_shared<HeldConnection>();
+  // 1C takes the first file's event only when let, so that the system's queue of changes fills
+  // behind it.
+  const auto connection = std::make_shared<HeldConnection>(u"Добавление"_s);
   const Variant addin = AttachAddIn(u"AddIn.Portavo", connection);
+  // Before the object's Done, which waits for the raise that is held.
+  const auto let = qScopeGuard([&] { connection->Let(); });
   addin.Call(u"StartCatalogMonitoring", folder);
   ASSERT_TRUE(AwaitEvent(*connection, u"KorvelFileMonitor|Запущен|" + folder));
   ASSERT_TRUE(QFile(folder + u"0").open(QIODevice::WriteOnly));
@@ -301,7 +338,7 @@ TEST_F(PortavoThreads, AFolderGoneAmongLostChangesIsStillFoundGone) {
     ASSERT_TRUE(QFile(folder + QString::number(file)).open(QIODevice::WriteOnly));
   }
   ASSERT_TRUE(QDir(folder).removeRecursively());
-  connection->let.count_down();
+  connection->Let();
   ASSERT_TRUE(AwaitEvent(*connection, u"KorvelFileMonitor|Недоступен|" + folder));
   MakeFolders(folder);
   ASSERT_TRUE(AwaitEvent(*connection, u"KorvelFileMonitor|Доступен|" + folder));
