@@ -336,6 +336,12 @@ void TDevice1C3::Assign(const TDevice1C3& other) {
   FParams.QRCodeDotWidth = other.FParams.QRCodeDotWidth;
 }
 
+void TDevice1C3::TakeSettings(const TDevice1C3& other) {
+  FParams = other.FParams;
+  FUserPassword = other.FUserPassword;
+  FTax = other.FTax;
+}
+
 void TDevice1C3::Open(const Variant& values) {
   SetParams(ReadValuesArray(values));
   FLogger.Debug(u"TCPPort: "_s + QString::number(FParams.TCPPort));
