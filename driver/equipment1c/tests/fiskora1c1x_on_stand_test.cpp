@@ -242,6 +242,9 @@ TEST_F(Fiskora1C1xOnStand, ACounterThatCannotBeStoredIsStoredBeforeTheNextDocume
   EXPECT_EQ(NonFiscalDocument(host_, device).first, false);
   EXPECT_THAT(LastError(), ::testing::StartsWith("-8 FFFFFFF8h, Ошибка записи параметров: "));
   EXPECT_EQ(PrintedNumbers(), (std::vector<int>{1, 2}));
+  // Connected again meanwhile, the register keeps the number that is still to be stored.
+  ASSERT_EQ(Call("Отключить", {device}).first, true) << LastError();
+  ASSERT_EQ(Open(), device);
 
   ASSERT_TRUE(QDir(lock).removeRecursively());
   EXPECT_EQ(NonFiscalDocument(host_, device), std::pair(Json(true), Json(true))) << LastError();
