@@ -310,6 +310,9 @@ class TDevice1C3 : public TDevice1C {
   void SetParam(const QString& name, const Variant& value);
   // Copies the settings and state that a fresh device of interface 1.1 takes over.
   void Assign(const TDevice1C3& other);
+  // Copies only what 1C set through SetParameter, and a non-fiscal number still to be stored; none
+  // of the register's state or a receipt's.
+  void TakeSettings(const TDevice1C3& other);
   void Open(const Variant& values);
   void Open2();
   // Interface 1.0: the settings from the values array; the serial number goes back into it.

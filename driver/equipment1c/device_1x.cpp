@@ -336,6 +336,18 @@ void TDevice1C3::Assign(const TDevice1C3& other) {
   FParams.QRCodeDotWidth = other.FParams.QRCodeDotWidth;
 }
 
+void TDevice1C3::TakeSettings(const TDevice1C3& other) {
+  FParams = other.FParams;
+  FUserPassword = other.FUserPassword;
+  FTax = other.FTax;
+  // A number that could not be stored goes on with its register, so that the next connection neither
+  // loses it nor prints the stored one again.
+  if (other.FUnsavedCheckNumberOf) {
+    FUnsavedCheckNumberOf = other.FUnsavedCheckNumberOf;
+    FNonFiscalCheckNumber = other.FNonFiscalCheckNumber;
+  }
+}
+
 void TDevice1C3::Open(const Variant& values) {
   SetParams(ReadValuesArray(values));
   FLogger.Debug(u"TCPPort: "_s + QString::number(FParams.TCPPort));

@@ -233,6 +233,17 @@ bool TDriver1Cst11::Open(QString& device_id) {
   return opened;
 }
 
+bool TDriver1Cst11::Close(const QString& device_id) {
+  return OnDevice(device_id, true, [&](TDevice1C3& device) {
+    device.Close();
+    // Made while the closed device still holds its ID, so that the next Open hands that ID out again.
+    TDevice1C3& settings = FDevices->Add();
+    settings.TakeSettings(device);
+    FDevice = &settings;
+    FDevices->Remove(device);
+  });
+}
+
 bool TDriver1Cst11::DeviceTest(QString& description, QString& demo_mode) {
   (void)demo_mode;
   FLogger.Debug(u"DeviceTest");

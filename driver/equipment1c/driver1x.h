@@ -72,6 +72,9 @@ class TDriver1Cst11 : public TDriver1Cst {
 
   // The settings of the current device, which SetParameter wrote.
   bool Open(QString& device_id);
+  // The settings stay with the adapter for the next Open: 1C may connect again without setting
+  // them anew, and must then reach the same register, not the defaults' port.
+  bool Close(const QString& device_id);
   bool DeviceTest(QString& description, QString& demo_mode);
   bool PrintBarCode(const QString& device_id, const QString& type, const QString& barcode);
   bool SetParameter(const QString& name, const Variant& value);

@@ -242,11 +242,42 @@ TEST_F(Fiskora1C1xOnStand, ACounterThatCannotBeStoredIsStoredBeforeTheNextDocume
   EXPECT_EQ(NonFiscalDocument(host_, device).first, false);
   EXPECT_THAT(LastError(), ::testing::StartsWith("-8 FFFFFFF8h, Ошибка записи параметров: "));
   EXPECT_EQ(PrintedNumbers(), (std::vector<int>{1, 2}));
+  // Connected again meanwhile, the register keeps the number that is still to be stored.
+  ASSERT_EQ(Call("Отключить", {device}).first, true) << LastError();
+  ASSERT_EQ(Open(), device);
 
   ASSERT_TRUE(QDir(lock).removeRecursively());
   EXPECT_EQ(NonFiscalDocument(host_, device), std::pair(Json(true), Json(true))) << LastError();
   EXPECT_EQ(PrintedNumbers(), (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(StoredNumber(), 4);
+}
+
+// 1C connects a register again without setting its parameters anew: it reaches the same register,
+// not one on the default port, and hands out the same ID.
+TEST_F(Fiskora1C1xOnStand, Interface11ConnectsAgainAfterADisconnect) {
+  stand::RegisterStand other;  // what the default settings would reach
+  other.ServePty(1);
+  const std::string device = Open11(host_);
+  const auto sessions = [&] {
+    return On([](stand::FiscalRegister& register_) { return register_.SessionNumber(); });
+  };
+  const int before = sessions();
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(Call("Отключить", {device}).first, true) << LastError();
+    ASSERT_EQ(Open(), device);
+    EXPECT_EQ(Call("ОткрытьСмену", {device}).first, true) << LastError();
+    EXPECT_EQ(Call("НапечататьЧекВнесенияВыемки", {device, 10.5}).first, true) << LastError();
+    EXPECT_EQ(Call("НапечататьОтчетСГашением", {device}).first, true) << LastError();
+  }
+  EXPECT_EQ(sessions() - before, 2);
+  // A parameter set after the disconnect goes with the next connection.
+  ASSERT_EQ(Call("Отключить", {device}).first, true) << LastError();
+  Param("AdminPassword", 12345);
+  EXPECT_EQ(Call("Подключить", {""}).first, false);
+  EXPECT_THAT(LastError(), HasSubstr("Неверный пароль администратора"));
+  EXPECT_EQ(other.With(
+                [](stand::FiscalRegister& register_, stand::RegisterWire&) { return register_.TotalRuns(); }),
+            0);
 }
 
 }  // namespace
