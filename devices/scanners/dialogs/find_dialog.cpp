@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 #include <array>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "devices/scanners/core/port_search.h"
@@ -248,32 +249,38 @@ class FindDialog : public QDialog {
   }
 
   // The longest gap between two key-downs and the longest hold of a key, each twice as measured;
-  // with the automatic setting on they fill the two time fields, rounded up with a margin.
+  // with the automatic setting on they fill the two time fields, rounded up with a margin. A key
+  // released within the millisecond of its press, or two pressed within one, is measured too: a
+  // fast scanner's keys often come so, and it is its times that are sought.
   void MeasureKey(const TKeyRecord& key) {
     const uint32_t tick = key.Tick();
+    const auto raise = [](std::optional<int64_t>& time, uint32_t elapsed) {
+      time = std::max<int64_t>(time.value_or(0), 2 * static_cast<int64_t>(elapsed));
+    };
     if (key.IsDown()) {
-      if (last_down_)
-        delta_time_ = std::max<int64_t>(delta_time_, 2 * static_cast<int64_t>(tick - *last_down_));
+      if (last_down_) raise(delta_time_, tick - *last_down_);
       last_down_ = tick;
       held_.try_emplace(key.vCode, tick);  // an auto-repeat keeps the first press
     } else if (const auto down = held_.find(key.vCode); down != held_.end()) {
-      du_time_ = std::max<int64_t>(du_time_, 2 * static_cast<int64_t>(tick - down->second));
+      raise(du_time_, tick - down->second);
       held_.erase(down);
     }
     ShowMeasuredTimes();
   }
 
-  // Also when the automatic setting is ticked after the keys came.
+  // Also when the automatic setting is ticked after the keys came. A time not measured yet leaves
+  // its field as it was.
   void ShowMeasuredTimes() {
     if (!auto_time_->isChecked()) return;
-    if (delta_time_ > 0) delta_->setText(QString::number(GetRealMax(static_cast<int>(delta_time_))));
-    if (du_time_ > 0) du_->setText(QString::number(GetRealMax(static_cast<int>(du_time_))));
+    if (delta_time_) delta_->setText(QString::number(GetRealMax(static_cast<int>(*delta_time_))));
+    if (du_time_) du_->setText(QString::number(GetRealMax(static_cast<int>(*du_time_))));
   }
 
   void ClearKeyTiming() {
     last_down_.reset();
     held_.clear();
-    delta_time_ = du_time_ = 0;
+    delta_time_.reset();
+    du_time_.reset();
     keyboard_name_.clear();
   }
 
@@ -363,8 +370,8 @@ class FindDialog : public QDialog {
   // The keys: the keyboard that typed, and their timing since the search opened or was cleared.
   QString keyboard_name_;
   std::optional<uint32_t> last_down_;
-  std::map<int32_t, uint32_t> held_;  // the tick of each key down now, by its virtual key
-  int64_t delta_time_ = 0, du_time_ = 0;
+  std::map<int32_t, uint32_t> held_;             // the tick of each key down now, by its virtual key
+  std::optional<int64_t> delta_time_, du_time_;  // none until a gap or a hold was measured
 };
 
 }  // namespace

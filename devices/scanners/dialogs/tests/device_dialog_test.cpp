@@ -392,6 +392,89 @@ TEST(ScannerFindDialog, ASearchThatCannotStartGivesTheDevicesBackTheirStates) {
   EXPECT_TRUE(core.DeviceEnabled());
 }
 
+// The object's side of a page with one keyboard, whose keys the test hands to the search as a
+// key source would, with the ticks it chooses.
+class OneKeyboard final : public PageLink {
+ public:
+  const QString name = u"Сканер (HID\\VID_0C2E&PID_0200)"_s;
+  void PageInit(PageEvents) override {}
+  void PageDone() override {}
+  void PageSaveParams() override {}
+  QString DriverVersion() override { return u"1.0.0.0"_s; }
+  QStringList Keyboards() override { return {name}; }
+  QStringList StartKeySearch(std::function<void(const TKeyRecord&, const QString&)> on_key) override {
+    on_key_ = std::move(on_key);
+    return {name};
+  }
+  void StopKeySearch() override { on_key_ = nullptr; }
+  void Key(int virtual_key, bool up, uint32_t tick) const {
+    TKeyRecord key;
+    key.vCode = virtual_key;
+    key.RawMessage = up ? kWmKeyUp : kWmKeyDown;
+    key.TickRaw = key.TickKB = tick;
+    on_key_(key, name);
+  }
+
+ private:
+  std::function<void(const TKeyRecord&, const QString&)> on_key_;
+};
+
+// With the automatic setting on, the times measured on a keyboard's keys take the place of the
+// device's, each twice the longest measured and rounded up past a margin; a time that nothing
+// measured stays the device's. A key released within the millisecond of its press, as a fast
+// scanner's keys come, has a hold measured as well.
+TEST(ScannerFindDialog, TheKeysOfAKeyboardGiveTheTimesThatTheyMeasure) {
+  struct Key {
+    int virtual_key;
+    bool up;
+    uint32_t tick;
+  };
+  const struct {
+    const char* what;
+    std::vector<Key> keys;
+    QString delta, du;
+  } cases[] = {
+      {"a press and its release in one millisecond",
+       {{'1', false, 1000}, {'1', true, 1000}},
+       u"50"_s,
+       u"45"_s},
+      {"two presses in one millisecond",
+       {{'1', false, 1000}, {'2', false, 1000}, {'1', true, 1030}, {'2', true, 1030}},
+       u"45"_s,
+       u"70"_s},
+      {"gaps and holds of some milliseconds",
+       {{'1', false, 1000}, {'1', true, 1010}, {'2', false, 1040}, {'2', true, 1060}},
+       u"90"_s,
+       u"50"_s},
+      {"a release with no press and a press with no release",
+       {{'1', true, 1000}, {'2', false, 1010}},
+       u"50"_s,
+       u"20"_s},
+  };
+  UnplugOtherPorts({});
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.what);
+    const auto driver = std::make_shared<Driver>();
+    driver->Core().SetTimeDelta(50);
+    driver->Core().SetTimeDU(20);
+    OneKeyboard keyboard;
+    ui::DialogDriver user;
+    user.Expect([&](ui::Window& form) {
+      form.Tick(u"Автонастройка клавиатурного сканера/ридера:");
+      for (const Key& key : test.keys) keyboard.Key(key.virtual_key, key.up, key.tick);
+      QCoreApplication::sendPostedEvents();  // the search shows each key once its call has returned
+      EXPECT_EQ(form.Text(u"edAutoDelta"), test.delta);
+      EXPECT_EQ(form.Text(u"edAutoDU"), test.du);
+      form.Press(u"OK");
+    });
+    const std::optional<FindResult> found = ShowFindDialog(Variant(driver), 1, &keyboard);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->keyboard_name, keyboard.name);
+    EXPECT_EQ(found->time_delta, test.delta);
+    EXPECT_EQ(found->time_du, test.du);
+  }
+}
+
 // Runs xdotool while the window thread goes on taking its keys.
 void TypeOnDisplay(const QStringList& args) {
   ChildProcess tool(u"xdotool"_s, args,
