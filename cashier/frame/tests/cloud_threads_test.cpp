@@ -78,7 +78,7 @@ TILLON_TEST_CHILD(CloudQueueing) {
 
 TEST(CloudThreads, QueuedTicketsSurviveAKillAndArriveInOrder) {
   const QString folder = TestPath();
-  const uint16_t port = TcpListener().Port();  // free, and nothing listens there yet
+  const uint16_t port = PortForALaterListener();  // nothing listens there
   {
     ChildProcess child(
         ProgramPath(), ChildArguments("CloudQueueing"),
@@ -90,8 +90,10 @@ TEST(CloudThreads, QueuedTicketsSurviveAKillAndArriveInOrder) {
     }
     child.Kill();
   }
-  PythonPeer stand(kStand, {u"--port"_s, QString::number(port), u"--cut"_s, u"3"_s});
-  std::unique_ptr<CloudProcessor> processor = Processor(folder, At(port));
+  // The queue names no service: the stand listens where it can, which another program cannot have
+  // taken meanwhile.
+  PythonPeer stand(kStand, {u"--cut"_s, u"3"_s});
+  std::unique_ptr<CloudProcessor> processor = Processor(folder, At(static_cast<uint16_t>(stand.Port())));
   for (int i = 1; i <= 5; ++i) {
     const std::optional<TlvItem> ticket = NextRequest(stand, 2805);
     ASSERT_TRUE(ticket) << i;
@@ -116,7 +118,7 @@ TILLON_TEST_CHILD(CloudQueueingAtRandom) {
 TEST(CloudKill, NoQueuedTicketIsLostToAKillAtAnyMoment) {
   KillSeries kills;
   const QString folder = TestPath();
-  const uint16_t port = TcpListener().Port();  // free, and nothing listens there
+  const uint16_t port = PortForALaterListener();  // nothing listens there
   int acknowledged = 0;
   for (int kill = 0; kill < 30; ++kill) {
     const QByteArrayList queued =
@@ -136,7 +138,7 @@ TEST(CloudKill, NoQueuedTicketIsLostToAKillAtAnyMoment) {
 TEST(CloudKill, AFullDiskRefusesATicketAndKeepsTheQueue) {
   SmallDisk disk(1 << 20);
   if (!OnTheSmallDisk(disk)) return;
-  const uint16_t port = TcpListener().Port();
+  const uint16_t port = PortForALaterListener();  // nothing listens there
   std::unique_ptr<CloudProcessor> processor = Processor(disk.Path(), At(port));
   TlvItem ticket = TlvItem::Stlv(2805);
   ticket.AddChild(TlvItem::Ascii(2600, QString(3000, u't')));
