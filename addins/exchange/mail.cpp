@@ -292,6 +292,19 @@ std::optional<QByteArray> Retrieve(Easy& easy, const MailServer& server, int num
   return body.bytes;
 }
 
+// Whether a mail's answer ran on into the answer after it. libcurl ends a mail only at a read that
+// ends on its closing dot: an answer that came in the same read (a reply that came twice, with the
+// answer after it) is passed on as more of the mail, behind the line of one dot that closed it. A
+// mail's own line of one dot comes the same way once libcurl has taken off the dot the server put
+// before it, but a status line after it is another answer all the same.
+bool RunsOn(const QByteArray& mail) {
+  for (qsizetype at = 0; (at = mail.indexOf("\r\n.\r\n", at)) >= 0; ++at) {
+    const QByteArrayView next = QByteArrayView(mail).sliced(at + 5);
+    if (next.startsWith("+OK") || next.startsWith("-ERR")) return true;
+  }
+  return false;
+}
+
 // The unique id of every mail, by number (UIDL); nothing when the server gives none or its answer
 // tells nothing. `out_of_step`, when given, is set when the answer that came has no end or a line
 // of no "number id" form: the answer to another command.
@@ -566,7 +579,9 @@ int CollectFiles(const MailServer& server, const QString& local_path, const Mail
   // A reply that came twice puts each later answer one behind its command, until libcurl happens
   // to drop what it holds beyond an answer's end: a RETR then brings the answer before it once
   // more, the listing or the mail before, and a delete by its number would take a mail that never
-  // reached the waiting file. Nothing is appended or deleted then; the next receive takes them.
+  // reached the waiting file. When the repeat comes in one read with the answer after it, libcurl
+  // takes both as one mail and the session is back in step: RETR 2 brings the first mail with the
+  // second's answer behind it. Nothing is appended or deleted then; the next receive takes them.
   QByteArray previous = listing.body;
   const auto out_of_step = [&] {
     log(u"Can not check messages: the answers of the session are out of step with its commands"_s);
@@ -585,7 +600,7 @@ int CollectFiles(const MailServer& server, const QString& local_path, const Mail
     const std::optional<QByteArray> raw = Retrieve(
         easy, server, number, size, log, [&](int64_t bytes) { report(fetched + std::min(bytes, listed)); });
     if (!raw) return -4;
-    if (*raw == previous) return out_of_step();
+    if (*raw == previous || RunsOn(*raw)) return out_of_step();
     previous = *raw;
     fetched += listed;
     report(fetched);

@@ -8,7 +8,9 @@ them in the order of their names and deletes the marked ones at QUIT only.
 
 With --certificate and --key it speaks TLS from the first byte (implicit TLS). With --retr endless
 POP3 goes on sending lines after a mail's end, without its closing dot, for as long as the client
-reads. With --data stall SMTP takes a mail's data and never answers its closing dot. With
+reads. With --retr twice it sends its answer to the first RETR once more when the next command
+comes, in one write with the start of that command's answer; with --retr double it sends that
+answer twice over in one write. With --data stall SMTP takes a mail's data and never answers its closing dot. With
 --dele refuse POP3 answers every DELE with an error; with --keep FOLDER it refuses the DELE of a mail
 whose file name is also that of a file in FOLDER, for as long as that file is there. With --uidl none
 it gives no unique ids; with --uidl twice its answer to UIDL ends with the first mail's number once
@@ -43,7 +45,7 @@ def main():
     parser.add_argument("--password", default="")
     parser.add_argument("--certificate")
     parser.add_argument("--key")
-    parser.add_argument("--retr", choices=["endless"], default=None)
+    parser.add_argument("--retr", choices=["endless", "twice", "double"], default=None)
     parser.add_argument("--data", choices=["stall"], default=None)
     parser.add_argument("--dele", choices=["refuse"], default=None)
     parser.add_argument("--keep", default=None)
@@ -87,8 +89,14 @@ class Session:
         self.file = sock.makefile("rb")
         self.args = args
 
+    joined = b""  # bytes that go out in one write with the next ones
+
+    def send(self, data):
+        self.sock.sendall(self.joined + data)
+        self.joined = b""
+
     def reply(self, text):
-        self.sock.sendall((text + "\r\n").encode("utf-8"))
+        self.send((text + "\r\n").encode("utf-8"))
 
     def line(self):
         data = self.file.readline()
@@ -197,6 +205,7 @@ class Pop3(Session):
             self.names = names = sorted(os.listdir(self.args.mailbox))
         deleted = set()
         repeat = None  # an answer to send once more before the next one
+        retrieved = False
         while True:
             line = self.line()
             if line is None:
@@ -241,7 +250,7 @@ class Pop3(Session):
                     if number not in deleted:
                         listing += "%d %d\r\n" % (number, self.size(number, names))
                 listing = (listing + ".\r\n").encode("utf-8")
-                self.sock.sendall(listing)
+                self.send(listing)
                 if self.args.list == "twice":
                     repeat = listing
             elif command == "RETR":
@@ -250,13 +259,27 @@ class Pop3(Session):
                     continue
                 with open(os.path.join(self.args.mailbox, names[number - 1]), "rb") as mail:
                     body = mail.read()
+                if self.args.retr in ("twice", "double") and not retrieved:
+                    retrieved = True
+                    answer = ("+OK %d octets\r\n" % len(body)).encode("utf-8")
+                    for data in body.splitlines(keepends=True):
+                        answer += (b"." + data) if data.startswith(b".") else data
+                    if body and not body.endswith(b"\n"):
+                        answer += b"\r\n"
+                    answer += b".\r\n"
+                    if self.args.retr == "double":
+                        self.sock.sendall(answer + answer)
+                    else:
+                        self.sock.sendall(answer)
+                        self.joined = answer
+                    continue
                 self.reply("+OK %d octets" % len(body))
                 for data in body.splitlines(keepends=True):
-                    self.sock.sendall((b"." + data) if data.startswith(b".") else data)
+                    self.send((b"." + data) if data.startswith(b".") else data)
                 if body and not body.endswith(b"\n"):
-                    self.sock.sendall(b"\r\n")
+                    self.send(b"\r\n")
                 while self.args.retr == "endless":
-                    self.sock.sendall(b"x" * 76 + b"\r\n")
+                    self.send(b"x" * 76 + b"\r\n")
                 self.reply(".")
             elif command == "UIDL" and self.args.uidl != "none":
                 if arg:

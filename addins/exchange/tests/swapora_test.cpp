@@ -922,8 +922,17 @@ TEST_F(SwaporaMailbox, AReceiveIsDoneOnlyWhenTheMailsAreGone) {
 // A listing that comes twice puts the session's later answers one behind its commands: RETR 2
 // brings the first mail, and a delete of number 2 would take the second, never stored. The answer
 // to UIDL, a mail, tells so before anything is appended or deleted, and the next receive takes both.
+// A repeat that comes in one read with the answer after it runs into that answer's body: a RETR
+// then brings a mail with the next answer behind it, the first mail once more with the second's
+// answer behind it (whose delete would take the second, never stored), and the session is back in
+// step. Such a body fails the receive as well.
 TEST_F(SwaporaMailbox, AReplyThatComesTwiceFailsTheReceiveBeforeItAppendsOrDeletes) {
-  ExpectAFailedReceiveToKeepAllAndTheNextToTakeEachOnce({u"--list"_s, u"twice"_s}, "out of step");
+  const QStringList faults[] = {
+      {u"--list"_s, u"twice"_s}, {u"--retr"_s, u"twice"_s}, {u"--retr"_s, u"double"_s}};
+  for (const QStringList& fault : faults) {
+    SCOPED_TRACE(fault.join(u' ').toStdString());
+    ExpectAFailedReceiveToKeepAllAndTheNextToTakeEachOnce(fault, "out of step");
+  }
 }
 
 // A server that refuses a delete and gives no unique ids to look again by cannot tell which mails
