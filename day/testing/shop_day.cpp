@@ -281,7 +281,9 @@ QStringList ShopDay::SecretsWritten() const {
   // The stands' own files are the bank's and the register's books, not the till's; the registry is
   // where the driver keeps its settings, passwords among them, in a file of mode 0600.
   QStringList found = FindPlanted(TestPath(), secrets, {u"stands"_s, u"registry"_s});
-  if (!QFile::exists(TestPath(u"logs/fiskora.log"_s))) found << u"logs/fiskora.log: not written"_s;
+  // The till still runs: a roll-over of the log may stand between its rename and the new file.
+  if (!QFile::exists(TestPath(u"logs/fiskora.log"_s)) && !QFile::exists(TestPath(u"logs/fiskora.log.1"_s)))
+    found << u"logs/fiskora.log: not written"_s;
   return found;
 }
 
