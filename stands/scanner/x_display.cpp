@@ -101,7 +101,11 @@ void XDisplay::StartWindowManager() {
 std::pair<int, QString> XDisplay::RunChild(const char* child) const {
   const ProcessResult result =
       RunProcess(ProgramPath(), ChildArguments(child), {},
-                 {.environment = {{u"DISPLAY"_s, name_}, {u"QT_QPA_PLATFORM"_s, u"xcb"_s}},
+                 // No session bus: on a display the bus library would start one, whose thread in Qt
+                 // may still hold its messages when the child ends, which the leak check counts.
+                 {.environment = {{u"DISPLAY"_s, name_},
+                                  {u"QT_QPA_PLATFORM"_s, u"xcb"_s},
+                                  {u"DBUS_SESSION_BUS_ADDRESS"_s, u"disabled:"_s}},
                   .error_output = ChildStream::kPiped});
   return {result.exit_code, QString::fromUtf8(result.error_output)};
 }
