@@ -5,6 +5,8 @@
 #include "driver/equipment1c/tests/driver_on_stand.h"
 #include "platform/io/process.h"
 #include "platform/storage/files.h"
+#include "platform/storage/folders.h"
+#include "platform/storage/paths.h"
 #include "platform/storage/registry.h"
 #include "platform/testing/planted.h"
 #include "platform/testing/testing.h"
@@ -558,6 +560,72 @@ TEST_F(LoudFiskora1C30, TheLogOfAShiftHoldsNoPassword) {
                            QString::fromLatin1(bytes.toHex(' ').toUpper()),
                            QString::fromLatin1(bytes.toHex()), QString::fromLatin1(bytes.toHex().toUpper())}),
               testing::IsEmpty());
+}
+
+// Text documents of interface 3.0, each process of tillhost one till's session.
+class TextDocuments30OnStand : public DriverOnStand {
+ protected:
+  // Interface 3.0 on `host`, the document title on or off, connected, `before_connect` run just
+  // before the connection; returns the device.
+  Json Open30(
+      TillHost& host, bool title, const std::function<void()>& before_connect = [] {}) {
+    Attach(host, "AddIn.Fiskora1C30");
+    EXPECT_EQ(host.Call("kkt", "УстановитьПараметр", {"EnableNonFiscalHeader", title}), true);
+    before_connect();
+    const Json opened = host.Send({{"call", "Подключить"}, {"on", "kkt"}, {"args", {""}}});
+    EXPECT_EQ(opened.value("value", Json()), true) << opened.dump();
+    return opened["args"][0];
+  }
+  // Prints `documents` text documents on `device` of `host`, each told true.
+  static void Print(TillHost& host, const Json& device, int documents) {
+    const char document[] = R"(<Document><Positions><TextString Text="Слип оплаты"/></Positions></Document>)";
+    for (int n = 0; n < documents; ++n) {
+      const Json printed =
+          host.Send({{"call", "НапечататьТекстовыйДокумент"}, {"on", "kkt"}, {"args", {device, document}}});
+      EXPECT_EQ(printed.value("value", Json()), true) << printed.dump();
+    }
+  }
+  static QString CountersFile() { return JoinPath(StateFolder(), u"registry/user.txt"); }
+};
+
+// A titled text document takes the next number of non-fiscal documents, which is stored after each
+// one: a new process goes on from it, and after 9999 comes 1.
+TEST_F(TextDocuments30OnStand, AreNumberedAcrossProcesses) {
+  Print(host_, Open30(host_, true), 2);
+  EXPECT_EQ(PrintedNumbers(), (std::vector<int>{1, 2}));
+  EXPECT_EQ(StoredNumber(), 3);
+  TillHost next;
+  Print(next, Open30(next, true), 1);
+  EXPECT_EQ(PrintedNumbers(), (std::vector<int>{1, 2, 3}));
+
+  ASSERT_TRUE(StoredNumber().has_value());
+  UpdateRegistry(RegistryRoot::kCurrentUser, u"\\SOFTWARE\\KorvelT\\Fiskora\\Params1C",
+                 [](RegistryKey& key) { key.SetInteger(key.ValueNames().front(), 9999); });
+  TillHost last;
+  Print(last, Open30(last, true), 2);
+  EXPECT_EQ(PrintedNumbers(), (std::vector<int>{1, 2, 3, 9999, 1}));
+  EXPECT_EQ(StoredNumber(), 2);
+}
+
+// A document without its title, closed while the number could not be read at the connection,
+// goes on from the store once that can be read, and never stores a number of its own guess over it.
+TEST_F(TextDocuments30OnStand, AnUntitledDocumentNeverStoresAGuessedNumber) {
+  Print(host_, Open30(host_, true), 2);
+  ASSERT_EQ(StoredNumber(), 3);
+  const QByteArray stored = ReadFile(CountersFile());
+  TillHost untitled;
+  // The driver below reads its own settings when it is made.
+  const Json device = Open30(untitled, false, [&] {
+    RemoveFile(CountersFile());
+    ASSERT_TRUE(QFile::link(u"/proc/self/mem"_s, CountersFile()));
+  });
+  RemoveFile(CountersFile());
+  ReplaceFile(CountersFile(), stored);
+  Print(untitled, device, 1);
+  EXPECT_EQ(StoredNumber(), 4);
+  TillHost titled;
+  Print(titled, Open30(titled, true), 1);
+  EXPECT_EQ(PrintedNumbers(), (std::vector<int>{1, 2, 4}));
 }
 
 }  // namespace
