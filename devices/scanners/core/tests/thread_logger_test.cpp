@@ -100,6 +100,8 @@ TEST_F(ThreadLoggerTest, TheWriterFlushesEverySecondAndOnceMoreWhenStopped) {
   logger.StartWriter();
   logger.Add(u"one"_s, false);
   logger.Add(u"two"_s, false);
+  // Moved on before the writer sleeps, the clock would leave it a whole second still to wait.
+  ASSERT_TRUE(Eventually([&] { return clock_.Waiting() == 1; }));
   clock_.Advance(std::chrono::milliseconds(1000));
   const QString day = folder_ + u"/21.12.2026_StrobelX.log";
   ASSERT_TRUE(Eventually([&] { return FileExists(day) && FileText(day).contains(u"two"); }));
