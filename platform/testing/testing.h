@@ -61,9 +61,10 @@ bool AloneInItsProcess();
 
 bool Eventually(const std::function<bool()>& condition);
 
-// A loopback port that nothing listens on now, for a peer that is to listen there later. It lies
-// below the range the system hands out to outgoing connections, so that another test's connection
-// cannot take it in the meantime, as a port the system chose for a listener of the moment can be.
+// A loopback port that nothing listens on now, for a peer that is to listen there later, or for a
+// connection that is to be refused. It lies below the range the system hands out to outgoing
+// connections and to listeners of any free port, so that another test cannot take it in the
+// meantime, as it can a port that the system chose for a listener of the moment.
 uint16_t PortForALaterListener();
 
 MATCHER_P(HasText, part, "") { return QString(arg).contains(part); }

@@ -15,7 +15,7 @@ namespace {
 const QString kStand = u"stands/cloud/cloud_server.py"_s;
 
 // A loopback port that nothing listens on.
-uint16_t ClosedPort() { return TcpListener().Port(); }
+uint16_t ClosedPort() { return PortForALaterListener(); }
 
 TEST(CloudProtocol, FrameLayout) {
   const QByteArray body(300, 'x');

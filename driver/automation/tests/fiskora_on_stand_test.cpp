@@ -192,7 +192,7 @@ TEST(FiskoraLink, TheLinkCheckAsksTheControlTapeWhenToldTo) {
 // after: over TCP as any other failure (-8), through the remote driver server in the frame of a
 // connection error (-16).
 TEST(FiskoraLink, ARefusedConnectionIsToldInRussian) {
-  const uint16_t port = TcpListener().Port();  // closed again: nobody listens there now
+  const uint16_t port = PortForALaterListener();  // nobody listens there
   const std::string refused = "Нет связи с 127.0.0.1:" + std::to_string(port) + ": В соединении отказано";
   const struct {
     int connection_type;
@@ -223,7 +223,7 @@ TEST(FiskoraLink, ThePPPLinkGoesThroughTheRelayOfTheServicesUnit) {
   ASSERT_FALSE(socat.isEmpty()) << "socat is in packages.txt";
   stand::RegisterStand stand;
   const uint16_t register_port = stand.ServeTcp();
-  const uint16_t relay_port = TcpListener().Port();  // free again for the relay
+  const uint16_t relay_port = PortForALaterListener();  // free again for the relay
   MakeFolders(TestPath(u"dialvex"_s));
   ASSERT_TRUE(QFile::link(socat, TestPath(u"dialvex/socat"_s)));
   ServiceManagerStand manager;

@@ -143,7 +143,7 @@ TEST(PinpadLurvikThreads, FailuresCarryThePinPadsText) {
   }
 
   TPinpadLurvik nobody;
-  nobody.SetHost(u"127.0.0.1:"_s + QString::number(TcpListener().Port()));
+  nobody.SetHost(u"127.0.0.1:"_s + QString::number(PortForALaterListener()));
   EXPECT_NE(RaisedText([&] { nobody.Transaction(1, rrn, slip, 1); }), u"(nothing raised)");
 }
 

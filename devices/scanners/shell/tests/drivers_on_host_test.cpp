@@ -76,8 +76,8 @@ TEST(ScannerDriversOnHost, ACodeFromAPtyReachesOneCAsOneEventInBothModes) {
 }
 
 TEST(ScannerDriversOnHost, ACodeFromTheTcpScannerKeepsItsLastDigitAndASinkHearsIt) {
-  const uint16_t server_port = TcpListener().Port();
-  const uint16_t terminal_port = TcpListener().Port();
+  const uint16_t server_port = PortForALaterListener();
+  const uint16_t terminal_port = PortForALaterListener();
   TcpScannerTerminal terminal(terminal_port, server_port);
   ProcessOptions options;
   options.environment = {{u"TILLON_SCANNER_TCP_SERVER_PORT"_s, QString::number(server_port)},
@@ -203,8 +203,8 @@ TEST(ScannerDriversOnHost, AKeyboardIsBoundByItsProductIdsAndABindingByNameStill
 }
 
 TEST(ScannerDriversOnHost, ACodeFromTheTcpScannerReachesOneCWhole) {
-  const uint16_t server_port = TcpListener().Port();
-  const uint16_t terminal_port = TcpListener().Port();
+  const uint16_t server_port = PortForALaterListener();
+  const uint16_t terminal_port = PortForALaterListener();
   TcpScannerTerminal terminal(terminal_port, server_port);
   ProcessOptions options;
   options.environment = {{u"TILLON_SCANNER_TCP_SERVER_PORT"_s, QString::number(server_port)},

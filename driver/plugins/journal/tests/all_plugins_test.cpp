@@ -50,12 +50,12 @@ class AllPlugins : public ::testing::Test {
     // subtotal (cash only: no card operation), the slips for the receipt's identifiers.
     WritePluginSettings(u"PinpadLurvikPlugin", [&](RegistryKey& key) {
       key.SetBool(u"Enabled", on);
-      key.SetText(u"Host", u"127.0.0.1:"_s + QString::number(TcpListener().Port()));
+      key.SetText(u"Host", u"127.0.0.1:"_s + QString::number(PortForALaterListener()));
     });
     WritePluginSettings(u"OFDYASLIPPlugin", [&](RegistryKey& key) {
       key.SetBool(u"Enabled", on);
       key.SetText(u"Host", u"127.0.0.1"_s);
-      key.SetInteger(u"Port", TcpListener().Port());
+      key.SetInteger(u"Port", PortForALaterListener());
     });
     stand::RegisterStand stand;
     TFiscalPrinter printer;
