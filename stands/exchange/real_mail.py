@@ -17,6 +17,7 @@ import argparse
 import grp
 import os
 import pwd
+import random
 import shutil
 import signal
 import socket
@@ -144,9 +145,19 @@ def serve_smtp(listener, context, maildir, args):
 
 
 def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
+    """A port that nothing holds now, below the range that the system hands out to outgoing
+    connections and to listeners of any free port, so that another test seldom takes it before
+    dovecot binds it."""
+    chooser = random.Random(os.getpid() ^ time.monotonic_ns())
+    for _ in range(1000):
+        port = chooser.randrange(20000, 32000)
+        with socket.socket() as probe:
+            try:
+                probe.bind(("127.0.0.1", port))
+            except OSError:
+                continue
+            return port
+    raise SystemExit("no free port below the outgoing range")
 
 
 def greets(port, tls):
@@ -203,7 +214,11 @@ def start_dovecot(folder, maildir, args, certificate_file, key_file):
             if greets(port, certificate_file is not None):
                 return port, dovecot
             time.sleep(0.05)
-        os.killpg(dovecot.pid, signal.SIGKILL)
+        # One that could not bind its port has ended already, and its group with it.
+        try:
+            os.killpg(dovecot.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
         dovecot.wait()
     with open(os.path.join(folder, "dovecot.log"), errors="replace") as log:
         sys.stderr.write(log.read())

@@ -315,7 +315,7 @@ TEST_F(ServoraFlow, APaymentThatCannotBeStoredIsSentAtMostOnce) {
         0);
   }
   const auto refuse = [&](const QString& when) {
-    Database other(Folder() + u"Alpha.sqlite"_s, Database::Mode::kExisting, 0ms);
+    Database other(Folder() + u"Alpha.sqlite"_s, Database::Mode::kExisting);
     other.Execute(u"DROP TRIGGER IF EXISTS refuse;"_s);
     if (!when.isEmpty()) {
       other.Execute(u"CREATE TRIGGER refuse BEFORE UPDATE ON TRANSACTIONS WHEN "_s + when +

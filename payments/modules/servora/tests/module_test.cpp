@@ -234,7 +234,7 @@ TEST_F(ServoraModule, TheEndOfShiftReportsEveryTransactionOnceAndSaysWhenItCanno
   EXPECT_TRUE(lines[1].contains(";10000;4;"));
 
   {
-    Database other(ModuleDataPath(Folder(), u"Alpha.sqlite"), Database::Mode::kExisting, 0ms);
+    Database other(ModuleDataPath(Folder(), u"Alpha.sqlite"), Database::Mode::kExisting);
     other.Execute(u"INSERT INTO TRANSACTIONS (Id,State,IsUnloading) VALUES (3,0,0);");
     other.Execute(
         u"CREATE TRIGGER refuse BEFORE UPDATE ON TRANSACTIONS BEGIN SELECT RAISE(ABORT, 'locked'); END;");

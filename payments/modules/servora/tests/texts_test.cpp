@@ -154,7 +154,7 @@ TEST_F(ServoraStore, NumbersAndIdentifiersAreNeverHandedOutTwice) {
 
 TEST_F(ServoraStore, AFailedCounterUpdateHandsOutNoIdentifier) {
   {
-    Database other(folder_ + u"Alpha.sqlite"_s, Database::Mode::kExisting, 0ms);
+    Database other(folder_ + u"Alpha.sqlite"_s, Database::Mode::kExisting);
     other.Execute(
         u"CREATE TRIGGER refuse BEFORE UPDATE ON TRANSACTIONIDS BEGIN SELECT RAISE(ABORT, 'no'); END;");
   }
