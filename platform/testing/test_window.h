@@ -4,6 +4,7 @@
 // system reads of it is what the server holds, not what the code under test wrote.
 #pragma once
 
+#include <QPoint>
 #include <QRect>
 #include <QString>
 #include <cstdint>
@@ -61,10 +62,28 @@ class TestWindow {
   static std::vector<uint32_t> ScreenPixels(const QString& display, const QRect& area);
 
  private:
+  friend class TwoStepFrame;
   struct Connection;
   QString display_;
   std::unique_ptr<Connection> connection_;
   uint64_t id_ = 0;
+};
+
+// Plays a window manager that is slow to frame a top-level window of a display that has none: the
+// window goes into a frame of one pixel at the screen's corner and is moved in it, which it hears of.
+// Finish grows the frame to the window and moves it to `place`, and tells the window so, as a window
+// manager must. With the end of this the window goes back to the screen where it stands.
+class TwoStepFrame {
+ public:
+  // Raises Error when the display cannot be reached.
+  TwoStepFrame(const QString& display, uint64_t window);
+  ~TwoStepFrame();
+
+  void Finish(QPoint place);
+
+ private:
+  std::unique_ptr<TestWindow::Connection> connection_;
+  uint64_t window_ = 0, frame_ = 0;
 };
 
 }  // namespace tillon

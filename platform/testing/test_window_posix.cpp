@@ -274,4 +274,61 @@ QRect TestWindow::PlaceOnScreen(const QString& display, const QString& caption) 
   return place;
 }
 
+TwoStepFrame::TwoStepFrame(const QString& display, uint64_t window)
+    : connection_(std::make_unique<TestWindow::Connection>(display)), window_(window) {
+  xcb_connection_t* c = connection_->connection;
+  const auto client = static_cast<xcb_window_t>(window);
+  const xcb_window_t frame = xcb_generate_id(c);
+  frame_ = frame;
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, frame, connection_->root, 0, 0, 1, 1, 0,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+  xcb_map_window(c, frame);
+  // Should this connection end first, the server gives the window back to the screen.
+  xcb_change_save_set(c, XCB_SET_MODE_INSERT, client);
+  xcb_reparent_window(c, client, frame, 1, 1);
+  // The move is one the window hears of, at its place in the frame.
+  const uint32_t corner[] = {0, 0};
+  xcb_configure_window(c, client, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, corner);
+  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+TwoStepFrame::~TwoStepFrame() {
+  xcb_connection_t* c = connection_->connection;
+  xcb_translate_coordinates_reply_t* origin = xcb_translate_coordinates_reply(
+      c, xcb_translate_coordinates(c, static_cast<xcb_window_t>(window_), connection_->root, 0, 0), nullptr);
+  if (origin) {
+    xcb_reparent_window(c, static_cast<xcb_window_t>(window_), connection_->root, origin->dst_x,
+                        origin->dst_y);
+    std::free(origin);
+  }
+  xcb_destroy_window(c, static_cast<xcb_window_t>(frame_));
+  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+void TwoStepFrame::Finish(QPoint place) {
+  xcb_connection_t* c = connection_->connection;
+  const auto client = static_cast<xcb_window_t>(window_);
+  xcb_get_geometry_reply_t* size = xcb_get_geometry_reply(c, xcb_get_geometry(c, client), nullptr);
+  if (!size) throw Error(u"The framed window has left the screen"_s);
+  const uint32_t frame[] = {static_cast<uint32_t>(place.x()), static_cast<uint32_t>(place.y()), size->width,
+                            size->height};
+  xcb_configure_window(
+      c, static_cast<xcb_window_t>(frame_),
+      XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, frame);
+  // A window moved with its frame hears nothing from the server, so the window manager tells it
+  // where it now stands.
+  xcb_configure_notify_event_t event{};
+  event.response_type = XCB_CONFIGURE_NOTIFY;
+  event.event = client;
+  event.window = client;
+  event.x = static_cast<int16_t>(place.x());
+  event.y = static_cast<int16_t>(place.y());
+  event.width = size->width;
+  event.height = size->height;
+  std::free(size);
+  xcb_send_event(c, 0, client, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&event));
+  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
 }  // namespace tillon

@@ -76,6 +76,16 @@ QWidget* DialogParent() {
 
 namespace {
 
+// What the window manager has put round the window so far. While it is still making the frame, the
+// frame can be smaller than the window inside it (a window manager may start with a frame of one pixel
+// at the screen's corner), or be measured against a size of the window that is no longer its own: a
+// frame with a side below zero is none yet.
+QMargins FinishedFrame(const QWindow& window) {
+  const QMargins frame = window.frameMargins();
+  if (frame.left() < 0 || frame.top() < 0 || frame.right() < 0 || frame.bottom() < 0) return {};
+  return frame;
+}
+
 // The frame is known only once the window manager has put one round the window, some time after the
 // showing: until then it is taken to be as wide as another window's of the program, and the place is
 // mended when the frame turns out otherwise. A window whose frame is not known yet is placed by its
@@ -97,7 +107,7 @@ class ScreenCentring : public QObject {
       }
     } else if ((object == watched_ && event->type() == QEvent::Expose) ||
                (object == &window_ && event->type() == QEvent::Move)) {
-      const QMargins frame = watched_ ? watched_->frameMargins() : QMargins();
+      const QMargins frame = watched_ ? FinishedFrame(*watched_) : QMargins();
       if (!frame.isNull() && frame != margins_) {
         margins_ = frame;
         Place();
@@ -107,11 +117,11 @@ class ScreenCentring : public QObject {
   }
 
   QMargins Margins() const {
-    if (const QWindow* handle = window_.windowHandle(); handle && !handle->frameMargins().isNull())
-      return handle->frameMargins();
+    const QWindow* handle = window_.windowHandle();
+    if (const QMargins frame = handle ? FinishedFrame(*handle) : QMargins(); !frame.isNull()) return frame;
     for (const QWindow* other : QGuiApplication::topLevelWindows()) {
-      if (other->isVisible() && other != window_.windowHandle() && !other->frameMargins().isNull())
-        return other->frameMargins();
+      if (!other->isVisible() || other == handle) continue;
+      if (const QMargins frame = FinishedFrame(*other); !frame.isNull()) return frame;
     }
     return {};
   }
