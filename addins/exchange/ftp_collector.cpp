@@ -512,7 +512,7 @@ int FtpCollector::Download(bool modal, const FtpServer& server, const QString& r
              const std::lock_guard lock(mutex_);
              stopped = task.Cancelled() || slots_[task.id].task.get() != &task;
              named = !stopped && part.rename(local_path);
-             if (named) fetched_.push_back({remote_path, highest, seen});
+             if (named) fetched_.push_back({remote_path, highest, seen, ++fetch_serial_});
            }
            if (stopped) {
              task.Log(u"Tepminated"_s);
@@ -621,60 +621,93 @@ bool FtpCollector::Publish(const FtpServer& server, const QString& remote_path) 
     client->Disconnect();
     return false;
   }
-  if (client->Rename(upload, version)) {
-    client->Disconnect();
-    return published();
-  }
+  // The server, asked on connections of their own, tells whether the rename was done, whatever it
+  // answered: the answer lost would have 1C send the file again as another version, and one read
+  // off a connection one answer behind (RNFR's taken for RNTO's) would have 1C drop a file that never
+  // became a version. Only when it cannot be asked does the rename's answer stand: the one fault
+  // that kept the server from telling did not put the rename out of step.
+  const bool answered = client->Rename(upload, version);
   client->Disconnect();
-  // The answer to the rename may be what was lost: published, it must be told as published, or
-  // 1C would send the file again as another version.
-  const auto check = ClientFor(server, 0);
-  const bool renamed = check->Connect() && check->ChangeDir(folder) && check->RemoteSize(upload) == -1 &&
-                       check->RemoteSize(version) == whole;
-  check->Disconnect();
-  if (!renamed) return false;
-  Log(0, u"Publish: "_s + Quoted(version) + u" was published all the same");
-  return published();
+  const std::optional<int64_t> left = SizeAskedAlone(server, folder, upload);
+  const std::optional<int64_t> made =
+      left && *left >= 0 ? std::nullopt : SizeAskedAlone(server, folder, version);
+  const bool not_made = (left && *left >= 0) || (made && *made != whole);
+  const bool renamed = left == -1 && made == whole ? true : not_made ? false : answered;
+  if (renamed != answered) {
+    Log(0, u"Publish: the rename of "_s + Quoted(upload) + u" to " + Quoted(version) + u" was " +
+               (renamed ? u"done all the same" : u"not done, as the server tells"));
+  }
+  return renamed && published();
 }
 
 int FtpCollector::DeleteVersions(const FtpServer& server, const QString& remote_path, bool all) {
   int64_t highest = 0;
-  std::vector<int64_t> fetched;
+  std::vector<int64_t> doomed;
+  std::vector<uint64_t> serials;
   {
     const std::lock_guard lock(mutex_);
     for (const Fetched& entry : fetched_) {
       if (entry.remote_path != remote_path) continue;
       highest = std::max(highest, entry.highest);
-      fetched.insert(fetched.end(), entry.numbers.begin(), entry.numbers.end());
+      serials.push_back(entry.serial);
+      for (const int64_t number : entry.numbers) {
+        if (std::ranges::find(doomed, number) == doomed.end()) doomed.push_back(number);
+      }
     }
   }
   if (highest == 0 && !all) return 1;
   const auto client = ClientFor(server, 0);
   const QString name = FtpClient::NameOf(remote_path);
-  if (!client->Connect() || !client->ChangeDir(FtpClient::FolderOf(remote_path))) return 1;
+  const QString folder = FtpClient::FolderOf(remote_path);
+  if (!client->Connect() || !client->ChangeDir(folder)) return 1;
   const std::optional<std::vector<Version>> versions = ListVersions(*client, name);
   if (!versions) return 1;
   // The versions that the downloads saw are deleted even when this listing, cut short, left them
   // out, since one that stayed would be fetched again; one that they did not see is deleted only
   // when all are asked for.
-  std::vector<int64_t> doomed = fetched;
   for (const Version& version : *versions) {
     if (all && std::ranges::find(doomed, version.number) == doomed.end()) doomed.push_back(version.number);
   }
-  bool deleted = true;
+  // What a delete answered says nothing sure: on a connection one answer behind it reads the answer
+  // to the command before it. Only the server, asked for each version on a connection of its own,
+  // tells that it is gone; a version already gone, deleted by an earlier confirmation whose answer
+  // was lost, counts as deleted.
+  for (const int64_t number : doomed) client->Delete(name + u".$" + QString::number(number));
+  client->Disconnect();
+  std::vector<int64_t> gone;
   for (const int64_t number : doomed) {
     const QString file = name + u".$" + QString::number(number);
-    // A delete refused for a version that is gone, or one whose answer was lost, is done.
-    deleted = (client->Delete(file) || client->RemoteSize(file) == -1) && deleted;
+    if (SizeAskedAlone(server, folder, file) == -1) {
+      gone.push_back(number);
+    } else {
+      Log(0, u"DeleteFile: "_s + Quoted(file) + u" is not known to be gone");
+    }
   }
-  client->Disconnect();
-  if (!deleted) return 1;
+  const bool deleted = gone.size() == doomed.size();
   {
+    // Only the records read above: one that a download made meanwhile has versions to delete still.
+    // A version known gone is never deleted again by its record, since the number may come back
+    // with another sender's next version.
     const std::lock_guard lock(mutex_);
-    fetched_.remove_if([&](const Fetched& entry) { return entry.remote_path == remote_path; });
+    fetched_.remove_if([&](Fetched& entry) {
+      if (std::ranges::find(serials, entry.serial) == serials.end()) return false;
+      std::erase_if(entry.numbers,
+                    [&](int64_t number) { return std::ranges::find(gone, number) != gone.end(); });
+      return deleted;
+    });
   }
+  if (!deleted) return 1;
   Log(0, u"File deleted successful"_s);
   return 0;
+}
+
+std::optional<int64_t> FtpCollector::SizeAskedAlone(const FtpServer& server, const QString& folder,
+                                                    const QString& name) {
+  const auto client = ClientFor(server, 0);
+  std::optional<int64_t> size;
+  if (client->Connect() && client->ChangeDir(folder)) size = client->RemoteSize(name);
+  client->Disconnect();
+  return size;
 }
 
 int FtpCollector::VersionsExist(const FtpServer& server, const QString& remote_path) {
