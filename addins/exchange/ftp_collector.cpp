@@ -430,8 +430,7 @@ int FtpCollector::Download(bool modal, const FtpServer& server, const QString& r
   const int64_t highest = versions.back().number;
   // What the confirmation deletes: every version this listing showed, those before the last ones
   // asked for too, and never one that it did not show.
-  std::vector<int64_t> seen;
-  for (const Version& version : versions) seen.push_back(version.number);
+  const std::vector<Version> seen = versions;
   if (last_versions > 0 && static_cast<size_t>(last_versions) < versions.size()) {
     versions.erase(versions.begin(), versions.end() - last_versions);
   }
@@ -642,16 +641,19 @@ bool FtpCollector::Publish(const FtpServer& server, const QString& remote_path) 
 
 int FtpCollector::DeleteVersions(const FtpServer& server, const QString& remote_path, bool all) {
   int64_t highest = 0;
-  std::vector<int64_t> doomed;
+  std::vector<Version> recorded;  // at the sizes that the downloads saw
   std::vector<uint64_t> serials;
+  const auto has = [](const std::vector<Version>& list, int64_t number) {
+    return std::ranges::any_of(list, [&](const Version& version) { return version.number == number; });
+  };
   {
     const std::lock_guard lock(mutex_);
     for (const Fetched& entry : fetched_) {
       if (entry.remote_path != remote_path) continue;
       highest = std::max(highest, entry.highest);
       serials.push_back(entry.serial);
-      for (const int64_t number : entry.numbers) {
-        if (std::ranges::find(doomed, number) == doomed.end()) doomed.push_back(number);
+      for (const Version& version : entry.versions) {
+        if (!has(recorded, version.number)) recorded.push_back(version);
       }
     }
   }
@@ -659,40 +661,58 @@ int FtpCollector::DeleteVersions(const FtpServer& server, const QString& remote_
   const auto client = ClientFor(server, 0);
   const QString name = FtpClient::NameOf(remote_path);
   const QString folder = FtpClient::FolderOf(remote_path);
+  const auto file_of = [&](int64_t number) { return name + u".$" + QString::number(number); };
   if (!client->Connect() || !client->ChangeDir(folder)) return 1;
   const std::optional<std::vector<Version>> versions = ListVersions(*client, name);
   if (!versions) return 1;
-  // The versions that the downloads saw are deleted even when this listing, cut short, left them
-  // out, since one that stayed would be fetched again; one that they did not see is deleted only
-  // when all are asked for.
+  // A version that the downloads saw is deleted only while the server holds a file of its number at
+  // the size they saw: once it is gone, another sender's next version may take its number, and that
+  // one was never fetched. It is deleted even when this listing, cut short, left it out, since one
+  // that stayed would be fetched again; the server is then asked on a connection of its own. A file
+  // that the downloads did not see is deleted only when all are asked for.
+  std::vector<int64_t> doomed, settled;
+  for (const Version& version : recorded) {
+    std::optional<int64_t> held;
+    for (const Version& listed : *versions) {
+      if (listed.number == version.number) held = listed.size;
+    }
+    if (!held) held = SizeAskedAlone(server, folder, file_of(version.number));
+    if (held == version.size) {
+      doomed.push_back(version.number);
+    } else if (held) {
+      if (*held >= 0)
+        Log(0, u"DeleteFile: "_s + Quoted(file_of(version.number)) + u" is not the version fetched");
+      settled.push_back(version.number);
+    } else {
+      Log(0, u"DeleteFile: "_s + Quoted(file_of(version.number)) + u" is not known to be there or gone");
+    }
+  }
   for (const Version& version : *versions) {
-    if (all && std::ranges::find(doomed, version.number) == doomed.end()) doomed.push_back(version.number);
+    if (all && !has(recorded, version.number)) doomed.push_back(version.number);
   }
   // What a delete answered says nothing sure: on a connection one answer behind it reads the answer
   // to the command before it. Only the server, asked for each version on a connection of its own,
-  // tells that it is gone; a version already gone, deleted by an earlier confirmation whose answer
-  // was lost, counts as deleted.
-  for (const int64_t number : doomed) client->Delete(name + u".$" + QString::number(number));
+  // tells that it is gone.
+  for (const int64_t number : doomed) client->Delete(file_of(number));
   client->Disconnect();
-  std::vector<int64_t> gone;
   for (const int64_t number : doomed) {
-    const QString file = name + u".$" + QString::number(number);
-    if (SizeAskedAlone(server, folder, file) == -1) {
-      gone.push_back(number);
+    if (SizeAskedAlone(server, folder, file_of(number)) == -1) {
+      settled.push_back(number);
     } else {
-      Log(0, u"DeleteFile: "_s + Quoted(file) + u" is not known to be gone");
+      Log(0, u"DeleteFile: "_s + Quoted(file_of(number)) + u" is not known to be gone");
     }
   }
-  const bool deleted = gone.size() == doomed.size();
+  const auto is_settled = [&](int64_t number) { return std::ranges::find(settled, number) != settled.end(); };
+  const bool deleted =
+      std::ranges::all_of(recorded, [&](const Version& version) { return is_settled(version.number); }) &&
+      std::ranges::all_of(doomed, is_settled);
   {
     // Only the records read above: one that a download made meanwhile has versions to delete still.
-    // A version known gone is never deleted again by its record, since the number may come back
-    // with another sender's next version.
+    // A version settled is never deleted again by its record.
     const std::lock_guard lock(mutex_);
     fetched_.remove_if([&](Fetched& entry) {
       if (std::ranges::find(serials, entry.serial) == serials.end()) return false;
-      std::erase_if(entry.numbers,
-                    [&](int64_t number) { return std::ranges::find(gone, number) != gone.end(); });
+      std::erase_if(entry.versions, [&](const Version& version) { return is_settled(version.number); });
       return deleted;
     });
   }

@@ -114,7 +114,8 @@ class FtpCollector {
   struct Fetched {
     QString remote_path;
     int64_t highest;
-    std::vector<int64_t> numbers;  // the versions that the download's listing showed, less those gone
+    // The versions that the download's listing showed, at the sizes it showed, less those gone.
+    std::vector<Version> versions;
     uint64_t serial;
   };
 

@@ -683,8 +683,9 @@ TEST_F(SwaporaFtpFaults, ARefusedDeleteIsNeverToldDone) {
 }
 
 // As 1C drives the add-in: a confirmation that cannot tell whether a version is gone answers 1 and
-// keeps only that version for the next one. The numbers of those known gone come back with the
-// office's next versions, which the next confirmation leaves alone.
+// keeps only that version for the next one. The numbers come back with the office's next versions,
+// which the next confirmation leaves alone: that of one known gone, and that of the one not known,
+// which is another file now.
 TEST_F(SwaporaFtpFaults, TheNextConfirmationDeletesOnlyWhatIsNotKnownGone) {
   TillHost host;
   host.Attach("AddIn.Swapkeeper", "x");
@@ -712,10 +713,12 @@ TEST_F(SwaporaFtpFaults, TheNextConfirmationDeletesOnlyWhatIsNotKnownGone) {
   proxy_->Arm(Fault::kDrop, second);
   EXPECT_EQ(confirm(), 1);
   EXPECT_EQ(RemoteFiles(), QStringList()) << "both were deleted, which the server could not confirm for one";
-  Write(Remote(u"data.txt.$1"_s), "new one;");  // the office's next version
+  Write(Remote(u"data.txt.$1"_s), "new one;");  // the office's next versions
+  Write(Remote(u"data.txt.$2"_s), "and the next;");
   proxy_->Arm(Fault::kNone, -1);
   EXPECT_EQ(confirm(), 0);
   EXPECT_EQ(Read(Remote(u"data.txt.$1"_s)), "new one;") << "a version never fetched is not deleted";
+  EXPECT_EQ(Read(Remote(u"data.txt.$2"_s)), "and the next;") << "a version never fetched is not deleted";
   EXPECT_EQ(confirm(), 1) << "nothing is left to confirm";
 }
 
