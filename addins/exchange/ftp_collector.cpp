@@ -430,8 +430,7 @@ int FtpCollector::Download(bool modal, const FtpServer& server, const QString& r
   const int64_t highest = versions.back().number;
   // What the confirmation deletes: every version this listing showed, those before the last ones
   // asked for too, and never one that it did not show.
-  std::vector<int64_t> seen;
-  for (const Version& version : versions) seen.push_back(version.number);
+  const std::vector<Version> seen = versions;
   if (last_versions > 0 && static_cast<size_t>(last_versions) < versions.size()) {
     versions.erase(versions.begin(), versions.end() - last_versions);
   }
@@ -512,7 +511,7 @@ int FtpCollector::Download(bool modal, const FtpServer& server, const QString& r
              const std::lock_guard lock(mutex_);
              stopped = task.Cancelled() || slots_[task.id].task.get() != &task;
              named = !stopped && part.rename(local_path);
-             if (named) fetched_.push_back({remote_path, highest, seen});
+             if (named) fetched_.push_back({remote_path, highest, seen, ++fetch_serial_});
            }
            if (stopped) {
              task.Log(u"Tepminated"_s);
@@ -621,60 +620,114 @@ bool FtpCollector::Publish(const FtpServer& server, const QString& remote_path) 
     client->Disconnect();
     return false;
   }
-  if (client->Rename(upload, version)) {
-    client->Disconnect();
-    return published();
-  }
+  // The server, asked on connections of their own, tells whether the rename was done, whatever it
+  // answered: the answer lost would have 1C send the file again as another version, and one read
+  // off a connection one answer behind (RNFR's taken for RNTO's) would have 1C drop a file that never
+  // became a version. Only when it cannot be asked does the rename's answer stand: the one fault
+  // that kept the server from telling did not put the rename out of step.
+  const bool answered = client->Rename(upload, version);
   client->Disconnect();
-  // The answer to the rename may be what was lost: published, it must be told as published, or
-  // 1C would send the file again as another version.
-  const auto check = ClientFor(server, 0);
-  const bool renamed = check->Connect() && check->ChangeDir(folder) && check->RemoteSize(upload) == -1 &&
-                       check->RemoteSize(version) == whole;
-  check->Disconnect();
-  if (!renamed) return false;
-  Log(0, u"Publish: "_s + Quoted(version) + u" was published all the same");
-  return published();
+  const std::optional<int64_t> left = SizeAskedAlone(server, folder, upload);
+  const std::optional<int64_t> made =
+      left && *left >= 0 ? std::nullopt : SizeAskedAlone(server, folder, version);
+  const bool not_made = (left && *left >= 0) || (made && *made != whole);
+  const bool renamed = left == -1 && made == whole ? true : not_made ? false : answered;
+  if (renamed != answered) {
+    Log(0, u"Publish: the rename of "_s + Quoted(upload) + u" to " + Quoted(version) + u" was " +
+               (renamed ? u"done all the same" : u"not done, as the server tells"));
+  }
+  return renamed && published();
 }
 
 int FtpCollector::DeleteVersions(const FtpServer& server, const QString& remote_path, bool all) {
   int64_t highest = 0;
-  std::vector<int64_t> fetched;
+  std::vector<Version> recorded;  // at the sizes that the downloads saw
+  std::vector<uint64_t> serials;
+  const auto has = [](const std::vector<Version>& list, int64_t number) {
+    return std::ranges::any_of(list, [&](const Version& version) { return version.number == number; });
+  };
   {
     const std::lock_guard lock(mutex_);
     for (const Fetched& entry : fetched_) {
       if (entry.remote_path != remote_path) continue;
       highest = std::max(highest, entry.highest);
-      fetched.insert(fetched.end(), entry.numbers.begin(), entry.numbers.end());
+      serials.push_back(entry.serial);
+      for (const Version& version : entry.versions) {
+        if (!has(recorded, version.number)) recorded.push_back(version);
+      }
     }
   }
   if (highest == 0 && !all) return 1;
   const auto client = ClientFor(server, 0);
   const QString name = FtpClient::NameOf(remote_path);
-  if (!client->Connect() || !client->ChangeDir(FtpClient::FolderOf(remote_path))) return 1;
+  const QString folder = FtpClient::FolderOf(remote_path);
+  const auto file_of = [&](int64_t number) { return name + u".$" + QString::number(number); };
+  if (!client->Connect() || !client->ChangeDir(folder)) return 1;
   const std::optional<std::vector<Version>> versions = ListVersions(*client, name);
   if (!versions) return 1;
-  // The versions that the downloads saw are deleted even when this listing, cut short, left them
-  // out, since one that stayed would be fetched again; one that they did not see is deleted only
-  // when all are asked for.
-  std::vector<int64_t> doomed = fetched;
+  // A version that the downloads saw is deleted only while the server holds a file of its number at
+  // the size they saw: once it is gone, another sender's next version may take its number, and that
+  // one was never fetched. It is deleted even when this listing, cut short, left it out, since one
+  // that stayed would be fetched again; the server is then asked on a connection of its own. A file
+  // that the downloads did not see is deleted only when all are asked for.
+  std::vector<int64_t> doomed, settled;
+  for (const Version& version : recorded) {
+    std::optional<int64_t> held;
+    for (const Version& listed : *versions) {
+      if (listed.number == version.number) held = listed.size;
+    }
+    if (!held) held = SizeAskedAlone(server, folder, file_of(version.number));
+    if (held == version.size) {
+      doomed.push_back(version.number);
+    } else if (held) {
+      if (*held >= 0)
+        Log(0, u"DeleteFile: "_s + Quoted(file_of(version.number)) + u" is not the version fetched");
+      settled.push_back(version.number);
+    } else {
+      Log(0, u"DeleteFile: "_s + Quoted(file_of(version.number)) + u" is not known to be there or gone");
+    }
+  }
   for (const Version& version : *versions) {
-    if (all && std::ranges::find(doomed, version.number) == doomed.end()) doomed.push_back(version.number);
+    if (all && !has(recorded, version.number)) doomed.push_back(version.number);
   }
-  bool deleted = true;
-  for (const int64_t number : doomed) {
-    const QString file = name + u".$" + QString::number(number);
-    // A delete refused for a version that is gone, or one whose answer was lost, is done.
-    deleted = (client->Delete(file) || client->RemoteSize(file) == -1) && deleted;
-  }
+  // What a delete answered says nothing sure: on a connection one answer behind it reads the answer
+  // to the command before it. Only the server, asked for each version on a connection of its own,
+  // tells that it is gone.
+  for (const int64_t number : doomed) client->Delete(file_of(number));
   client->Disconnect();
-  if (!deleted) return 1;
-  {
-    const std::lock_guard lock(mutex_);
-    fetched_.remove_if([&](const Fetched& entry) { return entry.remote_path == remote_path; });
+  for (const int64_t number : doomed) {
+    if (SizeAskedAlone(server, folder, file_of(number)) == -1) {
+      settled.push_back(number);
+    } else {
+      Log(0, u"DeleteFile: "_s + Quoted(file_of(number)) + u" is not known to be gone");
+    }
   }
+  const auto is_settled = [&](int64_t number) { return std::ranges::find(settled, number) != settled.end(); };
+  const bool deleted =
+      std::ranges::all_of(recorded, [&](const Version& version) { return is_settled(version.number); }) &&
+      std::ranges::all_of(doomed, is_settled);
+  {
+    // Only the records read above: one that a download made meanwhile has versions to delete still.
+    // A version settled is never deleted again by its record.
+    const std::lock_guard lock(mutex_);
+    fetched_.remove_if([&](Fetched& entry) {
+      if (std::ranges::find(serials, entry.serial) == serials.end()) return false;
+      std::erase_if(entry.versions, [&](const Version& version) { return is_settled(version.number); });
+      return deleted;
+    });
+  }
+  if (!deleted) return 1;
   Log(0, u"File deleted successful"_s);
   return 0;
+}
+
+std::optional<int64_t> FtpCollector::SizeAskedAlone(const FtpServer& server, const QString& folder,
+                                                    const QString& name) {
+  const auto client = ClientFor(server, 0);
+  std::optional<int64_t> size;
+  if (client->Connect() && client->ChangeDir(folder)) size = client->RemoteSize(name);
+  client->Disconnect();
+  return size;
 }
 
 int FtpCollector::VersionsExist(const FtpServer& server, const QString& remote_path) {

@@ -62,10 +62,13 @@ class FtpCollector {
   // the next number is free, so that no version is ever published twice or over another. Only an
   // upload of this collector that was done, and that the server still holds at its size, is
   // published: one stopped, failed, still running or cut by another sender stays unpublished.
+  // Whatever the rename answered, it is true only once the server, asked on a connection of its
+  // own, has the version at the upload's size and the temporary file no more.
   bool Publish(const FtpServer& server, const QString& remote_path);
   // Deletes the versions that the downloads of `remote_path` saw listed (every version with `all`).
-  // 0 when every version to delete was deleted; 1 when there was nothing to delete or any step
-  // failed, and then the fetched versions stay recorded for the next confirmation.
+  // 0 when the server, asked on a connection of its own for each, has none of them any more; 1 when
+  // there was nothing to delete or any step failed, and then the fetched versions not known to be
+  // gone stay recorded for the next confirmation.
   int DeleteVersions(const FtpServer& server, const QString& remote_path, bool all);
   // 1 when a version waits, 0 when none does or the folder is missing, -1 when the server could not
   // be reached or listed.
@@ -111,7 +114,9 @@ class FtpCollector {
   struct Fetched {
     QString remote_path;
     int64_t highest;
-    std::vector<int64_t> numbers;  // the versions that the download's listing showed
+    // The versions that the download's listing showed, at the sizes it showed, less those gone.
+    std::vector<Version> versions;
+    uint64_t serial;
   };
 
   int FreeSlot();
@@ -128,12 +133,19 @@ class FtpCollector {
   void Finish(const Task& task, const QString& source, bool success);
   // Nothing when the folder could not be listed.
   std::optional<std::vector<Version>> ListVersions(FtpClient& client, const QString& name);
+  // The size of `name` in `folder` as SIZE gives it on a connection opened for this question alone:
+  // -1 when the server says there is no such file, nothing when it could not be asked. A reply
+  // repeated on the way leaves a control connection one answer behind, so that each later command
+  // reads the answer to the one before it; on a fresh connection every command before SIZE has
+  // succeeded, so a "no such file" or a size there is SIZE's own answer.
+  std::optional<int64_t> SizeAskedAlone(const FtpServer& server, const QString& folder, const QString& name);
   std::unique_ptr<FtpClient> ClientFor(const FtpServer& server, uint16_t task);
 
   EventHandler handler_;
   std::mutex mutex_;
   std::array<Slot, kSlotCount + 1> slots_;
   std::list<Fetched> fetched_;
+  uint64_t fetch_serial_ = 0;
   std::list<Uploaded> uploaded_;
   uint64_t upload_serial_ = 0;
   std::atomic<bool> window_open_ = false;

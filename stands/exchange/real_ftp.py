@@ -1,7 +1,11 @@
 """A real FTP server, pyftpdlib's, for one user with one password over one root folder. It offers
 MLSD besides LIST, as most servers of today do.
 
-    real_ftp.py ROOT USER PASSWORD
+    real_ftp.py ROOT USER PASSWORD [--in-use NAME]...
+
+A file named by --in-use, in whatever folder, is one that another program holds open: the server
+refuses to delete it, as a Windows server does, with "550 The process cannot access the file
+because it is being used by another process."
 
 It binds a free loopback port and prints its number as its first line. It ends when its standard
 input closes.
@@ -26,17 +30,29 @@ from pyftpdlib.handlers import FTPHandler  # noqa: E402
 from pyftpdlib.servers import FTPServer  # noqa: E402
 
 
+class Handler(FTPHandler):
+    in_use = frozenset()
+
+    def ftp_DELE(self, path):
+        if os.path.basename(path) in self.in_use:
+            self.respond("550 The process cannot access the file because it is being used by another process.")
+            return None
+        return super().ftp_DELE(path)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("root")
     parser.add_argument("user")
     parser.add_argument("password")
+    parser.add_argument("--in-use", action="append", default=[])
     args = parser.parse_args()
     logging.basicConfig(level=logging.WARNING)
 
     authorizer = DummyAuthorizer()
     authorizer.add_user(args.user, args.password, args.root, perm="elradfmw")
-    handler = FTPHandler
+    handler = Handler
+    handler.in_use = frozenset(args.in_use)
     handler.authorizer = authorizer
     handler.auth_failed_timeout = 0.1  # a refused login is told at once, not after 3 s
     server = FTPServer(("127.0.0.1", 0), handler)

@@ -11,6 +11,7 @@
 // the first byte, which FTP, carrying no check, delivers as the server's.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <condition_variable>
 #include <deque>
@@ -21,6 +22,7 @@
 #include "addins/exchange/mail_collector.h"
 #include "host/testing/till_host.h"
 #include "platform/io/tcp.h"
+#include "platform/storage/registry.h"
 #include "platform/testing/python_peer.h"
 #include "platform/testing/sweeps.h"
 #include "platform/testing/testing.h"
@@ -448,7 +450,8 @@ class SwaporaFtpFaults : public SwaporaFaults {
  protected:
   void SetUp() override {
     SwaporaFaults::SetUp();
-    peer_.emplace(u"stands/exchange/real_ftp.py"_s, QStringList{root_, u"cashier"_s, u"s3cret"_s});
+    peer_.emplace(u"stands/exchange/real_ftp.py"_s,
+                  QStringList{root_, u"cashier"_s, u"s3cret"_s, u"--in-use"_s, u"held.txt.$2"_s});
     proxy_.emplace(Protocol::kFtp, static_cast<uint16_t>(peer_->Port()));
     server_ = {.host = u"127.0.0.1"_s,
                .port = proxy_->Port(),
@@ -615,6 +618,108 @@ TEST_F(SwaporaFtpFaults, ADownloadIsTakenOnlyWholeAndConfirmedOnlyWhenDeleted) {
           {Fault::kCut, "data of MLSD", 0},     // a version left out of the download
           {Fault::kCut, "data of MLSD", 3},     // a fetched version left out of the confirmation
       });
+}
+
+// A server that refuses the rename, as a folder stands where the next version would go: whatever
+// reply is lost, damaged, repeated or cut, the publication is never told done and no version
+// appears. A repeated reply leaves the control connection one answer behind, and the rename
+// would then read the answer to RNFR for that to RNTO.
+TEST_F(SwaporaFtpFaults, ARefusedRenameIsNeverToldPublished) {
+  const QByteArray payload = QByteArray(70000, 'u') + "end";
+  const auto exchange = [&](Fault fault, int at) {
+    ClearRemote();
+    Write(Remote(u"data.txt.$1"_s), "one;");
+    ASSERT_TRUE(QDir().mkpath(Remote(u"data.txt.$2"_s)));
+    Write(Local(u"up.txt"_s), payload);
+    proxy_->Arm(fault, at);
+    const int id = collector_.StartUpload(server_, Local(u"up.txt"_s), 0, u"/out/data.txt"_s);
+    const std::string outcome = outcomes_.Await(u"UploadToFTP"_s, id, kOutcomeLimit);
+    EXPECT_NE(outcome, "none");
+    if (fault == Fault::kNone) {
+      EXPECT_EQ(outcome, "Done");
+    }
+    EXPECT_FALSE(collector_.Publish(server_, u"/out/data.txt"_s)) << "upload " << outcome;
+    EXPECT_TRUE(QFileInfo(Remote(u"data.txt.$2"_s)).isDir());
+    EXPECT_EQ(Read(Remote(u"data.txt.$1"_s)), "one;");
+  };
+  Sweep("ftp refused rename", *proxy_, [&] { exchange(Fault::kNone, -1); }, exchange,
+        {
+            {Fault::kRepeat, "TYPE", 4},  // the rename reads one answer behind: RNTO takes RNFR's
+        });
+}
+
+// A server that refuses to delete the second version, which another program holds: whatever reply
+// is lost, damaged, repeated or cut, the confirmation is never told done, and that version stays.
+// A repeated reply leaves the control connection one answer behind, and the second delete would
+// then read the answer to the first.
+TEST_F(SwaporaFtpFaults, ARefusedDeleteIsNeverToldDone) {
+  const QByteArray one = QByteArray(40000, '1') + ";";
+  const QByteArray two = QByteArray(30000, '2') + ";";
+  const auto exchange = [&](Fault fault, int at) {
+    ClearRemote();
+    Write(Remote(u"held.txt.$1"_s), one);
+    Write(Remote(u"held.txt.$2"_s), two);
+    QFile::remove(Local(u"in.txt"_s));
+    proxy_->Arm(fault, at);
+    const int id = collector_.StartDownload(server_, u"/out/held.txt"_s, 0, 0, Local(u"in.txt"_s));
+    const std::string outcome = outcomes_.Await(u"DownloadFromFTP"_s, id, kOutcomeLimit);
+    EXPECT_NE(outcome, "none");
+    if (fault == Fault::kNone) {
+      EXPECT_EQ(outcome, "Done");
+    }
+    // A listing cut short may have left the second version out of the download and its confirmation.
+    const int confirmed =
+        outcome == "Done" ? collector_.DeleteVersions(server_, u"/out/held.txt"_s, false) : -1;
+    if (Read(Local(u"in.txt"_s)).contains('2')) {
+      EXPECT_EQ(confirmed, 1) << "the second version was fetched and is there still";
+    }
+    EXPECT_EQ(Read(Remote(u"held.txt.$2"_s)), two);
+  };
+  Sweep("ftp refused delete", *proxy_, [&] { exchange(Fault::kNone, -1); }, exchange,
+        {
+            {Fault::kRepeat, "MLSD", 7},  // each delete reads the answer before its own
+            {Fault::kRepeat, "DELE", 0},  // the refused delete reads the first one's answer
+        });
+}
+
+// As 1C drives the add-in: a confirmation that cannot tell whether a version is gone answers 1 and
+// keeps only that version for the next one. The numbers come back with the office's next versions,
+// which the next confirmation leaves alone: that of one known gone, and that of the one not known,
+// which is another file now.
+TEST_F(SwaporaFtpFaults, TheNextConfirmationDeletesOnlyWhatIsNotKnownGone) {
+  TillHost host;
+  host.Attach("AddIn.Swapkeeper", "x");
+  host.Set("x", "Host", "127.0.0.1");
+  host.Set("x", "Port", proxy_->Port());
+  host.Set("x", "Passive", true);
+  host.Set("x", "UserName", "cashier");
+  host.Set("x", "Password", "s3cret");
+  UpdateRegistry(RegistryRoot::kLocalMachine, u"\\SOFTWARE\\Корвел-Т\\Swapkeeper"_s,
+                 [&](RegistryKey& key) { key.SetInteger(u"ResponseTimeout", 1); });
+  const auto get = [&] {
+    ClearRemote();
+    Write(Remote(u"data.txt.$1"_s), "one;");
+    Write(Remote(u"data.txt.$2"_s), "two;");
+    proxy_->Arm(Fault::kNone, -1);
+    return host.Call("x", "GetFile", {"/out/data.txt", Local(u"in.txt"_s).toStdString(), 1, 0, 0});
+  };
+  const auto confirm = [&] { return host.Call("x", "GetFileConfirm", {"/out/data.txt"}); };
+  ASSERT_EQ(get(), 0);
+  proxy_->Arm(Fault::kNone, -1);
+  ASSERT_EQ(confirm(), 0);
+  const int second = proxy_->Find("SIZE", 1);  // what the server says of version 2 after the deletes
+  ASSERT_GE(second, 0);
+  ASSERT_EQ(get(), 0);
+  proxy_->Arm(Fault::kDrop, second);
+  EXPECT_EQ(confirm(), 1);
+  EXPECT_EQ(RemoteFiles(), QStringList()) << "both were deleted, which the server could not confirm for one";
+  Write(Remote(u"data.txt.$1"_s), "new one;");  // the office's next versions
+  Write(Remote(u"data.txt.$2"_s), "and the next;");
+  proxy_->Arm(Fault::kNone, -1);
+  EXPECT_EQ(confirm(), 0);
+  EXPECT_EQ(Read(Remote(u"data.txt.$1"_s)), "new one;") << "a version never fetched is not deleted";
+  EXPECT_EQ(Read(Remote(u"data.txt.$2"_s)), "and the next;") << "a version never fetched is not deleted";
+  EXPECT_EQ(confirm(), 1) << "nothing is left to confirm";
 }
 
 class SwaporaMailFaults : public SwaporaFaults {
