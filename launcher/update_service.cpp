@@ -29,6 +29,9 @@ constexpr char16_t kStartSemaphore[] = u"start.sem";
 constexpr char16_t kBeginMarker[] = u"begin-au.sem";
 constexpr char16_t kBackupName[] = u"BackupForUpdate";
 constexpr char16_t kBackupArchive[] = u"BackupForUpdate.zip";
+// Where an archived backup is unpacked, inside the database folder, before it takes the database's
+// place: on the same file system, and never itself packed or cleaned away.
+constexpr char16_t kRestoreStaging[] = u".posgate-restore";
 constexpr char16_t kIncludeList[] = u"posgateer_include_backuplist.lst";
 constexpr char16_t kExcludeList[] = u"posgateer_exclude_backuplist.lst";
 constexpr char16_t kAfterPhase[] = u"AFTER_FINISH";
@@ -300,7 +303,7 @@ bool CUpdateService::WholeFolderBackup() {
       CZipZh archiver(&context_.status);
       for (const QString& name : LogFiles()) archiver.Add(name);
       for (const QString& name : {u"*.xfn"_s, u"*.sem"_s, program_, u"update.run"_s, u"*.pdb"_s, u"1cv8log"_s,
-                                  u"*.jnl"_s, backup_folder_}) {
+                                  u"*.jnl"_s, backup_folder_, JoinPath(database_folder_, kRestoreStaging)}) {
         archiver.Add(name);
       }
       Status(u"Архивация каталога БД"_s);
@@ -313,6 +316,7 @@ bool CUpdateService::WholeFolderBackup() {
   LogDebug(logger_, u"Копирование в каталог для BackUp: {} -> {}", {database_folder_, backup_folder_});
   CFileOper copy(&context_.status);
   copy.Add(backup_folder_);  // a backup folder inside the database folder is not copied into itself
+  copy.Add(JoinPath(database_folder_, kRestoreStaging));
   result = copy.Copy(PathJoin(database_folder_, u"*"_s), backup_folder_);
   const QString script = JoinPath(backup_folder_, u"ExtFiles/SelfUpdate/update.run");
   const bool deleted = QFile::remove(script);
@@ -345,8 +349,8 @@ bool CUpdateService::ListedBackup() {
   }
   LogInfo(logger_, u"--- Finish  exclude list from file success. Count: {}", {QString::number(excluded)});
   for (const QString& name : LogFiles()) tree.Add(name);
-  for (const QString& name :
-       {u"*.xfn"_s, u"*.sem"_s, program_, program_backup_, u"*.pdb"_s, u"*.jnl"_s, backup_folder_}) {
+  for (const QString& name : {u"*.xfn"_s, u"*.sem"_s, program_, program_backup_, u"*.pdb"_s, u"*.jnl"_s,
+                              backup_folder_, JoinPath(database_folder_, kRestoreStaging)}) {
     tree.Add(name);
   }
   // The backup is whole or the update does not run: every entry that is there must be copied. An
@@ -401,13 +405,27 @@ bool CUpdateService::Restore() {
     LogError(logger_, u"There is no backup to restore from in {}", {backup_folder_});
     return false;
   }
-  // The archive is unpacked only while nobody else holds it: one that cannot be held now, nothing is
-  // cleaned away for it.
+  // The archive is unpacked whole, beside the database, before anything is cleaned away for it: an
+  // archive that another program holds open, or opens while it is read, or that does not unpack
+  // whole, leaves the database folder as it was.
+  const QString staging = JoinPath(database_folder_, kRestoreStaging);
+  const QString staged = JoinPath(staging, FileNameOf(database_folder_));
   if (archived) {
+    LogDebug(logger_, u"Распаковка архива в каталоге BackUp рядом с каталогом БД: {} -> {}",
+             {backup_folder_, staging});
+    bool unpacked = false;
     try {
-      UnsharedFile archive(JoinPath(backup_folder_, kBackupArchive));
+      if (FolderExists(staging)) QDir(staging).removeRecursively();
+      MakeFolders(staged);
+      CZipZh archiver(&context_.status);
+      archiver.OnlyInside(FileNameOf(database_folder_));
+      unpacked = archiver.Unzip(JoinPath(backup_folder_, kBackupArchive), staging);
     } catch (const std::exception& error) {
       LogError(logger_, u"{}", {ErrorText(error)});
+    }
+    if (!unpacked) {
+      QDir(staging).removeRecursively();
+      LogError(logger_, u"The backup archive could not be unpacked whole: {}", {backup_folder_});
       return false;
     }
   }
@@ -423,7 +441,7 @@ bool CUpdateService::Restore() {
     for (const QString& name : LogFiles()) cleaning.Add(name);
     for (const QString& name :
          {u"*.xfn"_s, u"*.sem"_s, program_, program_backup_, u"*.pdb"_s, QString::fromUtf16(kIncludeList),
-          QString::fromUtf16(kExcludeList), u"*.jnl"_s, backup_folder_}) {
+          QString::fromUtf16(kExcludeList), u"*.jnl"_s, backup_folder_, staging}) {
       cleaning.Add(name);
     }
     if (archived) cleaning.Add(u"1cv8log"_s);
@@ -437,10 +455,11 @@ bool CUpdateService::Restore() {
   bool result = false;
   if (archived) {
     LogDebug(logger_, u"Восстановление из архива в каталоге BackUp в каталог БД: {} -> {}",
-             {backup_folder_, database_folder_});
-    CZipZh archiver(&context_.status);
-    archiver.OnlyInside(FileNameOf(database_folder_));
-    result = archiver.Unzip(JoinPath(backup_folder_, kBackupArchive), FolderOf(database_folder_));
+             {staged, database_folder_});
+    // Moved within one file system, entry by entry; a file that the cleaning left in place, as one
+    // that a client holds open, is not replaced and fails the restore.
+    result = CFileOper(&context_.status).Move(PathJoin(staged, u"*"_s), database_folder_);
+    QDir(staging).removeRecursively();
   } else {
     LogDebug(logger_, u"Копирование из каталога BackUp в каталог БД: {} -> {}",
              {backup_folder_, database_folder_});

@@ -417,14 +417,47 @@ TEST_F(BackupKindTest, RestoreOverADatabaseThatAnotherProgramHoldsOpenFailsAndLe
   MakePackage(Db(u"ExtFiles/SelfUpdate"_s), "touch {db}/other.txt ran\r\n");
   Run();
   ReplaceFile(Db(u"ExtFiles/SelfUpdate/begin-au.sem"_s), "x");
-  const ChildProcess other(u"sh"_s, QStringList{u"-c"_s, u"exec 3<\"$0\"; exec sleep 60"_s,
-                                                TestPath(u"bck/BackupForUpdate/BackupForUpdate.zip"_s)});
-  ASSERT_TRUE(Eventually([&] { return VersionOfFile(u"/proc/%1/fd/3"_s.arg(other.Id())).has_value(); }));
+  // Told by the holder once its open is done: the child has descriptors of its own before that.
+  ChildProcess other(u"sh"_s, QStringList{u"-c"_s, u"exec 3<\"$0\"; echo held; exec sleep 60"_s,
+                                          TestPath(u"bck/BackupForUpdate/BackupForUpdate.zip"_s)});
+  ASSERT_EQ(other.ReadLine(Deadline::After(10s)), "held");
   Run({u"-d"_s});
   EXPECT_EQ(ReadFile(Db(u"other.txt"_s)), "ran");
   EXPECT_THAT(FromAnsi(ReadFile(Db(u"posgate.log"_s))).toStdString(),
               HasSubstr("BackupForUpdate.zip\" открыт другой программой"));
   EXPECT_TRUE(FileExists(Db(u"ExtFiles/SelfUpdate/begin-au.sem"_s)));
+}
+
+// An archive that does not unpack whole leaves the database folder as it was: nothing is cleaned
+// away before the whole archive has come out.
+TEST_F(BackupKindTest, ArchiveThatDoesNotUnpackWholeLeavesTheDatabaseFolderAsItWas) {
+  Set(u"cassier"_s, u"archbckupupdate"_s, u"1"_s);
+  MakeFolders(Db(u"ExtFiles/SelfUpdate"_s));
+  ReplaceFile(Db(u"other.txt"_s), "kept");
+  MakePackage(Db(u"ExtFiles/SelfUpdate"_s), "touch {db}/other.txt ran\r\n");
+  Run();
+  ASSERT_EQ(ReadFile(Db(u"other.txt"_s)), "ran");
+
+  // The database's entry reads back with another checksum.
+  const QString archive = TestPath(u"bck/BackupForUpdate/BackupForUpdate.zip"_s);
+  QByteArray bytes = ReadFile(archive);
+  const qsizetype central = bytes.lastIndexOf("db\\1Cv8.1CD") - 46;
+  ASSERT_GT(central, 0);
+  ASSERT_EQ(bytes.mid(central, 4), QByteArray("PK\x01\x02", 4));
+  bytes[central + 16] = static_cast<char>(bytes[central + 16] ^ 0x55);
+  ReplaceFile(archive, bytes);
+  ReplaceFile(Db(u"1Cv8.1CD"_s), "the information base and the day's sales");
+  ReplaceFile(Db(u"ExtFiles/SelfUpdate/begin-au.sem"_s), "x");
+  RemoveFile(Db(u"posgate.log"_s));
+  Run({u"-d"_s});
+  EXPECT_EQ(ReadFile(Db(u"1Cv8.1CD"_s)), "the information base and the day's sales");
+  EXPECT_EQ(ReadFile(Db(u"other.txt"_s)), "ran");
+  EXPECT_EQ(ReadFile(Db(u"ExtFiles/data.txt"_s)), "old data");
+  EXPECT_FALSE(FolderExists(Db(u".posgate-restore"_s)));
+  EXPECT_TRUE(FileExists(Db(u"ExtFiles/SelfUpdate/begin-au.sem"_s)));
+  const std::string log = FromAnsi(ReadFile(Db(u"posgate.log"_s))).toStdString();
+  EXPECT_THAT(log, HasSubstr("Восстановление из бэкап не выполнено"));
+  EXPECT_THAT(log, ::testing::Not(HasSubstr("Self update: database restored")));
 }
 
 // A backup list that is there but cannot be read is not taken for a missing one, which would pack
