@@ -42,6 +42,25 @@ const QStringList& LogFiles() {
   return names;
 }
 
+// Moves the unpacked backup into the database folder entry by entry, as unpacking it there did: over
+// a file that the cleaning kept, and never over one that another program holds open, where it stops
+// and raises.
+void PutInPlace(const QString& from, const QString& to) {
+  MakeFolders(to);
+  const QDir::Filters filters = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
+  for (const QFileInfo& entry : QDir(from).entryInfoList(filters, QDir::Name)) {
+    const QString target = JoinPath(to, entry.fileName());
+    if (entry.isDir() && !entry.isSymLink()) {
+      if (FileExists(target)) RemoveUnsharedFile(target);
+      PutInPlace(entry.filePath(), target);
+      continue;
+    }
+    if (FolderExists(target)) throw Error(u"A folder stands where the backup has the file "_s + target);
+    RemoveUnsharedFile(target);
+    RenameFile(entry.filePath(), target);
+  }
+}
+
 // The "cp" of a restore: a file of the database folder that another program holds open is not
 // copied over, so that the program is not left working on a file that no longer has a name. The
 // launcher's own logs, which it holds open and the cleaning keeps, stay as they are.
@@ -411,7 +430,7 @@ bool CUpdateService::Restore() {
   const QString staging = JoinPath(database_folder_, kRestoreStaging);
   const QString staged = JoinPath(staging, FileNameOf(database_folder_));
   if (archived) {
-    LogDebug(logger_, u"Распаковка архива в каталоге BackUp рядом с каталогом БД: {} -> {}",
+    LogDebug(logger_, u"Распаковка архива в каталоге BackUp во временный каталог в каталоге БД: {} -> {}",
              {backup_folder_, staging});
     bool unpacked = false;
     try {
@@ -455,10 +474,15 @@ bool CUpdateService::Restore() {
   bool result = false;
   if (archived) {
     LogDebug(logger_, u"Восстановление из архива в каталоге BackUp в каталог БД: {} -> {}",
-             {staged, database_folder_});
-    // Moved within one file system, entry by entry; a file that the cleaning left in place, as one
-    // that a client holds open, is not replaced and fails the restore.
-    result = CFileOper(&context_.status).Move(PathJoin(staged, u"*"_s), database_folder_);
+             {backup_folder_, database_folder_});
+    // Moved within one file system, entry by entry; a file that a client holds open is not replaced
+    // and fails the restore.
+    try {
+      PutInPlace(staged, database_folder_);
+      result = true;
+    } catch (const std::exception& error) {
+      LogError(logger_, u"{}", {ErrorText(error)});
+    }
     QDir(staging).removeRecursively();
   } else {
     LogDebug(logger_, u"Копирование из каталога BackUp в каталог БД: {} -> {}",

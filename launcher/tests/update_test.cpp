@@ -460,6 +460,32 @@ TEST_F(BackupKindTest, ArchiveThatDoesNotUnpackWholeLeavesTheDatabaseFolderAsItW
   EXPECT_THAT(log, ::testing::Not(HasSubstr("Self update: database restored")));
 }
 
+// The files that the cleaning keeps, such as the backup lists, are in the archive too: the restore
+// goes over them, as unpacking into the folder did, and restores what comes after them whole.
+TEST_F(BackupKindTest, AFileThatTheCleaningKeepsDoesNotStopTheRestoreFromTheArchive) {
+  Set(u"cassier"_s, u"archbckupupdate"_s, u"1"_s);
+  MakeFolders(Db(u"ExtFiles/SelfUpdate"_s));
+  ReplaceFile(Db(u"ExtFiles/posgateer_exclude_backuplist.lst"_s), "");
+  ReplaceFile(Db(u"ExtFiles/zz.txt"_s), "kept");
+  ReplaceFile(Db(u"zz.txt"_s), "kept");
+  MakePackage(Db(u"ExtFiles/SelfUpdate"_s), "touch {db}/zz.txt ran\r\n");
+  Run();
+  ASSERT_EQ(ReadFile(Db(u"zz.txt"_s)), "ran");
+
+  ReplaceFile(Db(u"1Cv8.1CD"_s), "the information base and the day's sales");
+  ReplaceFile(Db(u"ExtFiles/zz.txt"_s), "changed");
+  ReplaceFile(Db(u"ExtFiles/SelfUpdate/begin-au.sem"_s), "x");
+  RemoveFile(Db(u"posgate.log"_s));
+  Run({u"-d"_s});
+  EXPECT_EQ(ReadFile(Db(u"1Cv8.1CD"_s)), "the information base");
+  EXPECT_EQ(ReadFile(Db(u"ExtFiles/zz.txt"_s)), "kept");
+  EXPECT_EQ(ReadFile(Db(u"zz.txt"_s)), "kept");
+  EXPECT_FALSE(FolderExists(Db(u".posgate-restore"_s)));
+  EXPECT_FALSE(FileExists(Db(u"ExtFiles/SelfUpdate/begin-au.sem"_s)));
+  EXPECT_THAT(FromAnsi(ReadFile(Db(u"posgate.log"_s))).toStdString(),
+              HasSubstr("Self update: database restored"));
+}
+
 // A backup list that is there but cannot be read is not taken for a missing one, which would pack
 // other entries than it names: there is no backup and the script does not run. The memory of a
 // process reads back as an input-output error, for root too.
