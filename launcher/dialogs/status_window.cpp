@@ -75,7 +75,8 @@ void WaitDialog::SetLineText(const QString& text, bool detail) { (detail ? detai
 
 // The launcher goes on with its work on this thread as soon as this returns, and handles no event
 // until it is done: the window must be on the screen with its picture by then. A window is drawn
-// only once the display has mapped it, which a window manager does some time after the showing.
+// only once the display has mapped it, which a window manager does some time after the showing, and
+// on a busy machine seconds after it.
 void WaitDialog::ShowNow() {
   if (!isVisible()) {
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -85,7 +86,7 @@ void WaitDialog::ShowNow() {
   }
   raise();
   QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  for (const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  for (const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
        !windowHandle()->isExposed() && std::chrono::steady_clock::now() < give_up;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(4));
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

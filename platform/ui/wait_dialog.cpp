@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <chrono>
+#include <thread>
 
 #include "platform/core/text.h"
 #include "platform/ui/application.h"
@@ -82,13 +84,15 @@ void WaitDialog::Update(const WaitOptions& options) {
   QCoreApplication::processEvents();
 }
 
-// A window is painted only once the display has mapped it, and the caller may be about to block.
-// The display may have mapped it by the time the events of the showing are handled, so the wait
-// only begins after them.
+// A window is painted only once the display has mapped it, and the caller may be about to block:
+// a window not yet mapped when it does is never drawn. The display may have mapped it by the time
+// the events of the showing are handled, so the wait only begins after them; a window manager of a
+// busy machine may take seconds to map it. The wait is on the real clock, as the display's is.
 void WaitDialog::Appear() {
   show();
   QCoreApplication::processEvents();
-  for (int tries = 0; tries < 50 && !windowHandle()->isExposed(); ++tries) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!windowHandle()->isExposed() && std::chrono::steady_clock::now() < give_up) {
     std::this_thread::sleep_for(std::chrono::milliseconds(4));
     QCoreApplication::processEvents();
   }
