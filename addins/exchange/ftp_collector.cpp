@@ -664,12 +664,14 @@ int FtpCollector::DeleteVersions(const FtpServer& server, const QString& remote_
   const auto file_of = [&](int64_t number) { return name + u".$" + QString::number(number); };
   if (!client->Connect() || !client->ChangeDir(folder)) return 1;
   const std::optional<std::vector<Version>> versions = ListVersions(*client, name);
+  // One connection at a time, as a server that allows one per user serves.
+  client->Disconnect();
   if (!versions) return 1;
   // A version that the downloads saw is deleted only while the server holds a file of its number at
   // the size they saw: once it is gone, another sender's next version may take its number, and that
   // one was never fetched. It is deleted even when this listing, cut short, left it out, since one
   // that stayed would be fetched again; the server is then asked on a connection of its own. A file
-  // that the downloads did not see is deleted only when all are asked for.
+  // that the downloads did not see is deleted only when all are asked for, and then every one is.
   std::vector<int64_t> doomed, settled;
   for (const Version& version : recorded) {
     std::optional<int64_t> held;
@@ -677,7 +679,7 @@ int FtpCollector::DeleteVersions(const FtpServer& server, const QString& remote_
       if (listed.number == version.number) held = listed.size;
     }
     if (!held) held = SizeAskedAlone(server, folder, file_of(version.number));
-    if (held == version.size) {
+    if (held == version.size || (all && held >= 0)) {
       doomed.push_back(version.number);
     } else if (held) {
       if (*held >= 0)
@@ -693,6 +695,7 @@ int FtpCollector::DeleteVersions(const FtpServer& server, const QString& remote_
   // What a delete answered says nothing sure: on a connection one answer behind it reads the answer
   // to the command before it. Only the server, asked for each version on a connection of its own,
   // tells that it is gone.
+  if (!client->Connect() || !client->ChangeDir(folder)) return 1;
   for (const int64_t number : doomed) client->Delete(file_of(number));
   client->Disconnect();
   for (const int64_t number : doomed) {
@@ -703,9 +706,19 @@ int FtpCollector::DeleteVersions(const FtpServer& server, const QString& remote_
     }
   }
   const auto is_settled = [&](int64_t number) { return std::ranges::find(settled, number) != settled.end(); };
-  const bool deleted =
+  bool deleted =
       std::ranges::all_of(recorded, [&](const Version& version) { return is_settled(version.number); }) &&
       std::ranges::all_of(doomed, is_settled);
+  if (deleted && all) {
+    // A listing cut short looks whole: every version is gone only when the server, listed again on a
+    // connection of its own, has none.
+    const auto check = ClientFor(server, 0);
+    std::optional<std::vector<Version>> left;
+    if (check->Connect() && check->ChangeDir(folder)) left = ListVersions(*check, name);
+    check->Disconnect();
+    deleted = left && left->empty();
+    if (!deleted) Log(0, u"DeleteFile: versions of "_s + Quoted(remote_path) + u" are not known to be gone");
+  }
   {
     // Only the records read above: one that a download made meanwhile has versions to delete still.
     // A version settled is never deleted again by its record.

@@ -66,7 +66,9 @@ class FtpCollector {
   // own, has the version at the upload's size and the temporary file no more.
   bool Publish(const FtpServer& server, const QString& remote_path);
   // Deletes the versions that the downloads of `remote_path` saw listed (every version with `all`).
-  // 0 when the server, asked on a connection of its own for each, has none of them any more; 1 when
+  // 0 when the server, asked on a connection of its own for each, has none of them any more (with
+  // `all`, when it lists none); a version fetched that the server now holds at another size is not
+  // deleted unless all are asked for. 1 when
   // there was nothing to delete or any step failed, and then the fetched versions not known to be
   // gone stay recorded for the next confirmation.
   int DeleteVersions(const FtpServer& server, const QString& remote_path, bool all);

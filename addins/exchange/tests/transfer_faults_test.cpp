@@ -720,6 +720,12 @@ TEST_F(SwaporaFtpFaults, TheNextConfirmationDeletesOnlyWhatIsNotKnownGone) {
   EXPECT_EQ(Read(Remote(u"data.txt.$1"_s)), "new one;") << "a version never fetched is not deleted";
   EXPECT_EQ(Read(Remote(u"data.txt.$2"_s)), "and the next;") << "a version never fetched is not deleted";
   EXPECT_EQ(confirm(), 1) << "nothing is left to confirm";
+
+  // A delete of every version takes also one fetched that the server now holds at another size.
+  ASSERT_EQ(get(), 0);
+  Write(Remote(u"data.txt.$2"_s), "two, sent again;");
+  EXPECT_EQ(host.Call("x", "DeleteFile", {"/out/data.txt"}), 0);
+  EXPECT_EQ(RemoteFiles(), QStringList());
 }
 
 class SwaporaMailFaults : public SwaporaFaults {
