@@ -631,7 +631,9 @@ bool FtpCollector::Publish(const FtpServer& server, const QString& remote_path) 
   const std::optional<int64_t> made =
       left && *left >= 0 ? std::nullopt : SizeAskedAlone(server, folder, version);
   const bool not_made = (left && *left >= 0) || (made && *made != whole);
-  const bool renamed = left == -1 && made == whole ? true : not_made ? false : answered;
+  // A version at the upload's size under the number that was free is the upload, also when the
+  // question for the temporary file went unanswered.
+  const bool renamed = made == whole ? true : not_made ? false : answered;
   if (renamed != answered) {
     Log(0, u"Publish: the rename of "_s + Quoted(upload) + u" to " + Quoted(version) + u" was " +
                (renamed ? u"done all the same" : u"not done, as the server tells"));

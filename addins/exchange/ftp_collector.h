@@ -63,7 +63,7 @@ class FtpCollector {
   // upload of this collector that was done, and that the server still holds at its size, is
   // published: one stopped, failed, still running or cut by another sender stays unpublished.
   // Whatever the rename answered, it is true only once the server, asked on a connection of its
-  // own, has the version at the upload's size and the temporary file no more.
+  // own, has the version at the upload's size and the temporary file not still there.
   bool Publish(const FtpServer& server, const QString& remote_path);
   // Deletes the versions that the downloads of `remote_path` saw listed (every version with `all`).
   // 0 when the server, asked on a connection of its own for each, has none of them any more (with
