@@ -2,9 +2,11 @@
 
 #include <curl/curl.h>
 
+#include <QDateTime>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTimeZone>
 #include <QUrl>
 #include <algorithm>
 
@@ -185,6 +187,7 @@ static void ResetRequest(CURL* curl) {
   curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, nullptr);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, nullptr);
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, nullptr);
+  curl_easy_setopt(curl, CURLOPT_FILETIME, 0L);
 }
 
 bool FtpClient::Connect() {
@@ -248,13 +251,27 @@ bool PlainName(const QString& name) {
 // One LIST line in the Unix form ("-rw-r--r-- 1 owner group 1234 Dec 01 10:00 name", the group
 // may be missing) or the MS-DOS one ("12-01-26  10:00AM  1234 name", "<DIR>" for a folder).
 const QRegularExpression kUnixLine(
-    uR"(^([-dlcbpsD])\S{9}\S*\s+\d+\s+(?:\S+\s+){1,2}?(\d+)\s+[A-Za-z]{3}\s+\d{1,2}\s+(?:\d{1,2}:\d{2}|\d{4})\s(.+)$)"_s);
+    uR"(^([-dlcbpsD])\S{9}\S*\s+\d+\s+(?:\S+\s+){1,2}?(\d+)\s+([A-Za-z]{3}\s+\d{1,2}\s+(?:\d{1,2}:\d{2}|\d{4}))\s(.+)$)"_s);
 const QRegularExpression kDosLine(
-    uR"(^\d{2}-\d{2}-\d{2,4}\s+\d{1,2}:\d{2}(?:[AaPp][Mm])?\s+(<DIR>|\d+)\s+(.+)$)"_s);
+    uR"(^(\d{2}-\d{2}-\d{2,4}\s+\d{1,2}:\d{2}(?:[AaPp][Mm])?)\s+(<DIR>|\d+)\s+(.+)$)"_s);
 const QRegularExpression kTotalLine(uR"(^total\s+\d+$)"_s);
 
 // A listing is small; one this large is a server that sends without end.
 constexpr qsizetype kListingLimit = 16 << 20;
+
+// An RFC 3659 time ("YYYYMMDDHHMMSS", perhaps with a fraction) to the second; empty when it is of no
+// such form.
+QString ExactTime(QByteArrayView value) {
+  const qsizetype point = value.indexOf('.');
+  const QByteArrayView whole = point < 0 ? value : value.first(point);
+  const QByteArrayView fraction = point < 0 ? QByteArrayView() : value.sliced(point + 1);
+  const auto digits = [](QByteArrayView text) {
+    return std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (whole.size() != 14 || !digits(whole) || (point >= 0 && (fraction.isEmpty() || !digits(fraction))))
+    return {};
+  return QString::fromLatin1(whole);
+}
 
 void Say(const LogLine& log, const QString& text) {
   if (log) log(text);
@@ -288,6 +305,7 @@ std::optional<std::vector<ListingEntry>> ReadMlsdListing(const QByteArray& body,
     const QString name = QString::fromUtf8(blank < 0 ? QByteArray() : line.mid(blank + 1));
     QString type;
     int64_t size = -1;
+    FileTime time;
     for (const QByteArray& fact : (blank < 0 ? QByteArray() : line.left(blank)).split(';')) {
       const qsizetype equals = fact.indexOf('=');
       if (equals <= 0) continue;
@@ -296,6 +314,7 @@ std::optional<std::vector<ListingEntry>> ReadMlsdListing(const QByteArray& body,
       bool ok = false;
       if (key == "size") size = fact.mid(equals + 1).toLongLong(&ok);
       if (key == "size" && !ok) size = -1;
+      if (key == "modify") time.exact = ExactTime(fact.mid(equals + 1));
     }
     if (blank < 0 || type.isEmpty() || (type == u"file" && size < 0)) {
       Say(log, u"List: the line "_s + Quoted(QString::fromUtf8(line)) + u" fits no listing form");
@@ -306,7 +325,7 @@ std::optional<std::vector<ListingEntry>> ReadMlsdListing(const QByteArray& body,
       Say(log, u"List: the entry "_s + Quoted(name) + u" is not a name within the folder");
       return std::nullopt;
     }
-    entries.push_back({name, size});
+    entries.push_back({name, size, time});
   }
   return entries;
 }
@@ -319,14 +338,17 @@ std::optional<std::vector<ListingEntry>> ReadListListing(const QByteArray& body,
     QString name;
     bool file = false;
     int64_t size = -1;
+    FileTime time;
     if (const QRegularExpressionMatch unix = kUnixLine.match(line); unix.hasMatch()) {
       file = unix.captured(1) == u"-";
       size = unix.captured(2).toLongLong();
-      name = unix.captured(3);
+      time.listed = unix.captured(3).simplified();
+      name = unix.captured(4);
     } else if (const QRegularExpressionMatch dos = kDosLine.match(line); dos.hasMatch()) {
-      file = dos.captured(1) != u"<DIR>";
-      size = file ? dos.captured(1).toLongLong() : 0;
-      name = dos.captured(2);
+      file = dos.captured(2) != u"<DIR>";
+      size = file ? dos.captured(2).toLongLong() : 0;
+      time.listed = dos.captured(1).simplified();
+      name = dos.captured(3);
     } else {
       Say(log, u"List: the line "_s + Quoted(line) + u" fits no listing form");
       return std::nullopt;
@@ -336,9 +358,19 @@ std::optional<std::vector<ListingEntry>> ReadListListing(const QByteArray& body,
       Say(log, u"List: the entry "_s + Quoted(name) + u" is not a name within the folder");
       return std::nullopt;
     }
-    entries.push_back({name, size});
+    entries.push_back({name, size, time});
   }
   return entries;
+}
+
+bool FileTime::Comparable(const FileTime& other) const {
+  return (!exact.isEmpty() && !other.exact.isEmpty()) || (!listed.isEmpty() && !other.listed.isEmpty());
+}
+
+bool FileTime::Matches(const FileTime& other) const {
+  if (!exact.isEmpty() && !other.exact.isEmpty()) return exact == other.exact;
+  if (!listed.isEmpty() && !other.listed.isEmpty()) return listed == other.listed;
+  return false;
 }
 
 std::optional<std::vector<FtpClient::Entry>> FtpClient::Entries() {
@@ -401,20 +433,38 @@ int64_t FtpClient::GetFileSize(const QString& name) {
 }
 
 std::optional<int64_t> FtpClient::RemoteSize(const QString& name) {
+  const std::optional<ListingEntry> file = Stat(name, false);
+  if (!file) return std::nullopt;
+  return file->size;
+}
+
+std::optional<ListingEntry> FtpClient::RemoteFile(const QString& name) { return Stat(name, true); }
+
+// libcurl sends MDTM before SIZE and checks each answer's code, so that MDTM's answer read one
+// behind fails the request rather than pass for a size.
+std::optional<ListingEntry> FtpClient::Stat(const QString& name, bool with_time) {
   if (!connected_) return std::nullopt;
   if (name.contains(u'\r') || name.contains(u'\n') || name.contains(QChar(0))) return std::nullopt;
   ResetRequest(handle_->curl);
   curl_easy_setopt(handle_->curl, CURLOPT_URL, Url(name).toLatin1().constData());
   curl_easy_setopt(handle_->curl, CURLOPT_NOBODY, 1L);
+  curl_easy_setopt(handle_->curl, CURLOPT_FILETIME, with_time ? 1L : 0L);
   const bool known = Perform("Size", 0, CURLE_REMOTE_FILE_NOT_FOUND);
   long response = 0;
   curl_easy_getinfo(handle_->curl, CURLINFO_RESPONSE_CODE, &response);
   curl_off_t size = -1;
   curl_easy_getinfo(handle_->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
+  curl_off_t time = -1;
+  if (with_time) curl_easy_getinfo(handle_->curl, CURLINFO_FILETIME_T, &time);
   if (!known) return std::nullopt;
-  if (response == 550) return -1;
+  if (response == 550) return ListingEntry{name, -1, {}};
   if (size < 0) return std::nullopt;  // a server without SIZE
-  return static_cast<int64_t>(size);
+  ListingEntry file{name, static_cast<int64_t>(size), {}};
+  if (time >= 0) {
+    file.time.exact = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(time), QTimeZone::utc())
+                          .toString(u"yyyyMMddHHmmss"_s);
+  }
+  return file;
 }
 
 // A line break or NUL in a command, which a name from 1C may carry, would end it there and send
@@ -459,14 +509,19 @@ bool FtpClient::Exists(const QString& mask) {
 }
 
 std::optional<QStringList> FtpClient::List(const QString& mask) {
-  const std::optional<std::vector<Entry>> entries = Entries();
+  const std::optional<std::vector<Entry>> entries = Files(mask);
   if (!entries) return std::nullopt;
   QStringList list;
-  for (const Entry& entry : *entries) {
-    if (MatchesMask(entry.name, mask)) list << QString::number(entry.size) + u";" + entry.name;
-  }
-  if (list.isEmpty()) Log(u"No file matches "_s + Quoted(mask));
+  for (const Entry& entry : *entries) list << QString::number(entry.size) + u";" + entry.name;
   return list;
+}
+
+std::optional<std::vector<ListingEntry>> FtpClient::Files(const QString& mask) {
+  std::optional<std::vector<Entry>> entries = Entries();
+  if (!entries) return std::nullopt;
+  std::erase_if(*entries, [&](const Entry& entry) { return !MatchesMask(entry.name, mask); });
+  if (entries->empty()) Log(u"No file matches "_s + Quoted(mask));
+  return entries;
 }
 
 bool FtpClient::Download(const QString& name, const QString& local_path, const Cancelled& cancelled,

@@ -16,10 +16,26 @@
 
 namespace tillon::swapora {
 
+// When a file was last written, as the server tells it; what tells one upload from another of the
+// same size. `exact` is an RFC 3659 time, UTC to the second ("20260101103000"), from MLSD's "modify"
+// fact or from MDTM; `listed` is the date of a LIST line as it stands, blanks made single ("Dec 1
+// 10:00", "Dec 1 2025", "12-01-26 10:00AM"), in the server's own zone and to the minute or the day.
+// Either is empty when the server did not tell it.
+struct FileTime {
+  QString exact;
+  QString listed;
+  // True only when both tell a time of the same form and it is the same: an exact time is never
+  // compared with a listed one. False when neither form is known on both sides.
+  bool Matches(const FileTime& other) const;
+  // Whether Matches can tell: both sides know a time of one form.
+  bool Comparable(const FileTime& other) const;
+};
+
 // One file of a folder's listing.
 struct ListingEntry {
   QString name;
   int64_t size;
+  FileTime time;
 };
 
 using LogLine = std::function<void(const QString&)>;
@@ -64,12 +80,18 @@ class FtpClient {
   // is no such file, nothing when it could not be asked. A data connection cut short can make a
   // listing or a stored file look whole; this answer does not travel on one.
   std::optional<int64_t> RemoteSize(const QString& name);
+  // As RemoteSize, with the time that MDTM, asked first in the same request, gives (empty when the
+  // server has no MDTM or its answer is of no RFC 3659 form). Nothing when it could not be asked.
+  std::optional<ListingEntry> RemoteFile(const QString& name);
   bool Delete(const QString& name);
   // An entry matches `mask` ("*" stands for any text). False when the listing fails.
   bool Exists(const QString& mask);
   // "size;name" for each file of the current folder that matches `mask`, or nothing when the
   // folder could not be listed (see Entries).
   std::optional<QStringList> List(const QString& mask);
+  // The files of the current folder that match `mask`, with their sizes and times; nothing when the
+  // folder could not be listed.
+  std::optional<std::vector<ListingEntry>> Files(const QString& mask);
   // Appends `name` to the local file; true when exactly the listed size arrived. A server that
   // sends more than that is cut off and the download fails.
   bool Download(const QString& name, const QString& local_path, const Cancelled& cancelled,
@@ -96,6 +118,7 @@ class FtpClient {
   std::optional<std::vector<Entry>> EntriesByMlsd();
   std::optional<std::vector<Entry>> EntriesByList();
   bool Command(const QStringList& commands);
+  std::optional<ListingEntry> Stat(const QString& name, bool with_time);
   void Log(const QString& text) const {
     if (log_) log_(text);
   }

@@ -39,7 +39,6 @@ QString ServerOf(const FtpServer& server) {
 }
 
 QString EntryName(const QString& line) { return line.section(u';', 1); }
-int64_t EntrySize(const QString& line) { return line.section(u';', 0, 0).toLongLong(); }
 
 QString DelimitedText(const QStringList& names) {
   QStringList parts;
@@ -235,15 +234,14 @@ void FtpCollector::Finish(const Task& task, const QString& source, bool success)
 
 std::optional<std::vector<FtpCollector::Version>> FtpCollector::ListVersions(FtpClient& client,
                                                                              const QString& name) {
-  const std::optional<QStringList> lines = client.List(name + u".$*");
-  if (!lines) return std::nullopt;
+  const std::optional<std::vector<ListingEntry>> files = client.Files(name + u".$*");
+  if (!files) return std::nullopt;
   std::vector<Version> versions;
-  for (const QString& line : *lines) {
-    const QString entry = EntryName(line);
-    if (entry.left(entry.lastIndexOf(u".$")) != name) continue;
-    const int64_t number = VersionOf(entry);
+  for (const ListingEntry& file : *files) {
+    if (file.name.left(file.name.lastIndexOf(u".$")) != name) continue;
+    const int64_t number = VersionOf(file.name);
     if (number == 0) continue;
-    const Version version{number, EntrySize(line)};
+    const Version version{number, file.size, file.time};
     auto at = std::upper_bound(versions.begin(), versions.end(), version,
                                [](const Version& a, const Version& b) { return a.number < b.number; });
     versions.insert(at, version);
@@ -655,7 +653,12 @@ int FtpCollector::DeleteVersions(const FtpServer& server, const QString& remote_
       highest = std::max(highest, entry.highest);
       serials.push_back(entry.serial);
       for (const Version& version : entry.versions) {
-        if (!has(recorded, version.number)) recorded.push_back(version);
+        const auto same = std::ranges::find(recorded, version.number, &Version::number);
+        if (same == recorded.end()) {
+          recorded.push_back(version);
+        } else {
+          same->maybe_gone = same->maybe_gone || version.maybe_gone;
+        }
       }
     }
   }
@@ -670,25 +673,37 @@ int FtpCollector::DeleteVersions(const FtpServer& server, const QString& remote_
   client->Disconnect();
   if (!versions) return 1;
   // A version that the downloads saw is deleted only while the server holds a file of its number at
-  // the size they saw: once it is gone, another sender's next version may take its number, and that
-  // one was never fetched. It is deleted even when this listing, cut short, left it out, since one
-  // that stayed would be fetched again; the server is then asked on a connection of its own. A file
-  // that the downloads did not see is deleted only when all are asked for, and then every one is.
+  // the size and the time they saw: once it is gone, another sender's next version takes its number,
+  // and that one was never fetched, at whatever size. A time is compared only with one of its own
+  // form (a listing's date with a listing's date, MLSD's or MDTM's with either of those). Where that
+  // cannot be, the size tells only while no delete was sent for the version, since nothing but a
+  // confirmation deletes versions; one that an earlier confirmation may have deleted stays for a
+  // later one, since an unfetched version deleted is lost and one kept is at worst fetched again.
+  // It is deleted even when this listing, cut short, left it out, since one that stayed would be
+  // fetched again; the server is then asked on a connection of its own. A file that the downloads
+  // did not see is deleted only when all are asked for, and then every one is.
   std::vector<int64_t> doomed, settled;
   for (const Version& version : recorded) {
-    std::optional<int64_t> held;
+    const QString file = file_of(version.number);
+    std::optional<ListingEntry> held;
     for (const Version& listed : *versions) {
-      if (listed.number == version.number) held = listed.size;
+      if (listed.number == version.number) held = ListingEntry{file, listed.size, listed.time};
     }
-    if (!held) held = SizeAskedAlone(server, folder, file_of(version.number));
-    if (held == version.size || (all && held >= 0)) {
-      doomed.push_back(version.number);
-    } else if (held) {
-      if (*held >= 0)
-        Log(0, u"DeleteFile: "_s + Quoted(file_of(version.number)) + u" is not the version fetched");
+    if (!held) held = FileAskedAlone(server, folder, file);
+    if (!held) {
+      Log(0, u"DeleteFile: "_s + Quoted(file) + u" is not known to be there or gone");
+    } else if (held->size < 0) {
       settled.push_back(version.number);
+    } else if (all || (held->size == version.size && held->time.Matches(version.time)) ||
+               (held->size == version.size && !held->time.Comparable(version.time) && !version.maybe_gone)) {
+      doomed.push_back(version.number);
+    } else if (held->size == version.size && !held->time.Comparable(version.time)) {
+      Log(0, u"DeleteFile: "_s + Quoted(file) +
+                 u" is at the size fetched, but its time cannot be set beside the one fetched, and an "
+                 u"earlier delete may have taken that: it is kept");
     } else {
-      Log(0, u"DeleteFile: "_s + Quoted(file_of(version.number)) + u" is not known to be there or gone");
+      Log(0, u"DeleteFile: "_s + Quoted(file) + u" is not the version fetched");
+      settled.push_back(version.number);
     }
   }
   for (const Version& version : *versions) {
@@ -728,6 +743,9 @@ int FtpCollector::DeleteVersions(const FtpServer& server, const QString& remote_
     fetched_.remove_if([&](Fetched& entry) {
       if (std::ranges::find(serials, entry.serial) == serials.end()) return false;
       std::erase_if(entry.versions, [&](const Version& version) { return is_settled(version.number); });
+      for (Version& version : entry.versions) {
+        if (std::ranges::find(doomed, version.number) != doomed.end()) version.maybe_gone = true;
+      }
       return deleted;
     });
   }
@@ -743,6 +761,15 @@ std::optional<int64_t> FtpCollector::SizeAskedAlone(const FtpServer& server, con
   if (client->Connect() && client->ChangeDir(folder)) size = client->RemoteSize(name);
   client->Disconnect();
   return size;
+}
+
+std::optional<ListingEntry> FtpCollector::FileAskedAlone(const FtpServer& server, const QString& folder,
+                                                         const QString& name) {
+  const auto client = ClientFor(server, 0);
+  std::optional<ListingEntry> file;
+  if (client->Connect() && client->ChangeDir(folder)) file = client->RemoteFile(name);
+  client->Disconnect();
+  return file;
 }
 
 int FtpCollector::VersionsExist(const FtpServer& server, const QString& remote_path) {

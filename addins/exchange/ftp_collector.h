@@ -67,8 +67,9 @@ class FtpCollector {
   bool Publish(const FtpServer& server, const QString& remote_path);
   // Deletes the versions that the downloads of `remote_path` saw listed (every version with `all`).
   // 0 when the server, asked on a connection of its own for each, has none of them any more (with
-  // `all`, when it lists none); a version fetched that the server now holds at another size is not
-  // deleted unless all are asked for. 1 when
+  // `all`, when it lists none); a version fetched that the server now holds at another size or
+  // time is not deleted unless all are asked for, nor one that an earlier confirmation may have
+  // deleted when its time cannot be told. 1 when
   // there was nothing to delete or any step failed, and then the fetched versions not known to be
   // gone stay recorded for the next confirmation.
   int DeleteVersions(const FtpServer& server, const QString& remote_path, bool all);
@@ -87,6 +88,10 @@ class FtpCollector {
   struct Version {
     int64_t number;
     int64_t size;
+    FileTime time;  // as the listing gave it
+    // A confirmation sent its delete and could not find it gone: it may be, and its number taken by
+    // another upload since.
+    bool maybe_gone = false;
   };
   struct Slot {
     std::shared_ptr<Task> task;  // cleared when the task ends or is told to stop
@@ -116,7 +121,8 @@ class FtpCollector {
   struct Fetched {
     QString remote_path;
     int64_t highest;
-    // The versions that the download's listing showed, at the sizes it showed, less those gone.
+    // The versions that the download's listing showed, at the sizes and times it showed, less those
+    // gone or known to be another upload now.
     std::vector<Version> versions;
     uint64_t serial;
   };
@@ -141,6 +147,9 @@ class FtpCollector {
   // reads the answer to the one before it; on a fresh connection every command before SIZE has
   // succeeded, so a "no such file" or a size there is SIZE's own answer.
   std::optional<int64_t> SizeAskedAlone(const FtpServer& server, const QString& folder, const QString& name);
+  // As SizeAskedAlone, with the time that MDTM gives before SIZE on that connection.
+  std::optional<ListingEntry> FileAskedAlone(const FtpServer& server, const QString& folder,
+                                             const QString& name);
   std::unique_ptr<FtpClient> ClientFor(const FtpServer& server, uint16_t task);
 
   EventHandler handler_;

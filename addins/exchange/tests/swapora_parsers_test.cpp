@@ -35,6 +35,49 @@ TEST(SwaporaListings, ANameWithALineBreakRefusesTheListing) {
   EXPECT_EQ(whole->front().size, 4);
 }
 
+// What tells one upload from another of the same size: MLSD's "modify" to the second, a LIST line's
+// date as it stands. A time of no RFC 3659 form is no time, and a listed date is never matched with
+// an exact one, since it may be in another zone and to the minute or the day only.
+TEST(SwaporaListings, AFileKeepsTheTimeItsListingGave) {
+  struct Case {
+    bool mlsd;
+    QByteArray line;
+    swapora::FileTime time;
+  };
+  const Case cases[] = {
+      {true, "type=file;size=4;modify=20261231072238; data.txt.$2\r\n", {.exact = u"20261231072238"_s}},
+      {true, "type=file;size=4;modify=20261231072238.125; data.txt.$2\r\n", {.exact = u"20261231072238"_s}},
+      {true, "type=file;size=4;modify=2026123107223; data.txt.$2\r\n", {}},
+      {true, "type=file;size=4;modify=20261231072238.; data.txt.$2\r\n", {}},
+      {true, "type=file;size=4; data.txt.$2\r\n", {}},
+      {false,
+       "-rw-r--r--   1 root     root            4 Dec 31 07:22 data.txt.$2\r\n",
+       {.listed = u"Dec 31 07:22"_s}},
+      {false, "-rw-r--r-- 1 owner 4 Jun  3  2025 data.txt.$2\r\n", {.listed = u"Jun 3 2025"_s}},
+      {false, "12-31-26  07:22AM  4 data.txt.$2\r\n", {.listed = u"12-31-26 07:22AM"_s}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line.toStdString());
+    const auto entries = c.mlsd ? swapora::ReadMlsdListing(c.line, {}) : swapora::ReadListListing(c.line, {});
+    ASSERT_TRUE(entries.has_value());
+    ASSERT_EQ(entries->size(), 1u);
+    EXPECT_EQ(entries->front().name, u"data.txt.$2");
+    EXPECT_EQ(entries->front().size, 4);
+    EXPECT_EQ(entries->front().time.exact, c.time.exact);
+    EXPECT_EQ(entries->front().time.listed, c.time.listed);
+  }
+  const swapora::FileTime exact{.exact = u"20261231072238"_s};
+  const swapora::FileTime listed{.listed = u"Dec 31 07:22"_s};
+  const swapora::FileTime both{.exact = u"20261231072238"_s, .listed = u"Dec 31 07:22"_s};
+  EXPECT_TRUE(exact.Matches(both));
+  EXPECT_TRUE(listed.Matches(both));
+  EXPECT_FALSE(exact.Comparable(listed));
+  EXPECT_FALSE(exact.Matches(listed));
+  EXPECT_FALSE(swapora::FileTime{}.Matches(swapora::FileTime{}));
+  EXPECT_FALSE(exact.Matches({.exact = u"20261231072239"_s}));
+  EXPECT_FALSE(listed.Matches({.listed = u"Dec 31 07:52"_s}));
+}
+
 // A size that a server claims may be any number: the bytes that a fetch may take grow with it and
 // never overflow into a limit below it.
 TEST(SwaporaListings, AMailOfAnySizeHasALimitAboveIt) {

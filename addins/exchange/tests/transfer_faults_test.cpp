@@ -728,6 +728,131 @@ TEST_F(SwaporaFtpFaults, TheNextConfirmationDeletesOnlyWhatIsNotKnownGone) {
   EXPECT_EQ(RemoteFiles(), QStringList());
 }
 
+// The add-in as 1C drives it, against a server of its own over `root` that lists by MLSD or, with
+// `list_only`, by LIST alone, behind a proxy.
+struct ListingServer {
+  ListingServer(const QString& root, bool list_only)
+      : peer(u"stands/exchange/real_ftp.py"_s, QStringList{root, u"cashier"_s, u"s3cret"_s} +
+                                                   (list_only ? QStringList{u"--no-mlsd"_s} : QStringList())),
+        proxy(Protocol::kFtp, static_cast<uint16_t>(peer.Port())) {
+    UpdateRegistry(RegistryRoot::kLocalMachine, u"\\SOFTWARE\\Корвел-Т\\Swapkeeper"_s,
+                   [&](RegistryKey& key) { key.SetInteger(u"ResponseTimeout", 1); });
+    host.Attach("AddIn.Swapkeeper", "x");
+    host.Set("x", "Host", "127.0.0.1");
+    host.Set("x", "Port", proxy.Port());
+    host.Set("x", "Passive", true);
+    host.Set("x", "UserName", "cashier");
+    host.Set("x", "Password", "s3cret");
+  }
+  int Get(const QString& local_path) {
+    QFile::remove(local_path);
+    proxy.Arm(Fault::kNone, -1);
+    return host.Call("x", "GetFile", {"/out/data.txt", local_path.toStdString(), 1, 0, 0});
+  }
+  // With `fault` at message `at` of the confirmation.
+  int Confirm(Fault fault = Fault::kNone, int at = -1) {
+    proxy.Arm(fault, at);
+    return host.Call("x", "GetFileConfirm", {"/out/data.txt"});
+  }
+
+  PythonPeer peer;
+  FaultingProxy proxy;
+  TillHost host;
+};
+
+class SwaporaFtpTimes : public SwaporaFaults {
+ protected:
+  // `name` in the served folder, last written at `when`.
+  void WriteAt(const QString& name, const QByteArray& bytes, const QDateTime& when) {
+    Write(Remote(name), bytes);
+    QFile file(Remote(name));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(when, QFileDevice::FileModificationTime));
+  }
+  void PublishFirst() {
+    ClearRemote();
+    WriteAt(u"data.txt.$1"_s, "one;", sent_);
+    WriteAt(u"data.txt.$2"_s, "two;", sent_);
+  }
+
+  const QDateTime sent_ = QDateTime::currentDateTimeUtc().addSecs(-3600);
+};
+
+// A confirmation that cannot tell whether version 2 is gone keeps it. Once it is gone, the office's
+// next versions take the numbers again, the second at the very size of the one fetched but uploaded
+// later: the next confirmation tells it apart by its time and leaves it on the server, and the next
+// download fetches it. So against a server that lists by MLSD and one that lists by LIST alone.
+TEST_F(SwaporaFtpTimes, ANextVersionOfTheSameSizeUnderAKeptNumberIsNotDeleted) {
+  for (const bool list_only : {false, true}) {
+    SCOPED_TRACE(list_only ? "LIST" : "MLSD");
+    ListingServer server(root_, list_only);
+    PublishFirst();
+    ASSERT_EQ(server.Get(Local(u"in.txt"_s)), 0);
+    ASSERT_EQ(server.Confirm(), 0);
+    const int second = server.proxy.Find("SIZE", 1);  // what the server says of version 2 after the deletes
+    ASSERT_GE(second, 0);
+    PublishFirst();
+    ASSERT_EQ(server.Get(Local(u"in.txt"_s)), 0);
+    EXPECT_EQ(server.Confirm(Fault::kDrop, second), 1);
+    ASSERT_EQ(RemoteFiles(), QStringList())
+        << "both were deleted, which the server could not confirm for one";
+    WriteAt(u"data.txt.$1"_s, "uno;", sent_.addSecs(1800));  // the office's next versions
+    WriteAt(u"data.txt.$2"_s, "TWO;", sent_.addSecs(1800));
+    EXPECT_EQ(server.Confirm(), 0) << "version 2 as fetched is gone; the file of its number is another";
+    EXPECT_EQ(Read(Remote(u"data.txt.$1"_s)), "uno;") << "a version never fetched is not deleted";
+    EXPECT_EQ(Read(Remote(u"data.txt.$2"_s)), "TWO;") << "a version never fetched is not deleted";
+    EXPECT_EQ(server.Confirm(), 1) << "nothing is left to confirm";
+    ASSERT_EQ(server.Get(Local(u"in.txt"_s)), 0);
+    EXPECT_EQ(Read(Local(u"in.txt"_s)), "uno;TWO;");
+    EXPECT_EQ(server.Confirm(), 0);
+    EXPECT_EQ(RemoteFiles(), QStringList());
+  }
+}
+
+// A confirmation whose listing, cut short, leaves a fetched version out asks the server for it
+// alone, by SIZE and MDTM. At the first confirmation the size tells, as nothing but a confirmation
+// deletes versions. Once a confirmation sent the delete and could not find the version gone, the
+// office's next version at its size may have taken its number: MDTM's time, set beside MLSD's,
+// tells that upload apart, which stays; beside a LIST date it tells nothing, so the file stays too
+// and the confirmation answers 1, and the next one, whose listing shows it, tells it by its date.
+TEST_F(SwaporaFtpTimes, AVersionThatMayBeGoneIsDeletedOnlyByItsTime) {
+  struct Case {
+    bool list_only;
+    int confirmed;  // by the confirmation whose listing left version 2 out
+  };
+  for (const Case& c : {Case{false, 0}, Case{true, 1}}) {
+    SCOPED_TRACE(c.list_only ? "LIST" : "MLSD");
+    ListingServer server(root_, c.list_only);
+    PublishFirst();
+    ASSERT_EQ(server.Get(Local(u"in.txt"_s)), 0);
+    ASSERT_EQ(server.Confirm(), 0);
+    const int listing = server.proxy.Find(c.list_only ? "data of LIST" : "data of MLSD");
+    const int second = server.proxy.Find("SIZE", 1);  // what the server says of version 2 after the deletes
+    ASSERT_GE(listing, 0);
+    ASSERT_GE(second, 0);
+    PublishFirst();
+    ASSERT_EQ(server.Get(Local(u"in.txt"_s)), 0);
+    // The two lines are of one length: the half of the listing that gets through is the first.
+    EXPECT_EQ(server.Confirm(Fault::kCut, listing), 0);
+    EXPECT_EQ(RemoteFiles(), QStringList()) << "version 2 was asked for alone and deleted by its size";
+    PublishFirst();
+    ASSERT_EQ(server.Get(Local(u"in.txt"_s)), 0);
+    EXPECT_EQ(server.Confirm(Fault::kDrop, second), 1);
+    ASSERT_EQ(RemoteFiles(), QStringList());
+    WriteAt(u"data.txt.$1"_s, "uno;", sent_.addSecs(1800));  // the office's next versions
+    WriteAt(u"data.txt.$2"_s, "TWO;", sent_.addSecs(1800));
+    EXPECT_EQ(server.Confirm(Fault::kCut, listing), c.confirmed);
+    EXPECT_EQ(Read(Remote(u"data.txt.$2"_s)), "TWO;") << "a version never fetched is not deleted";
+    if (c.confirmed == 1) {
+      EXPECT_EQ(server.Confirm(), 0);
+      EXPECT_EQ(Read(Remote(u"data.txt.$2"_s)), "TWO;") << "a version never fetched is not deleted";
+    }
+    EXPECT_EQ(RemoteFiles(), (QStringList{u"data.txt.$1"_s, u"data.txt.$2"_s}));
+    ASSERT_EQ(server.Get(Local(u"in.txt"_s)), 0);
+    EXPECT_EQ(Read(Local(u"in.txt"_s)), "uno;TWO;");
+  }
+}
+
 class SwaporaMailFaults : public SwaporaFaults {
  protected:
   void SetUp() override {
