@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "launcher/folder_swap.h"
 #include "launcher/status.h"
 #include "launcher/text_functions.h"
 #include "platform/core/error.h"
@@ -38,7 +39,26 @@ bool IsRealFolder(const QFileInfo& info) { return info.isDir() && !info.isSymLin
 
 }  // namespace
 
+bool CFileOper::Quiet() const { return swap_ && swap_->Checking(); }
+
+void CFileOper::MakeDestination(const QString& path) {
+  if (swap_) {
+    swap_->MakeFolders(path);
+  } else {
+    MakeFolders(path);
+  }
+}
+
 bool CFileOper::RemoveOne(const QString& path) {
+  if (swap_) {
+    try {
+      swap_->TakeAway(path);
+      return true;
+    } catch (const std::exception& error) {
+      LogError(logger_, u"{}", {ErrorText(error)});
+      return false;
+    }
+  }
   if (!keep_files_in_use_) return QFile::remove(path);
   try {
     return RemoveUnsharedFile(path);
@@ -49,6 +69,18 @@ bool CFileOper::RemoveOne(const QString& path) {
 }
 
 bool CFileOper::CopyOne(const QString& from, const QString& to) {
+  if (swap_) {
+    try {
+      if (QFileInfo(to).isSymLink() || QFileInfo::exists(to)) swap_->TakeAway(to);
+      if (swap_->Checking()) return true;
+      if (!QFile::copy(from, to)) return false;
+      swap_->Brought(to);
+      return true;
+    } catch (const std::exception& error) {
+      LogError(logger_, u"{}", {ErrorText(error)});
+      return false;
+    }
+  }
   if (QFileInfo(to).isSymLink() || QFileInfo::exists(to)) RemoveOne(to);
   return QFile::copy(from, to);
 }
@@ -104,7 +136,7 @@ bool CFileOper::DoProcessing(const QString& text, const QString& destination, in
   const QString target = NativePath(destination);
   if (code != kRemoveFiles && !FolderExists(target)) {
     try {
-      MakeFolders(target);
+      MakeDestination(target);
     } catch (const std::exception& error) {
       LogError(logger_, u"FO DoProcessing CreateDirIfNotExists Error: GetLastError= {} Name={} ",
                {ErrorText(error), destination});
@@ -132,7 +164,7 @@ bool CFileOper::DoProcessing(const QString& text, const QString& destination, in
     if (code == kRemoveFiles) return ProcessingTree(node);
     node.destination_root = JoinPath(target, info.fileName());
     try {
-      MakeFolders(node.destination_root);
+      MakeDestination(node.destination_root);
     } catch (const std::exception& error) {
       LogError(logger_, u"FO DoProcessing CreateDirIfNotExists II Error: GetLastError= {} Name={} ",
                {ErrorText(error), node.destination_root});
@@ -150,7 +182,7 @@ bool CFileOper::DoProcessing(const QString& text, const QString& destination, in
 }
 
 void CFileOper::ShowFile(const WalkNode& node, const QString& name) {
-  if (!status_) return;
+  if (!status_ || Quiet()) return;
   const QString file =
       CompactPath(node.sub_path.isEmpty() ? name : node.sub_path + u'\\' + name, kProgressWidth);
   switch (node.code) {
@@ -201,7 +233,7 @@ bool CFileOper::ProcessingTree(WalkNode& node) {
       if (prepared) return;
       prepared = true;
       if (node.code == kMoveFiles || node.code == kCopyFiles) {
-        MakeFolders(Join(node.destination_root, node.sub_path));
+        MakeDestination(Join(node.destination_root, node.sub_path));
       }
     };
     if (!masked) prepare();
@@ -241,12 +273,14 @@ bool CFileOper::ProcessingTree(WalkNode& node) {
       if (!(root && !node.mask.isEmpty())) {
         if (masked && HasEntries(folder)) {
           node.excluded = true;
+        } else if (swap_) {
+          swap_->RemoveFolder(folder);
         } else {
           QDir().rmdir(folder);
         }
       }
     }
-    if (status_) status_->ShowStatus(u"  ВЫПОЛНЕНЕНО  "_s);
+    if (status_ && !Quiet()) status_->ShowStatus(u"  ВЫПОЛНЕНЕНО  "_s);
     return result;
   } catch (const std::exception& error) {
     LogError(logger_, u" FO ProcessingTree  Type={}, Text={}, Data={}",

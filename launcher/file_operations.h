@@ -11,6 +11,7 @@
 
 namespace tillon::posgate {
 
+class CFolderSwap;
 class IStatusDlg;
 
 enum FileOperation : int { kMoveFiles = 1, kCopyFiles = 2, kRemoveFiles = 3, kRenameFiles = 4 };
@@ -34,6 +35,11 @@ class CFileOper : public CListForCheck {
   // From then on a file that another program holds open is neither removed nor copied over: the
   // step fails and the file stays as that program has it.
   void KeepFilesInUse() { keep_files_in_use_ = true; }
+  // From then on a removal or a copy can be undone: each file that it takes away or copies over is
+  // set aside by `swap`, which a program holding the file refuses, and each file and folder that it
+  // makes or takes away is told to `swap`. A swap that only checks has the walk change nothing and
+  // show nothing, and fail at the first file that another program holds open.
+  void SetAsideInto(CFolderSwap& swap) { swap_ = &swap; }
 
  private:
   struct WalkNode {
@@ -48,10 +54,13 @@ class CFileOper : public CListForCheck {
   bool RemoveOne(const QString& path);
   bool CopyOne(const QString& from, const QString& to);
   void ShowFile(const WalkNode& node, const QString& name);
+  void MakeDestination(const QString& path);
+  bool Quiet() const;
 
   Logger logger_;
   IStatusDlg* status_;
   bool keep_files_in_use_ = false;
+  CFolderSwap* swap_ = nullptr;
 };
 
 }  // namespace tillon::posgate

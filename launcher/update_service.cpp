@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "launcher/file_operations.h"
+#include "launcher/folder_swap.h"
 #include "launcher/package_check.h"
 #include "launcher/script_commands.h"
 #include "launcher/status.h"
@@ -43,38 +44,52 @@ const QStringList& LogFiles() {
 }
 
 // Moves the unpacked backup into the database folder entry by entry, as unpacking it there did: over
-// a file that the cleaning kept, and never over one that another program holds open, where it stops
-// and raises.
-void PutInPlace(const QString& from, const QString& to) {
-  MakeFolders(to);
+// a file that the cleaning kept, which `swap` sets aside, and never over one that another program
+// holds open, where it stops and raises. A swap that only checks has it look for such a file alone.
+void PutInPlace(const QString& from, const QString& to, CFolderSwap& swap) {
+  swap.MakeFolders(to);
   const QDir::Filters filters = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
   for (const QFileInfo& entry : QDir(from).entryInfoList(filters, QDir::Name)) {
     const QString target = JoinPath(to, entry.fileName());
     if (entry.isDir() && !entry.isSymLink()) {
-      if (FileExists(target)) RemoveUnsharedFile(target);
-      PutInPlace(entry.filePath(), target);
+      if (FileExists(target) || QFileInfo(target).isSymLink()) swap.TakeAway(target);
+      PutInPlace(entry.filePath(), target, swap);
       continue;
     }
-    if (FolderExists(target)) throw Error(u"A folder stands where the backup has the file "_s + target);
-    RemoveUnsharedFile(target);
-    RenameFile(entry.filePath(), target);
+    // What the cleaning takes away is still there while a swap checks: the real one will tell.
+    if (FolderExists(target) && !QFileInfo(target).isSymLink()) {
+      if (swap.Checking()) continue;
+      throw Error(u"A folder stands where the backup has the file "_s + target);
+    }
+    swap.TakeAway(target);
+    swap.MoveIn(entry.filePath(), target);
   }
 }
 
 // The "cp" of a restore: a file of the database folder that another program holds open is not
 // copied over, so that the program is not left working on a file that no longer has a name. The
-// launcher's own logs, which it holds open and the cleaning keeps, stay as they are.
+// launcher's own logs, which it holds open and the cleaning keeps, stay as they are. What it copies
+// over is set aside by `swap`.
 class CopyBack : public ScriptCommandFile {
  public:
-  using ScriptCommandFile::ScriptCommandFile;
+  CopyBack(const CLauncherPaths& paths, Workstation& workstation, const QString& source,
+           const QString& destination, CFolderSwap& swap)
+      : ScriptCommandFile(paths, workstation, source, destination), swap_(swap) {}
 
  protected:
-  bool RunOperation(IStatusDlg& status) override {
+  bool RunOperation(IStatusDlg& status) override { return Copy(status, source_, destination_, swap_); }
+
+ public:
+  static bool Copy(IStatusDlg& status, const QString& source, const QString& destination, CFolderSwap& swap) {
     CFileOper operation(&status);
     operation.KeepFilesInUse();
+    operation.SetAsideInto(swap);
     for (const QString& name : LogFiles()) operation.Add(name);
-    return operation.Process(source_, destination_, code_);
+    return operation.Copy(source, destination);
   }
+
+ private:
+  CFolderSwap& swap_;
 };
 
 QString FirstLine(const QString& path) {
@@ -429,12 +444,13 @@ bool CUpdateService::Restore() {
   // whole, leaves the database folder as it was.
   const QString staging = JoinPath(database_folder_, kRestoreStaging);
   const QString staged = JoinPath(staging, FileNameOf(database_folder_));
+  // What a restore that was killed midway left there is of no use: this one starts from the backup.
+  if (FolderExists(staging)) QDir(staging).removeRecursively();
   if (archived) {
     LogDebug(logger_, u"Распаковка архива в каталоге BackUp во временный каталог в каталоге БД: {} -> {}",
              {backup_folder_, staging});
     bool unpacked = false;
     try {
-      if (FolderExists(staging)) QDir(staging).removeRecursively();
       MakeFolders(staged);
       CZipZh archiver(&context_.status);
       archiver.OnlyInside(FileNameOf(database_folder_));
@@ -448,15 +464,35 @@ bool CUpdateService::Restore() {
       return false;
     }
   }
+  // The folder is gone over twice: first only to find a file that another program holds open, which
+  // fails the restore with nothing changed; then for good, with everything that is taken away or
+  // replaced set aside until the whole backup is in place, so that a program that opens a file
+  // meanwhile, or any other failure, has it all put back as it was.
+  bool result = false;
+  for (const CFolderSwap::Mode mode : {CFolderSwap::Mode::kCheck, CFolderSwap::Mode::kSwap}) {
+    CFolderSwap swap(database_folder_, JoinPath(staging, FileNameOf(database_folder_) + u".held"), mode);
+    result = PutBackupInPlace(swap, archived, staging);
+    if (!result) break;
+    if (!swap.Checking()) swap.Commit();
+  }
+  QDir(staging).removeRecursively();
+  LogDebug(logger_, u"Завершение восстановления из BackUp: {}", {QString::number(result)});
+  QFile::remove(program_backup_);
+  return result;
+}
+
+// The cleaning and the copy or move of a restore, into `swap`: false at the first step that fails.
+bool CUpdateService::PutBackupInPlace(CFolderSwap& swap, bool archived, const QString& staging) {
+  const bool checking = swap.Checking();
   bool cleaned = true;
   // Only what the backup holds is cleaned away before it comes back: a listed backup is copied
   // back over what it names, and the archive leaves the client's event log where it is.
   if (backup_kind_ == 0) {
-    Status(u"Очистка каталога БД"_s);
-    // A file that another program holds open is not taken away from it: the cleaning stops there,
-    // and the restore then fails on that file rather than replace it.
+    if (!checking) Status(u"Очистка каталога БД"_s);
+    // A file that another program holds open is not taken away from it: the cleaning stops there.
     CFileOper cleaning(&context_.status);
     cleaning.KeepFilesInUse();
+    cleaning.SetAsideInto(swap);
     for (const QString& name : LogFiles()) cleaning.Add(name);
     for (const QString& name :
          {u"*.xfn"_s, u"*.sem"_s, program_, program_backup_, u"*.pdb"_s, QString::fromUtf16(kIncludeList),
@@ -464,37 +500,35 @@ bool CUpdateService::Restore() {
       cleaning.Add(name);
     }
     if (archived) cleaning.Add(u"1cv8log"_s);
-    // What could not be cleaned away is still restored over, but the restore is not whole.
     cleaned = cleaning.Remove(PathJoin(database_folder_, u"*"_s), {});
     if (!cleaned) {
       LogError(logger_, u"The database folder could not be emptied for the backup: {}", {database_folder_});
+      return false;
     }
   }
-  Status(u"Восстановление из резервной копии"_s);
-  bool result = false;
+  if (!checking) Status(u"Восстановление из резервной копии"_s);
   if (archived) {
-    LogDebug(logger_, u"Восстановление из архива в каталоге BackUp в каталог БД: {} -> {}",
-             {backup_folder_, database_folder_});
+    if (!checking) {
+      LogDebug(logger_, u"Восстановление из архива в каталоге BackUp в каталог БД: {} -> {}",
+               {backup_folder_, database_folder_});
+    }
     // Moved within one file system, entry by entry; a file that a client holds open is not replaced
     // and fails the restore.
     try {
-      PutInPlace(staged, database_folder_);
-      result = true;
+      PutInPlace(JoinPath(staging, FileNameOf(database_folder_)), database_folder_, swap);
+      return true;
     } catch (const std::exception& error) {
       LogError(logger_, u"{}", {ErrorText(error)});
+      return false;
     }
-    QDir(staging).removeRecursively();
-  } else {
-    LogDebug(logger_, u"Копирование из каталога BackUp в каталог БД: {} -> {}",
-             {backup_folder_, database_folder_});
-    result =
-        CopyBack(context_.paths, context_.workstation, PathJoin(backup_folder_, u"*"_s), database_folder_)
-            .Execute(context_.status);
   }
-  result = result && cleaned;
-  LogDebug(logger_, u"Завершение восстановления из BackUp: {}", {QString::number(result)});
-  QFile::remove(program_backup_);
-  return result;
+  if (checking)
+    return CopyBack::Copy(context_.status, PathJoin(backup_folder_, u"*"_s), database_folder_, swap);
+  LogDebug(logger_, u"Копирование из каталога BackUp в каталог БД: {} -> {}",
+           {backup_folder_, database_folder_});
+  return CopyBack(context_.paths, context_.workstation, PathJoin(backup_folder_, u"*"_s), database_folder_,
+                  swap)
+      .Execute(context_.status);
 }
 
 }  // namespace tillon::posgate

@@ -12,6 +12,7 @@
 
 namespace tillon::posgate {
 
+class CFolderSwap;
 class IStatusDlg;
 class Workstation;
 
@@ -53,6 +54,7 @@ class CUpdateService {
 
  private:
   bool WholeFolderBackup();
+  bool PutBackupInPlace(CFolderSwap& swap, bool archived, const QString& staging);
   bool ListedBackup();
   void SwapInNewLauncher();
   bool InstallLauncher(const QString& file);

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QDirIterator>
 
+#include "launcher/folder_swap.h"
 #include "launcher/tests/launch_fixture.h"
 #include "launcher/update_manager.h"
 #include "launcher/zip_archiver.h"
@@ -426,6 +427,129 @@ TEST_F(BackupKindTest, RestoreOverADatabaseThatAnotherProgramHoldsOpenFailsAndLe
   EXPECT_THAT(FromAnsi(ReadFile(Db(u"posgate.log"_s))).toStdString(),
               HasSubstr("BackupForUpdate.zip\" открыт другой программой"));
   EXPECT_TRUE(FileExists(Db(u"ExtFiles/SelfUpdate/begin-au.sem"_s)));
+}
+
+// Every file under `folder` with its content, by its path within; the launcher's logs and the
+// client stand's record of its runs, which each run writes, left out.
+std::map<QString, QByteArray> FilesIn(const QString& folder) {
+  std::map<QString, QByteArray> files;
+  QDirIterator entries(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+  while (entries.hasNext()) {
+    const QString path = entries.next();
+    const QString name = QDir(folder).relativeFilePath(path);
+    if (!name.startsWith(u"posgate") && !name.startsWith(u"1cv8-stand")) files[name] = ReadFile(path);
+  }
+  return files;
+}
+
+// A file that another program holds open anywhere in the folder fails the restore before anything
+// is taken away or replaced, wherever the file falls in the order of the cleaning and the copy: the
+// folder is left exactly as it was, not part backup and part the day's work, and the next start at
+// which nobody holds it restores it whole. Of an archive, a copy and a listed copy alike.
+TEST_F(BackupKindTest, AFileHeldOpenAnywhereFailsTheWholeRestoreAndLeavesEveryFileAsItWas) {
+  struct Kind {
+    const char* name;
+    const char16_t* archive;
+    const char16_t* type;
+  };
+  for (const Kind kind :
+       {Kind{"archive", u"1", u"0"}, Kind{"copy", u"0", u"0"}, Kind{"listed", u"1", u"1"}}) {
+    for (const char16_t* held : {u"zz.txt", u"ExtFiles/data.txt", u"0first.txt"}) {
+      SCOPED_TRACE(std::string(kind.name) + ", held " + QString::fromUtf16(held).toStdString());
+      Set(u"cassier"_s, u"archbckupupdate"_s, QString::fromUtf16(kind.archive));
+      Set(u"backup"_s, u"backup_upgrade_type"_s, QString::fromUtf16(kind.type));
+      MakeFolders(Db(u"ExtFiles/SelfUpdate"_s));
+      ReplaceFile(Db(u"ExtFiles/posgateer_include_backuplist.lst"_s),
+                  "0first.txt\r\n1Cv8.1CD\r\nExtFiles/data.txt\r\nExtFiles/zz.txt\r\nzz.txt\r\n");
+      RemoveFile(Db(u"new.txt"_s));
+      for (const char16_t* name :
+           {u"0first.txt", u"1Cv8.1CD", u"ExtFiles/data.txt", u"ExtFiles/zz.txt", u"zz.txt"}) {
+        ReplaceFile(Db(QString::fromUtf16(name)), "backed up");
+      }
+      MakePackage(Db(u"ExtFiles/SelfUpdate"_s), "touch {db}/zz.txt ran\r\n");
+      Run();
+      ASSERT_EQ(ReadFile(Db(u"zz.txt"_s)), "ran");
+
+      // The run counts as unfinished, a client works on the folder meanwhile and holds one file.
+      for (const char16_t* name :
+           {u"0first.txt", u"1Cv8.1CD", u"ExtFiles/data.txt", u"ExtFiles/zz.txt", u"zz.txt"}) {
+        ReplaceFile(Db(QString::fromUtf16(name)), "the day's work");
+      }
+      ReplaceFile(Db(u"new.txt"_s), "the day's work");
+      ReplaceFile(Db(u"ExtFiles/SelfUpdate/begin-au.sem"_s), "x");
+      RemoveFile(Db(u"posgate.log"_s));
+      auto client = std::make_unique<ChildProcess>(
+          u"sh"_s,
+          QStringList{u"-c"_s, u"exec 3<\"$0\"; echo held; exec sleep 60"_s, Db(QString::fromUtf16(held))});
+      ASSERT_EQ(client->ReadLine(Deadline::After(10s)), "held");
+      const auto before = FilesIn(Db());
+      const size_t runs = Runs().size();
+      Run({u"-d"_s});
+      EXPECT_EQ(FilesIn(Db()), before);
+      EXPECT_FALSE(FolderExists(Db(u".posgate-restore"_s)));
+      const std::string log = FromAnsi(ReadFile(Db(u"posgate.log"_s))).toStdString();
+      EXPECT_THAT(log, HasSubstr("\" открыт другой программой"));
+      EXPECT_THAT(log, HasSubstr("Восстановление из бэкап не выполнено"));
+      EXPECT_THAT(log, ::testing::Not(HasSubstr("Self update: database restored")));
+      EXPECT_EQ(Runs().size(), runs + 1) << "the client starts over the folder as it was";
+
+      client.reset();
+      Run({u"-d"_s});
+      for (const char16_t* name :
+           {u"0first.txt", u"1Cv8.1CD", u"ExtFiles/data.txt", u"ExtFiles/zz.txt", u"zz.txt"}) {
+        EXPECT_EQ(ReadFile(Db(QString::fromUtf16(name))), "backed up")
+            << QString::fromUtf16(name).toStdString();
+      }
+      EXPECT_EQ(FileExists(Db(u"new.txt"_s)), kind.type != std::u16string_view(u"0"))
+          << "only a listed restore keeps what its backup does not hold";
+      EXPECT_FALSE(FileExists(Db(u"ExtFiles/SelfUpdate/begin-au.sem"_s)));
+      EXPECT_FALSE(FolderExists(Db(u".posgate-restore"_s)));
+      EXPECT_THAT(FromAnsi(ReadFile(Db(u"posgate.log"_s))).toStdString(),
+                  HasSubstr("Self update: database restored"));
+    }
+  }
+}
+
+// A program that opens a file after the check, before the swap reaches it: the swap stops there, and
+// what it did so far is undone, so that every file is back under its own name, the same file that a
+// program may hold, and nothing of the backup is left in the folder.
+TEST(FolderSwapTest, AFileHeldOpenMidwayPutsBackEverythingTheSwapDid) {
+  const QString root = TestPath(u"db"_s);
+  const QString staged = TestPath(u"staged"_s);
+  for (const char16_t* name : {u"1Cv8.1CD", u"ExtFiles/data.txt", u"Old/gone.txt", u"zz.txt"}) {
+    MakeFolders(FolderOf(JoinPath(root, QString::fromUtf16(name))));
+    ReplaceFile(JoinPath(root, QString::fromUtf16(name)), "the day's work");
+  }
+  MakeFolders(staged);
+  ReplaceFile(JoinPath(staged, u"1Cv8.1CD"), "backed up");
+  ReplaceFile(JoinPath(staged, u"data.txt"), "backed up");
+  const auto before = FilesIn(root);
+  const auto database = VersionOfFile(JoinPath(root, u"1Cv8.1CD"));
+  {
+    CFolderSwap check(root, TestPath(u"held"_s), CFolderSwap::Mode::kCheck);
+    EXPECT_NO_THROW(check.TakeAway(JoinPath(root, u"zz.txt")));
+  }
+  ChildProcess client(
+      u"sh"_s, QStringList{u"-c"_s, u"exec 3<\"$0\"; echo held; exec sleep 60"_s, JoinPath(root, u"zz.txt")});
+  ASSERT_EQ(client.ReadLine(Deadline::After(10s)), "held");
+  {
+    CFolderSwap swap(root, TestPath(u"held"_s), CFolderSwap::Mode::kSwap);
+    swap.TakeAway(JoinPath(root, u"Old/gone.txt"));
+    swap.RemoveFolder(JoinPath(root, u"Old"));
+    swap.TakeAway(JoinPath(root, u"1Cv8.1CD"));
+    swap.MoveIn(JoinPath(staged, u"1Cv8.1CD"), JoinPath(root, u"1Cv8.1CD"));
+    swap.MakeFolders(JoinPath(root, u"New/Sub"));
+    swap.TakeAway(JoinPath(root, u"ExtFiles/data.txt"));
+    ASSERT_TRUE(QFile::copy(JoinPath(staged, u"data.txt"), JoinPath(root, u"ExtFiles/data.txt")));
+    swap.Brought(JoinPath(root, u"ExtFiles/data.txt"));
+    ASSERT_EQ(ReadFile(JoinPath(root, u"1Cv8.1CD")), "backed up");
+    EXPECT_THROW(swap.TakeAway(JoinPath(root, u"zz.txt")), SystemError);
+  }
+  EXPECT_EQ(FilesIn(root), before);
+  EXPECT_EQ(VersionOfFile(JoinPath(root, u"1Cv8.1CD"))->inode, database->inode);
+  EXPECT_FALSE(FolderExists(JoinPath(root, u"New")));
+  EXPECT_EQ(ReadFile(JoinPath(staged, u"1Cv8.1CD")), "backed up")
+      << "the backup goes back where it came from";
 }
 
 // An archive that does not unpack whole leaves the database folder as it was: nothing is cleaned

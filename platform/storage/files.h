@@ -204,4 +204,14 @@ class UnsharedFile {
 // there was no such file. A link, or anything but a file, is removed as it is.
 bool RemoveUnsharedFile(QStringView path);
 
+// Renames the file unless it is open anywhere else, as RemoveUnsharedFile removes it: then it
+// raises, and the file stays where it was. A program that began to open it while it was renamed,
+// and waits for it under its old name, has it renamed back and this raises too. False when there
+// was no such file. A link, or anything but a file, is renamed as it is. `to` must not exist.
+bool MoveUnsharedFile(QStringView from, QStringView to);
+
+// Raises as RemoveUnsharedFile would when the file is open anywhere else, and changes nothing.
+// Nothing when there is no such file, or it is a link or anything but a file.
+void CheckUnsharedFile(QStringView path);
+
 }  // namespace tillon

@@ -594,6 +594,39 @@ bool RemoveUnsharedFile(QStringView path) {
   return RemoveFile(path);
 }
 
+// The lease is kept over the rename and asked after it: an opener that found the file under its
+// old name before the rename waits for the lease, and gets the file back under that name.
+bool MoveUnsharedFile(QStringView from, QStringView to) {
+  struct stat status;
+  if (lstat(SystemPath(from).constData(), &status) != 0) {
+    if (IsMissing(errno)) return false;
+    Fail(u"переименования файла", from);
+  }
+  if (!S_ISREG(status.st_mode)) {
+    RenameFile(from, to);
+    return true;
+  }
+  const Descriptor file(OpenUnshared(from, O_RDONLY | O_NOFOLLOW, u"переименования файла"));
+  TakeWriteLease(file, NativePath(from), u"переименования файла");
+  RenameFile(from, to);
+  if (fcntl(file, F_GETLEASE) != F_WRLCK) {
+    RenameFile(to, from);
+    FailInUse(NativePath(from));
+  }
+  return true;
+}
+
+void CheckUnsharedFile(QStringView path) {
+  struct stat status;
+  if (lstat(SystemPath(path).constData(), &status) != 0) {
+    if (IsMissing(errno)) return;
+    Fail(u"чтения свойств файла", path);
+  }
+  if (!S_ISREG(status.st_mode)) return;
+  const Descriptor file(OpenUnshared(path, O_RDONLY | O_NOFOLLOW, u"открытия файла"));
+  TakeWriteLease(file, NativePath(path), u"открытия файла");
+}
+
 FileLock::FileLock(QStringView path) : path_(NativePath(path)), descriptor_(Open(path, O_RDONLY | O_CREAT)) {}
 
 // Closing alone would leave the lock with a child process that has not reached its exec yet.

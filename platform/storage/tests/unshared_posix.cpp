@@ -136,5 +136,40 @@ TEST(UnsharedFile, WritesAndRemovesOnlyWhatNobodyElseHolds) {
   EXPECT_FALSE(RemoveUnsharedFile(TestPath(u"new.txt"_s)));
 }
 
+// A file is moved aside, or found free, only while nobody else holds it; a held one stays where it
+// is, and a link is moved as it is.
+TEST(UnsharedFile, MovesAndChecksOnlyWhatNobodyElseHolds) {
+  const QString path = TestPath(u"1Cv8.1CD"_s);
+  const QString aside = TestPath(u"aside"_s);
+  const QByteArray name = path.toUtf8();
+  ReplaceFile(path, "the day's sales");
+  {
+    const Child holder([&] { open(name.constData(), O_RDONLY); });
+    ASSERT_TRUE(Eventually([&] {
+      try {
+        CheckUnsharedFile(path);
+        return false;
+      } catch (const SystemError&) {
+        return true;
+      }
+    }));
+    ExpectInUse([&] { CheckUnsharedFile(path); }, "checking a file held open");
+    ExpectInUse([&] { MoveUnsharedFile(path, aside); }, "moving a file held open");
+    EXPECT_EQ(ReadFile(path), "the day's sales");
+    EXPECT_FALSE(FileExists(aside));
+  }
+
+  CheckUnsharedFile(path);
+  EXPECT_TRUE(MoveUnsharedFile(path, aside));
+  EXPECT_EQ(ReadFile(aside), "the day's sales");
+  EXPECT_FALSE(FileExists(path));
+  EXPECT_FALSE(MoveUnsharedFile(path, TestPath(u"again"_s)));
+  EXPECT_NO_THROW(CheckUnsharedFile(path)) << "no such file";
+
+  ASSERT_TRUE(QFile::link(aside, TestPath(u"link"_s)));
+  EXPECT_TRUE(MoveUnsharedFile(TestPath(u"link"_s), TestPath(u"moved-link"_s)));
+  EXPECT_EQ(QFile::symLinkTarget(TestPath(u"moved-link"_s)), aside);
+}
+
 }  // namespace
 }  // namespace tillon

@@ -1,0 +1,60 @@
+// Replacing the files of a folder tree as one step, for a restore that puts a backup in the place of
+// a database: either the whole backup comes in, or the folder is left as it was.
+#pragma once
+
+#include <QString>
+#include <vector>
+
+#include "launcher/launcher_log.h"
+
+namespace tillon::posgate {
+
+// What a walk takes away from the folder `root` or puts into it, kept so that it can all be taken
+// back. A file taken away or replaced is first moved aside, whole and under its own relative path,
+// into `holding` (on the same file system, outside what the walk sees), and never while another
+// program holds it open: then TakeAway raises and the walk stops. Unless Commit was called, the
+// destructor undoes every step in the reverse order, which puts each file back under its name, and
+// what was set aside stays in `holding` only once the swap is committed; the owner removes it.
+//
+// A swap that only checks changes nothing: TakeAway then raises, as a real one would, at a file that
+// another program holds open, and the other steps do nothing. One thread.
+class CFolderSwap {
+ public:
+  enum class Mode { kCheck, kSwap };
+
+  CFolderSwap(const QString& root, const QString& holding, Mode mode);
+  CFolderSwap(const CFolderSwap&) = delete;
+  CFolderSwap& operator=(const CFolderSwap&) = delete;
+  ~CFolderSwap();
+
+  bool Checking() const { return mode_ == Mode::kCheck; }
+
+  // Nothing when there is no such entry under `path`. A link, or anything but a file, is moved as
+  // it is; a folder is not taken away here.
+  void TakeAway(const QString& path);
+  // An empty folder that the walk takes away: made again when the swap is undone.
+  void RemoveFolder(const QString& path);
+  // The missing levels of `path`, taken away again when the swap is undone.
+  void MakeFolders(const QString& path);
+  // Moves the file `from`, outside the tree, to `to`, where nothing stands; moved back when undone.
+  void MoveIn(const QString& from, const QString& to);
+  // A file that the walk made at `path`, where nothing stood: removed when the swap is undone.
+  void Brought(const QString& path);
+
+  void Commit() { steps_.clear(); }
+
+ private:
+  enum class Kind { kSetAside, kFolderRemoved, kFolderMade, kMovedIn, kBrought };
+  struct Step {
+    Kind kind;
+    QString path, other;
+  };
+  void Undo(const Step& step);
+
+  QString root_, holding_;
+  Mode mode_;
+  Logger logger_;
+  std::vector<Step> steps_;
+};
+
+}  // namespace tillon::posgate
