@@ -363,13 +363,20 @@ std::optional<std::vector<ListingEntry>> ReadListListing(const QByteArray& body,
   return entries;
 }
 
+// A LIST line gives the time of day for a file of the last half year and the year for an older one,
+// so that the same file, listed again once it is half a year old, shows another date: two dates of
+// these two forms tell nothing of each other.
+static bool ListedAlike(const QString& one, const QString& other) {
+  return !one.isEmpty() && !other.isEmpty() && one.contains(u':') == other.contains(u':');
+}
+
 bool FileTime::Comparable(const FileTime& other) const {
-  return (!exact.isEmpty() && !other.exact.isEmpty()) || (!listed.isEmpty() && !other.listed.isEmpty());
+  return (!exact.isEmpty() && !other.exact.isEmpty()) || ListedAlike(listed, other.listed);
 }
 
 bool FileTime::Matches(const FileTime& other) const {
   if (!exact.isEmpty() && !other.exact.isEmpty()) return exact == other.exact;
-  if (!listed.isEmpty() && !other.listed.isEmpty()) return listed == other.listed;
+  if (ListedAlike(listed, other.listed)) return listed == other.listed;
   return false;
 }
 

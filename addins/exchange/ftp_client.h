@@ -25,7 +25,8 @@ struct FileTime {
   QString exact;
   QString listed;
   // True only when both tell a time of the same form and it is the same: an exact time is never
-  // compared with a listed one. False when neither form is known on both sides.
+  // compared with a listed one, nor a listed time of day with a listed year. False when neither
+  // form is known on both sides.
   bool Matches(const FileTime& other) const;
   // Whether Matches can tell: both sides know a time of one form.
   bool Comparable(const FileTime& other) const;

@@ -76,6 +76,13 @@ TEST(SwaporaListings, AFileKeepsTheTimeItsListingGave) {
   EXPECT_FALSE(swapora::FileTime{}.Matches(swapora::FileTime{}));
   EXPECT_FALSE(exact.Matches({.exact = u"20261231072239"_s}));
   EXPECT_FALSE(listed.Matches({.listed = u"Dec 31 07:52"_s}));
+  // The same file, listed again once it is half a year old, shows its year in place of its time:
+  // that tells nothing, as the size alone then must.
+  const swapora::FileTime older{.listed = u"Dec 31 2026"_s};
+  EXPECT_FALSE(listed.Comparable(older));
+  EXPECT_FALSE(listed.Matches(older));
+  EXPECT_TRUE(older.Comparable({.listed = u"Dec 30 2026"_s}));
+  EXPECT_FALSE(older.Matches({.listed = u"Dec 30 2026"_s}));
 }
 
 // A size that a server claims may be any number: the bytes that a fetch may take grow with it and
