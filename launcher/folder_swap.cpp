@@ -16,14 +16,20 @@ CFolderSwap::CFolderSwap(const QString& root, const QString& holding, Mode mode)
       mode_(mode),
       logger_(GetLauncherLogger(u"FileOper"_s)) {}
 
-CFolderSwap::~CFolderSwap() {
-  if (steps_.empty()) return;
+CFolderSwap::~CFolderSwap() { Rollback(); }
+
+bool CFolderSwap::Rollback() {
+  if (steps_.empty()) return true;
   LogError(logger_, u"The folder is put back as it was: {}", {root_});
-  for (auto step = steps_.rbegin(); step != steps_.rend(); ++step) Undo(*step);
+  bool whole = true;
+  for (auto step = steps_.rbegin(); step != steps_.rend(); ++step) whole = Undo(*step) && whole;
+  steps_.clear();
+  if (!whole) LogError(logger_, u"What could not be put back in {} lies in {}", {root_, holding_});
+  return whole;
 }
 
 // An undo that fails is told and the others still run: each puts back what it can.
-void CFolderSwap::Undo(const Step& step) {
+bool CFolderSwap::Undo(const Step& step) {
   try {
     switch (step.kind) {
       case Kind::kSetAside: RenameFile(step.other, step.path); break;
@@ -35,8 +41,10 @@ void CFolderSwap::Undo(const Step& step) {
         break;
       case Kind::kFolderRemoved: tillon::MakeFolders(step.path); break;
     }
+    return true;
   } catch (const std::exception& error) {
     LogError(logger_, u"{}", {ErrorText(error)});
+    return false;
   }
 }
 

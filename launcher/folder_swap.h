@@ -42,6 +42,9 @@ class CFolderSwap {
   void Brought(const QString& path);
 
   void Commit() { steps_.clear(); }
+  // Undoes every step now, in the reverse order, as the destructor would. False when any step could
+  // not be undone: what it set aside then lies in `holding` still, which must be kept.
+  bool Rollback();
 
  private:
   enum class Kind { kSetAside, kFolderRemoved, kFolderMade, kMovedIn, kBrought };
@@ -49,7 +52,7 @@ class CFolderSwap {
     Kind kind;
     QString path, other;
   };
-  void Undo(const Step& step);
+  bool Undo(const Step& step);
 
   QString root_, holding_;
   Mode mode_;

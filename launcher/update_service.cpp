@@ -444,8 +444,15 @@ bool CUpdateService::Restore() {
   // whole, leaves the database folder as it was.
   const QString staging = JoinPath(database_folder_, kRestoreStaging);
   const QString staged = JoinPath(staging, FileNameOf(database_folder_));
-  // What a restore that was killed midway left there is of no use: this one starts from the backup.
-  if (FolderExists(staging)) QDir(staging).removeRecursively();
+  // What a restore that was killed midway unpacked is of no use: this one starts from the backup.
+  // What it, or one whose undo failed, set aside is the only copy of those files and is kept; this
+  // restore sets aside into a folder of its own.
+  if (FolderExists(staged)) QDir(staged).removeRecursively();
+  QString holding = staged + u".held";
+  for (int next = 2; FolderExists(holding) || FileExists(holding); ++next) {
+    if (next == 2) LogError(logger_, u"Files that an earlier restore set aside are kept in {}", {staging});
+    holding = staged + u".held." + QString::number(next);
+  }
   if (archived) {
     LogDebug(logger_, u"Распаковка архива в каталоге BackUp во временный каталог в каталоге БД: {} -> {}",
              {backup_folder_, staging});
@@ -459,7 +466,8 @@ bool CUpdateService::Restore() {
       LogError(logger_, u"{}", {ErrorText(error)});
     }
     if (!unpacked) {
-      QDir(staging).removeRecursively();
+      QDir(staged).removeRecursively();
+      QDir().rmdir(staging);
       LogError(logger_, u"The backup archive could not be unpacked whole: {}", {backup_folder_});
       return false;
     }
@@ -469,13 +477,19 @@ bool CUpdateService::Restore() {
   // replaced set aside until the whole backup is in place, so that a program that opens a file
   // meanwhile, or any other failure, has it all put back as it was.
   bool result = false;
+  bool put_back = true;
   for (const CFolderSwap::Mode mode : {CFolderSwap::Mode::kCheck, CFolderSwap::Mode::kSwap}) {
-    CFolderSwap swap(database_folder_, JoinPath(staging, FileNameOf(database_folder_) + u".held"), mode);
+    CFolderSwap swap(database_folder_, holding, mode);
     result = PutBackupInPlace(swap, archived, staging);
-    if (!result) break;
+    if (!result) {
+      put_back = swap.Rollback();
+      break;
+    }
     if (!swap.Checking()) swap.Commit();
   }
-  QDir(staging).removeRecursively();
+  QDir(staged).removeRecursively();
+  if (put_back) QDir(holding).removeRecursively();
+  QDir().rmdir(staging);  // only when nothing set aside is kept there
   LogDebug(logger_, u"Завершение восстановления из BackUp: {}", {QString::number(result)});
   QFile::remove(program_backup_);
   return result;

@@ -552,6 +552,56 @@ TEST(FolderSwapTest, AFileHeldOpenMidwayPutsBackEverythingTheSwapDid) {
       << "the backup goes back where it came from";
 }
 
+// An undo that fails part-way is told: what it could not put back stays where it was set aside,
+// which the owner must then keep, and every other step is still undone.
+TEST(FolderSwapTest, AnUndoThatFailsLeavesWhatItCouldNotPutBackSetAside) {
+  const QString root = TestPath(u"db"_s);
+  const QString holding = TestPath(u"held"_s);
+  MakeFolders(JoinPath(root, u"Old"));
+  ReplaceFile(JoinPath(root, u"Old/gone.txt"), "the day's work");
+  ReplaceFile(JoinPath(root, u"zz.txt"), "the day's work");
+  CFolderSwap swap(root, holding, CFolderSwap::Mode::kSwap);
+  swap.TakeAway(JoinPath(root, u"Old/gone.txt"));
+  swap.TakeAway(JoinPath(root, u"zz.txt"));
+  // Another program puts a file where the folder of the first one stood.
+  ASSERT_TRUE(QDir(JoinPath(root, u"Old")).removeRecursively());
+  ReplaceFile(JoinPath(root, u"Old"), "another program's");
+  EXPECT_FALSE(swap.Rollback());
+  EXPECT_EQ(ReadFile(JoinPath(holding, u"Old/gone.txt")), "the day's work");
+  EXPECT_EQ(ReadFile(JoinPath(root, u"zz.txt")), "the day's work");
+  EXPECT_TRUE(swap.Rollback()) << "nothing is left to undo";
+}
+
+// A restore that was killed in the middle of its swap, or whose undo failed, left files set aside
+// that exist nowhere else: the next restore, which the begin marker starts, keeps them and sets
+// aside into a folder of its own.
+TEST_F(BackupKindTest, FilesThatAnEarlierRestoreSetAsideAreKept) {
+  for (const char16_t* archive : {u"1", u"0"}) {
+    SCOPED_TRACE(std::string("archive ") + (archive == std::u16string_view(u"1") ? "1" : "0"));
+    Set(u"cassier"_s, u"archbckupupdate"_s, QString::fromUtf16(archive));
+    MakeFolders(Db(u"ExtFiles/SelfUpdate"_s));
+    ReplaceFile(Db(u"zz.txt"_s), "backed up");
+    MakePackage(Db(u"ExtFiles/SelfUpdate"_s), "touch {db}/zz.txt ran\r\n");
+    Run();
+    ASSERT_EQ(ReadFile(Db(u"zz.txt"_s)), "ran");
+
+    const QString held = Db(u".posgate-restore/db.held/zz.txt"_s);
+    MakeFolders(FolderOf(held));
+    ReplaceFile(held, "set aside by the restore that was killed");
+    ReplaceFile(Db(u"ExtFiles/SelfUpdate/begin-au.sem"_s), "x");
+    RemoveFile(Db(u"posgate.log"_s));
+    Run({u"-d"_s});
+    EXPECT_EQ(ReadFile(Db(u"zz.txt"_s)), "backed up");
+    EXPECT_EQ(ReadFile(held), "set aside by the restore that was killed");
+    EXPECT_FALSE(FolderExists(Db(u".posgate-restore/db"_s)));
+    EXPECT_FALSE(FolderExists(Db(u".posgate-restore/db.held.2"_s))) << "this restore's own is removed";
+    const std::string log = FromAnsi(ReadFile(Db(u"posgate.log"_s))).toStdString();
+    EXPECT_THAT(log, HasSubstr("Self update: database restored"));
+    EXPECT_THAT(log, HasSubstr("Files that an earlier restore set aside are kept in "));
+    QDir(Db(u".posgate-restore"_s)).removeRecursively();
+  }
+}
+
 // An archive that does not unpack whole leaves the database folder as it was: nothing is cleaned
 // away before the whole archive has come out.
 TEST_F(BackupKindTest, ArchiveThatDoesNotUnpackWholeLeavesTheDatabaseFolderAsItWas) {
