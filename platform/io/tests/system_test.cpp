@@ -58,6 +58,8 @@ TEST(SystemThreads, EachPriorityIsHowTheSystemSchedulesTheThreadAndReadsBack) {
       EXPECT_EQ(named[0].nice, c.nice);
       EXPECT_EQ(ThreadPriorityOf(CurrentThreadId()), c.priority);
     }).join();
+    // A thread joined may stay listed a moment, until the system has taken it away.
+    ASSERT_TRUE(Eventually([&] { return NamedThreads(process, u"thread priority"_s).empty(); }));
   }
   EXPECT_EQ(ThreadPriorityOf(CurrentThreadId()), ThreadPriority::kNormal) << "the others keep theirs";
 }
