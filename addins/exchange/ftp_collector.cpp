@@ -754,22 +754,24 @@ int FtpCollector::DeleteVersions(const FtpServer& server, const QString& remote_
   return 0;
 }
 
+template <typename Ask>
+std::invoke_result_t<const Ask&, FtpClient&> FtpCollector::AskedAlone(const FtpServer& server,
+                                                                      const QString& folder, const Ask& ask) {
+  const auto client = ClientFor(server, 0);
+  std::invoke_result_t<const Ask&, FtpClient&> answer;
+  if (client->Connect() && client->ChangeDir(folder)) answer = ask(*client);
+  client->Disconnect();
+  return answer;
+}
+
 std::optional<int64_t> FtpCollector::SizeAskedAlone(const FtpServer& server, const QString& folder,
                                                     const QString& name) {
-  const auto client = ClientFor(server, 0);
-  std::optional<int64_t> size;
-  if (client->Connect() && client->ChangeDir(folder)) size = client->RemoteSize(name);
-  client->Disconnect();
-  return size;
+  return AskedAlone(server, folder, [&](FtpClient& client) { return client.RemoteSize(name); });
 }
 
 std::optional<ListingEntry> FtpCollector::FileAskedAlone(const FtpServer& server, const QString& folder,
                                                          const QString& name) {
-  const auto client = ClientFor(server, 0);
-  std::optional<ListingEntry> file;
-  if (client->Connect() && client->ChangeDir(folder)) file = client->RemoteFile(name);
-  client->Disconnect();
-  return file;
+  return AskedAlone(server, folder, [&](FtpClient& client) { return client.RemoteFile(name); });
 }
 
 int FtpCollector::VersionsExist(const FtpServer& server, const QString& remote_path) {

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <type_traits>
 
 #include "addins/exchange/ftp_client.h"
 
@@ -150,6 +151,11 @@ class FtpCollector {
   // As SizeAskedAlone, with the time that MDTM gives before SIZE on that connection.
   std::optional<ListingEntry> FileAskedAlone(const FtpServer& server, const QString& folder,
                                              const QString& name);
+  // What `ask` answers in `folder` on a connection opened for its question alone; nothing when the
+  // folder could not be reached.
+  template <typename Ask>
+  std::invoke_result_t<const Ask&, FtpClient&> AskedAlone(const FtpServer& server, const QString& folder,
+                                                          const Ask& ask);
   std::unique_ptr<FtpClient> ClientFor(const FtpServer& server, uint16_t task);
 
   EventHandler handler_;
