@@ -45,10 +45,9 @@ bool ReadLogSwitch(const std::string& settings_path) {
   return false;
 }
 
+// The path as the file is opened at, in this system's own separators.
 std::string LogFilePath() {
-  const QByteArray folder = ToAnsi(MachineDataFolder());
-  const QByteArray tail = ToAnsi(u"\\Отдел Немикс\\Tcplet\\tcp.logs\\Tcplet.tcp.log");
-  return (folder + tail).toStdString();
+  return ToAnsi(JoinPath(MachineDataFolder(), u"Отдел Немикс/Tcplet/tcp.logs/Tcplet.tcp.log")).toStdString();
 }
 
 namespace Log {

@@ -81,5 +81,17 @@ TEST(TcpletLog, WritesTheFileWhenSwitchedOn) {
       testing::MatchesRegex(R"(.* \[D\] [0-9]+ SEND: abc   <---.*Log_WritesTheFileWhenSwitchedOn.*)"));
 }
 
+// The path that LogPath answers is the one the file is written at.
+TEST(TcpletLog, TheLogPathNamesTheFileWritten) {
+  const std::string path = LogFilePath();
+  EXPECT_EQ(FromAnsi(QByteArray::fromStdString(path)),
+            TestPath(u"machine-data"_s) + u"/Отдел Немикс/Tcplet/tcp.logs/Tcplet.tcp.log");
+  Log::init({.enabled = true, .path = path});
+  TCPLET_LOG(info, "{}", "here");
+  QFile file(FromAnsi(QByteArray::fromStdString(path)));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path;
+  EXPECT_TRUE(file.readAll().contains("here"));
+}
+
 }  // namespace
 }  // namespace tillon::tcplet

@@ -185,9 +185,8 @@ TEST_F(TcpletExchange, WrongParametersFailTheCall) {
 TEST_F(TcpletExchange, TestEventAndTheSmallMethods) {
   EXPECT_EQ(host_.Call("tcp", "EmulateExternalEvent", {"x"}), "x");
   EXPECT_EQ(host_.Call("tcp", "Version"), "0.5.3.2");
-  EXPECT_EQ(
-      host_.Call("tcp", "LogPath"),
-      (TestPath(u"machine-data"_s) + u"\\Отдел Немикс\\Tcplet\\tcp.logs\\Tcplet.tcp.log").toStdString());
+  EXPECT_EQ(host_.Call("tcp", "LogPath"),
+            (TestPath(u"machine-data"_s) + u"/Отдел Немикс/Tcplet/tcp.logs/Tcplet.tcp.log").toStdString());
   const Json messages = host_.Get("stand", "Messages");
   EXPECT_THAT(messages, testing::Contains("IAsyncEvent: ТестовыйИсточник: ТестовоеНазвание: ТестовыеДанные"));
 }
