@@ -675,13 +675,15 @@ int FtpCollector::DeleteVersions(const FtpServer& server, const QString& remote_
   // A version that the downloads saw is deleted only while the server holds a file of its number at
   // the size and the time they saw: once it is gone, another sender's next version takes its number,
   // and that one was never fetched, at whatever size. A time is compared only with one of its own
-  // form (a listing's date with a listing's date, MLSD's or MDTM's with either of those). Where that
-  // cannot be, the size tells only while no delete was sent for the version, since nothing but a
-  // confirmation deletes versions; one that an earlier confirmation may have deleted stays for a
-  // later one, since an unfetched version deleted is lost and one kept is at worst fetched again.
-  // It is deleted even when this listing, cut short, left it out, since one that stayed would be
-  // fetched again; the server is then asked on a connection of its own. A file that the downloads
-  // did not see is deleted only when all are asked for, and then every one is.
+  // form (a listing's date with a listing's date, MLSD's or MDTM's with either of those). Where no
+  // time to the second can be compared, the size and the listing's date tell only while no delete
+  // was sent for the version, since nothing but a confirmation deletes versions. Once one was, the
+  // office's next version may stand under its number at its size and within the same minute, so it
+  // is deleted only when MDTM gives the time that was taken before that delete; without one it stays
+  // for a later confirmation, since an unfetched version deleted is lost and one kept is at worst
+  // fetched again. It is deleted even when this listing, cut short, left it out, since one that
+  // stayed would be fetched again; the server is then asked on a connection of its own. A file that
+  // the downloads did not see is deleted only when all are asked for, and then every one is.
   std::vector<int64_t> doomed, settled;
   for (const Version& version : recorded) {
     const QString file = file_of(version.number);
@@ -690,24 +692,47 @@ int FtpCollector::DeleteVersions(const FtpServer& server, const QString& remote_
       if (listed.number == version.number) held = ListingEntry{file, listed.size, listed.time};
     }
     if (!held) held = FileAskedAlone(server, folder, file);
+    const auto other = [&] {
+      return held->size != version.size ||
+             (held->time.Comparable(version.time) && !held->time.Matches(version.time));
+    };
+    const auto to_the_second = [&] { return !held->time.exact.isEmpty() && !version.time.exact.isEmpty(); };
+    if (held && held->size >= 0 && !all && version.maybe_gone && !other() && !to_the_second() &&
+        !version.time.exact.isEmpty()) {
+      // Only the size and a listing's date agree. The answer counts only at the size listed: on a
+      // connection one answer behind, SIZE reads MDTM's time.
+      const std::optional<ListingEntry> asked = FileAskedAlone(server, folder, file);
+      if (asked && asked->size == held->size) held->time.exact = asked->time.exact;
+    }
     if (!held) {
       Log(0, u"DeleteFile: "_s + Quoted(file) + u" is not known to be there or gone");
     } else if (held->size < 0) {
       settled.push_back(version.number);
-    } else if (all || (held->size == version.size && held->time.Matches(version.time)) ||
-               (held->size == version.size && !held->time.Comparable(version.time) && !version.maybe_gone)) {
+    } else if (all) {
       doomed.push_back(version.number);
-    } else if (held->size == version.size && !held->time.Comparable(version.time)) {
-      Log(0, u"DeleteFile: "_s + Quoted(file) +
-                 u" is at the size fetched, but its time cannot be set beside the one fetched, and an "
-                 u"earlier delete may have taken that: it is kept");
-    } else {
+    } else if (other()) {
       Log(0, u"DeleteFile: "_s + Quoted(file) + u" is not the version fetched");
       settled.push_back(version.number);
+    } else if (!version.maybe_gone || to_the_second()) {
+      doomed.push_back(version.number);
+    } else {
+      Log(0, u"DeleteFile: "_s + Quoted(file) +
+                 u" is at the size fetched, but its time to the second cannot be set beside the one "
+                 u"fetched, and an earlier delete may have taken that: it is kept");
     }
   }
   for (const Version& version : *versions) {
     if (all && !has(recorded, version.number)) doomed.push_back(version.number);
+  }
+  // A version whose time is known only from a listing, to the minute or the day, gets MDTM's time
+  // before its delete, while the file under its number is still the one fetched: should the delete
+  // not be known done, a later confirmation tells the office's next upload under that number from it.
+  std::vector<std::pair<int64_t, QString>> timed;
+  for (const Version& version : recorded) {
+    if (!version.time.exact.isEmpty() || std::ranges::find(doomed, version.number) == doomed.end()) continue;
+    const std::optional<ListingEntry> asked = FileAskedAlone(server, folder, file_of(version.number));
+    if (asked && asked->size == version.size && !asked->time.exact.isEmpty())
+      timed.emplace_back(version.number, asked->time.exact);
   }
   // What a delete answered says nothing sure: on a connection one answer behind it reads the answer
   // to the command before it. Only the server, asked for each version on a connection of its own,
@@ -745,6 +770,9 @@ int FtpCollector::DeleteVersions(const FtpServer& server, const QString& remote_
       std::erase_if(entry.versions, [&](const Version& version) { return is_settled(version.number); });
       for (Version& version : entry.versions) {
         if (std::ranges::find(doomed, version.number) != doomed.end()) version.maybe_gone = true;
+        for (const auto& [number, exact] : timed) {
+          if (number == version.number && version.time.exact.isEmpty()) version.time.exact = exact;
+        }
       }
       return deleted;
     });

@@ -70,7 +70,7 @@ class FtpCollector {
   // 0 when the server, asked on a connection of its own for each, has none of them any more (with
   // `all`, when it lists none); a version fetched that the server now holds at another size or
   // time is not deleted unless all are asked for, nor one that an earlier confirmation may have
-  // deleted when its time cannot be told. 1 when
+  // deleted when its time to the second cannot be told. 1 when
   // there was nothing to delete or any step failed, and then the fetched versions not known to be
   // gone stay recorded for the next confirmation.
   int DeleteVersions(const FtpServer& server, const QString& remote_path, bool all);
@@ -89,7 +89,9 @@ class FtpCollector {
   struct Version {
     int64_t number;
     int64_t size;
-    FileTime time;  // as the listing gave it
+    // As the listing gave it, and MDTM's time taken before the first delete when the listing gave
+    // a date alone.
+    FileTime time;
     // A confirmation sent its delete and could not find it gone: it may be, and its number taken by
     // another upload since.
     bool maybe_gone = false;

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTimeZone>
 #include <condition_variable>
 #include <deque>
 #include <list>
@@ -77,6 +78,14 @@ class FaultingProxy {
     const std::lock_guard lock(mutex_);
     for (int at = 0; at < static_cast<int>(labels_.size()); ++at) {
       if (labels_[at] == command && occurrence-- == 0) return at;
+    }
+    return -1;
+  }
+  // The number of the last message since Arm that answered `command`; -1 when none did.
+  int FindLast(const QByteArray& command) {
+    const std::lock_guard lock(mutex_);
+    for (int at = static_cast<int>(labels_.size()) - 1; at >= 0; --at) {
+      if (labels_[at] == command) return at;
     }
     return -1;
   }
@@ -729,11 +738,14 @@ TEST_F(SwaporaFtpFaults, TheNextConfirmationDeletesOnlyWhatIsNotKnownGone) {
 }
 
 // The add-in as 1C drives it, against a server of its own over `root` that lists by MLSD or, with
-// `list_only`, by LIST alone, behind a proxy.
+// `list_only`, by LIST alone, and with `no_mdtm` knows no MDTM either, behind a proxy; `more` are
+// further options of the server.
 struct ListingServer {
-  ListingServer(const QString& root, bool list_only)
+  ListingServer(const QString& root, bool list_only, bool no_mdtm = false, const QStringList& more = {})
       : peer(u"stands/exchange/real_ftp.py"_s, QStringList{root, u"cashier"_s, u"s3cret"_s} +
-                                                   (list_only ? QStringList{u"--no-mlsd"_s} : QStringList())),
+                                                   (list_only ? QStringList{u"--no-mlsd"_s} : QStringList()) +
+                                                   (no_mdtm ? QStringList{u"--no-mdtm"_s} : QStringList()) +
+                                                   more),
         proxy(Protocol::kFtp, static_cast<uint16_t>(peer.Port())) {
     UpdateRegistry(RegistryRoot::kLocalMachine, u"\\SOFTWARE\\Корвел-Т\\Swapkeeper"_s,
                    [&](RegistryKey& key) { key.SetInteger(u"ResponseTimeout", 1); });
@@ -789,7 +801,7 @@ TEST_F(SwaporaFtpTimes, ANextVersionOfTheSameSizeUnderAKeptNumberIsNotDeleted) {
     PublishFirst();
     ASSERT_EQ(server.Get(Local(u"in.txt"_s)), 0);
     ASSERT_EQ(server.Confirm(), 0);
-    const int second = server.proxy.Find("SIZE", 1);  // what the server says of version 2 after the deletes
+    const int second = server.proxy.FindLast("SIZE");  // what the server says of version 2 after the deletes
     ASSERT_GE(second, 0);
     PublishFirst();
     ASSERT_EQ(server.Get(Local(u"in.txt"_s)), 0);
@@ -812,22 +824,24 @@ TEST_F(SwaporaFtpTimes, ANextVersionOfTheSameSizeUnderAKeptNumberIsNotDeleted) {
 // A confirmation whose listing, cut short, leaves a fetched version out asks the server for it
 // alone, by SIZE and MDTM. At the first confirmation the size tells, as nothing but a confirmation
 // deletes versions. Once a confirmation sent the delete and could not find the version gone, the
-// office's next version at its size may have taken its number: MDTM's time, set beside MLSD's,
-// tells that upload apart, which stays; beside a LIST date it tells nothing, so the file stays too
-// and the confirmation answers 1, and the next one, whose listing shows it, tells it by its date.
+// office's next version at its size may have taken its number: MDTM's time, set beside MLSD's or
+// beside the one MDTM gave before the delete, tells that upload apart, which stays. A server
+// without MDTM tells it nothing beside a LIST date, so the file stays too and the confirmation
+// answers 1, and the next one, whose listing shows it, tells it by its date.
 TEST_F(SwaporaFtpTimes, AVersionThatMayBeGoneIsDeletedOnlyByItsTime) {
   struct Case {
     bool list_only;
+    bool no_mdtm;
     int confirmed;  // by the confirmation whose listing left version 2 out
   };
-  for (const Case& c : {Case{false, 0}, Case{true, 1}}) {
-    SCOPED_TRACE(c.list_only ? "LIST" : "MLSD");
-    ListingServer server(root_, c.list_only);
+  for (const Case& c : {Case{false, false, 0}, Case{true, false, 0}, Case{true, true, 1}}) {
+    SCOPED_TRACE(c.list_only ? (c.no_mdtm ? "LIST without MDTM" : "LIST") : "MLSD");
+    ListingServer server(root_, c.list_only, c.no_mdtm);
     PublishFirst();
     ASSERT_EQ(server.Get(Local(u"in.txt"_s)), 0);
     ASSERT_EQ(server.Confirm(), 0);
     const int listing = server.proxy.Find(c.list_only ? "data of LIST" : "data of MLSD");
-    const int second = server.proxy.Find("SIZE", 1);  // what the server says of version 2 after the deletes
+    const int second = server.proxy.FindLast("SIZE");  // what the server says of version 2 after the deletes
     ASSERT_GE(listing, 0);
     ASSERT_GE(second, 0);
     PublishFirst();
@@ -850,6 +864,60 @@ TEST_F(SwaporaFtpTimes, AVersionThatMayBeGoneIsDeletedOnlyByItsTime) {
     EXPECT_EQ(RemoteFiles(), (QStringList{u"data.txt.$1"_s, u"data.txt.$2"_s}));
     ASSERT_EQ(server.Get(Local(u"in.txt"_s)), 0);
     EXPECT_EQ(Read(Local(u"in.txt"_s)), "uno;TWO;");
+  }
+}
+
+// LIST dates go to the minute. Once a confirmation sent its delete for version 2 and could not find
+// it gone, the office's next upload may take the number at the very size and within the same minute:
+// at each offset of it within that minute, the next confirmation tells it apart by MDTM's time,
+// taken before the delete, and leaves it for the next download; against a server without MDTM it
+// keeps the version and answers 1. A fetched version whose delete the server refused is still
+// deleted by the next confirmation where MDTM tells that it is the one fetched.
+TEST_F(SwaporaFtpTimes, AnUploadWithinTheMinuteOfAVersionKeptIsNotDeleted) {
+  const QDateTime fetched(sent_.date(), QTime(sent_.time().hour(), sent_.time().minute(), 5),
+                          QTimeZone::utc());
+  const QString one = u"data.txt.$1"_s, two = u"data.txt.$2"_s;
+  const QString local = Local(u"in.txt"_s);
+  for (const bool no_mdtm : {false, true}) {
+    SCOPED_TRACE(no_mdtm ? "without MDTM" : "with MDTM");
+    const QString held = local + u".held";  // a file of a name there is one the server will not delete
+    ASSERT_TRUE(QDir().mkpath(held));
+    ListingServer server(root_, true, no_mdtm, {u"--held"_s, held});
+    const auto publish = [&] {
+      ClearRemote();
+      WriteAt(one, "one;", fetched);
+      WriteAt(two, "two;", fetched);
+    };
+    publish();
+    ASSERT_EQ(server.Get(local), 0);
+    ASSERT_EQ(server.Confirm(), 0);
+    const int second = server.proxy.FindLast("SIZE");  // what the server says of version 2 after the deletes
+    ASSERT_GE(second, 0);
+    for (const int offset : {1, 10, 30, 54}) {
+      SCOPED_TRACE(offset);
+      publish();
+      ASSERT_EQ(server.Get(local), 0);
+      EXPECT_EQ(server.Confirm(Fault::kDrop, second), 1);
+      ASSERT_EQ(RemoteFiles(), QStringList())
+          << "both were deleted, which the server could not confirm for one";
+      WriteAt(one, "uno;", fetched.addSecs(1800));  // the office's next versions
+      WriteAt(two, "TWO;", fetched.addSecs(offset));
+      EXPECT_EQ(server.Confirm(), no_mdtm ? 1 : 0);
+      EXPECT_EQ(Read(Remote(one)), "uno;") << "a version never fetched is not deleted";
+      EXPECT_EQ(Read(Remote(two)), "TWO;") << "a version never fetched is not deleted";
+      ASSERT_EQ(server.Get(local), 0);
+      EXPECT_EQ(Read(local), "uno;TWO;");
+      EXPECT_EQ(server.Confirm(), 0);
+      EXPECT_EQ(RemoteFiles(), QStringList());
+    }
+    publish();
+    ASSERT_EQ(server.Get(local), 0);
+    Write(held + u"/" + two, "");
+    EXPECT_EQ(server.Confirm(), 1);
+    ASSERT_EQ(RemoteFiles(), QStringList{two}) << "its delete was refused";
+    QFile::remove(held + u"/" + two);
+    EXPECT_EQ(server.Confirm(), no_mdtm ? 1 : 0);
+    EXPECT_EQ(RemoteFiles(), no_mdtm ? QStringList{two} : QStringList());
   }
 }
 
