@@ -2,12 +2,14 @@
 
 #include <curl/curl.h>
 
+#include <sys/socket.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
+
 #include <algorithm>
 #include <limits>
 #include <memory>
@@ -64,6 +66,15 @@ bool Perform(Easy& easy, const MailLog& log, const QString& prefix) {
   if (code == CURLE_OK) return true;
   log(prefix + Failure(easy, code));
   return false;
+}
+
+// Ends the connection of a request that failed without a QUIT. libcurl would send one when the
+// handle is cleaned up and wait for its reply as long as for any other, so that a server that stalls
+// would keep the send waiting for a second reply time-out after the first.
+void DropConnection(Easy& easy) {
+  curl_socket_t socket = CURL_SOCKET_BAD;
+  if (curl_easy_getinfo(easy.curl, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK && socket != CURL_SOCKET_BAD)
+    ::shutdown(socket, SHUT_RDWR);
 }
 
 QString EncodedSubject(const QString& name) {
@@ -484,6 +495,7 @@ bool SendFile(const MailServer& server, const QString& file, const QString& name
   curl_easy_setopt(easy.curl, CURLOPT_XFERINFODATA, &progress);
   curl_easy_setopt(easy.curl, CURLOPT_NOPROGRESS, 0L);
   const bool sent = Perform(easy, log, u"Can not send message: "_s);
+  if (!sent) DropConnection(easy);
   curl_mime_free(mime);
   curl_slist_free_all(headers);
   curl_slist_free_all(recipients);

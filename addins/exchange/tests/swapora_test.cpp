@@ -869,6 +869,24 @@ TEST_F(SwaporaMailbox, AServerThatSendsWithoutEndOrStallsFailsWithinItsTimeOut) 
   EXPECT_EQ(Read(Local(u"b.txt"_s)), "stalled") << "a mail not known to have gone out keeps its file";
 }
 
+// A server that takes the mail's data and never answers its end keeps the send waiting for one
+// reply time-out, not for one more after it.
+TEST_F(SwaporaMailbox, ASendWhoseEndIsNotAnsweredWaitsOneTimeOut) {
+  UpdateRegistry(RegistryRoot::kLocalMachine, u"\\SOFTWARE\\Корвел-Т\\Swapkeeper",
+                 [&](RegistryKey& key) { key.SetInteger(u"ResponseTimeout", 3); });
+  PostToStand({u"--data"_s, u"stall"_s}, {});
+  Write(Local(u"b.txt"_s), "stalled");
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(RunTask("SendEMail", "SendEMail", {Local(u"b.txt"_s).toStdString(), "hq@shop.test", 0, 0}),
+            "Error");
+  const auto spent = std::chrono::steady_clock::now() - started;
+  std::printf("The send failed after %lld ms\n",
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(spent).count()));
+  EXPECT_GE(spent, 3s);
+  EXPECT_LT(spent, 5s) << "the reply time-out came twice";
+  EXPECT_EQ(Read(Local(u"b.txt"_s)), "stalled") << "a mail not known to have gone out keeps its file";
+}
+
 // A mail that stays on the server would be collected again and reach the file twice: a refused
 // delete fails the receive and leaves the waiting file as it was.
 TEST_F(SwaporaMailbox, ARefusedDeleteTakesTheWaitingFileBack) {

@@ -233,7 +233,8 @@ class SwaporaMailWindows : public SwaporaWindows {
 };
 
 // The mail window shows the transfer's status; a server that never takes the mail keeps it at
-// "Передача данных" with every byte out and Отмена off, until its time-out fails the send.
+// "Передача данных" with every byte out and Отмена off, until its time-out fails the send: one
+// reply time-out, not two.
 TEST_F(SwaporaMailWindows, TheWindowShowsTheStatusAndTheOutcome) {
   UpdateRegistry(RegistryRoot::kLocalMachine, u"\\SOFTWARE\\Корвел-Т\\Swapkeeper",
                  [](RegistryKey& key) { key.SetInteger(u"ResponseTimeout", 3); });
@@ -255,12 +256,14 @@ TEST_F(SwaporaMailWindows, TheWindowShowsTheStatusAndTheOutcome) {
 
   Post({u"--data"_s, u"stall"_s});
   ReplaceFile(Local(u"b.txt"_s), QByteArray(5000, 'b'));
+  const auto started = std::chrono::steady_clock::now();
   user_.Expect([&](ui::Window& window) {
     ASSERT_TRUE(Shows([&] { return !window.Find<QPushButton>(u"btnCancel").isEnabled(); }));
     EXPECT_EQ(Look(window).status, u"Передача данных");
     EXPECT_EQ(Look(window).bar, 100);
     window.Screenshot(u"swapora_mail_running");
     ASSERT_TRUE(Shows([&] { return window.Text(u"btnCancel") == u"Закрыть"; }));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << "Отмена stayed off past the time-out";
     EXPECT_EQ(Look(window).status, u"Ошибка передачи данных с сервера...");
     window.Screenshot(u"swapora_mail_failed");
     window.Press(u"Закрыть");
