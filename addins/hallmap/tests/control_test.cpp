@@ -1,11 +1,17 @@
+#include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
+#include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFontDialog>
 #include <QFontInfo>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -382,6 +388,42 @@ TEST_F(HallMap, ColourChoiceGivesTheColourOrMinusOneWhenCancelled) {
   std::string elsewhere;
   std::thread([&] { elsewhere = Raised([&] { control_.Get(u"ItemNo"); }); }).join();
   EXPECT_THAT(elsewhere, testing::HasSubstr("Карта зала вызывается только из потока, который её создал"));
+}
+
+// The font and colour dialogs speak Russian, as the file dialogs do, and the font dialog opens on
+// the control's own font: the form's bold of 16 pixels, in the family that draws it.
+TEST_F(HallMap, TheFontAndColourDialogsSpeakRussianAndOpenOnTheControlsFont) {
+  const auto english = [](QWidget& dialog) {
+    QStringList texts{dialog.windowTitle()};
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) texts << label->text();
+    for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) texts << button->text();
+    for (const QGroupBox* box : dialog.findChildren<QGroupBox*>()) texts << box->title();
+    for (const QComboBox* list : dialog.findChildren<QComboBox*>()) texts << list->currentText();
+    QStringList found;
+    for (const QString& text : texts) {
+      if (text.contains(QRegularExpression(u"[A-Za-z]{3}"_s)) && QString(text).remove(u'&') != u"HTML:")
+        found << text;
+    }
+    return found;
+  };
+  const QFontInfo drawn(form_->font());
+  ui::DialogDriver user;
+  user.Expect([&](ui::Window& dialog) {
+    EXPECT_EQ(dialog.Widget().windowTitle(), u"Выбор шрифта");
+    EXPECT_EQ(english(dialog.Widget()), QStringList());
+    const QFont current = qobject_cast<QFontDialog*>(&dialog.Widget())->currentFont();
+    EXPECT_EQ(current.family(), drawn.family());
+    EXPECT_TRUE(current.bold());
+    EXPECT_EQ(current.pointSize(), drawn.pointSize()) << "16 pixels";
+    dialog.Press(u"Отмена");
+  });
+  EXPECT_EQ(control_.Call(u"ChooseFont"), false);
+  user.Expect([&](ui::Window& dialog) {
+    EXPECT_EQ(dialog.Widget().windowTitle(), u"Выбор цвета");
+    EXPECT_EQ(english(dialog.Widget()), QStringList());
+    dialog.Press(u"Отмена");
+  });
+  EXPECT_EQ(control_.Call(u"ChooseColor"), -1);
 }
 
 struct Colour : public Automated<Colour> {

@@ -1,6 +1,7 @@
 // The automation object of the hall map control: its members over the form, and its one events sink.
 #include <QColorDialog>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QLabel>
 #include <QThread>
 #include <map>
@@ -155,7 +156,11 @@ class ActiveFormX : public Automated<ActiveFormX>, public ConnectionPoints {
   }
   bool ChooseFont() {
     bool chosen = false;
-    const QFont font = QFontDialog::getFont(&chosen, Form().font(), ui::DialogParent());
+    // The dialog lists the families that the system has: the control's font is shown in the one
+    // that draws it, which is its own where the system has it, with its own style and size.
+    QFont seed = Form().font();
+    seed.setFamilies({QFontInfo(seed).family()});
+    const QFont font = QFontDialog::getFont(&chosen, seed, ui::DialogParent());
     if (chosen) Form().setFont(font);
     return chosen;
   }
