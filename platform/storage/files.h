@@ -212,7 +212,7 @@ bool RemoveUnsharedFile(QStringView path);
 // raises, and the file stays where it was. A program that began to open it while it was renamed,
 // and waits for it under its old name, has it renamed back and this raises too. False when there
 // was no such file. A link, or anything but a file, is renamed as it is. `to` must not exist. As with
-// RenameFile, a folder that cannot be synced raises with the file already under `to`.
+// RenameFile, a folder that cannot be synced raises, and the file may then lie under `to`.
 bool MoveUnsharedFile(QStringView from, QStringView to);
 
 // Raises as RemoveUnsharedFile would when the file is open anywhere else, and changes nothing.
