@@ -1,8 +1,8 @@
-// A restore whose system calls fail one at a time, under strace: a sync, a rename or a write fails at
-// each point that a restore from an archive and one from a copy reach. Whatever fails, every file of
-// the database folder is afterwards the day's version or the backup's, and a file whose day's version
-// is no longer under its name has it set aside, never gone; a restore that says that it is done has
-// the whole backup in place; and the next start restores it whole. A run takes a sample of the
+// A restore whose system calls fail, under strace: a sync, a rename or a write fails at each point
+// that a restore from an archive and one from a copy reach, alone or with every later one of its kind.
+// Whatever fails, every file of the database folder is afterwards the day's version or the backup's, and a
+// file whose day's version is no longer under its name has it set aside, never gone; a restore that says that
+// it is done has the whole backup in place; and the next start restores it whole. A run takes a sample of the
 // points, every one with TILLON_SOAK=1.
 #include <QDir>
 #include <QDirIterator>
@@ -191,35 +191,39 @@ TEST(RestoreFaults, AFailedSyncRenameOrWriteLosesNoFileAndADoneRestoreIsWhole) {
     ReplaceFile(Db(u"new.txt"_s), "made since the backup");
     const Files day = DatabaseFiles();
 
+    // One call fails, or every one from then on, as of a disk gone bad: then the undo fails too.
     for (const Fault& fault : kFaults) {
-      const int count = calls.contains(fault.call) ? calls.at(fault.call) : 0;
-      for (int point = 1; point <= count; ++point) {
-        if (!sample.Takes(point - 1, series)) continue;
-        ++points;
-        const std::string where = std::string(archived ? "archived " : "copied ") + fault.call + " " +
-                                  fault.error + " at " + std::to_string(point) + " of " +
-                                  std::to_string(count);
-        MakeFolder("the day's work");
-        ReplaceFile(Db(u"new.txt"_s), "made since the backup");
-        ReplaceFile(Update(u"begin-au.sem"_s), "x");
-        const QString call = QString::fromLatin1(fault.call);
-        const ProcessResult run =
-            Restore({u"-o"_s, u"/dev/null"_s, u"-e"_s, u"trace="_s + call, u"-e"_s,
-                     u"inject=%1:error=%2:when=%3"_s.arg(call, QString::fromLatin1(fault.error)).arg(point)});
-        std::string damage = run.exit_code != 0 ? "the restore ended with " + std::to_string(run.exit_code)
-                                                : Damage(day, whole);
-        // The next start, with nothing failing, restores the backup whole.
-        if (damage.empty() && FileExists(Update(u"begin-au.sem"_s))) {
-          Restore();
-          if (FileExists(Update(u"begin-au.sem"_s))) {
-            damage = "the next start did not restore";
-          } else if (DatabaseFiles() != whole) {
-            damage = "the next start's restore is not whole";
+      for (const bool onwards : {false, true}) {
+        const int count = calls.contains(fault.call) ? calls.at(fault.call) : 0;
+        for (int point = 1; point <= count; ++point) {
+          if (!sample.Takes(point - 1, series)) continue;
+          ++points;
+          const std::string where = std::string(archived ? "archived " : "copied ") + fault.call + " " +
+                                    fault.error + (onwards ? " from " : " at ") + std::to_string(point) +
+                                    " of " + std::to_string(count);
+          MakeFolder("the day's work");
+          ReplaceFile(Db(u"new.txt"_s), "made since the backup");
+          ReplaceFile(Update(u"begin-au.sem"_s), "x");
+          const QString call = QString::fromLatin1(fault.call);
+          const QString when = QString::number(point) + (onwards ? u"+" : u"");
+          const ProcessResult run =
+              Restore({u"-o"_s, u"/dev/null"_s, u"-e"_s, u"trace="_s + call, u"-e"_s,
+                       u"inject=%1:error=%2:when=%3"_s.arg(call, QString::fromLatin1(fault.error), when)});
+          std::string damage = run.exit_code != 0 ? "the restore ended with " + std::to_string(run.exit_code)
+                                                  : Damage(day, whole);
+          // The next start, with nothing failing, restores the backup whole.
+          if (damage.empty() && FileExists(Update(u"begin-au.sem"_s))) {
+            Restore();
+            if (FileExists(Update(u"begin-au.sem"_s))) {
+              damage = "the next start did not restore";
+            } else if (DatabaseFiles() != whole) {
+              damage = "the next start's restore is not whole";
+            }
           }
+          if (!damage.empty()) damaged.push_back(where + ": " + damage);
         }
-        if (!damage.empty()) damaged.push_back(where + ": " + damage);
+        ++series;
       }
-      ++series;
     }
   }
   RecordProperty("calls", swept);
