@@ -230,6 +230,34 @@ TEST_F(JournalOnStand, ACopyThatCannotBeWrittenIsLoggedWithItsReason) {
   EXPECT_EQ(Rows(0).size() + Rows(1).size(), 1u);
 }
 
+// Each document that the register printed is in the text files and the database, or the log says
+// which copy it lacks; a text file holds whole documents only. Run under injected write, sync and
+// rename faults, this holds at every fault.
+TEST_F(JournalOnStand, EachDocumentIsInBothCopiesOrItsLossIsLogged) {
+  GlobalLogger().SetFileName(TestPath(u"driver.log"_s));
+  GlobalLogger().SetEnabled(true);
+  const ScopeGuard log_off([] { GlobalLogger().SetEnabled(false); });
+  Configure(true, true);
+  ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
+  constexpr int kDocuments = 4;
+  for (int n = 1; n <= kDocuments; ++n) {
+    printer.Summ1 = Currency(100 * n);
+    ASSERT_EQ(printer.CashIncome(), 0) << printer.ResultCodeDescription;
+  }
+  GlobalLogger().Flush();
+  const QString log = FromAnsi(ReadFile(TestPath(u"driver.log"_s)));
+  int texts = 0;
+  for (const QString& name : QDir(TestPath(u"journal/txt"_s)).entryList(QDir::Files)) {
+    const QString text = FromAnsi(ReadFile(TestPath(u"journal/txt/"_s + name)));
+    texts += static_cast<int>(text.count(u"ВНЕСЕНИЕ"));
+    EXPECT_TRUE(text.isEmpty() || text.endsWith(u"\r\n\r\n\r\n")) << name.toStdString();
+  }
+  const int rows =
+      FileExists(journal->GetFileNameDB()) ? static_cast<int>(Rows(0).size() + Rows(1).size()) : 0;
+  EXPECT_EQ(texts + log.count(u"Error Write Text file "), kDocuments);
+  EXPECT_EQ(rows + log.count(u"The receipt is not in ") + log.count(u"Error Write to DB "), kDocuments);
+}
+
 TEST_F(JournalOnStand, BothOutputsOffSendNothingToTheRegister) {
   Configure(false, false);
   ASSERT_EQ(printer.Connect(), 0);
