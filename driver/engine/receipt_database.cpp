@@ -20,8 +20,8 @@ constexpr int32_t kDocumentNotFound = -41;
 constexpr char16_t kReceiptJournalKey[] = u"\\SOFTWARE\\KorvelT\\Fiskora\\DBPlugin";
 
 // The folder of the receipt-journal plug-in's database files: its setting when not empty, else
-// "Documents/DB/" among the driver's written files. A setting that cannot be read is logged and the default
-// kept.
+// "Documents/DB/" among the driver's written files. A setting that cannot be read is logged and
+// the default kept.
 QString ReceiptJournalFolder(const TLogger& logger) {
   QString folder = JoinPath(ModuleDataFolder(GetModulePath()), u"Documents/DB/");
   try {
