@@ -499,6 +499,26 @@ int FtpCollector::Download(bool modal, const FtpServer& server, const QString& r
                slot.current = 0;
              }
            }
+           // The confirmation knows a version by the size and time that the listing gave. A file
+           // that the server changed after it was listed, or while it was fetched, would be told
+           // there as another version, kept, and counted as gone while the one fetched stays; the
+           // server lists them again, and a download that took any such file fails and is not
+           // confirmable, so that 1C takes it again as it now stands.
+           const std::optional<std::vector<Version>> after =
+               client.Connected() ? ListVersions(client, name) : std::nullopt;
+           if (!after) {
+             task.Log(u"DownloadFile: the versions of "_s + Quoted(remote_path) + u" could not be listed again");
+             return fail();
+           }
+           for (const Version& version : versions) {
+             const auto now = std::ranges::find(*after, version.number, &Version::number);
+             if (now == after->end() || now->size != version.size ||
+                 (now->time.Comparable(version.time) && !now->time.Matches(version.time))) {
+               task.Log(u"DownloadFile: "_s + Quoted(name + u".$" + QString::number(version.number)) +
+                        u" changed since it was listed");
+               return fail();
+             }
+           }
            client.Disconnect();
            // A stop may come while the connection closes. The file takes its name, and the versions
            // become confirmable, only together and only for a task not stopped: a Done whose versions

@@ -18,6 +18,7 @@
 #include <deque>
 #include <list>
 #include <mutex>
+#include <optional>
 
 #include "addins/exchange/ftp_collector.h"
 #include "addins/exchange/mail_collector.h"
@@ -81,6 +82,12 @@ class FaultingProxy {
     }
     return -1;
   }
+  // Runs `act` once, when the `occurrence`-th message (from 0) since now that answers `command`
+  // has come from the server, before it goes on.
+  void When(const QByteArray& command, int occurrence, std::function<void()> act) {
+    const std::lock_guard lock(mutex_);
+    hook_ = Hook{command, occurrence, std::move(act)};
+  }
   // The number of the last message since Arm that answered `command`; -1 when none did.
   int FindLast(const QByteArray& command) {
     const std::lock_guard lock(mutex_);
@@ -92,9 +99,19 @@ class FaultingProxy {
 
  private:
   Fault Take(const QByteArray& label) {
-    const std::lock_guard lock(mutex_);
-    labels_.push_back(label);
-    return count_++ == at_ ? fault_ : Fault::kNone;
+    std::function<void()> act;
+    Fault fault = Fault::kNone;
+    {
+      const std::lock_guard lock(mutex_);
+      labels_.push_back(label);
+      if (hook_ && hook_->command == label && hook_->occurrence-- == 0) {
+        act = std::move(hook_->act);
+        hook_.reset();
+      }
+      fault = count_++ == at_ ? fault_ : Fault::kNone;
+    }
+    if (act) act();
+    return fault;
   }
   void Spawn(std::function<void(std::stop_token)> work) {
     const std::lock_guard lock(mutex_);
@@ -322,6 +339,12 @@ class FaultingProxy {
   int at_ = -1;
   int count_ = 0;
   std::vector<QByteArray> labels_;
+  struct Hook {
+    QByteArray command;
+    int occurrence;
+    std::function<void()> act;
+  };
+  std::optional<Hook> hook_;
   std::list<std::jthread> threads_;
 };
 
@@ -625,7 +648,8 @@ TEST_F(SwaporaFtpFaults, ADownloadIsTakenOnlyWholeAndConfirmedOnlyWhenDeleted) {
       {
           {Fault::kRepeat, "data of MLSD", 0},  // each version listed, and fetched, twice
           {Fault::kCut, "data of MLSD", 0},     // a version left out of the download
-          {Fault::kCut, "data of MLSD", 3},     // a fetched version left out of the confirmation
+          {Fault::kCut, "data of MLSD", 3},     // the listing after the fetches, which fails the download
+          {Fault::kCut, "data of MLSD", 4},     // a fetched version left out of the confirmation
       });
 }
 
@@ -686,7 +710,7 @@ TEST_F(SwaporaFtpFaults, ARefusedDeleteIsNeverToldDone) {
   };
   Sweep("ftp refused delete", *proxy_, [&] { exchange(Fault::kNone, -1); }, exchange,
         {
-            {Fault::kRepeat, "MLSD", 7},  // each delete reads the answer before its own
+            {Fault::kRepeat, "MLSD", 9},  // each delete reads the answer before its own
             {Fault::kRepeat, "DELE", 0},  // the refused delete reads the first one's answer
         });
 }
@@ -869,7 +893,7 @@ TEST_F(SwaporaFtpTimes, AVersionThatMayBeGoneIsDeletedOnlyByItsTime) {
 
 // LIST dates go to the minute. Once a confirmation sent its delete for version 2 and could not find
 // it gone, the office's next upload may take the number at the very size and within the same minute:
-// at each offset of it within that minute, the next confirmation tells it apart by MDTM's time,
+// at every few seconds of that minute, the next confirmation tells it apart by MDTM's time,
 // taken before the delete, and leaves it for the next download; against a server without MDTM it
 // keeps the version and answers 1. A fetched version whose delete the server refused is still
 // deleted by the next confirmation where MDTM tells that it is the one fetched.
@@ -893,7 +917,7 @@ TEST_F(SwaporaFtpTimes, AnUploadWithinTheMinuteOfAVersionKeptIsNotDeleted) {
     ASSERT_EQ(server.Confirm(), 0);
     const int second = server.proxy.FindLast("SIZE");  // what the server says of version 2 after the deletes
     ASSERT_GE(second, 0);
-    for (const int offset : {1, 10, 30, 54}) {
+    for (const int offset : {1, 6, 11, 16, 21, 26, 31, 36, 41, 46, 51, 54}) {
       SCOPED_TRACE(offset);
       publish();
       ASSERT_EQ(server.Get(local), 0);
@@ -918,6 +942,103 @@ TEST_F(SwaporaFtpTimes, AnUploadWithinTheMinuteOfAVersionKeptIsNotDeleted) {
     QFile::remove(held + u"/" + two);
     EXPECT_EQ(server.Confirm(), no_mdtm ? 1 : 0);
     EXPECT_EQ(RemoteFiles(), no_mdtm ? QStringList{two} : QStringList());
+  }
+}
+
+// Every fault at every message of a confirmation against a server that lists by LIST alone, whose
+// dates go to the minute; then the office's next versions under the numbers after those left, at the
+// very sizes of the ones fetched and within their minute, and the next confirmation. No version that
+// was never fetched is deleted, and a confirmation answers 0 only when the versions it was to delete
+// are gone.
+TEST_F(SwaporaFtpTimes, NoFaultOfAConfirmationHasAnUnfetchedUploadWithinItsMinuteDeleted) {
+  const QDateTime fetched(sent_.date(), QTime(sent_.time().hour(), sent_.time().minute(), 5),
+                          QTimeZone::utc());
+  const auto file = [](int number) { return u"data.txt.$"_s + QString::number(number); };
+  const QString local = Local(u"in.txt"_s);
+  ListingServer server(root_, true);
+  const auto get = [&] {
+    ClearRemote();
+    WriteAt(file(1), "one;", fetched);
+    WriteAt(file(2), "two;", fetched);
+    ASSERT_EQ(server.Get(local), 0);
+    ASSERT_EQ(Read(local), "one;two;");
+  };
+  int round = 0;
+  const auto exchange = [&](Fault fault, int at) {
+    get();
+    const int first = server.Confirm(fault, at);
+    const QStringList left = RemoteFiles();
+    if (first == 0) {
+      EXPECT_EQ(left, QStringList()) << "told confirmed";
+    }
+    int highest = 0;
+    for (const QString& name : left) highest = std::max(highest, name.section(u'$', 1).toInt());
+    const int offset = 1 + (round++ * 5) % 54;
+    const QStringList next{file(highest + 1), file(highest + 2)};  // the office's next versions
+    WriteAt(next[0], "uno;", fetched.addSecs(offset));
+    WriteAt(next[1], "TWO;", fetched.addSecs(offset));
+    const int second = server.Confirm();
+    EXPECT_EQ(Read(Remote(next[0])), "uno;") << "a version never fetched is not deleted, at " << offset << " s";
+    EXPECT_EQ(Read(Remote(next[1])), "TWO;") << "a version never fetched is not deleted, at " << offset << " s";
+    if (second == 0) {
+      for (const QString& name : left) EXPECT_FALSE(QFile::exists(Remote(name))) << name << " told confirmed";
+    }
+    // What is left is fetched by the next download, and its confirmation deletes that.
+    ASSERT_EQ(server.Get(local), 0);
+    EXPECT_TRUE(Read(local).endsWith("uno;TWO;")) << Read(local).toStdString();
+    EXPECT_EQ(server.Confirm(), 0);
+    EXPECT_EQ(RemoteFiles(), QStringList());
+  };
+  Sweep(
+      "ftp list-only confirmation", server.proxy,
+      [&] {
+        get();
+        EXPECT_EQ(server.Confirm(), 0);
+      },
+      exchange,
+      {
+          {Fault::kDrop, "SIZE", 3},  // version 2 deleted, and not known gone
+          {Fault::kDrop, "MDTM", 1},  // no time to the second taken for version 2
+      });
+}
+
+// A file that the server changed between the download's listing and its fetch is not confirmed by
+// the size and date that listing gave: the download fails and leaves nothing to confirm, and the
+// next one takes the file as it stands. A change that keeps the size within the listing's minute
+// (LIST) cannot be seen; the file fetched is then the one that the confirmation deletes.
+TEST_F(SwaporaFtpTimes, AFileChangedBetweenListingAndFetchIsNotConfirmed) {
+  const QDateTime listed(sent_.date(), QTime(sent_.time().hour(), sent_.time().minute(), 5), QTimeZone::utc());
+  const QString one = u"data.txt.$1"_s, two = u"data.txt.$2"_s;
+  const QString local = Local(u"in.txt"_s);
+  struct Case {
+    bool list_only;
+    QByteArray bytes;  // version 2 once changed, `later` seconds after it was listed
+    int later;
+    bool seen;
+  };
+  for (const Case& c : {Case{true, "TWO, longer;", 0, true}, Case{true, "TWO;", 1800, true},
+                        Case{true, "TWO;", 20, false}, Case{false, "TWO, longer;", 0, true},
+                        Case{false, "TWO;", 20, true}}) {
+    SCOPED_TRACE(std::string(c.list_only ? "LIST " : "MLSD ") + c.bytes.toStdString() + " " +
+                 std::to_string(c.later));
+    ListingServer server(root_, c.list_only);
+    ClearRemote();
+    WriteAt(one, "one;", listed);
+    WriteAt(two, "two;", listed);
+    // The download lists on a connection of its own, then fetches on the next one.
+    server.proxy.When("greeting", 1, [&] { WriteAt(two, c.bytes, listed.addSecs(c.later)); });
+    if (c.seen) {
+      EXPECT_EQ(server.Get(local), 1);
+      EXPECT_FALSE(QFile::exists(local));
+      EXPECT_EQ(server.Confirm(), 1) << "nothing was fetched to confirm";
+      EXPECT_EQ(RemoteFiles(), (QStringList{one, two}));
+      ASSERT_EQ(server.Get(local), 0);
+    } else {
+      ASSERT_EQ(server.Get(local), 0);
+    }
+    EXPECT_EQ(Read(local), "one;" + c.bytes);
+    EXPECT_EQ(server.Confirm(), 0);
+    EXPECT_EQ(RemoteFiles(), QStringList());
   }
 }
 
