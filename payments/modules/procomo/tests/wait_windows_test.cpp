@@ -1,6 +1,7 @@
 // The wait windows of the card modules on a real screen with a window manager, each opened by the
-// built module for a close of the day: a pop-up with no title bar in the middle of the screen, its
-// text in the module's font, and kept there while its text changes.
+// built module for a close of the day, and Authora's for a payment too: a pop-up with no title bar
+// in the middle of the screen, its text in the module's font, and kept there while its text
+// changes.
 #include <QApplication>
 #include <QLabel>
 #include <QScreen>
@@ -23,7 +24,7 @@ namespace {
 struct Module {
   QString name;
   QByteArray settings_file, settings;
-  std::function<int32_t(SharedLibrary&)> close_day;
+  std::function<int32_t(SharedLibrary&)> operation;
 };
 
 // Where the window stands on the screen, as the server holds it, from the start until the end of
@@ -70,6 +71,16 @@ std::function<int32_t(SharedLibrary&)> CloseDay() {
   };
 }
 
+// A card payment of 1 rouble.
+std::function<int32_t(SharedLibrary&)> Payment() {
+  return [](SharedLibrary& library) {
+    TPayStructure2 record{};
+    record.Amount = 100;
+    record.CardNumber = "4276000011112222";
+    return library.Require<int32_t(TPayStructure2*)>("Pay")(&record);
+  };
+}
+
 // Failures go to the standard error output, and their count is the answer.
 TILLON_TEST_CHILD(CardModuleWaitWindows) {
   if (!ui::HasDisplay()) return 100;
@@ -81,6 +92,7 @@ TILLON_TEST_CHILD(CardModuleWaitWindows) {
       // A pin pad out of reach: the window shows while the module tries it.
       {u"Agrolet"_s, "AgroletProperty.ini", "CC_IPAddress=127.0.0.1\r\nCC_IPPort=1\r\nCC_Timeout=1\r\n",
        CloseDay<TPayStructure0>()},
+      {u"Authora"_s, "CityNetProperty.ini", "PathConf=city.cfg\r\nTimeoutOperation=300\r\n", Payment()},
       {u"Authora"_s, "CityNetProperty.ini", "PathConf=city.cfg\r\nTimeoutOperation=300\r\n",
        CloseDay<TPayStructure2>()},
       {u"Procomo"_s, "InpasProperty.ini", "CardEntryMode=3\r\n", CloseDay<TPayStructure0>()},
@@ -121,7 +133,7 @@ TILLON_TEST_CHILD(CardModuleWaitWindows) {
         window.screen()->grabWindow(0).save(folder + u"/" + module.name.toLower() + u"_wait_screen.png");
       watch = std::make_unique<PlaceWatch>(window.winId());
     });
-    module.close_day(library);
+    module.operation(library);
     if (watch) {
       if (const QStringList faults = watch->Faults(screen); !faults.isEmpty()) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(module.name), qPrintable(faults.join(u"; ")));
