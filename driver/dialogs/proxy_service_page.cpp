@@ -217,9 +217,10 @@ class TfmRelavonParams : public TParamPage {
           code != static_cast<int>(std::errc::operation_not_permitted) &&
           code != static_cast<int>(std::errc::read_only_file_system))
         throw;
-      throw Error(u"Настройки службы не сохранены: этой учётной записи не разрешена запись в каталог \"%1\" (%2). "
-                  u"Сохранить их может учётная запись, которой запись в него разрешена."_s
-                      .arg(QFileInfo(file_name_).path(), error.SystemText()));
+      throw Error(
+          u"Настройки службы не сохранены: этой учётной записи не разрешена запись в каталог \"%1\" (%2). "
+          u"Сохранить их может учётная запись, которой запись в него разрешена."_s.arg(
+              QFileInfo(file_name_).path(), error.SystemText()));
     }
     params_ = params;
   }

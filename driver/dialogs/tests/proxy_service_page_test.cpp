@@ -4,11 +4,11 @@
 // the error it is, and a service folder that the account may not write said to be so. Hidden on
 // the page: the proxy's address and port written into the register's table of its operator's
 // server, and the register let go after the writes.
+#include <unistd.h>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <unistd.h>
 
 #include "driver/automation/fiskora49_members.h"
 #include "driver/dialogs/tests/own_driver_module.h"
