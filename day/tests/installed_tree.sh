@@ -72,8 +72,11 @@ tops=$(cd "$source" && for folder in */; do if [[ -f $folder/CMakeLists.txt ]]; 
 if found=$(grep -raoE -- "/[^[:space:][:cntrl:]\"'<>]*/(${tops%|})/[A-Za-z0-9_./-]+\.(cpp|h)" "$tree"); then
   fail "these files name a source file by a folder of the building machine: $found"
 fi
-# An install rule that matches no file of a folder still makes the folder.
-[[ -z $(find "$tree" -type d -empty) ]] || fail "empty folders were installed: $(find "$tree" -type d -empty)"
+# An install rule that matches no file of a folder still makes the folder. The one empty folder meant
+# is the register proxy service's beside the driver, where the driver's page writes its settings.
+[[ -d $tree/lib/relavon ]] || fail "the proxy service's folder lib/relavon was not installed"
+empty=$(find "$tree" -type d -empty ! -path "$tree/lib/relavon")
+[[ -z $empty ]] || fail "empty folders were installed: $empty"
 # An empty entry of a run path, as CMake pads one that the install rewrites, makes the loader search
 # the current folder: neither the installed tree nor the build tree may carry one.
 for file in "$tree"/bin/* "$tree"/lib/*.so "$tree"/lib/stands/*.so "$build"/bin/* "$build"/lib/*.so; do

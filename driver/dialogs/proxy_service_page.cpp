@@ -5,6 +5,7 @@
 // address and the proxy's port into the register's table of its operator's server.
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -14,6 +15,7 @@
 #include <QRegularExpressionValidator>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <system_error>
 
 #include "driver/automation/fiskora49_members.h"
 #include "driver/dialogs/base_form.h"
@@ -21,6 +23,7 @@
 #include "driver/link/network_adapters.h"
 #include "driver/link/ppp_link.h"
 #include "platform/core/clock.h"
+#include "platform/core/error.h"
 #include "platform/core/scope_guard.h"
 #include "platform/core/text.h"
 #include "platform/io/prompts.h"
@@ -205,7 +208,20 @@ class TfmRelavonParams : public TParamPage {
     params.Log = log_->isChecked();
     params.LogEx = log_ex_->isChecked();
     params.LogFileName = log_file_->text();
-    params.Save(file_name_);
+    try {
+      params.Save(file_name_);
+    } catch (const SystemError& error) {
+      // The service's folder lies in the installed tree, which an ordinary account may not write.
+      const int code = error.Code();
+      if (code != static_cast<int>(std::errc::permission_denied) &&
+          code != static_cast<int>(std::errc::operation_not_permitted) &&
+          code != static_cast<int>(std::errc::read_only_file_system))
+        throw;
+      throw Error(
+          u"Настройки службы не сохранены: этой учётной записи не разрешена запись в каталог \"%1\" (%2). "
+          u"Сохранить их может учётная запись, которой запись в него разрешена."_s.arg(
+              QFileInfo(file_name_).path(), error.SystemText()));
+    }
     params_ = params;
   }
 

@@ -105,6 +105,11 @@ class ScreenCentring : public QObject {
         handle->installEventFilter(this);
         watched_ = handle;
       }
+    } else if (object == &window_ && event->type() == QEvent::Resize && window_.isVisible() &&
+               window_.minimumSize() == window_.maximumSize()) {
+      // A window of fixed size grows only with what it shows, as a wait window with a longer text:
+      // it keeps its middle where it was put.
+      Place();
     } else if ((object == watched_ && event->type() == QEvent::Expose) ||
                (object == &window_ && event->type() == QEvent::Move)) {
       const QMargins frame = watched_ ? FinishedFrame(*watched_) : QMargins();

@@ -24,7 +24,8 @@ QWidget* DialogParent();
 void SetBlankCaption(QWidget& window);
 
 // Puts the frame of the top-level `window` in the middle of its screen each time it is shown, over
-// whatever window it belongs to.
+// whatever window it belongs to, and again when a window of fixed size changes its size to fit what
+// it shows.
 void CentreOnScreen(QWidget& window);
 
 // The pixels of `units` dialog units of `font`, as window templates measure: a quarter of the font's

@@ -139,6 +139,8 @@ FormDialog::FormDialog(QStringView caption, const Rows& rows, FormOptions option
   } else {
     setWindowTitle(caption.toString());
   }
+  if (!options_.cancel_caption.isEmpty())
+    buttons_->button(QDialogButtonBox::Cancel)->setText(options_.cancel_caption);
   connect(buttons_, &QDialogButtonBox::accepted, this, &FormDialog::accept);
   connect(buttons_, &QDialogButtonBox::rejected, this, &FormDialog::reject);
   if (options_.apply_button) {

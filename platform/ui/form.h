@@ -39,6 +39,9 @@ struct FormOptions {
   // Runs after the rows are stored. When it raises, the error is shown and the dialog stays open.
   std::function<void()> save;
   bool apply_button = false;
+  // The Cancel button's text where the window's template names it so; empty: the standard button's
+  // translated text.
+  QString cancel_caption;
 };
 
 // A loaded form over OK and Cancel. Making one raises NoDisplayError when there is no display.

@@ -1,6 +1,7 @@
 #include "platform/io/prompt_widgets.h"
 
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QSettings>
 #include <algorithm>
@@ -27,6 +28,20 @@ QFileDialog::FileMode FileModeOf(PathKind kind) {
   return kind == PathKind::kFileToOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile;
 }
 
+// A window manager cuts a caption that its title bar has no room for. The box is as wide as its
+// caption in the bar's letters, taken to be the box's own in bold (no smaller than a window manager's
+// usual), with the room of six lines' height for the bar's icon, buttons and margins.
+void MakeRoomForCaption(QMessageBox& box) {
+  QFont bold = box.font();
+  bold.setBold(true);
+  const QFontMetrics metrics(bold);
+  const int width = metrics.horizontalAdvance(box.windowTitle()) + 6 * metrics.height();
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+  }
+}
+
 // Qt's chooser remembers its folders in a settings file, which is state like any other.
 void KeepChooserHistoryInHome() {
   const QString home = qEnvironmentVariable("TILLON_HOME");
@@ -41,6 +56,7 @@ class QtPromptWidgets : public PromptWidgets {
     QMessageBox box(kIcons[static_cast<int>(message.icon)], message.caption, message.text, {},
                     DialogParent());
     box.setTextFormat(Qt::PlainText);
+    MakeRoomForCaption(box);
     for (Button button : message.buttons) box.addButton(QtButton(button));
     box.setDefaultButton(QtButton(message.default_button.value_or(message.buttons.at(0))));
     box.setEscapeButton(QtButton(message.buttons.back()));

@@ -28,19 +28,37 @@ std::optional<int> TypedInteger(const QString& text) {
 
 namespace {
 
+// The designed sizes are those of a smaller font than this system's: margins and spacing of half the
+// usual leave the room to the texts.
+void Tighten(QLayout& layout) {
+  layout.setContentsMargins(4, 4, 4, 4);
+  layout.setSpacing(2);
+}
+
+// The designed client size, or where the texts need more room in the fonts shown, as much as they
+// need: a text cut is worse than a size missed. Wrapped texts take the designed width.
+void FitDesignedSize(QDialog& dialog, QSize designed) {
+  QLayout& layout = *dialog.layout();
+  layout.activate();
+  const int width = std::max(designed.width(), layout.minimumSize().width());
+  dialog.resize(width, std::max({designed.height(), layout.minimumSize().height(),
+                                 layout.hasHeightForWidth() ? layout.totalHeightForWidth(width) : 0}));
+}
+
 // One marker as its code text: the dialog shows the characters it stands for.
 class FlagDialog : public QDialog {
  public:
   FlagDialog(int kind, const QString& code_text, QWidget* parent) : QDialog(parent) {
     setWindowTitle(u"Укажите флаг"_s);
-    resize(289, 98);
     auto* layout = new QVBoxLayout(this);
+    Tighten(*layout);
     static constexpr QStringView kGroups[] = {u"Укажите старт-флаг", u"Укажите стоп-флаг",
                                               u"Укажите символ начала дорожки",
                                               u"Укажите символ конца дорожки"};
     auto* group = new QGroupBox(kGroups[std::clamp(kind, 1, 4) - 1].toString());
     group->setObjectName(u"grbFlag"_s);
     auto* inner = new QVBoxLayout(group);
+    Tighten(*inner);
     edit_ = new QLineEdit(FlagTextToBin(code_text));
     edit_->setObjectName(u"edtFlag"_s);
     inner->addWidget(edit_);
@@ -51,6 +69,7 @@ class FlagDialog : public QDialog {
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+    FitDesignedSize(*this, {289, 98});
   }
   QString Result() const { return BinToFlagText(edit_->text()); }
 
@@ -74,9 +93,11 @@ class ExtraOptDialog : public QDialog {
   ExtraOptDialog(const Variant& driver, bool key_device, QWidget* parent) : QDialog(parent) {
     setWindowTitle(u"Дополнительные настройки:"_s);
     auto* layout = new QVBoxLayout(this);
+    Tighten(*layout);
     auto* group = new QGroupBox(u"Параметры"_s);
     auto* grid = new QGridLayout(group);
-    grid->setVerticalSpacing(2);
+    Tighten(*grid);
+    grid->setVerticalSpacing(1);
     grid->setColumnStretch(1, 1);
     // The caption, the edit and its note on one line, the explanation under them.
     const auto row = [&](int at, const QString& name, const QString& label, const QString& note,
@@ -118,10 +139,7 @@ class ExtraOptDialog : public QDialog {
       }
       accept();
     }));
-    // As wide as designed, and as tall as designed or as the wrapped notes need at that width.
-    constexpr int kWidth = 337;
-    layout->setSpacing(4);
-    resize(kWidth, std::max(335, layout->totalHeightForWidth(kWidth)));
+    FitDesignedSize(*this, {337, 335});
   }
   QLineEdit *delta_, *du_, *total_;
 };
@@ -131,13 +149,20 @@ class ReaderOptionsDialog : public QDialog {
  public:
   ReaderOptionsDialog(const Variant& driver, QWidget* parent) : QDialog(parent), driver_(driver) {
     setWindowTitle(u"Настройки ридера"_s);
-    resize(430, 210);
     auto* layout = new QVBoxLayout(this);
+    Tighten(*layout);
     auto* group = new QGroupBox(u"Параметры"_s);
     auto* grid = new QGridLayout(group);
-    grid->addWidget(new QLabel(u"Укажите дорожки, которые необходимо считывать. Для отмеченных дорожек"_s), 0,
-                    0, 1, 7);
-    grid->addWidget(new QLabel(u"укажите старт и стоп-символы (разделители)."_s), 1, 0, 1, 7);
+    Tighten(*grid);
+    grid->setVerticalSpacing(2);
+    // The two lines of the note wrap where the designed width is narrower than they are.
+    const QString notes[] = {u"Укажите дорожки, которые необходимо считывать. Для отмеченных дорожек"_s,
+                             u"укажите старт и стоп-символы (разделители)."_s};
+    for (int line = 0; line < 2; ++line) {
+      auto* note = new QLabel(notes[line]);
+      note->setWordWrap(true);
+      grid->addWidget(note, line, 0, 1, 7);
+    }
     for (int track = 1; track <= 3; ++track) {
       Track& t = tracks_[track - 1];
       t.read = new QCheckBox(QString::number(track));
@@ -173,6 +198,7 @@ class ReaderOptionsDialog : public QDialog {
     grid->addWidget(sentinel_, 5, 0, 1, 7);
     layout->addWidget(group);
     layout->addWidget(OkCancel(this, [this] { Save(); }));
+    FitDesignedSize(*this, {430, 210});
   }
 
  private:
@@ -216,6 +242,7 @@ class LogDrvDialog : public QDialog {
  public:
   LogDrvDialog(const LogSettings& settings, QWidget* parent) : QDialog(parent) {
     setWindowTitle(u"Лог драйвера"_s);
+    ui::CentreOnScreen(*this);
     auto* layout = new QVBoxLayout(this);
     const auto box = [&](const QString& name, const QString& text, bool on) {
       auto* check = new QCheckBox(text);

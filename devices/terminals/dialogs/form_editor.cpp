@@ -136,7 +136,13 @@ class TForm2 : public QDialog {
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(info, &QPushButton::clicked, this, [this] { ShowHelp(*this, 33); });
     name_->setFocus();
-    name_->setCursorPosition(1);
+  }
+
+  // Showing a dialog gives its focus widget the focus as a Tab would, which selects a line edit's
+  // whole text: the caret goes after the name's first character once that is done.
+  void setVisible(bool visible) override {
+    QDialog::setVisible(visible);
+    if (visible) name_->setCursorPosition(1);
   }
 
   FormField Field() const {

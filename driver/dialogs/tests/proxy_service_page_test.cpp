@@ -1,8 +1,10 @@
 // The page "Relavon": the proxy service's settings file written and the service's unit restarted by
 // the page's own button, a port that is no number refused before anything is touched, the unit's
-// state shown, a restart that waits for a slow stop no longer than 10 s, and a refused start shown
-// as the error it is. Hidden on the page: the proxy's address and port written into the register's
-// table of its operator's server, and the register let go after the writes.
+// state shown, a restart that waits for a slow stop no longer than 10 s, a refused start shown as
+// the error it is, and a service folder that the account may not write said to be so. Hidden on
+// the page: the proxy's address and port written into the register's table of its operator's
+// server, and the register let go after the writes.
+#include <unistd.h>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -11,6 +13,7 @@
 #include "driver/automation/fiskora49_members.h"
 #include "driver/dialogs/tests/own_driver_module.h"
 #include "driver/link/ppp_link.h"
+#include "platform/core/scope_guard.h"
 #include "platform/io/process.h"
 #include "platform/io/services.h"
 #include "platform/io/system.h"
@@ -148,6 +151,28 @@ TEST_F(ProxyServicePage, ARefusedStartIsAnErrorAndAPausedServiceLeavesTheButtons
     dialog.Press(u"Отмена");
   });
   ASSERT_EQ(driver_.Call(fk::ShowAdditionalParams), 0);
+}
+
+// A service folder that this account may not write, as a tree of root's is to the cashier's: without
+// write access for an ordinary account, made immutable for root, whom access bits do not stop.
+TEST_F(ProxyServicePage, ASettingsFileTheAccountMayNotWriteIsSaidToBeSo) {
+  Install();
+  const QString folder = folder_ + u"relavon"_s;
+  const bool root = geteuid() == 0;
+  const QStringList lock = root ? QStringList{u"chattr"_s, u"+i"_s} : QStringList{u"chmod"_s, u"a-w"_s};
+  const QStringList unlock = root ? QStringList{u"chattr"_s, u"-i"_s} : QStringList{u"chmod"_s, u"u+w"_s};
+  ASSERT_EQ(RunProcess(lock[0], {lock[1], folder}).exit_code, 0) << "the folder cannot be locked here";
+  const ScopeGuard writable([&] { RunProcess(unlock[0], {unlock[1], folder}); });
+  user_.Expect([](ui::Window& dialog) {
+    dialog.Press(u"Применить изменения");  // refused: the box comes next
+    EXPECT_TRUE(dialog.Find<QWidget>(u"btnRestart").isEnabled());
+    dialog.Press(u"Отмена");
+  });
+  user_.ExpectMessage(u"Настройки службы не сохранены: этой учётной записи не разрешена запись в каталог \"" +
+                      folder + u"\"");
+  ASSERT_EQ(driver_.Call(fk::ShowAdditionalParams), 0);
+  EXPECT_FALSE(FileExists(file_));
+  EXPECT_EQ(manager_.ActiveState(u"relavon.service"_s), u"inactive") << "no restart after a failed save";
 }
 
 const QStringList kOwnNetwork = {u"--user"_s, u"--map-root-user"_s, u"--net"_s, u"--mount"_s};

@@ -2,10 +2,12 @@
 #include <QDialog>
 
 #include "platform/io/process.h"
+#include "platform/io/prompts.h"
 #include "platform/io/system.h"
 #include "platform/testing/test_window.h"
 #include "platform/testing/testing.h"
 #include "platform/ui/application.h"
+#include "platform/ui/testing/dialog_driver.h"
 #include "platform/ui/testing/window.h"
 #include "stands/scanner/x_display.h"
 
@@ -43,6 +45,58 @@ TEST(Captions, ABlankCaptionShowsNothingWhereAnEmptyOneShowsTheProgramsName) {
                  {.environment = {{u"DISPLAY"_s, display.Name()}, {u"QT_QPA_PLATFORM"_s, u"xcb"_s}},
                   .error_output = ChildStream::kPiped});
   EXPECT_EQ(result.exit_code, 0) << result.error_output.toStdString();
+}
+
+// The pixels of the caption's letters on the title bar that the window manager drew above the box of
+// that caption: those as bright as white, the letters on an active window's bar (its buttons are the
+// same on every box).
+int CaptionPixels(const QString& caption) {
+  const QString display = qEnvironmentVariable("DISPLAY");
+  const QRect frame = TestWindow::PlaceOnScreen(display, caption);
+  const std::vector<uint32_t> extents =
+      TestWindow::PropertyNumbers(display, TestWindow::Find(display, caption), "_NET_FRAME_EXTENTS");
+  if (frame.isEmpty() || extents.size() < 4 || extents[2] == 0) return -1;
+  int bright = 0;
+  for (const uint32_t pixel :
+       TestWindow::ScreenPixels(display, QRect(frame.topLeft(), QSize(frame.width(), extents[2])))) {
+    if ((pixel & 0xf0f0f0) == 0xf0f0f0) ++bright;
+  }
+  return bright;
+}
+
+// Message boxes of short texts under captions that a narrow box would cut, each against a box of
+// the same caption and a long text: the window manager draws the same letters on both. Failures go
+// to the standard error output, and their count is the answer.
+TILLON_TEST_CHILD(MessageBoxCaptionsShownWhole) {
+  if (!HasDisplay()) return 100;
+  int failures = 0;
+  const QString wide(60, u'ж');
+  for (const auto& [caption, text] :
+       {std::pair{u"Posgate: Ошибка"_s, u"Нет связи"_s}, {u"Ошибка"_s, u"x"_s}}) {
+    int pixels[2] = {};
+    DialogDriver user;
+    for (int& seen : pixels) {
+      user.Expect([&seen, caption](Window& box) {
+        seen = CaptionPixels(caption);
+        box.Press(u"OK");
+      });
+    }
+    ShowMessage(caption, text);
+    ShowMessage(caption, wide);
+    if (pixels[0] <= 0 || pixels[0] != pixels[1]) {
+      std::fprintf(stderr, "\"%s\" over \"%s\": %d bright pixels on its title bar, %d over a wide box\n",
+                   qPrintable(caption), qPrintable(text), pixels[0], pixels[1]);
+      ++failures;
+    }
+  }
+  return failures;
+}
+
+TEST(Captions, AMessageBoxIsWideEnoughForTheWindowManagerToShowItsCaptionWhole) {
+  XDisplay display({}, {}, {1024, 768});
+  display.StartWindowManager();
+  const auto [exit_code, errors] = display.RunChild("MessageBoxCaptionsShownWhole");
+  EXPECT_EQ(exit_code, 0) << errors.toStdString();
 }
 
 }  // namespace

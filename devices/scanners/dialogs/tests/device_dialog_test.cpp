@@ -10,6 +10,7 @@
 #include "devices/scanners/core/key_texts.h"
 #include "devices/scanners/core/port_search.h"
 #include "devices/scanners/core/scaner.h"
+#include "devices/scanners/shell/strobel_object.h"
 #include "platform/automation/class_registry.h"
 #include "platform/automation/member_table.h"
 #include "platform/core/error.h"
@@ -225,8 +226,8 @@ QString AskedFrame(const QString& caption, const ui::Window& form) {
   return failures.join(u", ");
 }
 
-// The device list, the about box and the search, each opened over a page in a corner of a real
-// screen with a window manager, stand in the middle of the screen, and so does the about box with no
+// Strobel's driver log, the device list, the about box and the search, each opened over a page in a corner of
+// a real screen with a window manager, stand in the middle of the screen, and so does the about box with no
 // other window to tell its frame from. Failures go to the standard error output, and their count is
 // the answer.
 TILLON_TEST_CHILD(PlacesOfTheDialogs) {
@@ -241,8 +242,14 @@ TILLON_TEST_CHILD(PlacesOfTheDialogs) {
   PlaceOnScreen(u"Страница"_s);
   const QPoint middle = page.screen()->geometry().center();
   ui::DialogDriver user;
+  // Strobel's page opens its driver log, which stands in the middle of the screen wherever the page is.
+  user.Expect([](ui::Window& strobel) {
+    strobel.Widget().move(0, 0);
+    strobel.Press(u"btnLogDrvSetting");
+    strobel.Widget().close();
+  });
   for (const QString& caption :
-       {u"Драйвер сканера"_s, u"О драйвере"_s, u"Поиск оборудования"_s, u"О драйвере"_s}) {
+       {u"Лог драйвера"_s, u"Драйвер сканера"_s, u"О драйвере"_s, u"Поиск оборудования"_s, u"О драйвере"_s}) {
     user.Expect([&, caption](ui::Window& form) {
       const QRect place = PlaceOnScreen(caption);
       const QPoint off = place.center() - middle;
@@ -251,7 +258,8 @@ TILLON_TEST_CHILD(PlacesOfTheDialogs) {
                      place.x(), place.y(), place.width(), place.height(), middle.x(), middle.y());
         ++failures;
       }
-      if (const QString asked = AskedFrame(caption, form); !asked.isEmpty()) {
+      if (const QString asked = caption == u"Лог драйвера" ? QString() : AskedFrame(caption, form);
+          !asked.isEmpty()) {
         std::fprintf(stderr, "%s asks for a frame not as designed: %s\n", qPrintable(caption),
                      qPrintable(asked));
         ++failures;
@@ -259,6 +267,8 @@ TILLON_TEST_CHILD(PlacesOfTheDialogs) {
       form.Widget().close();
     });
   }
+  const auto strobel = std::make_shared<TStrobel>();
+  strobel->Invoke(*strobel->FindMember(u"ShowProperties"), InvokeKind::kCall, {});
   const auto driver = std::make_shared<Driver>();
   ShowDeviceDialog(Variant(driver));
   ShowAboutBox(u"Сканер штрих-кода"_s, {u"Версия драйвера: 9.0.0.0"_s});
@@ -268,7 +278,8 @@ TILLON_TEST_CHILD(PlacesOfTheDialogs) {
   return failures;
 }
 
-TEST(ScannerDialogPlaces, TheDeviceListTheAboutBoxAndTheSearchStandInTheMiddleOfTheScreenWithTheirFrames) {
+TEST(ScannerDialogPlaces,
+     TheDriverLogTheDeviceListTheAboutBoxAndTheSearchStandInTheMiddleOfTheScreenWithTheirFrames) {
   // The search is taller than a screen of 480.
   XDisplay display({}, {}, {800, 600});
   display.StartWindowManager();

@@ -310,6 +310,8 @@ TEST(SettingsPage, LazorasPageShowsTheModelsControlsAndItsSmallDialogsCheckTheir
   });
   user.Expect([](ui::Window& reader) {
     reader.Screenshot(u"scanner_reader_options");
+    EXPECT_THAT(reader.CutTexts(), testing::IsEmpty());
+    EXPECT_EQ(reader.Widget().size(), QSize(430, 210));
     reader.Type(u"edTrack1Start", u"x");
     reader.Press(u"OK");  // refused: the box comes next
     reader.Press(u"Отмена");
@@ -317,15 +319,15 @@ TEST(SettingsPage, LazorasPageShowsTheModelsControlsAndItsSmallDialogsCheckTheir
   user.ExpectMessage(u"Некорректно указано значение старт-символа дорожки 1");
   user.Expect([](ui::Window& flag) {
     flag.Screenshot(u"scanner_flag");
+    EXPECT_THAT(flag.CutTexts(), testing::IsEmpty());
+    EXPECT_EQ(flag.Widget().size(), QSize(289, 98));
     flag.Find<QLineEdit>(u"edtFlag").setText(QString(QChar(13)) + QChar(10));
     flag.Press(u"OK");
   });
   user.Expect([](ui::Window& timings) {
     timings.Screenshot(u"scanner_timings");
     EXPECT_THAT(timings.CutTexts(), testing::IsEmpty());
-    // As wide as designed; the three explanations wrap to thirteen lines there and need 40 pixels
-    // more than the designed 335 in the fonts shown.
-    EXPECT_EQ(timings.Widget().size(), QSize(337, 375));
+    EXPECT_EQ(timings.Widget().size(), QSize(337, 335));
     timings.Type(u"edtTotalTime", u"три");
     timings.Press(u"OK");  // refused
     timings.Type(u"edtTotalTime", u"3000");

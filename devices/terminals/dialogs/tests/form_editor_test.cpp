@@ -1,10 +1,12 @@
 // The form and menu editors: the lines they write, byte for byte, files from outside that they
 // refuse, and what they write loaded into the terminal stand and read back.
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QStyle>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "devices/terminals/dialogs.h"
 #include "devices/terminals/form_file.h"
@@ -149,6 +151,12 @@ TEST_F(FormEditor, AFormBuiltSavedAndLoadedIsFilledAndReadBack) {
   });
   user_.Expect([](ui::Window& field) {
     EXPECT_EQ(field.Text(u"Наименование (или файла меню) :"), u"BARCODE") << "a copy of the field selected";
+    // The caret stands after the name's first letter, nothing selected: a letter typed goes in there.
+    auto& name = field.Find<QLineEdit>(u"Наименование (или файла меню) :");
+    EXPECT_EQ(name.cursorPosition(), 1);
+    EXPECT_FALSE(name.hasSelectedText()) << name.selectedText().toStdString();
+    QTest::keyClick(&name, Qt::Key_X);
+    EXPECT_EQ(name.text(), u"BxARCODE");
     field.Type(u"Наименование (или файла меню) :", u"UNITS");
     field.Choose(u"Способ ввода:", u"Файл-меню (только OPTICON)");
     field.Press(u"Ok");

@@ -25,10 +25,12 @@ class WidgetDialogs : public AgroletDialogs {
         ui::TextRow(u"ID терминала:", payments::TextBinding(settings.TerminalID, 19), kLongestEdit)
             .Required(u"Не введён ID терминала"),
         // A value that neither radio shows is stored as 0 when no choice is made.
-        ui::RadioRow(u"Тип подключения",
+        ui::RadioRow(u"",
                      {[&settings] { return static_cast<int>(settings.UseComPort); },
                       [&settings](int value) { settings.UseComPort = value == 1 ? 1 : 0; }},
-                     {{u"RS232"_s, 1}, {u"Ethernet"_s, 0}}),
+                     {{u"RS232"_s, 1}, {u"Ethernet"_s, 0}})
+            .Named(u"Тип подключения")
+            .InGroup(u"Тип подключения"),
         ethernet(ui::TextRow(u"IP адрес:", payments::TextBinding(settings.CC_IPAddress, 39), kLongestEdit)
                      .Required(u"Не введён IP адрес канала управления")),
         ethernet(payments::DigitsRow(u"IP порт:", payments::NumberBinding(settings.CC_IPPort))
@@ -61,7 +63,7 @@ class WidgetDialogs : public AgroletDialogs {
       if (settings.UseComPort != 1) settings.UseComPort = 0;
       save();
     };
-    ui::FormDialog dialog(u"Настройки", rows, {.save = store});
+    ui::FormDialog dialog(u"Настройки", rows, {.save = store, .cancel_caption = u"Cancel"_s});
     return dialog.exec() == QDialog::Accepted;
   }
 };

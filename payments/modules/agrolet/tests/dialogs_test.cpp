@@ -1,4 +1,8 @@
 // The settings dialog, as the till's administrator meets it through ShowProperties.
+#include <QGroupBox>
+#include <QLabel>
+#include <QRadioButton>
+
 #include "payments/interface/payment_module.h"
 #include "platform/io/library.h"
 #include "platform/storage/files.h"
@@ -39,6 +43,13 @@ TEST_F(AgroletDialogsTest, OpensOnTheFileChecksTheMandatoryFieldsAndSavesOnOk) {
     EXPECT_EQ(form.Text(u"IP порт:"), u"8888");
     EXPECT_FALSE(form.IsChecked(u"RS232"));
     EXPECT_FALSE(form.IsChecked(u"Ethernet"));
+    // The radios stand in their group box, which names them; no label repeats its title.
+    const auto* box =
+        qobject_cast<QGroupBox*>(form.Find<QRadioButton>(u"RS232").parentWidget()->parentWidget());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->title(), u"Тип подключения");
+    for (const QLabel* label : form.Widget().findChildren<QLabel*>())
+      EXPECT_NE(label->text(), u"Тип подключения");
     form.Screenshot(u"agrolet_settings");
     form.Type(u"IP адрес:", u"");
     form.Type(u"Время ожидания ответа от терминала, сек:", u"");
@@ -64,7 +75,7 @@ TEST_F(AgroletDialogsTest, OpensOnTheFileChecksTheMandatoryFieldsAndSavesOnOk) {
     form.Tick(u"RS232");
     form.Type(u"ID терминала:", u"");
     form.Press(u"OK");  // refused
-    form.Press(u"Отмена");
+    form.Press(u"Cancel");
   });
   user_.ExpectMessage(u"Не введён ID терминала");
   EXPECT_EQ(show_properties_(), 0);

@@ -121,7 +121,7 @@ class WidgetDialogs : public AuthoraDialogs {
       settings = edited;
       save();
     };
-    ui::FormDialog dialog(u"Настройки", rows, {.save = store});
+    ui::FormDialog dialog(u"Настройки", rows, {.save = store, .cancel_caption = u"Cancel"_s});
     return dialog.exec() == QDialog::Accepted;
   }
 };

@@ -86,7 +86,7 @@ TEST_F(AuthoraDialogsTest, ChecksTheMandatoryFieldsPadsTheTerminalIdAndKeepsAPic
   EXPECT_EQ(library_.Require<int32_t(TPayStructure2*)>("Pay")(&record), 1) << record.Error;
   user_.Expect([](ui::Window& form) {
     EXPECT_EQ(form.Text(u"Заголовок чека:"), u"ООО Ромашка\nКасса 1\n");
-    form.Press(u"Отмена");
+    form.Press(u"Cancel");
   });
   EXPECT_EQ(show_properties_(), 0);
 }
@@ -98,7 +98,7 @@ TEST_F(AuthoraDialogsTest, TheEditButtonOpensTheConfigurationWithTheRegisteredEd
                  [](RegistryKey& key) { key.SetText(u"", u"/usr/bin/touch"); });
   user_.Expect([](ui::Window& form) {
     form.Press(u"Редактировать");
-    form.Press(u"Отмена");
+    form.Press(u"Cancel");
   });
   user_.ExpectMessage(u"Невозможно открыть файл конфигурации");
   EXPECT_EQ(show_properties_(), 0);
@@ -107,7 +107,7 @@ TEST_F(AuthoraDialogsTest, TheEditButtonOpensTheConfigurationWithTheRegisteredEd
                  [](RegistryKey& key) { key.SetText(u"", u"/usr/bin/touch %1"); });
   user_.Expect([](ui::Window& form) {
     form.Press(u"Редактировать");
-    form.Press(u"Отмена");
+    form.Press(u"Cancel");
   });
   EXPECT_EQ(show_properties_(), 0);
   // The editor runs on its own; it is given the file's full path as one word.

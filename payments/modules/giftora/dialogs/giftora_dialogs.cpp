@@ -1,10 +1,16 @@
 // Giftora's settings dialog.
-#include <algorithm>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
 
 #include "payments/kit/dialogs/settings_rows.h"
 #include "payments/modules/giftora/dialogs.h"
 #include "platform/core/code_page.h"
 #include "platform/core/export.h"
+#include "platform/core/text.h"
+#include "platform/ui/application.h"
 #include "platform/ui/form.h"
 
 namespace tillon::giftora {
@@ -19,34 +25,85 @@ ui::Binding<QString> Text(QByteArray& field, qsizetype capacity) {
           }};
 }
 
+// Rows side by side in one group, each column one above the other with its caption beside it: as
+// one row of the form, which loads and stores them in the order given, left column first.
+ui::Row Columns(QStringView group, const std::vector<ui::Rows>& columns) {
+  ui::Row row;
+  row.make_editor = [columns] {
+    auto* panel = new QWidget;
+    auto* grid = new QGridLayout(panel);
+    grid->setContentsMargins({});
+    std::vector<ui::Editor> editors;
+    for (int column = 0; column < static_cast<int>(columns.size()); ++column) {
+      for (int at = 0; at < static_cast<int>(columns[column].size()); ++at) {
+        const ui::Row& cell = columns[column][at];
+        ui::Editor editor = cell.make_editor();
+        editor.widget->setObjectName(cell.caption);
+        auto* label = new QLabel(cell.caption);
+        label->setBuddy(editor.widget);
+        grid->addWidget(label, at, column * 2);
+        grid->addWidget(editor.widget, at, column * 2 + 1);
+        grid->setColumnStretch(column * 2 + 1, 1);
+        editors.push_back(std::move(editor));
+      }
+    }
+    return ui::Editor{.widget = panel,
+                      .load =
+                          [editors] {
+                            for (const ui::Editor& editor : editors) editor.load();
+                          },
+                      .store =
+                          [editors] {
+                            for (const ui::Editor& editor : editors) editor.store();
+                          },
+                      .shows_caption = true};
+  };
+  return row.InGroup(group);
+}
+
 class WidgetDialogs : public GiftoraDialogs {
  public:
   bool EditSettings(PaySettings& settings, const std::function<void()>& save) override {
-    const auto receipt = [](ui::Row row) { return row.InGroup(u"Чек"); };
-    const auto link = [](ui::Row row) { return row.InGroup(u"Связь"); };
+    // A header edit is three lines high at the least, its caption above it: the four and the other
+    // groups then fit the template's height.
+    const auto header = [](ui::Row row) {
+      row.make_editor = [make = row.make_editor] {
+        ui::Editor editor = make();
+        auto* edit = static_cast<QPlainTextEdit*>(editor.widget);
+        edit->setMinimumHeight(3 * edit->fontMetrics().lineSpacing() + 2 * edit->frameWidth() +
+                               2 * static_cast<int>(edit->document()->documentMargin()));
+        return editor;
+      };
+      return row.CaptionAbove().InGroup(u"Чек");
+    };
     const auto limits = [](ui::Row row) { return row.InGroup(u"Лимиты"); };
     // Every field is stored at once on OK, before the file is written.
     const ui::Rows rows = {
-        receipt(ui::MultiLineRow(u"Заголовок чека, подтверждающего первоначальный лимит карты",
-                                 Text(settings.ConfirmationBillHeader, kHeaderText))),
-        receipt(ui::MultiLineRow(u"Заголовок чека активации предоплаченной карты",
-                                 Text(settings.ActivationBillheader, kHeaderText))),
-        receipt(ui::MultiLineRow(u"Заголовок чека активации пополняемой карты",
-                                 Text(settings.RefillActivationBillHeader, kHeaderText))),
-        receipt(ui::MultiLineRow(u"Текст для кассового чека", Text(settings.BillHeader, kHeaderText))),
-        receipt(payments::DigitsRow(u"Ширина кассовой ленты", payments::NumberBinding(settings.Width))),
-        link(ui::TextRow(u"Адрес шлюза", Text(settings.Host, 0))),
-        link(payments::DigitsRow(u"Порт", payments::NumberBinding(settings.Port))),
-        link(ui::TextRow(u"Логин", Text(settings.Login, kShortText))),
-        link(ui::HiddenTextRow(u"Пароль", Text(settings.Password, kShortText))),
+        header(ui::MultiLineRow(u"Заголовок чека, подтверждающего первоначальный лимит карты",
+                                Text(settings.ConfirmationBillHeader, kHeaderText))),
+        header(ui::MultiLineRow(u"Заголовок чека активации предоплаченной карты",
+                                Text(settings.ActivationBillheader, kHeaderText))),
+        header(ui::MultiLineRow(u"Заголовок чека активации пополняемой карты",
+                                Text(settings.RefillActivationBillHeader, kHeaderText))),
+        header(ui::MultiLineRow(u"Текст для кассового чека", Text(settings.BillHeader, kHeaderText))),
+        payments::DigitsRow(u"Ширина кассовой ленты", payments::NumberBinding(settings.Width))
+            .InGroup(u"Чек"),
+        Columns(u"Связь", {{ui::TextRow(u"Адрес шлюза", Text(settings.Host, 0)),
+                            payments::DigitsRow(u"Порт", payments::NumberBinding(settings.Port))},
+                           {ui::TextRow(u"Логин", Text(settings.Login, kShortText)),
+                            ui::HiddenTextRow(u"Пароль", Text(settings.Password, kShortText))}}),
         limits(payments::DigitsRow(u"Минимальная сумма пополнения, руб",
                                    payments::NumberBinding(settings.MinimalPrice))),
         limits(payments::DigitsRow(u"Максимальная сумма пополнения, руб",
                                    payments::NumberBinding(settings.MaximumPrice))),
     };
-    ui::FormDialog dialog(u"Настройки", rows, {.save = save});
-    // The header edits stand beside long captions: room enough for a slip's width of text.
-    dialog.resize(std::max(dialog.minimumSizeHint().width(), 780), dialog.minimumSizeHint().height());
+    ui::FormDialog dialog(u"Настройки", rows, {.save = save, .cancel_caption = u"Cancel"_s});
+    // Each header's caption close above its edit.
+    for (QGroupBox* group : dialog.findChildren<QGroupBox*>()) {
+      if (group->title() == u"Чек") static_cast<QFormLayout*>(group->layout())->setVerticalSpacing(2);
+    }
+    // The template's 341 by 338 dialog units of the dialog's font, or what its texts need in it.
+    dialog.resize(ui::DialogUnitsToPixels({341, 338}, dialog.font()).expandedTo(dialog.minimumSizeHint()));
     return dialog.exec() == QDialog::Accepted;
   }
 };

@@ -6,6 +6,7 @@
 #include "platform/core/code_page.h"
 #include "platform/storage/files.h"
 #include "platform/storage/folders.h"
+#include "platform/ui/application.h"
 #include "platform/ui/testing/dialog_driver.h"
 
 namespace tillon::giftora {
@@ -28,6 +29,20 @@ TEST_F(GiftoraDialogsTest, ShowsTheSettingsAndOkWritesThemAtOnce) {
     EXPECT_EQ(form.Find<QLineEdit>(u"Пароль").echoMode(), QLineEdit::Password);
     EXPECT_EQ(form.Text(u"Ширина кассовой ленты"), u"36");
     EXPECT_EQ(form.Text(u"Минимальная сумма пополнения, руб"), u"500");
+    // Address and port on the left, login above password on the right.
+    const auto at = [&form](QStringView edit) {
+      QWidget& widget = form.Find<QLineEdit>(edit);
+      return widget.mapTo(&form.Widget(), QPoint());
+    };
+    EXPECT_EQ(at(u"Порт").x(), at(u"Адрес шлюза").x());
+    EXPECT_GT(at(u"Порт").y(), at(u"Адрес шлюза").y());
+    EXPECT_EQ(at(u"Логин").y(), at(u"Адрес шлюза").y());
+    EXPECT_GT(at(u"Логин").x(), at(u"Адрес шлюза").x());
+    EXPECT_EQ(at(u"Пароль").x(), at(u"Логин").x());
+    EXPECT_EQ(at(u"Пароль").y(), at(u"Порт").y());
+    EXPECT_EQ(form.Widget().size(), ui::DialogUnitsToPixels({341, 338}, form.Widget().font()))
+        << "the template's size, which its texts fit";
+    EXPECT_EQ(form.CutTexts(), QStringList());
     form.Screenshot(u"giftora_settings");
     form.Type(u"Текст для кассового чека", u"ООО «Ромашка»\r\nг. Москва");
     form.Type(u"Пароль", u"новый пароль");
@@ -56,7 +71,7 @@ TEST_F(GiftoraDialogsTest, ASettingsFileThatCannotBeWrittenKeepsTheDialogOpen) {
   user_.Expect([](ui::Window& form) {
     form.Type(u"Логин", u"12345678901234567890");
     form.Press(u"OK");  // refused: the message box, and the dialog stays
-    form.Press(u"Отмена");
+    form.Press(u"Cancel");
   });
   user_.Expect([this](ui::Window& box) {
     EXPECT_EQ(box.Message(), u"Невозможно сохранить настройки: " + SettingsPath());
@@ -67,7 +82,7 @@ TEST_F(GiftoraDialogsTest, ASettingsFileThatCannotBeWrittenKeepsTheDialogOpen) {
   // The values were stored before the file was refused, cut to their fields.
   user_.Expect([](ui::Window& form) {
     EXPECT_EQ(form.Text(u"Логин"), u"12345678901234");
-    form.Press(u"Отмена");
+    form.Press(u"Cancel");
   });
   EXPECT_EQ(show_properties_(), 0);
 }
@@ -81,7 +96,7 @@ TEST_F(GiftoraDialogsTest, WithoutThePasswordKeyTheStoredPasswordIsNeitherLostNo
     EXPECT_EQ(form.Text(u"Пароль"), u"");
     form.Type(u"Ширина кассовой ленты", u"40");
     form.Press(u"OK");  // refused: the message box, and the dialog stays
-    form.Press(u"Отмена");
+    form.Press(u"Cancel");
   });
   user_.Expect([](ui::Window& box) {
     EXPECT_THAT(box.Message(), HasText(u"TILLON_GIFTORA_PASSWORD_KEY"));

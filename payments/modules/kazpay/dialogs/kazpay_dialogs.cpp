@@ -113,13 +113,17 @@ class SettingsForm : public QDialog {
     width_->setValue(settings.print_width);
     bottom->addWidget(width_);
     bottom->addStretch();
+    layout->addLayout(bottom);
+    // The buttons on a line of their own: beside the width they would take the form past its width.
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch();
     auto* ok = new QPushButton(u"OK"_s, this);
     auto* cancel = new QPushButton(u"Отмена"_s, this);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    bottom->addWidget(ok);
-    bottom->addWidget(cancel);
-    layout->addLayout(bottom);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
   }
 
   void Store(KaspiSettings& settings) const {

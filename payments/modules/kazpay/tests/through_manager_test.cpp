@@ -123,6 +123,8 @@ TEST_F(KazpayThroughManager, RoutingByRegisterFromTheDialogsSettings) {
   });
   user.Expect([](ui::Window& form) {
     EXPECT_EQ(form.Title(), u"Kaspi.kz");
+    EXPECT_EQ(form.Widget().size(), QSize(405, 274));
+    EXPECT_EQ(form.CutTexts(), QStringList());
     ui::Screenshot(form.Widget(), u"kazpay_settings_single");
     form.Tick(u"chkUseMulti");
     form.Press(u"Добавить");

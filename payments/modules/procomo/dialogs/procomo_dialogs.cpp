@@ -65,7 +65,7 @@ class WidgetDialogs : public ProcomoDialogs {
       settings = edited;  // the X.25 script comes along as the file had it
       save();
     };
-    ui::FormDialog dialog(u"Настройки", rows, {.save = store});
+    ui::FormDialog dialog(u"Настройки", rows, {.save = store, .cancel_caption = u"Cancel"_s});
     return dialog.exec() == QDialog::Accepted;
   }
 };

@@ -1,5 +1,6 @@
 // The settings dialog, as the till's administrator meets it through ShowProperties.
 #include <QApplication>
+#include <QPushButton>
 
 #include "payments/interface/payment_module.h"
 #include "platform/io/library.h"
@@ -37,6 +38,7 @@ TEST_F(ProcomoDialogsTest, ChecksTheMandatoryFieldsAndKeepsTheX25Script) {
     EXPECT_EQ(form.Text(u"COM-порт:"), u"2");
     EXPECT_EQ(form.Text(u"Поток:"), u"None");
     EXPECT_TRUE(form.IsChecked(u"Печать подробный чек при закрытии дня"));
+    EXPECT_TRUE(form.Find<QPushButton>(u"Cancel").isVisible()) << "the template's text, not a translation";
     form.Screenshot(u"procomo_settings");
     form.Type(u"Ch_IPPort", u"");
     form.Press(u"OK");  // refused
