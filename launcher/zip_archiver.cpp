@@ -504,7 +504,7 @@ bool CZipZh::GluelZip() {
 bool CZipZh::SyncAndReadBack() {
   const uint64_t entries = entries_, offset = directory_offset_, size = directory_size_;
   try {
-    AppendFile(data_path_).Sync();
+    SyncFile(data_path_);
     archive_.emplace(data_path_);
     const bool whole = FindEndRecord() && entries_ == entries && directory_offset_ == offset &&
                        directory_size_ == size && offset + size <= static_cast<uint64_t>(archive_->Size()) &&

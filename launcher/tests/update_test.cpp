@@ -1,5 +1,7 @@
 // Update packages as the configuration leaves them in the database folder, installed by whole
 // launches against the 1C client stand.
+#include <cstdlib>
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -817,18 +819,20 @@ class FullDiskTest : public UpdateTest {
   }
   // The built program, as the cashier starts it, on a machine without a display: its boxes write to
   // the error output. A client that it starts is waited for a second.
-  ProcessResult Start() {
+  ProcessResult Start(const QStringList& arguments = {}) {
     QFile::link(BuildPath(u"lib"_s), TestPath(u"lib"_s));
     if (!FileExists(App(u"Posgate"_s)) || FileSize(App(u"Posgate"_s)) < 1000) {
       ReplaceFile(App(u"Posgate"_s), ReadFile(BuildPath(u"bin/Posgate"_s)));
       QFile::setPermissions(App(u"Posgate"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
-    return RunProcess(u"env"_s, {u"-u"_s, u"QT_QPA_PLATFORM"_s, u"-u"_s, u"DISPLAY"_s, App(u"Posgate"_s)});
+    return RunProcess(u"env"_s,
+                      QStringList{u"-u"_s, u"QT_QPA_PLATFORM"_s, u"-u"_s, u"DISPLAY"_s, App(u"Posgate"_s)} + arguments);
   }
 };
 
-// The backup archive lies on the full disk: where it does not fit it is not made and the script
-// does not run, and where it was made it restores the install whole once the script has failed.
+// The backup archive lies on the full disk, and the built launcher makes it: where it does not fit
+// it is not made and the script does not run, and where it was made it reads back whole and restores
+// the install once the script has failed.
 TEST_F(FullDiskTest, ABackupThatDoesNotFitRunsNoScriptAndOneMadeRestoresTheInstall) {
   SmallDisk disk(1 << 20);
   if (!OnTheSmallDisk(disk)) return;
@@ -839,29 +843,34 @@ TEST_F(FullDiskTest, ABackupThatDoesNotFitRunsNoScriptAndOneMadeRestoresTheInsta
   CZipZh sizing(nullptr);
   ASSERT_TRUE(sizing.Zip(Db(), TestPath(u"size.zip"_s)));
   const int64_t needed = FileSize(TestPath(u"size.zip"_s));
+  // Each start waits a second for its client: a run takes every sixth room in turn.
+  SweepSample sample("the room left for the backup", 6);
   int made = 0, refused = 0;
-  for (int64_t room = 0; room <= needed + 16 * 1024; room += Soaking() ? 1024 : 4096) {
+  for (int64_t room = 0, index = 0; room <= needed + 16 * 1024; room += Soaking() ? 1024 : 4096, ++index) {
+    // The rooms just enough and just too little for the archive, each run.
+    if (!sample.Takes(index) && std::abs(room - needed) > 8 * 1024) continue;
     SCOPED_TRACE(std::to_string(room) + " bytes left");
     RemoveFile(disk.Path(u"filler"_s));
     QDir(disk.Path(u"BackupForUpdate"_s)).removeRecursively();
     MakeOldInstall(Db());
     disk.Fill(room);
     const size_t runs = Runs().size();
-    status_.shown.clear();
-    Run();
+    const ProcessResult started = Start({u"-d"_s});
     RemoveFile(disk.Path(u"filler"_s));
+    const std::string log = FromAnsi(ReadFile(Db(u"posgate.log"_s))).toStdString();
     EXPECT_EQ(Install(Db()), u"old");
-    EXPECT_EQ(Runs().size(), runs + 1) << "the client runs on the old install";
+    EXPECT_EQ(Runs().size(), runs + 1) << "the client runs on the old install\n" << started.error_output.toStdString();
     EXPECT_FALSE(FileExists(Db(u"ExtFiles/SelfUpdate/begin-au.sem"_s)));
-    // Told once the script has run and failed.
-    if (status_.shown.contains(u"Обновление не выполнено: Восстановление..."_s)) {
+    if (log.find("Self update: can't create backup") == std::string::npos) {
       ++made;
+      EXPECT_THAT(log, HasSubstr("Self update: database restored"));
       ASSERT_TRUE(FileExists(archive)) << "the script ran with no backup";
-      EXPECT_EQ(RunProcess(u"unzip"_s, {u"-tqq"_s, archive}).exit_code, 0);
+      const ProcessResult tested = RunProcess(u"unzip"_s, {u"-tqq"_s, archive});
+      EXPECT_EQ(tested.exit_code, 0) << tested.output.toStdString();
     } else {
       ++refused;
-      EXPECT_TRUE(status_.shown.contains(u"Обновление не выполнено: Не удалось создать резервную копию."_s));
-      EXPECT_FALSE(FileExists(archive));
+      EXPECT_THAT(log, ::testing::Not(HasSubstr("Self update: starting update script")));
+      EXPECT_FALSE(FileExists(archive)) << "a backup that failed left an archive";
     }
   }
   RecordProperty("backed up, refused", std::to_string(made) + ", " + std::to_string(refused));
