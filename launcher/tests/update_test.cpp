@@ -825,8 +825,9 @@ class FullDiskTest : public UpdateTest {
       ReplaceFile(App(u"Posgate"_s), ReadFile(BuildPath(u"bin/Posgate"_s)));
       QFile::setPermissions(App(u"Posgate"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
-    return RunProcess(u"env"_s,
-                      QStringList{u"-u"_s, u"QT_QPA_PLATFORM"_s, u"-u"_s, u"DISPLAY"_s, App(u"Posgate"_s)} + arguments);
+    return RunProcess(
+        u"env"_s,
+        QStringList{u"-u"_s, u"QT_QPA_PLATFORM"_s, u"-u"_s, u"DISPLAY"_s, App(u"Posgate"_s)} + arguments);
   }
 };
 
@@ -859,7 +860,8 @@ TEST_F(FullDiskTest, ABackupThatDoesNotFitRunsNoScriptAndOneMadeRestoresTheInsta
     RemoveFile(disk.Path(u"filler"_s));
     const std::string log = FromAnsi(ReadFile(Db(u"posgate.log"_s))).toStdString();
     EXPECT_EQ(Install(Db()), u"old");
-    EXPECT_EQ(Runs().size(), runs + 1) << "the client runs on the old install\n" << started.error_output.toStdString();
+    EXPECT_EQ(Runs().size(), runs + 1) << "the client runs on the old install\n"
+                                       << started.error_output.toStdString();
     EXPECT_FALSE(FileExists(Db(u"ExtFiles/SelfUpdate/begin-au.sem"_s)));
     if (log.find("Self update: can't create backup") == std::string::npos) {
       ++made;
