@@ -145,14 +145,28 @@ void CUpdateService::Refuse(const QString& what, const QString& reason) {
   ui::ShowError(kErrorCaption, text);
 }
 
+bool CUpdateService::RestoreDue(const QString& update_folder) {
+  return FileExists(JoinPath(NativePath(update_folder), kBeginMarker));
+}
+
+// The marker goes for good before anything else is done: one that came back after a loss of power
+// would have the next start restore the backup over the work done since. One that cannot be taken
+// stays, and the restore stays due.
+void CUpdateService::TakeBeginMarker() {
+  try {
+    RemoveFile(JoinPath(update_folder_, kBeginMarker), Durability::kSynced);
+  } catch (const std::exception& error) {
+    LogError(logger_, u"{}", {ErrorText(error)});
+  }
+}
+
 bool CUpdateService::CheckInterruptedRun() {
-  const QString marker = JoinPath(update_folder_, kBeginMarker);
-  if (!FileExists(marker)) return true;
+  if (!RestoreDue(update_folder_)) return true;
   LogInfo(logger_, u"Self update: script failed, restoring from backup");
   if (Restore()) {
     // Restored once, the folder holds the old install again; a marker left in place would restore
     // the same backup at every start, over all the work done since.
-    QFile::remove(marker);
+    TakeBeginMarker();
     LogInfo(logger_, u"Self update: database restored");
   } else {
     LogError(logger_, u"Восстановление из бэкап не выполнено");
@@ -291,14 +305,14 @@ int CUpdateService::RunUpdate(bool after_phase) {
     QFile::remove(semaphore);
     // The run finished: a marker left behind would have the next start restore the old install
     // over this one. Taken after the semaphore, so that a crash between the two restores at most.
-    QFile::remove(JoinPath(update_folder_, kBeginMarker));
+    TakeBeginMarker();
     LogInfo(logger_, u"Self update: success");
     return result(kScriptSucceeded);
   }
   Status(u"Обновление не выполнено: Восстановление..."_s);
   LogInfo(logger_, u"Self update: script failed, restoring from backup");
   if (Restore()) {
-    QFile::remove(JoinPath(update_folder_, kBeginMarker));
+    TakeBeginMarker();
     LogInfo(logger_, u"Self update: database restored");
   } else {
     LogError(logger_, u"Восстановление из бэкап не выполнено");

@@ -23,6 +23,9 @@ enum StepResult : int {
   kRestartUnderWay = 2,
   kInterruptedRunRestored = 4,
   kStepFailed = 5,
+  // The step's folder was left with a restore that did not come off: its begin marker is there,
+  // and no client may start before a later start has restored the database folder.
+  kRestoreStillDue = 6,
 };
 
 // What a step needs of the launch.
@@ -40,8 +43,12 @@ class CUpdateService {
   ~CUpdateService();
 
   // False when the folder's begin marker says that an earlier run never finished; the database
-  // folder has then been restored from the backup.
+  // folder has then been restored from the backup, or its restore is still due (RestoreDue).
   bool CheckInterruptedRun();
+  // Whether a run in `update_folder` began and neither finished nor had the database folder
+  // restored: its begin marker is still there. No client may start over such a database folder,
+  // since the next start restores the backup over whatever it did.
+  static bool RestoreDue(const QString& update_folder);
   // True when the launcher's executable was replaced and the new one started.
   bool ReplaceLauncher(bool after_phase, bool debug, int code);
   // 0, 1 or 5.
@@ -57,6 +64,7 @@ class CUpdateService {
   bool PutBackupInPlace(CFolderSwap& swap, bool archived, const QString& staging);
   bool ListedBackup();
   void SwapInNewLauncher();
+  void TakeBeginMarker();
   bool InstallLauncher(const QString& file);
   void Refuse(const QString& what, const QString& reason);
   void Status(const QString& text);

@@ -78,8 +78,8 @@ void TruncateFile(QStringView path, int64_t size = 0);
 // Makes the folder and its missing parents. An empty path is the current folder.
 void MakeFolders(QStringView path);
 
-// False when there was no such file.
-bool RemoveFile(QStringView path);
+// False when there was no such file. Synced, the removal is durable when this returns.
+bool RemoveFile(QStringView path, Durability durability = Durability::kCached);
 
 // A file already named `to` is replaced. Synced, the rename is durable when this returns; cached, it
 // becomes durable with the next synced rename into the same folder, so that a series of renames

@@ -426,10 +426,13 @@ void MakeFolders(QStringView path) {
   if (!FolderExists(path)) Fail(u"создания папки", path, code);
 }
 
-bool RemoveFile(QStringView path) {
-  if (unlink(SystemPath(path).constData()) == 0) return true;
-  if (IsMissing(errno)) return false;
-  Fail(u"удаления файла", path);
+bool RemoveFile(QStringView path, Durability durability) {
+  if (unlink(SystemPath(path).constData()) != 0) {
+    if (IsMissing(errno)) return false;
+    Fail(u"удаления файла", path);
+  }
+  if (durability == Durability::kSynced) FlushEntry(path);
+  return true;
 }
 
 void RenameFile(QStringView from, QStringView to, Durability durability) {
