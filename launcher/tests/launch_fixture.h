@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <QStringList>
+#include <functional>
 #include <set>
 
 #include "launcher/flow.h"
@@ -38,7 +39,11 @@ class TestWorkstation : public Workstation {
 class RecordingStatus : public IStatusDlg {
  public:
   QStringList shown;
-  void ShowStatus(const QString& text) override { shown << text; }
+  std::function<void(const QString&)> on_show;  // what happens on the machine while a text is shown
+  void ShowStatus(const QString& text) override {
+    shown << text;
+    if (on_show) on_show(text);
+  }
   void ShowDetail(const QString& text) override { shown << u"detail: " + text; }
   void SetStatusLine(const QString&, bool) override {}
   void HideStatus() override {}
