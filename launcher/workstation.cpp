@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <set>
 
 #include "launcher/launcher_log.h"
 #include "launcher/utilities.h"
@@ -91,10 +92,14 @@ uint32_t Workstation::StartDetached(const QString& program, const QStringList& a
   return static_cast<uint32_t>(id);
 }
 
-std::vector<uint32_t> Workstation::FindPrograms(const QString& name) {
+std::vector<uint32_t> Workstation::FindPrograms(const QString& name, const QStringList& logins) {
+  std::set<uint32_t> accounts = {CurrentAccount()};
+  for (const QString& login : logins) {
+    if (const auto account = AccountNumber(login)) accounts.insert(*account);
+  }
   std::vector<uint32_t> ids;
   for (const RunningProcess& process : RunningProcesses()) {
-    if (IsProgramNamed(process, name)) ids.push_back(process.id);
+    if (accounts.contains(process.account) && IsProgramNamed(process, name)) ids.push_back(process.id);
   }
   return ids;
 }

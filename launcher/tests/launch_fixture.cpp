@@ -9,9 +9,9 @@
 
 namespace tillon::posgate {
 
-std::vector<uint32_t> TestWorkstation::FindPrograms(const QString& name) {
+std::vector<uint32_t> TestWorkstation::FindPrograms(const QString& name, const QStringList& logins) {
   std::vector<uint32_t> found;
-  for (uint32_t id : Workstation::FindPrograms(name)) {
+  for (uint32_t id : Workstation::FindPrograms(name, logins)) {
     if (own.contains(id)) found.push_back(id);
   }
   return found;

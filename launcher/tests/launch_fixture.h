@@ -23,7 +23,7 @@ class TestWorkstation : public Workstation {
   std::set<uint32_t> own;          // the running clients that the launcher may see; other tests run theirs
   std::vector<uint32_t> restored;  // the processes whose window was asked for
 
-  std::vector<uint32_t> FindPrograms(const QString& name) override;
+  std::vector<uint32_t> FindPrograms(const QString& name, const QStringList& logins) override;
   uint32_t StartDetached(const QString& program, const QStringList& arguments) override;
   bool RestoreWindow(uint32_t id) override {
     restored.push_back(id);
