@@ -119,6 +119,7 @@ bool CLauncherFlow::Init(const QStringList& arguments) {
     return false;
   }
   FillPaths();
+  RenewLauncherShortcut(environment_.workstation, settings_);
   if (!FolderExists(paths_.GetDbDir())) {
     const QString text = u"Не найден каталог БД!\n" + paths_.GetDbDir();
     LogError(logger_, text);

@@ -89,6 +89,16 @@ QString CreateLauncherShortcut(Workstation& workstation, const CLauncherSettings
   }
 }
 
+void RenewLauncherShortcut(Workstation& workstation, const CLauncherSettings& settings) {
+  if (settings.progruntype != 1 && settings.progruntype != 2) return;
+  const bool startup = settings.progruntype == 2;
+  const auto entry = TryReadFile(GetShortcutPath(workstation, settings, startup));
+  if (!entry) return;
+  const QString program = JoinPath(settings.ProgramFolder(), kProgramName);
+  if (QString::fromUtf8(*entry).contains(u"\nExec=\"" + program + u"\"\n")) return;
+  CreateLauncherShortcut(workstation, settings, startup);
+}
+
 QString RemoveLauncherShortcut(Workstation& workstation, const CLauncherSettings& settings, bool startup) {
   const QString path = GetShortcutPath(workstation, settings, startup);
   try {
