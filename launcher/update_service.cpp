@@ -225,6 +225,11 @@ std::optional<QString> CUpdateService::TakeCheckedCopy(const QString& what) {
   try {
     RemoveCheckedCopy();
     MakeFolders(FolderOf(copy));
+    // A folder above the copy that another account may change would let it put its own copy there.
+    if (const auto open = FolderOthersCanChange(FolderOf(copy))) {
+      Refuse(what, u"Папку для проверки пакета может изменить другая учётная запись: " + *open);
+      return std::nullopt;
+    }
     CopyFolderPrivately(update_folder_, copy);
   } catch (const std::exception& error) {
     Refuse(what, ErrorText(error));

@@ -133,9 +133,18 @@ TEST_F(UpdateTest, PackageThatIsNotTheSignedOneNeverRuns) {
          ASSERT_EQ(RunProcess(u"mkfifo"_s, {Package(u"payload.txt"_s)}).exit_code, 0);
        },
        "payload.txt"},
+      // Another account could put a copy of its own in place of the one that was checked.
+      {"a checking folder that others may write",
+       [&] {
+         MakeFolders(TestPath(u"posgate"_s));
+         QFile::setPermissions(TestPath(u"posgate"_s), QFile::Permissions(0x7777));
+       },
+       "!\nПапку для проверки пакета может изменить другая учётная запись: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (FolderExists(TestPath(u"posgate"_s)))
+      QFile::setPermissions(TestPath(u"posgate"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     RemoveFile(Lists(u"UpdateError.txt"_s));
     ReplaceFile(Lists(u"UpdateList.txt"_s), "Pack1\r\nPack2");
     QDir(Package()).removeRecursively();

@@ -79,6 +79,13 @@ class JournalFile {
 // checked and then used with nobody able to change it between the two.
 void CopyFolderPrivately(QStringView from, QStringView to);
 
+// The first folder, of `folder` itself and those above it (links followed), in which an account
+// other than this one and root may add, rename or remove entries: one that such an account owns,
+// or that its group or everyone may write and that is not sticky. Nothing when there is none, so
+// that what this account puts in `folder` stays as it was put. A folder that cannot be looked at
+// counts as one that others may change.
+std::optional<QString> FolderOthersCanChange(QStringView folder);
+
 // Cuts an existing file to `size` bytes, durably.
 void TruncateFile(QStringView path, int64_t size = 0);
 

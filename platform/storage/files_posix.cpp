@@ -464,6 +464,19 @@ void CopyFolderPrivately(QStringView from, QStringView to) {
   }
 }
 
+std::optional<QString> FolderOthersCanChange(QStringView folder) {
+  char resolved[PATH_MAX];
+  if (!realpath(SystemPath(folder).constData(), resolved)) return folder.toString();
+  const uid_t self = getuid();
+  for (QString path = QString::fromUtf8(&resolved[0]);; path = FolderOf(path)) {
+    struct stat status;
+    if (stat(SystemPath(path).constData(), &status) != 0 || !S_ISDIR(status.st_mode)) return path;
+    if (status.st_uid != self && status.st_uid != 0) return path;
+    if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (status.st_mode & S_ISVTX) == 0) return path;
+    if (path == u"/" || path.isEmpty() || FolderOf(path) == path) return std::nullopt;
+  }
+}
+
 bool RemoveFile(QStringView path) {
   if (unlink(SystemPath(path).constData()) == 0) return true;
   if (IsMissing(errno)) return false;
