@@ -377,6 +377,38 @@ TEST_F(LaunchTest, OnlyTheClientsProgramUnderTheLaunchersOrTheClientsAccountIsAR
   EXPECT_EQ(Runs().size(), 2u);
 }
 
+// The start mode's shortcut starts this launcher, where the user's desktop session reads it: one
+// left by an earlier version in the till's home folder is moved there, and one that names another
+// path, as after the installed tree moved, is written again. One the user took away stays away.
+TEST_F(LaunchTest, TheStartModesShortcutIsWhereTheDesktopReadsItAndStartsThisLauncher) {
+  Client({});
+  const QByteArray moved = "[Desktop Entry]\nType=Application\nName=Корвел-Т Тиллон\nExec=\"/opt/old/Posgate\"\n";
+  const QString autostart = TestPath(u"home/.config/autostart/Корвел-Т Тиллон.desktop"_s);
+  const QString desktop = TestPath(u"home/Стол/Корвел-Т Тиллон.desktop"_s);
+  WriteFile(TestPath(u"home/.config/user-dirs.dirs"_s), "XDG_DESKTOP_DIR=\"$HOME/Стол\"\n");
+  const auto starts_this = [&](const QString& path) {
+    return QString::fromUtf8(TryReadFile(path).value_or(QByteArray()))
+        .contains(u"\nExec=\"" + App(u"Posgate"_s) + u"\"\n");
+  };
+
+  Set(u"program"_s, u"progruntype"_s, u"2"_s);
+  WriteFile(TestPath(u"autostart/Корвел-Т Тиллон.desktop"_s), moved);
+  Launch();
+  EXPECT_TRUE(starts_this(autostart));
+  EXPECT_FALSE(FileExists(TestPath(u"autostart/Корвел-Т Тиллон.desktop"_s)));
+  WriteFile(autostart, moved);
+  Launch();
+  EXPECT_TRUE(starts_this(autostart));
+
+  Set(u"program"_s, u"progruntype"_s, u"1"_s);
+  Launch();
+  EXPECT_FALSE(FileExists(desktop)) << "the user took the desktop's shortcut away";
+  WriteFile(desktop, moved);
+  Launch();
+  EXPECT_TRUE(starts_this(desktop));
+  EXPECT_EQ(Runs().size(), 4u);
+}
+
 TEST_F(LaunchTest, SafetyCopyLeftByAnInterruptedPass) {
   ReplaceFile(Db(u"1Cv8.CSt"_s), "the copy");
   Client({});

@@ -23,6 +23,11 @@ uint32_t TestWorkstation::StartDetached(const QString& program, const QStringLis
 }
 
 LaunchTest::LaunchTest() {
+  // The user's own folders, where the desktop reads its shortcuts, lie in the test's folder too.
+  qputenv("HOME", TestPath(u"home"_s).toUtf8());
+  qunsetenv("XDG_CONFIG_HOME");
+  qunsetenv("XDG_DESKTOP_DIR");
+  MakeFolders(TestPath(u"home"_s));
   MakeFolders(Db());
   MakeFolders(App());
   ReplaceFile(Db(u"1Cv8.1CD"_s), "the information base");
