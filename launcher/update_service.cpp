@@ -461,6 +461,13 @@ bool CUpdateService::ListedBackup() {
     LogInfo(logger_, u"BackUp ForUpgrade script ps: {}  str: {}", {QString::number(lines), entry});
     const QString source = database_folder_ + u'/' + entry;
     const QString named = SplitToStringList(tree, entry);
+    // The list lies in the database folder, which other accounts may write: an entry that leads
+    // out of it would have the launcher read and write wherever it names.
+    if (const QString inside = QDir::cleanPath(NativePath(named));
+        inside == u".." || inside.startsWith(u"../")) {
+      LogError(logger_, u"--- BackUp list from file failed: {} leads out of the database folder", {entry});
+      return false;
+    }
     const QString target = FolderOf(NativePath(backup_folder_ + u'/' + named));
     const QFileInfo info(NativePath(database_folder_ + u'/' + named));
     if (!named.contains(u'*') && !info.exists() && !info.isSymLink()) {

@@ -797,6 +797,23 @@ TEST_F(BackupKindTest, AListThatCannotBeReadLeavesNoBackupAndRunsNoScript) {
   }
 }
 
+// The list lies where other accounts may write; an entry may not lead the launcher out of the folder.
+TEST_F(BackupKindTest, AListEntryThatLeadsOutOfTheDatabaseFolderLeavesNoBackupAndRunsNoScript) {
+  MakeFolders(Db(u"ExtFiles/SelfUpdate"_s));
+  ReplaceFile(TestPath(u"secret.txt"_s), "another account's");
+  ReplaceFile(Db(u"other.txt"_s), "kept");
+  ReplaceFile(Db(u"ExtFiles/posgateer_include_backuplist.lst"_s),
+              "other.txt\r\nExtFiles/../../secret.txt\r\n");
+  MakePackage(Db(u"ExtFiles/SelfUpdate"_s), "touch {db}/other.txt ran\r\n");
+  Set(u"backup"_s, u"backup_upgrade_type"_s, u"1"_s);
+  Run({u"-d"_s});
+  EXPECT_EQ(ReadFile(Db(u"other.txt"_s)), "kept");
+  const std::string log = ReadFile(Db(u"posgate.log"_s)).toStdString();
+  EXPECT_THAT(log, HasSubstr("leads out of the database folder"));
+  EXPECT_THAT(log, HasSubstr("Self update: can't create backup"));
+  EXPECT_FALSE(FileExists(TestPath(u"bck/secret.txt"_s)));
+}
+
 TEST_F(BackupKindTest, ArchivedRestoreKeepsTheEventLogAndAFailedOneSaysSo) {
   MakeFolders(Db(u"ExtFiles/SelfUpdate"_s));
   MakeFolders(Db(u"1cv8log"_s));
