@@ -99,7 +99,8 @@ void RenewLauncherShortcut(Workstation& workstation, const CLauncherSettings& se
   const QString former =
       home.isEmpty() ? QString()
                      : JoinPath(JoinPath(home, startup ? u"autostart" : u"Desktop"), FileNameOf(path));
-  const bool moved = !former.isEmpty() && QDir::cleanPath(former) != QDir::cleanPath(path) && FileExists(former);
+  const bool moved =
+      !former.isEmpty() && QDir::cleanPath(former) != QDir::cleanPath(path) && FileExists(former);
   const auto entry = TryReadFile(path);
   if (!entry && !moved) return;  // none was made, or the user took it away
   const QString program = JoinPath(settings.ProgramFolder(), kProgramName);

@@ -382,7 +382,8 @@ TEST_F(LaunchTest, OnlyTheClientsProgramUnderTheLaunchersOrTheClientsAccountIsAR
 // path, as after the installed tree moved, is written again. One the user took away stays away.
 TEST_F(LaunchTest, TheStartModesShortcutIsWhereTheDesktopReadsItAndStartsThisLauncher) {
   Client({});
-  const QByteArray moved = "[Desktop Entry]\nType=Application\nName=Корвел-Т Тиллон\nExec=\"/opt/old/Posgate\"\n";
+  const QByteArray moved =
+      "[Desktop Entry]\nType=Application\nName=Корвел-Т Тиллон\nExec=\"/opt/old/Posgate\"\n";
   const QString autostart = TestPath(u"home/.config/autostart/Корвел-Т Тиллон.desktop"_s);
   const QString desktop = TestPath(u"home/Стол/Корвел-Т Тиллон.desktop"_s);
   WriteFile(TestPath(u"home/.config/user-dirs.dirs"_s), "XDG_DESKTOP_DIR=\"$HOME/Стол\"\n");
