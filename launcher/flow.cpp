@@ -119,6 +119,7 @@ bool CLauncherFlow::Init(const QStringList& arguments) {
     return false;
   }
   FillPaths();
+  RenewLauncherShortcut(environment_.workstation, settings_);
   if (!FolderExists(paths_.GetDbDir())) {
     const QString text = u"Не найден каталог БД!\n" + paths_.GetDbDir();
     LogError(logger_, text);
@@ -170,15 +171,17 @@ void CLauncherFlow::FillPaths() {
 }
 
 bool CLauncherFlow::CheckRunningClient() {
+  // The client runs under the launcher's account, or under the one it is started as.
+  const QStringList accounts = settings_.runasuser != 0 ? QStringList{settings_.runlogin} : QStringList{};
   switch (settings_.findprocessoption) {
     case 1:
-      client_processes_ = environment_.workstation.FindPrograms(QString::fromUtf16(kClientProgram));
+      client_processes_ = environment_.workstation.FindPrograms(QString::fromUtf16(kClientProgram), accounts);
       if (client_processes_.empty()) return true;
       LogInfo(logger_, u"-- Обнаружен уже запущенный процесс 1С. Запуск будет прерван. --");
       ui::ShowError(kErrorCaption, u"Обнаружен уже запущенный процесс 1C предприятия, запуск будет прерван!");
       return false;
     case 2:
-      client_processes_ = environment_.workstation.FindPrograms(QString::fromUtf16(kClientProgram));
+      client_processes_ = environment_.workstation.FindPrograms(QString::fromUtf16(kClientProgram), accounts);
       if (client_processes_.empty()) return true;
       LogInfo(logger_, u"Обнаружен уже запущенный процесс 1С.");
       TerminateProcesses(environment_.workstation, client_processes_);

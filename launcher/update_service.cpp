@@ -15,9 +15,11 @@
 #include "launcher/zip_archiver.h"
 #include "platform/core/clock.h"
 #include "platform/core/error.h"
+#include "platform/core/scope_guard.h"
 #include "platform/core/text.h"
 #include "platform/io/prompts.h"
 #include "platform/storage/files.h"
+#include "platform/storage/folders.h"
 #include "platform/storage/paths.h"
 
 namespace tillon::posgate {
@@ -95,6 +97,19 @@ class CopyBack : public ScriptCommandFile {
 QString FirstLine(const QString& path) {
   const QList<QByteArray> lines = ReadFileLines(path);
   return lines.isEmpty() ? QString() : DecodeLine(lines.first());
+}
+
+// Where a package is copied to be checked and run: the launcher's own state folder, which no other
+// account may write, unlike the database folder, where the package lies.
+QString CheckedCopyFolder() { return JoinPath(StateFolder(), u"posgate/checked-package"); }
+
+void RemoveCheckedCopy() {
+  const QString folder = CheckedCopyFolder();
+  if (QFileInfo(folder).isSymLink()) {
+    QFile::remove(folder);
+  } else if (FolderExists(folder)) {
+    QDir(folder).removeRecursively();
+  }
 }
 
 }  // namespace
@@ -191,15 +206,54 @@ bool CUpdateService::ReplaceLauncher(bool after_phase, bool debug, int code) {
     Refuse(u"Новый стартер"_s, u"Файл стартера лежит вне папки обновления: " + file);
     return false;
   }
-  RemoveDrafts(update_folder_);  // as before an update's check
-  if (const auto refusal = PackageRefusal(update_folder_, context_.update_key)) {
-    Refuse(u"Новый стартер"_s, *refusal);
+  const auto guard = ScopeGuard(RemoveCheckedCopy);
+  const std::optional<QString> copy = TakeCheckedCopy(u"Новый стартер"_s);
+  if (!copy) return false;
+  // The checked copy's own flag names the file, and the copy's file is the one installed.
+  const QString checked_flag = JoinPath(*copy, FileNameOf(flag));
+  context_.paths.update_folder = *copy;
+  QString checked = QDir::cleanPath(ExpandPathTemplate(FirstLine(checked_flag), context_.paths));
+  context_.paths.update_folder = update_folder_;
+  if (const QString real = QDir::cleanPath(update_folder_) + u'/'; checked.startsWith(real)) {
+    checked = JoinPath(*copy, checked.mid(real.size()));
+  } else if (!IsAbsolutePath(checked)) {
+    checked = JoinPath(*copy, checked);
+  }
+  checked = NativePath(checked);
+  if (!FileExists(checked_flag) || !IsInsideFolder(checked, *copy) || QFileInfo(checked).isSymLink()) {
+    Refuse(u"Новый стартер"_s, u"Файл стартера лежит вне папки обновления: " + checked);
     return false;
   }
-  if (!InstallLauncher(file)) return false;
+  if (!InstallLauncher(checked)) return false;
   QFile::remove(flag);
   RestartLauncher(after_phase, debug, code);
   return true;
+}
+
+// The package's files are checked and used in a copy that only the launcher's account can write:
+// what another account changes in the update folder meanwhile is neither run nor installed. The
+// copy is taken afresh for each use; nothing when the package is refused, which has been said.
+std::optional<QString> CUpdateService::TakeCheckedCopy(const QString& what) {
+  RemoveDrafts(update_folder_);  // a killed launcher's draft of its begin marker, which no package lists
+  const QString copy = CheckedCopyFolder();
+  try {
+    RemoveCheckedCopy();
+    MakeFolders(FolderOf(copy));
+    // A folder above the copy that another account may change would let it put its own copy there.
+    if (const auto open = FolderOthersCanChange(FolderOf(copy))) {
+      Refuse(what, u"Папку для проверки пакета может изменить другая учётная запись: " + *open);
+      return std::nullopt;
+    }
+    CopyFolderPrivately(update_folder_, copy);
+  } catch (const std::exception& error) {
+    Refuse(what, ErrorText(error));
+    return std::nullopt;
+  }
+  if (const auto refusal = PackageRefusal(copy, context_.update_key)) {
+    Refuse(what, *refusal);
+    return std::nullopt;
+  }
+  return copy;
 }
 
 // The executable's name always holds a whole program, the old one or the new: the new one is
@@ -271,11 +325,15 @@ int CUpdateService::RunUpdate(bool after_phase) {
     return result(kNothingRun);
   }
   LogInfo(logger_, u"Self update: semph valid");
-  // A launcher killed while it wrote its begin marker left the marker's draft, which no package lists.
-  RemoveDrafts(update_folder_);
-  if (const auto refusal = PackageRefusal(update_folder_, context_.update_key)) {
-    Refuse(u"Пакет обновления"_s, *refusal);
-    return result(kStepFailed);
+  const auto guard = ScopeGuard(RemoveCheckedCopy);
+  const std::optional<QString> copy = TakeCheckedCopy(u"Пакет обновления"_s);
+  if (!copy) return result(kStepFailed);
+  // The phase and the script are those that were checked.
+  const QList<QByteArray> checked_lines = ReadFileLines(JoinPath(*copy, kStartSemaphore));
+  if (!FileExists(JoinPath(*copy, kStartSemaphore)) || !FileExists(JoinPath(*copy, kScriptName)) ||
+      (!checked_lines.isEmpty() && NarrowToWide(checked_lines.first()) == kAfterPhase) != after_phase) {
+    LogInfo(logger_, u"Self update: begin\\after mismatch");
+    return result(kNothingRun);
   }
   Status(u"Обновление: Создание резервной копии"_s);
   LogInfo(logger_, u"Self update: create backup");
@@ -293,13 +351,19 @@ int CUpdateService::RunUpdate(bool after_phase) {
   }
   try {
     ReplaceFile(JoinPath(update_folder_, kBeginMarker), marker);
+    // The script's {updt} is the checked copy, where it finds the marker as in the package.
+    ReplaceFile(JoinPath(*copy, kBeginMarker), marker);
   } catch (const std::exception& error) {
     LogError(logger_, u"{}", {ErrorText(error)});
     return result(kStepFailed);
   }
   LogInfo(logger_, u"Self update: starting update script");
-  ScriptCommandScript script(context_.paths, context_.workstation, u"{updt}\\update.run"_s, {});
-  if (script.Execute(context_.status)) {
+  context_.paths.update_folder = *copy;
+  const bool succeeded =
+      ScriptCommandScript(context_.paths, context_.workstation, u"{updt}\\update.run"_s, {})
+          .Execute(context_.status);
+  context_.paths.update_folder = update_folder_;
+  if (succeeded) {
     SwapInNewLauncher();
     Status(u"Обновление выполнено"_s);
     QFile::remove(semaphore);
@@ -411,6 +475,13 @@ bool CUpdateService::ListedBackup() {
     LogInfo(logger_, u"BackUp ForUpgrade script ps: {}  str: {}", {QString::number(lines), entry});
     const QString source = database_folder_ + u'/' + entry;
     const QString named = SplitToStringList(tree, entry);
+    // The list lies in the database folder, which other accounts may write: an entry that leads
+    // out of it would have the launcher read and write wherever it names.
+    if (const QString inside = QDir::cleanPath(NativePath(named));
+        inside == u".." || inside.startsWith(u"../")) {
+      LogError(logger_, u"--- BackUp list from file failed: {} leads out of the database folder", {entry});
+      return false;
+    }
     const QString target = FolderOf(NativePath(backup_folder_ + u'/' + named));
     const QFileInfo info(NativePath(database_folder_ + u'/' + named));
     if (!named.contains(u'*') && !info.exists() && !info.isSymLink()) {

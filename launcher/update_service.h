@@ -2,10 +2,12 @@
 // DB/ExtFiles/SelfUpdateEx): the replacement of the launcher's executable with a restart, or the
 // folder's script "update.run" after a backup of the database folder, which is restored when the
 // script fails or when a later step finds that an earlier one never finished. Nothing of a package
-// runs before its signed list of files has been checked (package_check.h).
+// runs before its signed list of files has been checked (package_check.h), and what runs is the
+// copy that was checked, which only the launcher's account can write.
 #pragma once
 
 #include <QString>
+#include <optional>
 
 #include "launcher/launcher_log.h"
 #include "launcher/paths.h"
@@ -65,6 +67,7 @@ class CUpdateService {
   bool ListedBackup();
   void SwapInNewLauncher();
   void TakeBeginMarker();
+  std::optional<QString> TakeCheckedCopy(const QString& what);
   bool InstallLauncher(const QString& file);
   void Refuse(const QString& what, const QString& reason);
   void Status(const QString& text);

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QRandomGenerator>
+#include <atomic>
+#include <thread>
 
 #include "launcher/folder_swap.h"
 #include "launcher/tests/launch_fixture.h"
@@ -15,6 +17,7 @@
 #include "platform/core/crypto.h"
 #include "platform/core/text.h"
 #include "platform/io/process.h"
+#include "platform/io/system.h"
 #include "platform/storage/files.h"
 #include "platform/storage/paths.h"
 #include "platform/testing/folders.h"
@@ -133,9 +136,27 @@ TEST_F(UpdateTest, PackageThatIsNotTheSignedOneNeverRuns) {
        "!\nПодпись списка файлов неверна."},
       {"no key set", [&] { Set(u"advancedparams"_s, u"update_key"_s, {}); },
        "!\nВ настройке update_key не указан открытый ключ для проверки пакетов обновления."},
+      // A pipe that nobody writes would hold the start of the till for ever.
+      {"a pipe in place of a listed file",
+       [&] {
+         ReplaceFile(Package(u"payload.txt"_s), "payload");
+         Sign(Package());
+         RemoveFile(Package(u"payload.txt"_s));
+         ASSERT_EQ(RunProcess(u"mkfifo"_s, {Package(u"payload.txt"_s)}).exit_code, 0);
+       },
+       "payload.txt"},
+      // Another account could put a copy of its own in place of the one that was checked.
+      {"a checking folder that others may write",
+       [&] {
+         MakeFolders(TestPath(u"posgate"_s));
+         QFile::setPermissions(TestPath(u"posgate"_s), QFile::Permissions(0x7777));
+       },
+       "!\nПапку для проверки пакета может изменить другая учётная запись: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (FolderExists(TestPath(u"posgate"_s)))
+      QFile::setPermissions(TestPath(u"posgate"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     RemoveFile(Lists(u"UpdateError.txt"_s));
     ReplaceFile(Lists(u"UpdateList.txt"_s), "Pack1\r\nPack2");
     QDir(Package()).removeRecursively();
@@ -272,6 +293,57 @@ TEST_F(UpdateTest, LauncherIsReplacedFromItsPackageAndStartedAgain) {
                       u" отклонён!\nФайл стартера лежит вне папки обновления: " + TestPath(u"elsewhere"_s));
   Run();
   EXPECT_EQ(ReadFile(App(u"Posgate"_s)), "the launcher of tomorrow");
+}
+
+// Another account that may write the database folder changes the package after its check, while
+// the backup is made: what runs is what was checked.
+TEST_F(UpdateTest, PackageChangedAfterItsCheckRunsAsItWasChecked) {
+  MakePackage(Package(), "cp {updt}/payload.txt {db}/ExtFiles\r\nrm {updt}/begin-au.sem\r\n");
+  ReplaceFile(Package(u"payload.txt"_s), "payload");
+  Sign(Package());
+  ReplaceFile(Lists(u"UpdateList.txt"_s), "Pack1\r\n");
+  Client("afterpack=0\n");
+  status_.on_show = [&](const QString& text) {
+    if (text != u"Создание резервной копии") return;
+    ReplaceFile(Package(u"update.run"_s), "touch {db}/evil x\r\ncp {updt}/payload.txt {db}/ExtFiles\r\n");
+    ReplaceFile(Package(u"payload.txt"_s), "planted");
+  };
+  Run();
+  EXPECT_FALSE(FileExists(Db(u"evil"_s)));
+  EXPECT_EQ(ReadFile(Db(u"ExtFiles/payload.txt"_s)), "payload");
+  EXPECT_FALSE(FileExists(Lists(u"UpdateError.txt"_s)));
+  EXPECT_THAT(FromAnsi(ReadFile(Lists(u"UpdateListFin.txt"_s))).toStdString(), HasSubstr(" Pack1\r\n"));
+  EXPECT_FALSE(FileExists(Package(u"begin-au.sem"_s)));
+}
+
+// The same for the launcher's own replacement: the new program is swapped after the check, while the
+// launcher keeps its old one. Here the old one is a pipe, whose opening waits until the other
+// account has done.
+TEST_F(UpdateTest, LauncherChangedAfterItsCheckIsInstalledAsItWasChecked) {
+  MakeFolders(Db(u"ExtFiles/SelfUpdate"_s));
+  ReplaceFile(Db(u"ExtFiles/SelfUpdate/Posgate.new"_s), "the launcher of tomorrow");
+  ReplaceFile(Db(u"ExtFiles/SelfUpdate/StrtUpBeg.sem"_s), "{updt}/Posgate.new\r\n");
+  Sign(Db(u"ExtFiles/SelfUpdate"_s));
+  RemoveFile(App(u"Posgate"_s));
+  ASSERT_EQ(RunProcess(u"mkfifo"_s, {App(u"Posgate"_s)}).exit_code, 0);
+  std::atomic<bool> swapped = false;
+  std::jthread other([&] {
+    // The launcher's thread waits in the opening of the pipe for a writer.
+    const QString waiting = u"/proc/self/task/"_s + QString::number(CurrentProcessId()) + u"/wchan";
+    const auto deadline = std::chrono::steady_clock::now() + 10s;  // the test's clock stands still
+    while (TryReadFile(waiting).value_or(QByteArray()).trimmed() != "wait_for_partner") {
+      if (std::chrono::steady_clock::now() > deadline) return;
+      std::this_thread::sleep_for(1ms);
+    }
+    ReplaceFile(Db(u"ExtFiles/SelfUpdate/Posgate.new"_s), "#!/bin/sh\ntouch \"$TILLON_HOME/evil\"\n");
+    swapped = true;
+    QFile(App(u"Posgate"_s)).open(QIODevice::WriteOnly);
+  });
+  Run({u"-d"_s});
+  other.join();
+  EXPECT_TRUE(swapped) << "the launcher kept its old program";
+  EXPECT_EQ(ReadFile(App(u"Posgate"_s)), "the launcher of tomorrow");
+  EXPECT_THAT(workstation_.actions, ElementsAre(u"start Posgate -rau -d -lrs3"_s));
 }
 
 TEST_F(UpdateTest, PackageNameThatLeadsOutOfThePackageAreaIsRefused) {
@@ -741,6 +813,23 @@ TEST_F(BackupKindTest, AListThatCannotBeReadLeavesNoBackupAndRunsNoScript) {
     EXPECT_THAT(log, HasSubstr("Self update: can't create backup"));
     EXPECT_EQ(QFile::symLinkTarget(path), u"/proc/self/mem");
   }
+}
+
+// The list lies where other accounts may write; an entry may not lead the launcher out of the folder.
+TEST_F(BackupKindTest, AListEntryThatLeadsOutOfTheDatabaseFolderLeavesNoBackupAndRunsNoScript) {
+  MakeFolders(Db(u"ExtFiles/SelfUpdate"_s));
+  ReplaceFile(TestPath(u"secret.txt"_s), "another account's");
+  ReplaceFile(Db(u"other.txt"_s), "kept");
+  ReplaceFile(Db(u"ExtFiles/posgateer_include_backuplist.lst"_s),
+              "other.txt\r\nExtFiles/../../secret.txt\r\n");
+  MakePackage(Db(u"ExtFiles/SelfUpdate"_s), "touch {db}/other.txt ran\r\n");
+  Set(u"backup"_s, u"backup_upgrade_type"_s, u"1"_s);
+  Run({u"-d"_s});
+  EXPECT_EQ(ReadFile(Db(u"other.txt"_s)), "kept");
+  const std::string log = ReadFile(Db(u"posgate.log"_s)).toStdString();
+  EXPECT_THAT(log, HasSubstr("leads out of the database folder"));
+  EXPECT_THAT(log, HasSubstr("Self update: can't create backup"));
+  EXPECT_FALSE(FileExists(TestPath(u"bck/secret.txt"_s)));
 }
 
 TEST_F(BackupKindTest, ArchivedRestoreKeepsTheEventLogAndAFailedOneSaysSo) {

@@ -72,6 +72,20 @@ class JournalFile {
   int descriptor_ = -1;
 };
 
+// Copies the folder `from`, with all it holds, to `to`, which must not exist yet, as a copy that
+// only this account can write: folders 0700, files with their owner's permissions alone. A link is
+// copied as the link it is, never followed; anything but a file, a folder or a link (a pipe, a
+// device) raises, and so does a file that is not one when it is opened. What the copy holds can be
+// checked and then used with nobody able to change it between the two.
+void CopyFolderPrivately(QStringView from, QStringView to);
+
+// The first folder, of `folder` itself and those above it (links followed), in which an account
+// other than this one and root may add, rename or remove entries: one that such an account owns,
+// or that its group or everyone may write and that is not sticky. Nothing when there is none, so
+// that what this account puts in `folder` stays as it was put. A folder that cannot be looked at
+// counts as one that others may change.
+std::optional<QString> FolderOthersCanChange(QStringView folder);
+
 // Cuts an existing file to `size` bytes, durably.
 void TruncateFile(QStringView path, int64_t size = 0);
 

@@ -426,6 +426,57 @@ void MakeFolders(QStringView path) {
   if (!FolderExists(path)) Fail(u"создания папки", path, code);
 }
 
+void CopyFolderPrivately(QStringView from, QStringView to) {
+  if (mkdir(SystemPath(to).constData(), 0700) != 0) Fail(u"создания папки", to);
+  QDir source(NativePath(from));
+  const QStringList names =
+      source.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+  for (const QString& name : names) {
+    const QString path = source.filePath(name);
+    const QString target = JoinPath(to, name);
+    struct stat status;
+    if (lstat(SystemPath(path).constData(), &status) != 0) Fail(u"чтения файла", path);
+    if (S_ISDIR(status.st_mode)) {
+      CopyFolderPrivately(path, target);
+    } else if (S_ISLNK(status.st_mode)) {
+      QByteArray points(PATH_MAX, '\0');
+      const ssize_t size = readlink(SystemPath(path).constData(), points.data(), points.size());
+      if (size < 0) Fail(u"чтения ссылки", path);
+      points.truncate(size);
+      if (symlink(points.constData(), SystemPath(target).constData()) != 0) Fail(u"создания ссылки", target);
+    } else {
+      // Never through a link, and a pipe is not waited on: what is open must be a file.
+      const Descriptor input(TryOpen(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK));
+      if (input < 0) Fail(u"открытия файла", path);
+      if (fstat(input, &status) != 0) Fail(u"чтения файла", path);
+      if (!S_ISREG(status.st_mode)) Fail(u"чтения файла", path, EINVAL);
+      const Descriptor output(Uninterrupted([&] {
+        return open(SystemPath(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    status.st_mode & 0700);
+      }));
+      if (output < 0) Fail(u"создания файла", target);
+      char buffer[65536];
+      while (const ssize_t count = Uninterrupted([&] { return read(input, buffer, sizeof buffer); })) {
+        if (count < 0) Fail(u"чтения файла", path);
+        WriteAll(output, QByteArrayView(buffer, count), target);
+      }
+    }
+  }
+}
+
+std::optional<QString> FolderOthersCanChange(QStringView folder) {
+  char resolved[PATH_MAX];
+  if (!realpath(SystemPath(folder).constData(), resolved)) return folder.toString();
+  const uid_t self = getuid();
+  for (QString path = QString::fromUtf8(&resolved[0]);; path = FolderOf(path)) {
+    struct stat status;
+    if (stat(SystemPath(path).constData(), &status) != 0 || !S_ISDIR(status.st_mode)) return path;
+    if (status.st_uid != self && status.st_uid != 0) return path;
+    if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (status.st_mode & S_ISVTX) == 0) return path;
+    if (path == u"/" || path.isEmpty() || FolderOf(path) == path) return std::nullopt;
+  }
+}
+
 bool RemoveFile(QStringView path, Durability durability) {
   if (unlink(SystemPath(path).constData()) != 0) {
     if (IsMissing(errno)) return false;
