@@ -28,8 +28,15 @@ QByteArray ReadFile(QStringView path);
 std::optional<QByteArray> TryReadFile(QStringView path);
 
 // Creates or replaces the file. Readers and crashes see the old content or the new, never a part,
-// and the new is on the disk on return. A symbolic link is followed; a read-only file is refused.
+// and the new is on the disk on return. A symbolic link is followed when it belongs to this account
+// or to root, and refused otherwise: in a folder that others may write (a shared TEMP) it may have
+// been planted to point at a file of ours. A read-only file is refused.
 void ReplaceFile(QStringView path, QByteArrayView content, FileAccess access = FileAccess::kShared);
+
+// Copies the file at `from` to `to`, as ReplaceFile writes it, with the permissions of `from`
+// exactly, or mode 0600 for kOwnerOnly whatever those are. Only a regular file is read, never through
+// a link: a link, or anything else, is refused.
+void CopyFile(QStringView from, QStringView to, FileAccess access = FileAccess::kShared);
 
 // Takes away what a ReplaceFile or CreateNewFile into `folder` left when its process was killed
 // between giving its draft a hidden name and publishing it. Only for a folder that no other process
@@ -40,16 +47,19 @@ void RemoveDrafts(QStringView folder);
 [[nodiscard]] bool CreateNewFile(QStringView path, QByteArrayView content,
                                  FileAccess access = FileAccess::kShared);
 
-// Creates the file when it is missing.
+// Creates the file when it is missing. This and the other appenders below follow a link at the
+// path only as ReplaceFile does.
 void AppendToFile(QStringView path, QByteArrayView bytes, Durability durability = Durability::kCached);
 
 // Appends to a journal of records, which then holds only whole records whatever befalls its
 // writers: the appenders of one journal take turns, a record that a killed writer left unfinished
 // is cut off first, and one that does not fit on the disk is taken back before the error is raised.
 // A record is a line that ends in `record_end` (LF unless told otherwise) or, when `record_size` is
-// given, that many bytes; `records` must end where a record does.
+// given, that many bytes; `records` must end where a record does. A journal of kOwnerOnly that an
+// earlier writer left open to others is made the owner's at the append.
 void AppendToJournal(QStringView path, QByteArrayView records, Durability durability = Durability::kSynced,
-                     qsizetype record_size = 0, char record_end = '\n');
+                     qsizetype record_size = 0, char record_end = '\n',
+                     FileAccess access = FileAccess::kShared);
 
 // A journal that a writer appends to all day: each Append keeps every promise of AppendToJournal,
 // other appenders of the same journal in this process or another included, but the file is opened
@@ -57,7 +67,8 @@ void AppendToJournal(QStringView path, QByteArrayView records, Durability durabi
 // moved away or replaced). A failed append leaves the object usable. One thread at a time.
 class JournalFile {
  public:
-  explicit JournalFile(QStringView path, qsizetype record_size = 0, char record_end = '\n');
+  explicit JournalFile(QStringView path, qsizetype record_size = 0, char record_end = '\n',
+                       FileAccess access = FileAccess::kShared);
   JournalFile(const JournalFile&) = delete;
   JournalFile& operator=(const JournalFile&) = delete;
   ~JournalFile();
@@ -69,6 +80,7 @@ class JournalFile {
   QString path_;
   qsizetype record_size_;
   char record_end_;
+  FileAccess access_;
   int descriptor_ = -1;
 };
 

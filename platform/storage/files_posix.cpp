@@ -137,6 +137,33 @@ QString FollowLinks(QStringView path) {
   return realpath(SystemPath(path).constData(), resolved) ? QString::fromUtf8(&resolved[0]) : path.toString();
 }
 
+// Where the links at `path` lead, as far as each belongs to this account or to root. Anyone who may
+// write a folder may plant a link there, and one that another account planted in a shared TEMP
+// would have us write a file of ours that it names. A link that leads nowhere is `path` itself.
+QString TrustedLinkTarget(QStringView path, QStringView what) {
+  QString file = NativePath(path);
+  for (int links = 0;; ++links) {
+    struct stat status;
+    if (lstat(SystemPath(file).constData(), &status) != 0) return NativePath(path);
+    if (!S_ISLNK(status.st_mode)) return file;
+    const bool trusted = status.st_uid == geteuid() || status.st_uid == 0;
+    if (!trusted) Fail(what, path, EACCES);
+    if (links == 40) Fail(what, path, ELOOP);
+    char target[PATH_MAX];
+    const ssize_t size = readlink(SystemPath(file).constData(), target, sizeof target);
+    if (size < 0) Fail(what, path);
+    const QString to = QString::fromUtf8(target, size);
+    const QString folder = FolderOf(file);
+    file = to.startsWith(u'/') || folder.isEmpty() ? to : JoinPath(folder, to);
+  }
+}
+
+// Opens a file to write into it: through the links at its name only as far as TrustedLinkTarget
+// follows them, and never through one put there after that look.
+int OpenToWrite(QStringView path, int flags, FileAccess access) {
+  return Open(TrustedLinkTarget(path, u"открытия файла"), flags | O_NOFOLLOW, access);
+}
+
 // A file beside `target` that takes the target's name only once it is whole. It has no name while it
 // is written, so that a writer killed meanwhile leaves nothing behind; where the file system cannot
 // make nameless files, or give them a name, it is a hidden file from the start.
@@ -249,14 +276,20 @@ std::optional<QByteArray> TryReadFile(QStringView path) {
 
 namespace {
 
-// Returns the published file's descriptor.
-int Replace(QStringView path, QByteArrayView content, FileAccess access) {
-  const auto old = Status(path);
-  if (old) RequireReplaceable(path, *old);
-  Draft draft(FollowLinks(path), old ? FileAccess::kOwnerOnly : access);
-  if (old && access == FileAccess::kShared) draft.SetMode(old->st_mode);
-  // A readable bit of the old file becomes the matching right to run it.
-  if (old && access == FileAccess::kProgram) draft.SetMode(old->st_mode | ((old->st_mode & 0444) >> 2));
+// Returns the published file's descriptor. A `mode` given is the new file's, whatever the old one's.
+int Replace(QStringView path, QByteArrayView content, FileAccess access, std::optional<mode_t> mode = {}) {
+  const QString target = TrustedLinkTarget(path, u"записи файла");
+  const auto old = Status(target);
+  if (old) RequireReplaceable(target, *old);
+  Draft draft(target, old || mode ? FileAccess::kOwnerOnly : access);
+  if (mode) {
+    draft.SetMode(*mode);
+  } else if (old && access == FileAccess::kShared) {
+    draft.SetMode(old->st_mode);
+  } else if (old && access == FileAccess::kProgram) {
+    // A readable bit of the old file becomes the matching right to run it.
+    draft.SetMode(old->st_mode | ((old->st_mode & 0444) >> 2));
+  }
   draft.Fill(content);
   draft.Publish();
   return draft.Release();
@@ -266,6 +299,17 @@ int Replace(QStringView path, QByteArrayView content, FileAccess access) {
 
 void ReplaceFile(QStringView path, QByteArrayView content, FileAccess access) {
   close(Replace(path, content, access));
+}
+
+void CopyFile(QStringView from, QStringView to, FileAccess access) {
+  // Without blocking, so that a pipe planted under the name cannot hold the copy up.
+  const Descriptor source(TryOpen(from, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+  if (source < 0) Fail(u"открытия файла", from);
+  struct stat status;
+  if (fstat(source, &status) != 0) Fail(u"чтения свойств файла", from);
+  if (!S_ISREG(status.st_mode)) Fail(u"открытия файла", from, S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
+  const QByteArray content = ReadAll(source, from);
+  close(Replace(to, content, access, access == FileAccess::kOwnerOnly ? 0600 : status.st_mode & 0777));
 }
 
 void RemoveDrafts(QStringView folder) {
@@ -364,12 +408,12 @@ off_t EndOfLastRecord(int descriptor, off_t size, char end_byte, QStringView pat
 }  // namespace
 
 void AppendToJournal(QStringView path, QByteArrayView lines, Durability durability, qsizetype record_size,
-                     char record_end) {
-  JournalFile(path, record_size, record_end).Append(lines, durability);
+                     char record_end, FileAccess access) {
+  JournalFile(path, record_size, record_end, access).Append(lines, durability);
 }
 
-JournalFile::JournalFile(QStringView path, qsizetype record_size, char record_end)
-    : path_(path.toString()), record_size_(record_size), record_end_(record_end) {}
+JournalFile::JournalFile(QStringView path, qsizetype record_size, char record_end, FileAccess access)
+    : path_(path.toString()), record_size_(record_size), record_end_(record_end), access_(access) {}
 
 JournalFile::~JournalFile() {
   if (descriptor_ >= 0) close(descriptor_);
@@ -386,7 +430,13 @@ void JournalFile::Append(QByteArrayView lines, Durability durability) {
                       named.st_dev == held.st_dev && named.st_ino == held.st_ino;
     if (!same) close(std::exchange(descriptor_, -1));
   }
-  if (descriptor_ < 0) descriptor_ = Open(path_, O_RDWR | O_CREAT | O_APPEND);
+  if (descriptor_ < 0) {
+    descriptor_ = OpenToWrite(path_, O_RDWR | O_CREAT | O_APPEND, access_);
+    struct stat status;
+    // As in SetMode, a file system without modes refuses, and that is no failure.
+    if (access_ == FileAccess::kOwnerOnly && fstat(descriptor_, &status) == 0 && (status.st_mode & 077) != 0)
+      fchmod(descriptor_, status.st_mode & 0700);
+  }
   const int file = descriptor_;
   // Released here, by the close, or by the death of the process.
   if (Uninterrupted([&] { return flock(file, LOCK_EX); }) != 0) Fail(u"блокировки файла", path_);
@@ -477,7 +527,7 @@ std::optional<FileVersion> VersionOfFile(QStringView path) {
 }
 
 AppendFile::AppendFile(QStringView path, FileAccess access)
-    : path_(NativePath(path)), descriptor_(Open(path, O_WRONLY | O_CREAT | O_APPEND, access)) {}
+    : path_(NativePath(path)), descriptor_(OpenToWrite(path, O_WRONLY | O_CREAT | O_APPEND, access)) {}
 
 AppendFile::~AppendFile() { close(descriptor_); }
 

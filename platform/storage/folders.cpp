@@ -7,6 +7,7 @@
 #include "platform/core/text.h"
 #include "platform/io/library.h"
 #include "platform/storage/files.h"
+#include "platform/storage/locks.h"
 #include "platform/storage/paths.h"
 
 namespace tillon {
@@ -44,33 +45,61 @@ const QString& InstallationFolder() {
 // Names taken over into a module's data folder, one a line.
 constexpr char16_t kTakenOver[] = u".taken-over";
 
-void CopyFile(const QString& from, const QString& to) {
-  const bool shared = QFileInfo(from).permissions() & (QFile::ReadGroup | QFile::ReadOther);
-  ReplaceFile(to, ReadFile(from), shared ? FileAccess::kShared : FileAccess::kOwnerOnly);
+// Whether anything, a link that leads nowhere included, has the name.
+bool Named(const QString& path) {
+  const QFileInfo entry(path);
+  return entry.exists() || entry.isSymLink();
 }
 
-void CopyFolder(const QString& from, const QString& to) {
+[[noreturn]] void RefuseLink(const QString& path) {
+  throw SystemError(u"Ошибка чтения файла \"" + path + u"\"", ELOOP);
+}
+
+// The permissions of `from`, and no more, for `to`; only the owner's for kOwnerOnly.
+void CopyPermissions(const QString& from, const QString& to, FileAccess access) {
+  constexpr auto kOwners = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+  const QFile::Permissions permissions =
+      access == FileAccess::kOwnerOnly
+          ? QFile::Permissions(kOwners)
+          : QFile::permissions(from) & (kOwners | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                        QFile::ReadOther | QFile::WriteOther | QFile::ExeOther);
+  if (!QFile::setPermissions(to, permissions))
+    throw SystemError(u"Ошибка записи свойств папки \"" + to + u"\"", EPERM);
+}
+
+void CopyFolder(const QString& from, const QString& to, FileAccess access) {
   MakeFolders(to);
   const QDir source(from);
   if (!source.isReadable()) throw SystemError(u"Ошибка чтения папки \"" + from + u"\"", EACCES);
   for (const QFileInfo& entry :
-       source.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+       source.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
     const QString target = JoinPath(to, entry.fileName());
+    if (entry.isSymLink()) RefuseLink(entry.filePath());
     if (entry.isDir()) {
-      CopyFolder(entry.filePath(), target);
+      CopyFolder(entry.filePath(), target, access);
     } else {
-      CopyFile(entry.filePath(), target);
+      CopyFile(entry.filePath(), target, access);
     }
   }
+  // Last, so that a folder that its owner may not write is still filled.
+  CopyPermissions(from, to, access);
 }
 
 // Copies what `old` holds to `path`, which appears whole or not at all.
-void TakeOver(const QString& old, const QString& path) {
-  if (FileExists(old)) return CopyFile(old, path);
+void TakeOver(const QString& old, const QString& path, FileAccess access) {
+  const QFileInfo entry(old);
+  if (entry.isSymLink()) RefuseLink(old);
+  if (!entry.isDir()) return CopyFile(old, path, access);
+  // What a takeover killed midway left; nobody else copies meanwhile.
   const QString copying = path + u".copying";
   QDir(copying).removeRecursively();
-  CopyFolder(old, copying);
-  RenameFile(copying, path);
+  try {
+    CopyFolder(old, copying, access);
+    RenameFile(copying, path);
+  } catch (const SystemError&) {
+    QDir(copying).removeRecursively();
+    throw;
+  }
 }
 
 }  // namespace
@@ -96,18 +125,29 @@ QString ModuleDataFolder(QStringView module_folder) {
   return JoinPath(JoinPath(modules, u"elsewhere"), folder);
 }
 
-QString ModuleDataPath(QStringView module_folder, QStringView name) {
+QString ModuleDataPath(QStringView module_folder, QStringView name, FileAccess access) {
   const QString relative = QDir::cleanPath(NativePath(name));
   const QString folder = ModuleDataFolder(module_folder);
   const QString path = JoinPath(folder, relative);
   MakeFolders(FolderOf(path));
-  if (FileExists(path) || FolderExists(path)) return path;
-  const QString old = JoinPath(Canonical(module_folder), relative);
-  if (!FileExists(old) && !FolderExists(old)) return path;
+  const auto present = [&] { return FileExists(path) || FolderExists(path); };
+  if (present()) return path;
+  const QString module = Canonical(module_folder);
+  const QString old = JoinPath(module, relative);
+  if (!Named(old)) return path;
+  // Two processes of the module that start together would each copy: one would wipe the other's
+  // copy in progress, or a record that the other has appended since.
+  const NamedLockGuard lock(u"take over " + folder);
+  if (present()) return path;
   const QString marker = JoinPath(folder, kTakenOver);
   const QStringList taken = QString::fromUtf8(TryReadFile(marker).value_or(QByteArray())).split(u'\n');
   if (taken.contains(relative)) return path;
-  TakeOver(old, path);
+  // Nor through a link in the folders on the way from the module's.
+  for (qsizetype at = relative.indexOf(u'/'); at > 0; at = relative.indexOf(u'/', at + 1)) {
+    if (const QString step = JoinPath(module, relative.left(at)); QFileInfo(step).isSymLink())
+      RefuseLink(step);
+  }
+  TakeOver(old, path, access);
   AppendToFile(marker, (relative + u'\n').toUtf8(), Durability::kSynced);
   return path;
 }
