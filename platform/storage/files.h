@@ -33,10 +33,14 @@ std::optional<QByteArray> TryReadFile(QStringView path);
 // been planted to point at a file of ours. A read-only file is refused.
 void ReplaceFile(QStringView path, QByteArrayView content, FileAccess access = FileAccess::kShared);
 
-// Copies the file at `from` to `to`, as ReplaceFile writes it, with the permissions of `from`
-// exactly, or mode 0600 for kOwnerOnly whatever those are. Only a regular file is read, never through
-// a link: a link, or anything else, is refused.
-void CopyFile(QStringView from, QStringView to, FileAccess access = FileAccess::kShared);
+// Copies `name`, a file or a folder with all it holds, from beneath `folder` to `to`, which a folder
+// must not be yet: a file as ReplaceFile writes it, a folder filled before it gets its permissions.
+// Each keeps the permissions of its original exactly, or is the owner's alone (a file 0600, a folder
+// 0700) for kOwnerOnly. Nothing is reached through a link, on the way from `folder` or inside, and
+// what is read is what was looked at: a link, or anything but files and folders, is refused, with a
+// SystemError that names it, and so is the copy, which may then lie partly made under `to`.
+void CopyBeneath(QStringView folder, QStringView name, QStringView to,
+                 FileAccess access = FileAccess::kShared);
 
 // Takes away what a ReplaceFile or CreateNewFile into `folder` left when its process was killed
 // between giving its draft a hidden name and publishing it. Only for a folder that no other process

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -301,15 +302,70 @@ void ReplaceFile(QStringView path, QByteArrayView content, FileAccess access) {
   close(Replace(path, content, access));
 }
 
-void CopyFile(QStringView from, QStringView to, FileAccess access) {
-  // Without blocking, so that a pipe planted under the name cannot hold the copy up.
-  const Descriptor source(TryOpen(from, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
-  if (source < 0) Fail(u"открытия файла", from);
+namespace {
+
+// Opens the entry `name` of the open folder `folder` to copy it: only a file or a folder, never a
+// link, and without blocking, so that a pipe put under the name cannot hold the copy up. Anything
+// else is refused before it is opened, since opening a device alone may act on it.
+int OpenToCopy(int folder, const QByteArray& name, QStringView shown) {
+  struct stat kind;
+  if (fstatat(folder, name.constData(), &kind, AT_SYMLINK_NOFOLLOW) != 0) Fail(u"открытия файла", shown);
+  if (S_ISLNK(kind.st_mode)) Fail(u"открытия файла", shown, ELOOP);
+  if (!S_ISREG(kind.st_mode) && !S_ISDIR(kind.st_mode)) Fail(u"открытия файла", shown, EINVAL);
+  const int entry = Uninterrupted([&] {
+    return openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  });
+  if (entry < 0) Fail(u"открытия файла", shown);
+  return entry;
+}
+
+// Copies what `source` has open, as CopyBeneath does; `from` is its path as errors show it.
+void CopyOpened(int source, QStringView from, QStringView to, FileAccess access) {
   struct stat status;
   if (fstat(source, &status) != 0) Fail(u"чтения свойств файла", from);
-  if (!S_ISREG(status.st_mode)) Fail(u"открытия файла", from, S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
-  const QByteArray content = ReadAll(source, from);
-  close(Replace(to, content, access, access == FileAccess::kOwnerOnly ? 0600 : status.st_mode & 0777));
+  if (S_ISREG(status.st_mode)) {
+    const QByteArray content = ReadAll(source, from);
+    close(Replace(to, content, access, access == FileAccess::kOwnerOnly ? 0600 : status.st_mode & 0777));
+    return;
+  }
+  // What was found a file or folder has been put in the place of something else since.
+  if (!S_ISDIR(status.st_mode)) Fail(u"открытия файла", from, EINVAL);
+  if (mkdir(SystemPath(to).constData(), 0700) != 0) Fail(u"создания папки", to);
+  DIR* const listing =
+      fdopendir(Uninterrupted([&] { return openat(source, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+  if (!listing) Fail(u"чтения папки", from);
+  const ScopeGuard closing([&] { closedir(listing); });
+  for (errno = 0; const dirent* entry = readdir(listing); errno = 0) {
+    const QByteArray name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    const QString shown = JoinPath(from, QString::fromUtf8(name));
+    const Descriptor inner(OpenToCopy(source, name, shown));
+    CopyOpened(inner, shown, JoinPath(to, QString::fromUtf8(name)), access);
+  }
+  if (errno != 0) Fail(u"чтения папки", from);
+  // Last, so that a folder that its owner may not write is still filled.
+  const mode_t mode = access == FileAccess::kOwnerOnly ? 0700 : status.st_mode & 0777;
+  if (chmod(SystemPath(to).constData(), mode) != 0) Fail(u"записи свойств папки", to);
+}
+
+}  // namespace
+
+void CopyBeneath(QStringView folder, QStringView name, QStringView to, FileAccess access) {
+  const QStringList steps = NativePath(name).split(u'/', Qt::SkipEmptyParts);
+  const QString from = JoinPath(folder, name);
+  if (steps.isEmpty()) Fail(u"открытия файла", from, ENOENT);
+  // Each folder on the way is opened from the one before, so that none is reached through a link.
+  int at = TryOpen(folder, O_RDONLY | O_DIRECTORY);
+  if (at < 0) Fail(u"открытия папки", folder);
+  const ScopeGuard closing([&] { close(at); });
+  QString shown = NativePath(folder);
+  for (const QString& step : steps.first(steps.size() - 1)) {
+    shown = JoinPath(shown, step);
+    const int next = OpenToCopy(at, SystemPath(step), shown);
+    close(std::exchange(at, next));
+  }
+  const Descriptor source(OpenToCopy(at, SystemPath(steps.back()), from));
+  CopyOpened(source, from, to, access);
 }
 
 void RemoveDrafts(QStringView folder) {

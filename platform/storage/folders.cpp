@@ -51,53 +51,24 @@ bool Named(const QString& path) {
   return entry.exists() || entry.isSymLink();
 }
 
-[[noreturn]] void RefuseLink(const QString& path) {
-  throw SystemError(u"Ошибка чтения файла \"" + path + u"\"", ELOOP);
-}
-
-// The permissions of `from`, and no more, for `to`; only the owner's for kOwnerOnly.
-void CopyPermissions(const QString& from, const QString& to, FileAccess access) {
-  constexpr auto kOwners = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-  const QFile::Permissions permissions =
-      access == FileAccess::kOwnerOnly
-          ? QFile::Permissions(kOwners)
-          : QFile::permissions(from) & (kOwners | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
-                                        QFile::ReadOther | QFile::WriteOther | QFile::ExeOther);
-  if (!QFile::setPermissions(to, permissions))
-    throw SystemError(u"Ошибка записи свойств папки \"" + to + u"\"", EPERM);
-}
-
-void CopyFolder(const QString& from, const QString& to, FileAccess access) {
-  MakeFolders(to);
-  const QDir source(from);
-  if (!source.isReadable()) throw SystemError(u"Ошибка чтения папки \"" + from + u"\"", EACCES);
-  for (const QFileInfo& entry :
-       source.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-    const QString target = JoinPath(to, entry.fileName());
-    if (entry.isSymLink()) RefuseLink(entry.filePath());
-    if (entry.isDir()) {
-      CopyFolder(entry.filePath(), target, access);
-    } else {
-      CopyFile(entry.filePath(), target, access);
-    }
+void RemoveCopy(const QString& path) {
+  if (const QFileInfo entry(path); entry.isDir() && !entry.isSymLink()) {
+    QDir(path).removeRecursively();
+  } else {
+    QFile::remove(path);
   }
-  // Last, so that a folder that its owner may not write is still filled.
-  CopyPermissions(from, to, access);
 }
 
-// Copies what `old` holds to `path`, which appears whole or not at all.
-void TakeOver(const QString& old, const QString& path, FileAccess access) {
-  const QFileInfo entry(old);
-  if (entry.isSymLink()) RefuseLink(old);
-  if (!entry.isDir()) return CopyFile(old, path, access);
+// Copies `relative` beneath the module's folder to `path`, which appears whole or not at all.
+void TakeOver(const QString& module, const QString& relative, const QString& path, FileAccess access) {
   // What a takeover killed midway left; nobody else copies meanwhile.
   const QString copying = path + u".copying";
-  QDir(copying).removeRecursively();
+  RemoveCopy(copying);
   try {
-    CopyFolder(old, copying, access);
+    CopyBeneath(module, relative, copying, access);
     RenameFile(copying, path);
   } catch (const SystemError&) {
-    QDir(copying).removeRecursively();
+    RemoveCopy(copying);
     throw;
   }
 }
@@ -142,13 +113,8 @@ QString ModuleDataPath(QStringView module_folder, QStringView name, FileAccess a
   const QString marker = JoinPath(folder, kTakenOver);
   const QStringList taken = QString::fromUtf8(TryReadFile(marker).value_or(QByteArray())).split(u'\n');
   if (taken.contains(relative)) return path;
-  // Nor through a link in the folders on the way from the module's.
-  for (qsizetype at = relative.indexOf(u'/'); at > 0; at = relative.indexOf(u'/', at + 1)) {
-    if (const QString step = JoinPath(module, relative.left(at)); QFileInfo(step).isSymLink())
-      RefuseLink(step);
-  }
-  TakeOver(old, path, access);
-  AppendToFile(marker, (relative + u'\n').toUtf8(), Durability::kSynced);
+  TakeOver(module, relative, path, access);
+  AppendToJournal(marker, (relative + u'\n').toUtf8());
   return path;
 }
 

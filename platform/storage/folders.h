@@ -39,8 +39,9 @@ QString ModuleDataFolder(QStringView module_folder);
 // owner's alone (0600, a folder 0700) for kOwnerOnly, a file that holds secrets or card numbers.
 // Processes that ask together take turns under a lock of the state folder, so each finds the whole
 // copy or makes it. Raises SystemError when the old one cannot be read or the copy written, and
-// when it is, or holds, a link or anything but files and folders, which are never read through: so
-// settings that cannot be taken over are not taken for missing.
+// when it is, holds or lies behind a link (one in a folder on the way from the module's), or is or
+// holds anything but files and folders: links are never read through. So settings that cannot be
+// taken over are not taken for missing.
 QString ModuleDataPath(QStringView module_folder, QStringView name, FileAccess access = FileAccess::kShared);
 
 }  // namespace tillon

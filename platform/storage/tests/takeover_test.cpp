@@ -1,10 +1,12 @@
 // What an earlier till left beside a module, taken over into its data folder: by processes that
 // start together, and from a folder that another account may have planted links and modes in.
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDirIterator>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -18,7 +20,7 @@
 namespace tillon {
 namespace {
 
-constexpr int kReceipts = 100;
+constexpr int kReceipts = 60;
 constexpr uid_t kOtherAccount = 4242;
 
 QByteArray Receipt(int n) { return "receipt " + QByteArray::number(n) + '\n' + QByteArray(2000, 'r'); }
@@ -86,43 +88,57 @@ int ExitCode(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(TakeOver, TwoProcessesStartingTogetherEachFindTheWholeCopy) {
+// The second process starts at each few milliseconds into the first one's copy, and past its end;
+// or the first is killed there and the second starts then. Either way the second finds the whole
+// copy, nothing of an unfinished one is left, and no record appended to the journal is lost.
+TEST(TakeOver, ASecondProcessStartingAtAnyPointOfTheFirstsCopyFindsItWhole) {
   const QString base = TestPath();
   const QString module = JoinPath(base, u"module");
   const QByteArray journal = OldJournal();
   WriteFile(module + u"/Trans.txt", journal);
   for (int n = 0; n < kReceipts; ++n) WriteFile(module + u"/Documents/DB/FS%1.db"_s.arg(n), Receipt(n));
 
-  // The second process starts at each few milliseconds into the first one's copy, and past its end.
   const auto started = std::chrono::steady_clock::now();
   const QString alone = JoinPath(base, u"alone");
   EXPECT_EQ(ExitCode(Fork([&] { StartModule(alone, module, "first\n"); })), 0);
   const auto copy_ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
           .count();
+  // The disk's syncs set how long the copy takes: some sixty points across it, each few ms apart.
+  const int step_ms = std::max<int>(1, static_cast<int>(copy_ms / 60));
   const SweepSample sample("the second process's start", 7);
   int trials = 0;
-  for (int offset_ms = 0, index = 0; offset_ms <= copy_ms + 10; offset_ms += 3, ++index) {
-    if (!sample.Takes(index)) continue;
-    ++trials;
-    SCOPED_TRACE("the second starts " + std::to_string(offset_ms) + " ms after the first");
-    const QString home = JoinPath(base, u"trial %1"_s.arg(offset_ms));
-    MakeFolders(home);
-    const pid_t first = Fork([&] { StartModule(home, module, "first\n"); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(offset_ms));
-    const pid_t second = Fork([&] { StartModule(home, module, "second\n"); });
-    EXPECT_EQ(ExitCode(first), 0);
-    EXPECT_EQ(ExitCode(second), 0);
+  for (const bool kill_first : {false, true}) {
+    for (int offset_ms = 0, index = 0; offset_ms <= copy_ms + 10; offset_ms += step_ms, ++index) {
+      if (!sample.Takes(index, kill_first)) continue;
+      ++trials;
+      SCOPED_TRACE("the second starts " + std::to_string(offset_ms) + " ms after the first" +
+                   (kill_first ? ", which is killed then" : ""));
+      const QString home = JoinPath(base, u"trial %1 %2"_s.arg(offset_ms).arg(kill_first));
+      MakeFolders(home);
+      const pid_t first = Fork([&] { StartModule(home, module, "first\n"); });
+      std::this_thread::sleep_for(std::chrono::milliseconds(offset_ms));
+      if (kill_first) kill(first, SIGKILL);
+      const pid_t second = Fork([&] { StartModule(home, module, "second\n"); });
+      const int first_code = ExitCode(first);
+      if (!kill_first) {
+        EXPECT_EQ(first_code, 0);
+      }
+      EXPECT_EQ(ExitCode(second), 0);
 
-    qputenv("TILLON_HOME", home.toUtf8());
-    const QByteArray taken = TryReadFile(ModuleDataFolder(module) + u"/Trans.txt").value_or("<none>");
-    qputenv("TILLON_HOME", base.toUtf8());
-    EXPECT_TRUE(taken == journal + "first\nsecond\n" || taken == journal + "second\nfirst\n")
-        << "the journal ends in " << taken.right(40).toStdString();
-    EXPECT_EQ(Leftovers(home), QStringList());
-    QDir(home).removeRecursively();
+      qputenv("TILLON_HOME", home.toUtf8());
+      const QByteArray taken = TryReadFile(ModuleDataFolder(module) + u"/Trans.txt").value_or("<none>");
+      qputenv("TILLON_HOME", base.toUtf8());
+      // A first killed before its append has added nothing.
+      const bool whole = taken == journal + "first\nsecond\n" || taken == journal + "second\nfirst\n" ||
+                         (first_code != 0 && taken == journal + "second\n");
+      EXPECT_TRUE(whole) << "the journal ends in " << taken.right(40).toStdString();
+      EXPECT_EQ(Leftovers(home), QStringList());
+      QDir(home).removeRecursively();
+    }
   }
-  std::printf("%d trials over a copy of %lld ms\n", trials, static_cast<long long>(copy_ms));
+  std::printf("%d trials, %d ms apart, over a copy of %lld ms\n", trials, step_ms,
+              static_cast<long long>(copy_ms));
   EXPECT_GT(trials, 0);
 }
 
