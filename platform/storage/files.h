@@ -33,6 +33,12 @@ std::optional<QByteArray> TryReadFile(QStringView path);
 // been planted to point at a file of ours. A read-only file is refused.
 void ReplaceFile(QStringView path, QByteArrayView content, FileAccess access = FileAccess::kShared);
 
+// Opens the file at `path` with the flags of open(2), following a link at its name only as
+// ReplaceFile does: for a file in a folder that another account may write, which it may have
+// planted a link in to have us read or write a file of ours. Returns the descriptor, which the
+// caller closes. Raises SystemError.
+int OpenFollowingOwnLinks(QStringView path, int flags, FileAccess access = FileAccess::kShared);
+
 // Copies `name`, a file or a folder with all it holds, from beneath `folder` to `to`, which a folder
 // must not be yet: a file as ReplaceFile writes it, a folder filled before it gets its permissions.
 // Each keeps the permissions of its original exactly, or is the owner's alone (a file 0600, a folder

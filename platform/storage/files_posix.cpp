@@ -161,7 +161,7 @@ QString TrustedLinkTarget(QStringView path, QStringView what) {
 
 // Opens a file to write into it: through the links at its name only as far as TrustedLinkTarget
 // follows them, and never through one put there after that look.
-int OpenToWrite(QStringView path, int flags, FileAccess access) {
+int OpenToWrite(QStringView path, int flags, FileAccess access = FileAccess::kShared) {
   return Open(TrustedLinkTarget(path, u"открытия файла"), flags | O_NOFOLLOW, access);
 }
 
@@ -349,6 +349,10 @@ void CopyOpened(int source, QStringView from, QStringView to, FileAccess access)
 }
 
 }  // namespace
+
+int OpenFollowingOwnLinks(QStringView path, int flags, FileAccess access) {
+  return OpenToWrite(path, flags, access);
+}
 
 void CopyBeneath(QStringView folder, QStringView name, QStringView to, FileAccess access) {
   const QStringList steps = NativePath(name).split(u'/', Qt::SkipEmptyParts);
@@ -739,7 +743,10 @@ void CheckUnsharedFile(QStringView path) {
   TakeWriteLease(file, NativePath(path), u"открытия файла");
 }
 
-FileLock::FileLock(QStringView path) : path_(NativePath(path)), descriptor_(Open(path, O_RDONLY | O_CREAT)) {}
+// Made through a link at the name only as ReplaceFile writes one: the locks of a folder that others
+// may write (the run markers of the database folder) must not make a file where another's link points.
+FileLock::FileLock(QStringView path)
+    : path_(NativePath(path)), descriptor_(OpenToWrite(path, O_RDONLY | O_CREAT)) {}
 
 // Closing alone would leave the lock with a child process that has not reached its exec yet.
 FileLock::~FileLock() {
@@ -772,7 +779,7 @@ bool FileLock::Took() {
   }
   flock(descriptor_, LOCK_UN);
   close(descriptor_);
-  descriptor_ = Open(path_, O_RDONLY | O_CREAT);
+  descriptor_ = OpenToWrite(path_, O_RDONLY | O_CREAT);
   return false;
 }
 

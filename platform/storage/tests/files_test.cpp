@@ -1,5 +1,6 @@
 #include "platform/storage/files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 
 #include "platform/core/scope_guard.h"
 #include "platform/storage/folders.h"
+#include "platform/storage/locks.h"
 #include "platform/storage/paths.h"
 #include "platform/testing/testing.h"
 
@@ -145,6 +147,10 @@ TEST(Files, AReplaceNeverWritesThroughALinkThatAnotherAccountPlanted) {
     // Nor is a line appended through it.
     EXPECT_THAT(RaisedText([&] { AppendToJournal(path, "Цена\n"); }), HasText(u"Ошибка"_s)) << name;
     EXPECT_THAT(RaisedText([&] { AppendToFile(path, "Цена\n"); }), HasText(u"Ошибка"_s)) << name;
+    // Nor read, nor made a lock of.
+    EXPECT_THAT(RaisedText([&] { close(OpenFollowingOwnLinks(path, O_RDONLY)); }), HasText(u"Ошибка"_s))
+        << name;
+    EXPECT_THAT(RaisedText([&] { FileLock lock(path); }), HasText(u"Ошибка"_s)) << name;
   }
   EXPECT_EQ(ReadFile(victim), "root's");
   EXPECT_FALSE(FileExists(TestPath("missing")));
@@ -153,6 +159,9 @@ TEST(Files, AReplaceNeverWritesThroughALinkThatAnotherAccountPlanted) {
   ReplaceFile(JoinPath(shared, u"own"), "mine\n");
   AppendToJournal(JoinPath(shared, u"own"), "more\n");
   EXPECT_EQ(ReadFile(victim), "mine\nmore\n");
+  const int own = OpenFollowingOwnLinks(JoinPath(shared, u"own"), O_RDONLY);
+  EXPECT_GE(own, 0);
+  close(own);
   EXPECT_TRUE(QFileInfo(JoinPath(shared, u"own")).isSymLink());
 }
 
