@@ -124,7 +124,7 @@ int32_t CountTransactions(TransactionTotals& totals, const QString& path) {
 
 int32_t ClearTransactions(const QString& path) {
   QFile file(path);
-  if (!file.open(QIODevice::ReadWrite | QIODevice::Truncate)) return -1;
+  if (!file.open(QIODevice::ReadWrite | QIODevice::Truncate, QFile::ReadOwner | QFile::WriteOwner)) return -1;
   file.close();
   QFile::remove(IdentityPath(path));
   return 0;
