@@ -94,7 +94,8 @@ class JournalFile {
   int descriptor_ = -1;
 };
 
-// Cuts an existing file to `size` bytes, durably.
+// Cuts an existing file to `size` bytes, durably. A link at the path is followed only as ReplaceFile
+// follows one.
 void TruncateFile(QStringView path, int64_t size = 0);
 
 // Makes the folder and its missing parents. An empty path is the current folder.

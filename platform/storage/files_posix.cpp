@@ -523,7 +523,7 @@ void JournalFile::Append(QByteArrayView lines, Durability durability) {
 }
 
 void TruncateFile(QStringView path, int64_t size) {
-  const Descriptor file(Open(path, O_WRONLY));
+  const Descriptor file(OpenToWrite(path, O_WRONLY));
   if (Uninterrupted([&] { return ftruncate(file, size); }) != 0) Fail(u"усечения файла", path);
   Flush(file, path);
 }

@@ -147,6 +147,7 @@ TEST(Files, AReplaceNeverWritesThroughALinkThatAnotherAccountPlanted) {
     // Nor is a line appended through it.
     EXPECT_THAT(RaisedText([&] { AppendToJournal(path, "Цена\n"); }), HasText(u"Ошибка"_s)) << name;
     EXPECT_THAT(RaisedText([&] { AppendToFile(path, "Цена\n"); }), HasText(u"Ошибка"_s)) << name;
+    EXPECT_THAT(RaisedText([&] { TruncateFile(path); }), HasText(u"Ошибка"_s)) << name;
     // Nor read, nor made a lock of.
     EXPECT_THAT(RaisedText([&] { close(OpenFollowingOwnLinks(path, O_RDONLY)); }), HasText(u"Ошибка"_s))
         << name;
