@@ -371,7 +371,7 @@ TEST_F(Glintel, AnAndroidPushNeverWritesThroughALinkThatAnotherAccountPlanted) {
   TillHost host({},
                 {.environment = {{u"PATH"_s, bin + u':' + qEnvironmentVariable("PATH")}, {u"TEMP"_s, temp}}});
   host.New("Glintel.v1_2", "d");
-  EXPECT_NE(host.Call("d", "EnterStr", {20, "Цена"}), 0);
+  EXPECT_EQ(host.Call("d", "EnterStr", {20, "Цена"}), -51);
   EXPECT_EQ(ReadFile(victim), "root's");
   EXPECT_FALSE(TryReadFile(log).value_or("").contains("push"));
 }
