@@ -255,7 +255,9 @@ bool CLauncherSettings::Load() {
   // defaults.
   if (!read_failure_.isEmpty()) return false;
   QString update = upgrade_settings.isEmpty() ? QString() : JoinPath(upgrade_settings, kUpdateName);
-  if (update.isEmpty() || !FileExists(update)) update = DataPath(program_folder_, kUpdateName);
+  // It may carry passwords for the settings, so a copy of it is the owner's alone as they are.
+  if (update.isEmpty() || !FileExists(update))
+    update = DataPath(program_folder_, kUpdateName, FileAccess::kOwnerOnly);
   if (FileExists(update)) {
     if (!ReadFile(update)) {
       LogError(GetLauncherLogger(u"StarterProperties"_s), u"{} is kept: it could not be read", {update});
