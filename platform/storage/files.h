@@ -28,8 +28,25 @@ QByteArray ReadFile(QStringView path);
 std::optional<QByteArray> TryReadFile(QStringView path);
 
 // Creates or replaces the file. Readers and crashes see the old content or the new, never a part,
-// and the new is on the disk on return. A symbolic link is followed; a read-only file is refused.
+// and the new is on the disk on return. A symbolic link is followed when it belongs to this account
+// or to root, and refused otherwise: in a folder that others may write (a shared TEMP) it may have
+// been planted to point at a file of ours. A read-only file is refused.
 void ReplaceFile(QStringView path, QByteArrayView content, FileAccess access = FileAccess::kShared);
+
+// Opens the file at `path` with the flags of open(2), following a link at its name only as
+// ReplaceFile does: for a file in a folder that another account may write, which it may have
+// planted a link in to have us read or write a file of ours. Returns the descriptor, which the
+// caller closes. Raises SystemError.
+int OpenFollowingOwnLinks(QStringView path, int flags, FileAccess access = FileAccess::kShared);
+
+// Copies `name`, a file or a folder with all it holds, from beneath `folder` to `to`, which a folder
+// must not be yet: a file as ReplaceFile writes it, a folder filled before it gets its permissions.
+// Each keeps the permissions of its original exactly, or is the owner's alone (a file 0600, a folder
+// 0700) for kOwnerOnly. Nothing is reached through a link, on the way from `folder` or inside, and
+// what is read is what was looked at: a link, or anything but files and folders, is refused, with a
+// SystemError that names it, and so is the copy, which may then lie partly made under `to`.
+void CopyBeneath(QStringView folder, QStringView name, QStringView to,
+                 FileAccess access = FileAccess::kShared);
 
 // Takes away what a ReplaceFile or CreateNewFile into `folder` left when its process was killed
 // between giving its draft a hidden name and publishing it. Only for a folder that no other process
@@ -40,16 +57,19 @@ void RemoveDrafts(QStringView folder);
 [[nodiscard]] bool CreateNewFile(QStringView path, QByteArrayView content,
                                  FileAccess access = FileAccess::kShared);
 
-// Creates the file when it is missing.
+// Creates the file when it is missing. This and the other appenders below follow a link at the
+// path only as ReplaceFile does.
 void AppendToFile(QStringView path, QByteArrayView bytes, Durability durability = Durability::kCached);
 
 // Appends to a journal of records, which then holds only whole records whatever befalls its
 // writers: the appenders of one journal take turns, a record that a killed writer left unfinished
 // is cut off first, and one that does not fit on the disk is taken back before the error is raised.
 // A record is a line that ends in `record_end` (LF unless told otherwise) or, when `record_size` is
-// given, that many bytes; `records` must end where a record does.
+// given, that many bytes; `records` must end where a record does. A journal of kOwnerOnly that an
+// earlier writer left open to others is made the owner's at the append.
 void AppendToJournal(QStringView path, QByteArrayView records, Durability durability = Durability::kSynced,
-                     qsizetype record_size = 0, char record_end = '\n');
+                     qsizetype record_size = 0, char record_end = '\n',
+                     FileAccess access = FileAccess::kShared);
 
 // A journal that a writer appends to all day: each Append keeps every promise of AppendToJournal,
 // other appenders of the same journal in this process or another included, but the file is opened
@@ -57,7 +77,8 @@ void AppendToJournal(QStringView path, QByteArrayView records, Durability durabi
 // moved away or replaced). A failed append leaves the object usable. One thread at a time.
 class JournalFile {
  public:
-  explicit JournalFile(QStringView path, qsizetype record_size = 0, char record_end = '\n');
+  explicit JournalFile(QStringView path, qsizetype record_size = 0, char record_end = '\n',
+                       FileAccess access = FileAccess::kShared);
   JournalFile(const JournalFile&) = delete;
   JournalFile& operator=(const JournalFile&) = delete;
   ~JournalFile();
@@ -69,6 +90,7 @@ class JournalFile {
   QString path_;
   qsizetype record_size_;
   char record_end_;
+  FileAccess access_;
   int descriptor_ = -1;
 };
 
@@ -86,7 +108,8 @@ void CopyFolderPrivately(QStringView from, QStringView to);
 // counts as one that others may change.
 std::optional<QString> FolderOthersCanChange(QStringView folder);
 
-// Cuts an existing file to `size` bytes, durably.
+// Cuts an existing file to `size` bytes, durably. A link at the path is followed only as ReplaceFile
+// follows one.
 void TruncateFile(QStringView path, int64_t size = 0);
 
 // Makes the folder and its missing parents. An empty path is the current folder.
