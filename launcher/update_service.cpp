@@ -50,8 +50,8 @@ const QStringList& LogFiles() {
 // holds open, where it stops and raises. A swap that only checks has it look for such a file alone.
 void PutInPlace(const QString& from, const QString& to, CFolderSwap& swap) {
   swap.MakeFolders(to);
-  const QDir::Filters filters = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
-  for (const QFileInfo& entry : QDir(from).entryInfoList(filters, QDir::Name)) {
+  for (const QString& name : FolderEntries(from)) {
+    const QFileInfo entry(JoinPath(from, name));
     const QString target = JoinPath(to, entry.fileName());
     if (entry.isDir() && !entry.isSymLink()) {
       if (FileExists(target) || QFileInfo(target).isSymLink()) swap.TakeAway(target);
