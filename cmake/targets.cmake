@@ -1,7 +1,7 @@
 # The kinds of target. Each takes the sources of the calling folder unless SOURCES names them, and
 # links the platform and whatever LINKS names.
 
-include(GoogleTest)
+include(${CMAKE_CURRENT_LIST_DIR}/test_discovery.cmake)
 include(CMakePackageConfigHelpers)
 
 # The installed tree: programs in bin/; the shared libraries (the platform's, the driver's, the
@@ -244,8 +244,7 @@ function(tillon_tests name)
   if(arg_NEEDS)
     add_dependencies(${name} ${arg_NEEDS})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
-                       TEST_PREFIX "${name}:")
+  tillon_discover_tests(${name} PREFIX "${name}:" TIMEOUT 120)
 endfunction()
 
 # tillon_fuzz(NAME [LINKS ...]): bin/fuzz/NAME, a libFuzzer program over one parser, from fuzz/NAME.cpp

@@ -28,15 +28,35 @@ bool CFolderSwap::Rollback() {
   return whole;
 }
 
-// An undo that fails is told and the others still run: each puts back what it can.
+namespace {
+
+bool Present(const QString& path) {
+  const QFileInfo entry(path);
+  return entry.exists() || entry.isSymLink();
+}
+
+// What tells the file that a step moved in or brought from any other put at its name since; a link
+// is told only by being there.
+std::optional<FileVersion> Identity(const QString& path) {
+  return QFileInfo(path).isSymLink() ? std::nullopt : VersionOfFile(path);
+}
+
+}  // namespace
+
+// An undo that fails is told and the others still run: each puts back what it can. A step that
+// raised when it was taken is undone only where it took effect.
 bool CFolderSwap::Undo(const Step& step) {
   try {
     switch (step.kind) {
-      case Kind::kSetAside: RenameFile(step.other, step.path); break;
-      case Kind::kMovedIn: RenameFile(step.path, step.other); break;
+      case Kind::kSetAside:
+        if (Present(step.other)) RenameFile(step.other, step.path);
+        break;
+      case Kind::kMovedIn:
+        if (Present(step.path) && !Present(step.other)) RenameFile(step.path, step.other);
+        break;
       case Kind::kBrought: RemoveFile(step.path); break;
       case Kind::kFolderMade:
-        if (!QDir().rmdir(step.path))
+        if (FolderExists(step.path) && !QDir().rmdir(step.path))
           throw Error(u"The folder could not be taken away again: "_s + step.path);
         break;
       case Kind::kFolderRemoved: tillon::MakeFolders(step.path); break;
@@ -46,6 +66,28 @@ bool CFolderSwap::Undo(const Step& step) {
     LogError(logger_, u"{}", {ErrorText(error)});
     return false;
   }
+}
+
+bool CFolderSwap::Commit() {
+  for (const Step& step : steps_) {
+    if (step.kind != Kind::kMovedIn && step.kind != Kind::kBrought) continue;
+    const auto now = VersionOfFile(step.path);
+    const bool same = step.came ? now && now->device == step.came->device && now->inode == step.came->inode &&
+                                      now->size == step.came->size
+                                : Present(step.path);
+    if (!same) {
+      LogError(logger_, u"The file is not in place as it came: {}", {step.path});
+      return false;
+    }
+    try {
+      if (step.kind == Kind::kBrought) SyncFile(step.path);
+    } catch (const std::exception& error) {
+      LogError(logger_, u"{}", {ErrorText(error)});
+      return false;
+    }
+  }
+  steps_.clear();
+  return true;
 }
 
 void CFolderSwap::TakeAway(const QString& path) {
@@ -63,12 +105,13 @@ void CFolderSwap::TakeAway(const QString& path) {
   const QFileInfo entry(held);
   if (entry.exists() || entry.isSymLink()) throw Error(u"The file was set aside once already: "_s + path);
   tillon::MakeFolders(FolderOf(held));
-  if (MoveUnsharedFile(path, held)) steps_.push_back({Kind::kSetAside, NativePath(path), held});
+  steps_.push_back({Kind::kSetAside, NativePath(path), held, {}});
+  if (!MoveUnsharedFile(path, held)) steps_.pop_back();
 }
 
 void CFolderSwap::RemoveFolder(const QString& path) {
   if (Checking()) return;
-  if (QDir().rmdir(path)) steps_.push_back({Kind::kFolderRemoved, NativePath(path), {}});
+  if (QDir().rmdir(path)) steps_.push_back({Kind::kFolderRemoved, NativePath(path), {}, {}});
 }
 
 void CFolderSwap::MakeFolders(const QString& path) {
@@ -80,19 +123,19 @@ void CFolderSwap::MakeFolders(const QString& path) {
     if (FolderOf(level) == level) break;
   }
   for (const QString& level : missing) {
+    steps_.push_back({Kind::kFolderMade, level, {}, {}});
     tillon::MakeFolders(level);
-    steps_.push_back({Kind::kFolderMade, level, {}});
   }
 }
 
 void CFolderSwap::MoveIn(const QString& from, const QString& to) {
   if (Checking()) return;
+  steps_.push_back({Kind::kMovedIn, NativePath(to), NativePath(from), Identity(from)});
   RenameFile(from, to);
-  steps_.push_back({Kind::kMovedIn, NativePath(to), NativePath(from)});
 }
 
 void CFolderSwap::Brought(const QString& path) {
-  if (!Checking()) steps_.push_back({Kind::kBrought, NativePath(path), {}});
+  if (!Checking()) steps_.push_back({Kind::kBrought, NativePath(path), {}, Identity(path)});
 }
 
 }  // namespace tillon::posgate

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 #include <vector>
 
 #include "launcher/launcher_log.h"
+#include "platform/storage/files.h"
 
 namespace tillon::posgate {
 
@@ -14,7 +16,9 @@ namespace tillon::posgate {
 // into `holding` (on the same file system, outside what the walk sees), and never while another
 // program holds it open: then TakeAway raises and the walk stops. Unless Commit was called, the
 // destructor undoes every step in the reverse order, which puts each file back under its name, and
-// what was set aside stays in `holding` only once the swap is committed; the owner removes it.
+// what was set aside stays in `holding` only once the swap is committed; the owner removes it. A
+// step is recorded before it is taken, since one that raises may have taken effect all the same (a
+// rename whose folder could not be synced): its undo looks where the file lies.
 //
 // A swap that only checks changes nothing: TakeAway then raises, as a real one would, at a file that
 // another program holds open, and the other steps do nothing. One thread.
@@ -41,7 +45,10 @@ class CFolderSwap {
   // A file that the walk made at `path`, where nothing stood: removed when the swap is undone.
   void Brought(const QString& path);
 
-  void Commit() { steps_.clear(); }
+  // Whether the swap is in place whole: every file that it moved in or brought lies under its name,
+  // the same file as it came, and what it brought is on the disk. Then the steps are forgotten, and
+  // what was set aside is the owner's to remove; when not, every step stays for the undo.
+  [[nodiscard]] bool Commit();
   // Undoes every step now, in the reverse order, as the destructor would. False when any step could
   // not be undone: what it set aside then lies in `holding` still, which must be kept.
   bool Rollback();
@@ -51,6 +58,7 @@ class CFolderSwap {
   struct Step {
     Kind kind;
     QString path, other;
+    std::optional<FileVersion> came;  // of a file moved in or brought, as it came
   };
   bool Undo(const Step& step);
 

@@ -485,7 +485,13 @@ bool CUpdateService::Restore() {
       put_back = swap.Rollback();
       break;
     }
-    if (!swap.Checking()) swap.Commit();
+    // What was set aside goes only once the whole backup is found in place.
+    if (!swap.Checking() && !swap.Commit()) {
+      LogError(logger_, u"The backup did not come into place whole: {}", {database_folder_});
+      result = false;
+      put_back = swap.Rollback();
+      break;
+    }
   }
   QDir(staged).removeRecursively();
   if (put_back) QDir(holding).removeRecursively();

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "driver/automation/fiskora49_members.h"
 #include "driver/common/resources.h"
@@ -195,6 +196,14 @@ void TfmProgress::ShowForm() {
       window->setEnabled(false);
       disabled_.emplace_back(window);
     }
+  }
+  // The window it appeared over becomes its owner (the modal dialog in front when the window
+  // system has made none active): the window manager keeps it above that one, and a modal dialog
+  // among its owners lets its clicks through, so that "Отмена" can be pressed.
+  QWidget* owner = active_ ? active_.data() : QApplication::activeModalWidget();
+  if (owner && owner != this) {
+    winId();
+    if (QWindow* window = owner->windowHandle()) windowHandle()->setTransientParent(window);
   }
   show();
   activateWindow();

@@ -18,6 +18,7 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <functional>
 #include <map>
 
 #include "driver/common/driver_utils.h"
@@ -97,8 +98,12 @@ class TableModel : public QAbstractTableModel {
       refused_[field] = value.toString();
     }
     Q_EMIT dataChanged(index, index);
+    if (!written && on_refused_) on_refused_(index);
     return written;
   }
+
+  // Called with the cell whose value the register refused, once the refusal has been shown.
+  void OnRefused(std::function<void(const QModelIndex&)> action) { on_refused_ = std::move(action); }
 
   Qt::ItemFlags flags(const QModelIndex& index) const override {
     Qt::ItemFlags flags = QAbstractTableModel::flags(index);
@@ -129,6 +134,7 @@ class TableModel : public QAbstractTableModel {
   TPrinterTable& table_;
   bool vertical_;
   std::map<const TField*, QString> refused_;  // the vertical form's texts that the register refused
+  std::function<void(const QModelIndex&)> on_refused_;
 };
 
 // The grid, which can be told to write what is being typed in its current cell.
@@ -202,6 +208,13 @@ class TfmTable : public QDialog {
     status_->addWidget(size_, 1);
     connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { Describe(current); });
+    // A cell left with a value that the register refuses keeps the focus: the move is abandoned
+    // with the error. The view has moved on by the time the write is made, so it is sent back.
+    model_.OnRefused([this](const QModelIndex& index) {
+      QMetaObject::invokeMethod(
+          grid_, [this, cell = QPersistentModelIndex(index)] { grid_->setCurrentIndex(cell); },
+          Qt::QueuedConnection);
+    });
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(grid_, &QTableView::customContextMenuRequested, this, [this](const QPoint& at) {
       QMenu menu;

@@ -19,8 +19,9 @@ constexpr int32_t kFileNotFound = -40;
 constexpr int32_t kDocumentNotFound = -41;
 constexpr char16_t kReceiptJournalKey[] = u"\\SOFTWARE\\KorvelT\\Fiskora\\DBPlugin";
 
-// The folder of the receipt-journal plug-in's database files: its setting, else "Documents/DB/"
-// among the driver's written files. A setting that cannot be read is logged and the default kept.
+// The folder of the receipt-journal plug-in's database files: its setting when not empty, else
+// "Documents/DB/" among the driver's written files. A setting that cannot be read is logged and
+// the default kept.
 QString ReceiptJournalFolder(const TLogger& logger) {
   QString folder = JoinPath(ModuleDataFolder(GetModulePath()), u"Documents/DB/");
   try {
@@ -29,7 +30,7 @@ QString ReceiptJournalFolder(const TLogger& logger) {
       if (key->Has(u"FilePathDB")) {
         const auto value = key->Text(u"FilePathDB");
         if (!value) throw Error(u"Invalid data type for 'FilePathDB'"_s);
-        folder = *value;
+        if (!value->isEmpty()) folder = *value;  // an emptied folder is the default one, as the journal's
       }
     }
   } catch (const std::exception& error) {

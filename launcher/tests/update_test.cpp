@@ -572,6 +572,48 @@ TEST(FolderSwapTest, AnUndoThatFailsLeavesWhatItCouldNotPutBackSetAside) {
   EXPECT_TRUE(swap.Rollback()) << "nothing is left to undo";
 }
 
+// A swap is committed only once what it moved in and brought lies under its names as it came: one
+// that another program took away or replaced meanwhile leaves every step to the undo, which puts the
+// day's files back; what a whole swap set aside stays for its owner to remove.
+TEST(FolderSwapTest, ACommitFindsWhatCameInInPlaceOrLeavesEveryStepToTheUndo) {
+  for (const char* change : {"none", "moved in, then removed", "brought, then replaced"}) {
+    SCOPED_TRACE(change);
+    const QString root = TestPath(u"db"_s);
+    const QString holding = TestPath(u"held"_s);
+    QDir(root).removeRecursively();
+    QDir(holding).removeRecursively();
+    MakeFolders(root);
+    MakeFolders(TestPath(u"staged"_s));
+    ReplaceFile(JoinPath(root, u"a.txt"), "the day's work");
+    ReplaceFile(JoinPath(root, u"b.txt"), "the day's work");
+    ReplaceFile(TestPath(u"staged/a.txt"_s), "backed up");
+    CFolderSwap swap(root, holding, CFolderSwap::Mode::kSwap);
+    swap.TakeAway(JoinPath(root, u"a.txt"));
+    swap.MoveIn(TestPath(u"staged/a.txt"_s), JoinPath(root, u"a.txt"));
+    swap.TakeAway(JoinPath(root, u"b.txt"));
+    ReplaceFile(JoinPath(root, u"b.txt"), "backed up");
+    swap.Brought(JoinPath(root, u"b.txt"));
+    if (change == std::string_view("none")) {
+      EXPECT_TRUE(swap.Commit());
+      EXPECT_TRUE(swap.Rollback()) << "nothing is left to undo";
+      EXPECT_EQ(ReadFile(JoinPath(root, u"a.txt")), "backed up");
+      EXPECT_EQ(ReadFile(JoinPath(root, u"b.txt")), "backed up");
+      EXPECT_EQ(ReadFile(JoinPath(holding, u"a.txt")), "the day's work");
+      continue;
+    }
+    if (change == std::string_view("moved in, then removed")) {
+      RemoveFile(JoinPath(root, u"a.txt"));
+    } else {
+      ReplaceFile(JoinPath(root, u"b.txt"), "backed up");
+    }
+    EXPECT_FALSE(swap.Commit());
+    EXPECT_TRUE(swap.Rollback());
+    EXPECT_EQ(ReadFile(JoinPath(root, u"a.txt")), "the day's work");
+    EXPECT_EQ(ReadFile(JoinPath(root, u"b.txt")), "the day's work");
+    EXPECT_FALSE(FileExists(JoinPath(holding, u"a.txt")) || FileExists(JoinPath(holding, u"b.txt")));
+  }
+}
+
 // A restore that was killed in the middle of its swap, or whose undo failed, left files set aside
 // that exist nowhere else: the next restore, which the begin marker starts, keeps them and sets
 // aside into a folder of its own.

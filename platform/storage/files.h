@@ -98,8 +98,12 @@ bool RemoveFile(QStringView path);
 
 // A file already named `to` is replaced. Synced, the rename is durable when this returns; cached, it
 // becomes durable with the next synced rename into the same folder, so that a series of renames
-// flushes the folder once, at its last.
+// flushes the folder once, at its last. A folder that cannot be synced raises after the rename: the
+// file is then under `to`, and a caller that is to undo it looks where the file lies.
 void RenameFile(QStringView from, QStringView to, Durability durability = Durability::kSynced);
+
+// Makes a file that was written without a sync, its content and its name, survive a loss of power.
+void SyncFile(QStringView path);
 
 // These two never raise. A folder is not a file.
 bool FileExists(QStringView path);
@@ -222,7 +226,8 @@ bool RemoveUnsharedFile(QStringView path);
 // Renames the file unless it is open anywhere else, as RemoveUnsharedFile removes it: then it
 // raises, and the file stays where it was. A program that began to open it while it was renamed,
 // and waits for it under its old name, has it renamed back and this raises too. False when there
-// was no such file. A link, or anything but a file, is renamed as it is. `to` must not exist.
+// was no such file. A link, or anything but a file, is renamed as it is. `to` must not exist. As with
+// RenameFile, a folder that cannot be synced raises, and the file may then lie under `to`.
 bool MoveUnsharedFile(QStringView from, QStringView to);
 
 // Raises as RemoveUnsharedFile would when the file is open anywhere else, and changes nothing.

@@ -480,6 +480,12 @@ void RenameFile(QStringView from, QStringView to, Durability durability) {
   if (FolderOf(from) != FolderOf(to)) FlushEntry(from);
 }
 
+void SyncFile(QStringView path) {
+  const Descriptor file(Open(path, O_RDONLY));
+  Flush(file, path);
+  FlushEntry(path);
+}
+
 bool FileExists(QStringView path) {
   const auto status = Status(path);
   return status && !S_ISDIR(status->st_mode);

@@ -37,6 +37,8 @@ class TestWindow {
 
   // The window in front of `display` now, 0 when none.
   static uint64_t Active(const QString& display);
+  // The windows that the window manager keeps, from the bottom of the screen's stack to its top.
+  static std::vector<uint64_t> Stacking(const QString& display);
   // Waits until the window manager has made `window` the one in front; false after half a minute.
   static bool AwaitActive(const QString& display, uint64_t window);
   // The caption that the window gives the window manager (_NET_WM_NAME).

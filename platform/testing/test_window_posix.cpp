@@ -184,6 +184,13 @@ uint64_t TestWindow::Active(const QString& display) {
   return active.empty() ? 0 : active.front();
 }
 
+std::vector<uint64_t> TestWindow::Stacking(const QString& display) {
+  const Connection connection(display);
+  const std::vector<uint32_t> windows =
+      Numbers(connection.connection, connection.root, "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW);
+  return {windows.begin(), windows.end()};
+}
+
 bool TestWindow::AwaitActive(const QString& display, uint64_t window) {
   return Within(30s, [&] { return Active(display) == window; });
 }

@@ -3,10 +3,15 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
+#include <QTableView>
 #include <QTimer>
 #include <QTreeWidget>
 #include <cstdio>
+#include <cstring>
 
 #include "driver/automation/fiskora49_members.h"
 #include "driver/dialogs/tests/own_driver_module.h"
@@ -198,6 +203,153 @@ TEST(DriverDialogPlaces, TheWindowsOpenedFromThePropertyFrameAndTheTablesStandIn
   display.StartWindowManager();
   const ProcessResult result =
       RunProcess(ProgramPath(), ChildArguments("PlacesOfTheDriversOtherWindows"), {},
+                 {.environment = {{u"DISPLAY"_s, display.Name()}, {u"QT_QPA_PLATFORM"_s, u"xcb"_s}},
+                  .error_output = ChildStream::kPiped});
+  EXPECT_EQ(result.exit_code, 0) << result.error_output.toStdString();
+}
+
+// The screen as the server shows it, into TILLON_SCREENSHOTS when that names a folder.
+void SaveScreen(const QString& name) {
+  const QString folder = qEnvironmentVariable("TILLON_SCREENSHOTS");
+  if (folder.isEmpty()) return;
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  const std::vector<uint32_t> pixels = TestWindow::ScreenPixels(qEnvironmentVariable("DISPLAY"), screen);
+  QImage image(screen.width(), screen.height(), QImage::Format_RGB32);
+  std::memcpy(image.bits(), pixels.data(), pixels.size() * 4);
+  image.save(folder + u'/' + name + u".png"_s);
+}
+
+// The progress window of a table being read, over the tables dialog from which the table was
+// opened: it stands above that dialog, and a click on its "Отмена" reaches it and stops the read.
+// Failures go to the standard error output, and their count is the answer.
+TILLON_TEST_CHILD(ProgressOverTheTablesDialog) {
+  if (!ui::HasDisplay()) return 100;
+  UseOwnDriverModule();
+  stand::RegisterStand stand({.command_ms = 40});
+  stand.ServePty(7);
+  const IFiskora49 driver = Fiskora_create();
+  driver.Set(fk::ComNumber, 7);
+  driver.Set(fk::Password, 30);
+  const QString display = qEnvironmentVariable("DISPLAY");
+  int failures = 0;
+  bool seen = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    const uint64_t progress = TestWindow::Find(display, u"Прогресс операции"_s);
+    if (seen || !progress) return;
+    seen = true;
+    PlaceOnScreen(u"Прогресс операции"_s);
+    const std::vector<uint64_t> stack = TestWindow::Stacking(display);
+    const auto place = [&](uint64_t window) { return std::ranges::find(stack, window) - stack.begin(); };
+    const uint64_t tables = TestWindow::Find(display, u"Таблицы"_s);
+    if (!tables || place(progress) < place(tables)) {
+      std::fprintf(stderr, "the progress window stands under the tables dialog\n");
+      ++failures;
+    }
+    SaveScreen(u"driver_progress_over_tables"_s);
+    QPushButton* cancel = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (window->objectName() == u"TfmProgress" && window->isVisible())
+        cancel = window->findChild<QPushButton*>();
+    }
+    if (!cancel) return;
+    const QPoint at = cancel->mapToGlobal(cancel->rect().center());
+    const ProcessResult click = RunProcess(
+        u"xdotool"_s, {u"mousemove"_s, QString::number(at.x()), QString::number(at.y()), u"click"_s, u"1"_s});
+    if (click.exit_code != 0) ++failures;
+  });
+  watch.start(0);
+  bool asked = false;
+  ui::DialogDriver user;
+  user.Expect([](ui::Window& tables) {
+    auto& list = tables.Find<QTreeWidget>(u"ListView");
+    list.setCurrentItem(list.topLevelItem(1));
+    tables.Press(u"Открыть...");  // stopped: the question comes next, and no editor opens
+    tables.Widget().close();
+  });
+  user.Expect([&](ui::Window& question) {
+    asked = question.Message().contains(u"Прервать выполнение ?");
+    question.Press(u"Да");
+  });
+  if (driver.Call(fk::ShowTablesDlg) != 0) ++failures;
+  if (!seen) std::fprintf(stderr, "no progress window was seen\n");
+  if (!asked) std::fprintf(stderr, "the click on \"Отмена\" did not reach the progress window\n");
+  return failures + !seen + !asked;
+}
+
+TEST(DriverDialogPlaces, TheProgressWindowStandsOverTheTablesDialogAndItsCancelStopsTheRead) {
+  XDisplay display({}, {}, {1280, 1024});
+  display.StartWindowManager();
+  const ProcessResult result =
+      RunProcess(ProgramPath(), ChildArguments("ProgressOverTheTablesDialog"), {},
+                 {.environment = {{u"DISPLAY"_s, display.Name()}, {u"QT_QPA_PLATFORM"_s, u"xcb"_s}},
+                  .error_output = ChildStream::kPiped});
+  EXPECT_EQ(result.exit_code, 0) << result.error_output.toStdString();
+}
+
+// The table editors on a real screen, the one-row editor looked at, and the grid keeping its cell
+// when the register refuses the value written on leaving it by a click on the next row. Failures go to the
+// standard error output, and their count is the answer.
+TILLON_TEST_CHILD(TableEditorsOnScreen) {
+  if (!ui::HasDisplay()) return 100;
+  UseOwnDriverModule();
+  stand::RegisterStand stand;
+  stand.ServePty(7);
+  const IFiskora49 driver = Fiskora_create();
+  driver.Set(fk::ComNumber, 7);
+  driver.Set(fk::Password, 30);
+  int failures = 0;
+  const auto fail = [&](const char* what) {
+    std::fprintf(stderr, "%s\n", what);
+    ++failures;
+  };
+  ui::DialogDriver user;
+  user.Expect([](ui::Window& tables) {
+    tables.Press(u"Открыть...");  // table 1, of one row
+    auto& list = tables.Find<QTreeWidget>(u"ListView");
+    list.setCurrentItem(list.topLevelItem(1));
+    tables.Press(u"Открыть...");
+    tables.Widget().close();
+  });
+  user.Expect([&](ui::Window& editor) {
+    PlaceOnScreen(editor.Title());
+    SaveScreen(u"driver_table_editor_one_row"_s);
+    editor.Widget().close();
+  });
+  user.Expect([&](ui::Window& editor) {
+    PlaceOnScreen(editor.Title());
+    auto& grid = editor.Find<QTableView>(u"Grid");
+    const QModelIndex first = grid.model()->index(0, 0);
+    grid.setCurrentIndex(first);
+    grid.edit(first);
+    if (auto* typed = qobject_cast<QLineEdit*>(grid.indexWidget(first))) typed->setText(u"100000000"_s);
+    const QPoint below = grid.viewport()->mapToGlobal(grid.visualRect(grid.model()->index(1, 0)).center());
+    RunProcess(u"xdotool"_s,
+               {u"mousemove"_s, QString::number(below.x()), QString::number(below.y()), u"click"_s, u"1"_s});
+    if (!Eventually([&] {
+          QApplication::processEvents();
+          return !grid.indexWidget(first);
+        }))
+      fail("the click did not leave the cell");
+    QApplication::processEvents();
+    if (grid.currentIndex() != first) fail("the focus left the refused cell");
+    SaveScreen(u"driver_table_editor_refused"_s);
+    editor.Widget().close();
+  });
+  user.Expect([&](ui::Window& box) {
+    PlaceOnScreen(box.Title());
+    SaveScreen(u"driver_table_editor_refused_box"_s);
+    box.Press(u"OK");
+  });
+  if (driver.Call(fk::ShowTablesDlg) != 0) ++failures;
+  return failures;
+}
+
+TEST(DriverDialogPlaces, AGridCellLeftByAClickWithARefusedValueKeepsTheFocus) {
+  XDisplay display({}, {}, {1280, 1024});
+  display.StartWindowManager();
+  const ProcessResult result =
+      RunProcess(ProgramPath(), ChildArguments("TableEditorsOnScreen"), {},
                  {.environment = {{u"DISPLAY"_s, display.Name()}, {u"QT_QPA_PLATFORM"_s, u"xcb"_s}},
                   .error_output = ChildStream::kPiped});
   EXPECT_EQ(result.exit_code, 0) << result.error_output.toStdString();

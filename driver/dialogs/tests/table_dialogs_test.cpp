@@ -4,6 +4,7 @@
 #include <QFontInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QScreen>
 #include <QTableView>
@@ -229,6 +230,40 @@ TEST_F(TableDialogs, ACellEditedInTheGridIsWrittenAtOnce) {
   user_.ExpectMessage(u"Неверное значение поля (100000000)");
   ASSERT_EQ(driver_.Call(fk::ShowTablesDlg), 0);
   EXPECT_EQ(Cell(2, 1, 2), u"Старший кассир");
+  EXPECT_EQ(Cell(2, 1, 1), u"1");
+}
+
+// Leaving a cell writes it: a value written lets the focus go where the user went; one refused keeps
+// the focus on the cell, which shows the register's value again.
+TEST_F(TableDialogs, ACellLeftWithARefusedValueKeepsTheFocus) {
+  user_.Expect([](ui::Window& tables) {
+    auto& list = tables.Find<QTreeWidget>(u"ListView");
+    list.setCurrentItem(list.topLevelItem(1));
+    tables.Press(u"Открыть...");
+    tables.Press(u"Закрыть");
+  });
+  user_.Expect([](ui::Window& editor) {
+    auto& grid = editor.Find<QTableView>(u"Grid");
+    const QAbstractItemModel& model = *grid.model();
+    const auto leave_for = [&](const QModelIndex& from, const QString& text, const QModelIndex& to) {
+      grid.setCurrentIndex(from);
+      grid.edit(from);
+      auto* typed = qobject_cast<QLineEdit*>(grid.indexWidget(from));
+      ASSERT_TRUE(typed);
+      typed->setText(text);
+      QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(to).center());
+      QApplication::processEvents();
+    };
+    leave_for(model.index(0, 1), u"Кассир у окна"_s, model.index(1, 1));
+    EXPECT_EQ(grid.currentIndex(), model.index(1, 1));
+    leave_for(model.index(0, 0), u"100000000"_s, model.index(1, 0));  // refused: the box comes next
+    EXPECT_EQ(grid.currentIndex(), model.index(0, 0));
+    EXPECT_EQ(model.index(0, 0).data().toString(), u"1");
+    editor.Widget().close();
+  });
+  user_.ExpectMessage(u"Неверное значение поля (100000000)");
+  ASSERT_EQ(driver_.Call(fk::ShowTablesDlg), 0);
+  EXPECT_EQ(Cell(2, 1, 2), u"Кассир у окна");
   EXPECT_EQ(Cell(2, 1, 1), u"1");
 }
 

@@ -3,6 +3,7 @@
 #include "driver/common/module_files.h"
 #include "driver/plugins/common/plugin_settings.h"
 #include "platform/core/error.h"
+#include "platform/core/scope_guard.h"
 #include "platform/storage/folders.h"
 #include "platform/storage/paths.h"
 
@@ -39,6 +40,12 @@ void TDBReceiptFileParams::SetDefaults(const QString& module_folder) {
 
 void TDBReceiptFileParams::Load(const QString& module_folder) {
   SetDefaults(module_folder);
+  const QString default_db = FilePathDB, default_txt = FilePathTxt;
+  // An emptied folder means the default one, never the working folder of whatever process runs.
+  const ScopeGuard defaults_for_empty([&] {
+    if (FilePathDB.isEmpty()) FilePathDB = default_db;
+    if (FilePathTxt.isEmpty()) FilePathTxt = default_txt;
+  });
   try {
     const std::optional<RegistryKey> key = ReadPluginSettings(kKey);
     if (!key) return;

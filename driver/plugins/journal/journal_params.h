@@ -19,7 +19,7 @@ struct TDBReceiptFileParams {
   // folder when empty (a window in another module names the driver's).
   void SetDefaults(const QString& module_folder = {});
   // The defaults, then the key's values in their order; a failed read is logged and keeps what was
-  // read so far.
+  // read so far. An empty folder is the default one.
   void Load(const QString& module_folder = {});
   // A failure is logged.
   void Save() const;

@@ -12,10 +12,12 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "devices/small/display/command_text.h"
 #include "devices/small/display/result_codes.h"
 #include "devices/small/display/settings_form.h"
+#include "platform/core/error.h"
 #include "platform/core/export.h"
 #include "platform/io/prompts.h"
 #include "platform/ui/application.h"
@@ -41,10 +43,28 @@ QComboBox* Combo(const QStringList& items, QStringView name) {
   return combo;
 }
 
-QSpinBox* Spin(int lowest, int highest) {
+QSpinBox* Spin(int lowest, int highest, QStringView name) {
   auto* spin = new QSpinBox;
   spin->setRange(lowest, highest);
+  spin->setObjectName(name.toString());
   return spin;
+}
+
+// A number outside the field's range (a device made anew holds 0) shows the field's default, so
+// that applying the window unedited stores a display that can show something.
+void ShowNumber(QSpinBox& spin, int value, int fallback) {
+  spin.setValue(value >= spin.minimum() && value <= spin.maximum() ? value : fallback);
+}
+
+// Runs `work`; a failure is shown with its reason, and the caller stays where it is.
+bool Shown(const std::function<void()>& work) {
+  try {
+    work();
+    return true;
+  } catch (const std::exception& error) {
+    ui::ShowError(u"Ошибка", ErrorText(error));
+    return false;
+  }
 }
 
 QPushButton* Button(QStringView text) { return new QPushButton(text.toString()); }
@@ -196,8 +216,8 @@ class SettingsWindow : public QDialog {
 
     model_list_ = Combo(kModels, u"Модель (Протокол)");
     conversion_ = Combo(kConversions, u"Перекодировка");
-    x_size_ = Spin(1, 255);
-    y_size_ = Spin(1, 255);
+    x_size_ = Spin(1, 255, u"Длина строки");
+    y_size_ = Spin(1, 255, u"Количество строк");
     auto* form = new QFormLayout;
     form->addRow(u"Модель (Протокол)"_s, model_list_);
     form->addRow(u"Перекодировка"_s, conversion_);
@@ -288,18 +308,26 @@ class SettingsWindow : public QDialog {
       Fill();
     });
     connect(android_by_ip_, &QCheckBox::toggled, this, [this](bool on) { PaintAddress(on); });
+    // A save that fails is said, and the window stays open with the edit.
     connect(test, &QPushButton::clicked, this, [this] {
-      Apply();
-      model_.Test();
+      Shown([this] {
+        Apply();
+        model_.Test();
+      });
     });
     connect(apply, &QPushButton::clicked, this, [this] {
-      Apply();
-      model_.Save();
+      Shown([this] {
+        Apply();
+        model_.Save();
+      });
     });
     connect(ok, &QPushButton::clicked, this, [this] {
-      Apply();
-      model_.Save();
-      accept();
+      if (Shown([this] {
+            Apply();
+            model_.Save();
+          })) {
+        accept();
+      }
     });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(more, &QPushButton::clicked, this, [this] {
@@ -307,7 +335,7 @@ class SettingsWindow : public QDialog {
       ShowSpeedControls(additional_->KtSet());
     });
     connect(set_speed_, &QPushButton::clicked, this, [this] {
-      model_.SetDisplaySpeed(display_speed_->currentIndex() + 1);
+      Shown([this] { model_.SetDisplaySpeed(display_speed_->currentIndex() + 1); });
       Fill();
     });
 
@@ -345,8 +373,8 @@ class SettingsWindow : public QDialog {
     const DisplayValues v = model_.Current();
     model_list_->setCurrentIndex(v.model);
     conversion_->setCurrentIndex(v.conversion);
-    x_size_->setValue(v.x_size);
-    y_size_->setValue(v.y_size);
+    ShowNumber(*x_size_, v.x_size, 20);
+    ShowNumber(*y_size_, v.y_size, 2);
     port_->setCurrentIndex(v.port - 1);
     speed_->setCurrentIndex(v.speed - 1);
     stop_bits_->setCurrentIndex(v.stop_bits - 1);

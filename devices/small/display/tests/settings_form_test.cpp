@@ -2,9 +2,14 @@
 // this process here, so that the window can be driven: this is the one test of the program that
 // loads the device list in-process.
 #include <QComboBox>
+#include <QDir>
+#include <QSpinBox>
 
 #include "platform/automation/class_registry.h"
 #include "platform/core/code_page.h"
+#include "platform/storage/files.h"
+#include "platform/storage/folders.h"
+#include "platform/storage/paths.h"
 #include "platform/storage/registry.h"
 #include "platform/testing/testing.h"
 #include "platform/ui/testing/dialog_driver.h"
@@ -97,6 +102,57 @@ TEST(GlintelSettings, TheDisplaysSpeedIsSetAndThePortFollows) {
   EXPECT_TRUE(display.Received().contains(Hex("1b fa 05")));
   driver.Set(u"Enable", 1);
   EXPECT_EQ(display.PeerSpeed(), 19200);
+}
+
+// A fresh account's device stores 0 for its size; the window offers the fields' defaults instead.
+TEST(GlintelSettings, AFreshDeviceShowsTheDefaultSizeAndOkStoresIt) {
+  ui::DialogDriver user;
+  user.Expect([](ui::Window& form) {
+    EXPECT_EQ(form.Find<QSpinBox>(u"Длина строки").value(), 20);
+    EXPECT_EQ(form.Find<QSpinBox>(u"Количество строк").value(), 2);
+    form.Screenshot(u"glintel_settings_fresh");
+    form.Press(u"OK");
+  });
+  const Variant driver = CreateObject(u"Glintel.v1_2");
+  EXPECT_EQ(driver.Get(u"XSize"), 0);
+  driver.Call(u"ShowVisual");
+  EXPECT_EQ(driver.Get(u"XSize"), 20);
+  EXPECT_EQ(driver.Get(u"YSize"), 2);
+  const RegistryKey key = *ReadRegistry(RegistryRoot::kCurrentUser, kKey);
+  EXPECT_EQ(key.Find(u"Device0")->Integer(u"XMax"), 20);
+  EXPECT_EQ(key.Find(u"Device0")->Integer(u"YMax"), 2);
+}
+
+// "Применить" and "OK" that cannot store the settings say why and leave the window open with the
+// edit, which a later save stores. A name that a folder holds refuses root as well.
+TEST(GlintelSettings, ASaveThatFailsIsSaidAndTheWindowStaysOpen) {
+  const QString registry = JoinPath(StateFolder(), u"registry/user.txt");
+  ui::DialogDriver user;
+  user.Expect([&](ui::Window& form) {
+    form.Choose(u"Модель (Протокол)", u"Epson");
+    RenameFile(registry, registry + u".kept");
+    MakeFolders(registry);
+    form.Press(u"Применить");  // refused: the box comes next
+    form.Press(u"OK");         // refused as well
+    EXPECT_TRUE(form.Widget().isVisible());
+    EXPECT_EQ(form.Text(u"Модель (Протокол)"), u"Epson");
+    QDir(registry).removeRecursively();
+    RenameFile(registry + u".kept", registry);
+    form.Press(u"OK");
+  });
+  for (int box = 0; box < 2; ++box) {
+    user.Expect([&](ui::Window& message) {
+      EXPECT_THAT(message.Message(), HasText(registry));
+      if (box == 0) message.Screenshot(u"glintel_settings_refused");
+      message.Press(u"OK");
+    });
+  }
+  const Variant driver = CreateObject(u"Glintel.v1_2");
+  driver.Call(u"ShowVisual");
+  EXPECT_EQ(driver.Get(u"ResultCode"), 0);
+  EXPECT_EQ(driver.Get(u"DisplType"), 6);
+  const RegistryKey key = *ReadRegistry(RegistryRoot::kCurrentUser, kKey);
+  EXPECT_EQ(key.Find(u"Device0")->Integer(u"DisplType"), 6);
 }
 
 TEST(GlintelSettings, TheCommandTextTurnsToCharactersAndBack) {

@@ -1,11 +1,15 @@
 // A whole shift rung up on the register stand, journalled as text and as rows.
+#include "driver/common/module_files.h"
 #include "driver/engine/fiscal_printer.h"
 #include "driver/engine/plugin_makers.h"
 #include "driver/plugins/common/plugin_settings.h"
 #include "driver/plugins/journal/receipt_journal.h"
 #include "platform/core/code_page.h"
+#include "platform/core/format.h"
+#include "platform/core/scope_guard.h"
 #include "platform/storage/files.h"
 #include "platform/storage/paths.h"
+#include "platform/testing/kills.h"
 #include "platform/testing/testing.h"
 #include "stands/register/register_stand.h"
 
@@ -43,12 +47,14 @@ class JournalOnStand : public ::testing::Test {
   }
   ~JournalOnStand() override { InstallPluginMakers({}); }
 
-  void Configure(bool text, bool rows, bool auto_width = true, int width = 48) {
+  void Configure(bool text, bool rows, bool auto_width = true, int width = 48,
+                 const QString& db_folder = TestPath(u"journal/db/"_s),
+                 const QString& text_folder = TestPath(u"journal/txt/"_s)) {
     WritePluginSettings(u"DBPlugin", [&](RegistryKey& key) {
       key.SetBool(u"EnabledDB", rows);
-      key.SetText(u"FilePathDB", TestPath(u"journal/db/"_s));
+      key.SetText(u"FilePathDB", db_folder);
       key.SetBool(u"EnabledTxt", text);
-      key.SetText(u"FilePathTxt", TestPath(u"journal/txt/"_s));
+      key.SetText(u"FilePathTxt", text_folder);
       key.SetBool(u"AutoPrintWidth", auto_width);
       key.SetInteger(u"CustomPrintWidth", width);
     });
@@ -149,6 +155,107 @@ TEST_F(JournalOnStand, ACashDocumentStoresItsOwnMomentNotTheLastReceipts) {
     EXPECT_EQ(moment.minute, 4);
   }
   EXPECT_TRUE(found);
+}
+
+// The settings page leaves a folder empty when its edit is cleared.
+TEST_F(JournalOnStand, AnEmptiedFolderIsTheDefaultOneNotTheWorkingFolder) {
+  const QString working = TestPath(u"working"_s);
+  MakeFolders(working);
+  const QString before = QDir::currentPath();
+  QDir::setCurrent(working);
+  const ScopeGuard back([&] { QDir::setCurrent(before); });
+  Configure(true, true, true, 48, {}, {});
+  Shift();
+  EXPECT_THAT(QDir(working).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), testing::IsEmpty());
+  const QStringList texts = QDir(GetModuleDataPath(u"Documents/TXT")).entryList(QDir::Files);
+  ASSERT_EQ(texts.size(), 1);
+  EXPECT_THAT(FromAnsi(ReadFile(JoinPath(GetModuleDataPath(u"Documents/TXT"), texts[0]))).toStdString(),
+              testing::HasSubstr("КАССОВЫЙ ЧЕК/ПРИХОД"));
+  // The driver reads its receipts back from where the journal put them.
+  std::optional<TReceiptDBRec> receipt;
+  for (const TReceiptDBRec& rec : Rows(1)) {
+    if (rec.RecType == 1) receipt = rec;
+  }
+  ASSERT_TRUE(receipt);
+  ASSERT_EQ(printer.FNGetSerial(), 0) << printer.ResultCodeDescription;
+  printer.DocumentNumber = static_cast<int32_t>(receipt->FDNumber);
+  ASSERT_EQ(printer.DBFindDocument(), 0) << printer.ResultCodeDescription;
+  EXPECT_TRUE(printer.StringForPrinting.contains(u"Кофе"));
+}
+
+// The register has printed the document, so the command succeeds; the copy that the disk had no
+// room for is logged with the system's reason, and the files keep whole documents only.
+TEST_F(JournalOnStand, ACopyThatCannotBeWrittenIsLoggedWithItsReason) {
+  SmallDisk disk(1 << 20);
+  if (!OnTheSmallDisk(disk)) return;
+  GlobalLogger().SetFileName(TestPath(u"driver.log"_s));
+  GlobalLogger().SetEnabled(true);
+  const ScopeGuard log_off([] { GlobalLogger().SetEnabled(false); });
+  Configure(true, true, true, 48, disk.Path(u"db/"_s), disk.Path(u"txt/"_s));
+  ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
+  printer.Summ1 = Currency(500);
+  ASSERT_EQ(printer.CashIncome(), 0) << printer.ResultCodeDescription;
+  const QStringList texts = QDir(disk.Path(u"txt"_s)).entryList(QDir::Files);
+  ASSERT_EQ(texts.size(), 1);
+  const QByteArray text = ReadFile(disk.Path(u"txt/"_s + texts[0]));
+  ASSERT_EQ(Rows(0).size() + Rows(1).size(), 1u);
+  disk.Fill(0);
+  for (int line = 0; line < 120; ++line) {  // a free text that the last page of the file cannot take
+    printer.StringForPrinting = Format(u"Свободный текст, строка %.3d", line);
+    ASSERT_EQ(printer.PrintString(), 0) << printer.ResultCodeDescription;
+  }
+  printer.Summ1 = Currency(700);
+  EXPECT_EQ(printer.CashIncome(), 0) << printer.ResultCodeDescription;
+  GlobalLogger().Flush();
+  QStringList errors;  // the log's error lines
+  for (const QString& line : FromAnsi(ReadFile(TestPath(u"driver.log"_s))).split(u"\r\n"_s)) {
+    if (line.contains(u"[ERROR]")) errors << line;
+  }
+  const auto logged = [&](const QString& start, const QString& reason) {
+    return std::ranges::any_of(errors, [&](const QString& line) {
+      return line.contains(start) && line.indexOf(reason) > line.indexOf(start);
+    });
+  };
+  EXPECT_TRUE(
+      logged(u"Error Write Text file "_s + disk.Path(u"txt/"_s), u"На устройстве не осталось места"_s))
+      << errors.join(u'\n').toStdString();
+  EXPECT_TRUE(logged(u"Post receipt error: "_s, u"database or disk is full"_s))
+      << errors.join(u'\n').toStdString();
+  EXPECT_TRUE(ReadFile(disk.Path(u"txt/"_s + texts[0])).startsWith(text));
+  for (const QString& name : QDir(disk.Path(u"txt"_s)).entryList(QDir::Files)) {
+    const QByteArray written = ReadFile(disk.Path(u"txt/"_s + name));
+    EXPECT_FALSE(written.contains(ToAnsi(u"Свободный текст"_s))) << name.toStdString();
+    EXPECT_TRUE(written.isEmpty() || written.endsWith("\r\n\r\n\r\n")) << name.toStdString();
+  }
+  EXPECT_EQ(Rows(0).size() + Rows(1).size(), 1u);
+}
+
+// Each document that the register printed is in the text files and the database, or the log says
+// which copy it lacks; a text file holds whole documents only. Run under injected write, sync and
+// rename faults, this holds at every fault.
+TEST_F(JournalOnStand, EachDocumentIsInBothCopiesOrItsLossIsLogged) {
+  GlobalLogger().SetFileName(TestPath(u"driver.log"_s));
+  GlobalLogger().SetEnabled(true);
+  const ScopeGuard log_off([] { GlobalLogger().SetEnabled(false); });
+  Configure(true, true);
+  ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
+  constexpr int kDocuments = 4;
+  for (int n = 1; n <= kDocuments; ++n) {
+    printer.Summ1 = Currency(100 * n);
+    ASSERT_EQ(printer.CashIncome(), 0) << printer.ResultCodeDescription;
+  }
+  GlobalLogger().Flush();
+  const QString log = FromAnsi(ReadFile(TestPath(u"driver.log"_s)));
+  int texts = 0;
+  for (const QString& name : QDir(TestPath(u"journal/txt"_s)).entryList(QDir::Files)) {
+    const QString text = FromAnsi(ReadFile(TestPath(u"journal/txt/"_s + name)));
+    texts += static_cast<int>(text.count(u"ВНЕСЕНИЕ"));
+    EXPECT_TRUE(text.isEmpty() || text.endsWith(u"\r\n\r\n\r\n")) << name.toStdString();
+  }
+  const int rows =
+      FileExists(journal->GetFileNameDB()) ? static_cast<int>(Rows(0).size() + Rows(1).size()) : 0;
+  EXPECT_EQ(texts + log.count(u"Error Write Text file "), kDocuments);
+  EXPECT_EQ(rows + log.count(u"The receipt is not in ") + log.count(u"Error Write to DB "), kDocuments);
 }
 
 TEST_F(JournalOnStand, BothOutputsOffSendNothingToTheRegister) {
