@@ -251,7 +251,8 @@ UntrustedFileError::~UntrustedFileError() = default;
 
 namespace {
 
-// Refuses what an account other than this one and root owns, or what every account may write.
+// Refuses what an account other than this one and root owns, what every account may write, and
+// what the members of a group other than this account's own and root's may write.
 void RequireOwn(int descriptor, const QString& what) {
   struct stat status;
   if (fstat(descriptor, &status) != 0) Fail(u"чтения свойств файла", what);
@@ -259,6 +260,8 @@ void RequireOwn(int descriptor, const QString& what) {
     throw UntrustedFileError(u"%1 принадлежит другой учётной записи"_s.arg(what));
   if ((status.st_mode & S_IWOTH) != 0)
     throw UntrustedFileError(u"%1 открыт для записи всем учётным записям"_s.arg(what));
+  if ((status.st_mode & S_IWGRP) != 0 && status.st_gid != getegid() && status.st_gid != 0)
+    throw UntrustedFileError(u"%1 открыт для записи группе другой учётной записи"_s.arg(what));
 }
 
 }  // namespace

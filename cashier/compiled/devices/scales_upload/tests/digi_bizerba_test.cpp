@@ -129,6 +129,8 @@ TEST_F(Digi, ALogThatAnotherAccountCouldHaveWrittenIsNotTaken) {
   const auto run = [](const QString& program, const QStringList& arguments) {
     return RunProcess(program, arguments).exit_code;
   };
+  if (RunProcess(u"id"_s, {u"-u"_s}).output.trimmed() != "0")
+    GTEST_SKIP() << "handing a folder or a file to another account takes root";
   struct Case {
     const char* name;
     std::function<void(const QString& folder)> arrange;
@@ -156,6 +158,18 @@ TEST_F(Digi, ALogThatAnotherAccountCouldHaveWrittenIsNotTaken) {
          run(u"chmod"_s, {u"666"_s, folder + u"/sclogo.csv"});
        },
        u"Файл \"%1/sclogo.csv\" открыт для записи всем учётным записям"_s},
+      {"file another group may write",
+       [&](const QString& folder) {
+         run(u"chgrp"_s, {u"4321"_s, folder + u"/sclogo.csv"});
+         run(u"chmod"_s, {u"664"_s, folder + u"/sclogo.csv"});
+       },
+       u"Файл \"%1/sclogo.csv\" открыт для записи группе другой учётной записи"_s},
+      {"folder another group may write",
+       [&](const QString& folder) {
+         run(u"chgrp"_s, {u"4321"_s, folder});
+         run(u"chmod"_s, {u"775"_s, folder});
+       },
+       u"Каталог \"%1\" открыт для записи группе другой учётной записи"_s},
       {"file a link to the till's own log",
        [&](const QString& folder) {
          RenameFile(folder + u"/sclogo.csv", Path(u"own.csv"_s));
@@ -188,6 +202,18 @@ TEST_F(Digi, ALogThatAnotherAccountCouldHaveWrittenIsNotTaken) {
     EXPECT_FALSE(Upload(settings, Data(GoodsTable({{}})))) << row.name;
     EXPECT_EQ(error_, u"Лог-файл весов не принят: " + row.refusal.arg(folder)) << row.name;
   }
+  // The till's own group may write the loader's log: a loader under the till's account with the
+  // usual umask of 002 leaves it so.
+  const QString folder = Path(u"log_own_group"_s);
+  MakeFolders(folder);
+  ReplaceFile(folder + u"/sclogo.csv",
+              ToAnsi((Now() + std::chrono::hours(1)).Format(u"dd.mm.yy,hh:nn:ss") + u",10.1.2.34,0,sm034.txt\r\n"));
+  ASSERT_EQ(run(u"chmod"_s, {u"775"_s, folder}), 0);
+  ASSERT_EQ(run(u"chmod"_s, {u"664"_s, folder + u"/sclogo.csv"}), 0);
+  const Value settings = Settings();
+  settings.Set(u"ПутьКЛогФайлу", folder);
+  error_.clear();
+  EXPECT_TRUE(Upload(settings, Data(GoodsTable({{}})))) << error_.toStdString();
 }
 
 TEST_F(Digi, WithoutALogFolderTheDefaultOneIsUsedAndNamed) {
