@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/core/error.h"
 #include "platform/storage/locks.h"
 
 namespace tillon {
@@ -26,6 +27,20 @@ enum class Durability {
 QByteArray ReadFile(QStringView path);
 // Nothing when there is no such file; any other failure still raises.
 std::optional<QByteArray> TryReadFile(QStringView path);
+
+// A file that another account may have written or replaced, and that is therefore not to be taken
+// for what this account or the system wrote.
+class UntrustedFileError : public Error {
+ public:
+  using Error::Error;
+  ~UntrustedFileError() override;
+};
+
+// As TryReadFile, for a file that no account but this one, root and those they let in may have
+// written: the file is no link, and it and the folder it lies in belong to one of the two and are
+// open to the writes neither of every account nor of a group but this account's own and root's. Raises UntrustedFileError, saying which does not hold,
+// otherwise. What is checked is what is read: the folder and the file are opened once.
+std::optional<QByteArray> TryReadOwnFile(QStringView path);
 
 // Creates or replaces the file. Readers and crashes see the old content or the new, never a part,
 // and the new is on the disk on return. A symbolic link is followed when it belongs to this account

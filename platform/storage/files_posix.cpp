@@ -275,6 +275,49 @@ std::optional<QByteArray> TryReadFile(QStringView path) {
   Fail(u"открытия файла", path);
 }
 
+UntrustedFileError::~UntrustedFileError() = default;
+
+namespace {
+
+// Refuses what an account other than this one and root owns, what every account may write, and
+// what the members of a group other than this account's own and root's may write.
+void RequireOwn(int descriptor, const QString& what) {
+  struct stat status;
+  if (fstat(descriptor, &status) != 0) Fail(u"чтения свойств файла", what);
+  if (status.st_uid != geteuid() && status.st_uid != 0)
+    throw UntrustedFileError(u"%1 принадлежит другой учётной записи"_s.arg(what));
+  if ((status.st_mode & S_IWOTH) != 0)
+    throw UntrustedFileError(u"%1 открыт для записи всем учётным записям"_s.arg(what));
+  if ((status.st_mode & S_IWGRP) != 0 && status.st_gid != getegid() && status.st_gid != 0)
+    throw UntrustedFileError(u"%1 открыт для записи группе другой учётной записи"_s.arg(what));
+}
+
+}  // namespace
+
+std::optional<QByteArray> TryReadOwnFile(QStringView path) {
+  const QString native = NativePath(path);
+  const QString folder = FolderOf(native).isEmpty() ? u"."_s : FolderOf(native);
+  const Descriptor directory(TryOpen(folder, O_RDONLY | O_DIRECTORY));
+  if (directory < 0) {
+    if (IsMissing(errno)) return std::nullopt;
+    Fail(u"открытия папки", folder);
+  }
+  RequireOwn(directory, u"Каталог \"%1\""_s.arg(folder));
+  const QByteArray name = SystemPath(FileNameOf(native));
+  const Descriptor file(Uninterrupted(
+      [&] { return openat(directory, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); }));
+  if (file < 0) {
+    if (IsMissing(errno)) return std::nullopt;
+    if (errno == ELOOP) throw UntrustedFileError(u"Файл \"%1\" является ссылкой"_s.arg(native));
+    Fail(u"открытия файла", native);
+  }
+  struct stat status;
+  if (fstat(file, &status) != 0) Fail(u"чтения свойств файла", native);
+  if (!S_ISREG(status.st_mode)) throw UntrustedFileError(u"\"%1\" не является файлом"_s.arg(native));
+  RequireOwn(file, u"Файл \"%1\""_s.arg(native));
+  return ReadAll(file, native);
+}
+
 namespace {
 
 // Returns the published file's descriptor. A `mode` given is the new file's, whatever the old one's.
