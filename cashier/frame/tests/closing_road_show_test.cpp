@@ -219,14 +219,16 @@ TEST_F(DrivenRoad, ACardPartFailsWhileThePaymentManagerDoesNotLoad) {
   const QString till = MakeTill("1-T1;2-T1;");
   const QByteArray pay_types = ReadFile(till + u"/Tendora.ini"_s);
   RemoveFile(till + u"/Tendora.ini"_s);
-  const Json refused = host_.Send({{"on", "stand"}, {"call", "PaymentManager"}, {"args", {till.toStdString()}}});
+  const Json refused =
+      host_.Send({{"on", "stand"}, {"call", "PaymentManager"}, {"args", {till.toStdString()}}});
   EXPECT_NE(refused["ok"], true) << refused.dump();
   EXPECT_THAT(refused.dump(), HasSubstr("Не найден файл Tendora.ini"));
   CardPayKind();
   Sell("Хлеб", Currency(100));
   Sell("Молоко", Currency(89));
   EXPECT_EQ(Close(Currency(100), Currency(100), Currency(11)).value("value", Json()), false);
-  EXPECT_THAT(Messages(), HasSubstr("ОтказБанка: 100 Менеджер оплат не инициализирован: Не найден файл Tendora.ini"));
+  EXPECT_THAT(Messages(),
+              HasSubstr("ОтказБанка: 100 Менеджер оплат не инициализирован: Не найден файл Tendora.ini"));
   EXPECT_THAT(Messages(), testing::Not(HasSubstr("Оплата: банк")));
   EXPECT_THAT(Receipts(), testing::IsEmpty()) << Tape();
   EXPECT_THAT(Tape(), testing::Not(HasSubstr("ТИП ОПЛАТЫ 2")));

@@ -51,9 +51,9 @@ QString Dump(const TPayStructure7& r) {
   return Format(
       u"Amount=%d  CardNumber=%s KKMNumber=%d CheckNumber=%d AuthCode=%s RRN=%s Error=%d  ErrorMsg=%s "
       u"StringForPrint=%s  DisplayMessage=%s MustCommit=%d ",
-      r.Amount, FromAnsi(payments::MaskedCardData(QByteArrayView(r.CardNumber ? r.CardNumber : ""))), r.KKMNumber, r.CheckNumber,
-      Text(r.AuthCode), Text(r.RRN), r.Error, Text(r.ErrorMsg), Text(r.StringFoPrint), Text(r.DisplayMessage),
-      r.MustCommit);
+      r.Amount, FromAnsi(payments::MaskedCardData(QByteArrayView(r.CardNumber ? r.CardNumber : ""))),
+      r.KKMNumber, r.CheckNumber, Text(r.AuthCode), Text(r.RRN), r.Error, Text(r.ErrorMsg),
+      Text(r.StringFoPrint), Text(r.DisplayMessage), r.MustCommit);
 }
 
 // Points the record's text at the buffer when the text is not empty.

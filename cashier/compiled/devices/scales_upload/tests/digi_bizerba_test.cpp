@@ -206,8 +206,8 @@ TEST_F(Digi, ALogThatAnotherAccountCouldHaveWrittenIsNotTaken) {
   // usual umask of 002 leaves it so.
   const QString folder = Path(u"log_own_group"_s);
   MakeFolders(folder);
-  ReplaceFile(folder + u"/sclogo.csv",
-              ToAnsi((Now() + std::chrono::hours(1)).Format(u"dd.mm.yy,hh:nn:ss") + u",10.1.2.34,0,sm034.txt\r\n"));
+  ReplaceFile(folder + u"/sclogo.csv", ToAnsi((Now() + std::chrono::hours(1)).Format(u"dd.mm.yy,hh:nn:ss") +
+                                              u",10.1.2.34,0,sm034.txt\r\n"));
   ASSERT_EQ(run(u"chmod"_s, {u"775"_s, folder}), 0);
   ASSERT_EQ(run(u"chmod"_s, {u"664"_s, folder + u"/sclogo.csv"}), 0);
   const Value settings = Settings();
