@@ -14,8 +14,11 @@ namespace {
 
 using testing::ElementsAre;
 
+// The shop takes cards on a standalone terminal, so that a card payment of the check is reversed
+// without a payment manager.
 const char kShop[] = R"({
   "metadata": {"name": "Касса", "version": "5.1.7.19"},
+  "standalone_terminal": true,
   "settings": {"КаталогВнешнихКомпонент": "/addins/", "работаснесколькимиккм": false, "номерчека": 7,
                "префиксштрихкодачека": " ", "номерпос": 3, "печататьчекиоплатыуслугвоткрытомчеке": true,
                "режимобучения": false, "использоватьобщиепараметрыккм": false,
