@@ -161,8 +161,8 @@ TfmProgress::TfmProgress(QWidget* parent)
   buttons->addWidget(cancel);
   buttons->addStretch();
   layout->addLayout(buttons);
-  // A dialog border: the window keeps its designed size.
-  setFixedSize(DesignedClient(*this, {233, 111}));
+  // A dialog border: the window keeps its designed size, or the width that shows its caption whole.
+  setFixedSize(DesignedClient(*this, {233, 111}).expandedTo({ui::CaptionWidth(*this), 0}));
   cancel->setFocus();
 }
 

@@ -62,6 +62,11 @@ class TestWindow {
   // The pixels of `area` of the screen as the server shows them now, whatever window they belong
   // to: 0xRRGGBB, a row after another. Raises Error when the server gives none.
   static std::vector<uint32_t> ScreenPixels(const QString& display, const QRect& area);
+  // The pixels of the caption's letters on the title bar that the window manager drew above the
+  // window of that caption, once it stays in place: those as bright as white, the letters on an
+  // active window's bar (its buttons are the same on every window). Two windows of one caption show
+  // it whole alike; -1 when there is no such window or bar.
+  static int CaptionPixels(const QString& display, const QString& caption);
 
  private:
   friend class TwoStepFrame;

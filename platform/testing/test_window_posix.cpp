@@ -281,6 +281,19 @@ QRect TestWindow::PlaceOnScreen(const QString& display, const QString& caption) 
   return place;
 }
 
+int TestWindow::CaptionPixels(const QString& display, const QString& caption) {
+  const QRect frame = PlaceOnScreen(display, caption);
+  const std::vector<uint32_t> extents =
+      PropertyNumbers(display, Find(display, caption), "_NET_FRAME_EXTENTS");
+  if (frame.isEmpty() || extents.size() < 4 || extents[2] == 0) return -1;
+  int bright = 0;
+  for (const uint32_t pixel :
+       ScreenPixels(display, QRect(frame.topLeft(), QSize(frame.width(), extents[2])))) {
+    if ((pixel & 0xf0f0f0) == 0xf0f0f0) ++bright;
+  }
+  return bright;
+}
+
 TwoStepFrame::TwoStepFrame(const QString& display, uint64_t window)
     : connection_(std::make_unique<TestWindow::Connection>(display)), window_(window) {
   xcb_connection_t* c = connection_->connection;

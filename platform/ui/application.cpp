@@ -158,6 +158,13 @@ QSize DialogUnitsToPixels(QSize units, const QFont& font) {
   return {(units.width() * across + 2) / 4, (units.height() * down + 4) / 8};
 }
 
+int CaptionWidth(const QWidget& window) {
+  QFont bold = window.font();
+  bold.setBold(true);
+  const QFontMetrics metrics(bold);
+  return metrics.horizontalAdvance(window.windowTitle()) + 8 * metrics.height();
+}
+
 void SetBlankCaption(QWidget& window) { window.setWindowTitle(u" "_s); }
 
 bool ShowingErrors(const std::function<void()>& action) {

@@ -32,6 +32,11 @@ void CentreOnScreen(QWidget& window);
 // mean letter width across and an eighth of its height down.
 QSize DialogUnitsToPixels(QSize units, const QFont& font);
 
+// The width that a window manager's title bar needs to show the caption of `window` whole: the
+// caption in the bar's letters, taken to be the window's own in bold (no smaller than a window
+// manager's usual), with the room of eight lines' height for the bar's icon, buttons and margins.
+int CaptionWidth(const QWidget& window);
+
 // What a dialog says of input it refuses, shown in a box titled "Ошибка" with `icon`.
 class RefusedInput : public Error {
  public:

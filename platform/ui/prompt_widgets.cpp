@@ -28,17 +28,11 @@ QFileDialog::FileMode FileModeOf(PathKind kind) {
   return kind == PathKind::kFileToOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile;
 }
 
-// A window manager cuts a caption that its title bar has no room for. The box is as wide as its
-// caption in the bar's letters, taken to be the box's own in bold (no smaller than a window manager's
-// usual), with the room of six lines' height for the bar's icon, buttons and margins.
+// A window manager cuts a caption that its title bar has no room for.
 void MakeRoomForCaption(QMessageBox& box) {
-  QFont bold = box.font();
-  bold.setBold(true);
-  const QFontMetrics metrics(bold);
-  const int width = metrics.horizontalAdvance(box.windowTitle()) + 6 * metrics.height();
   if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
-    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
-                  grid->columnCount());
+    grid->addItem(new QSpacerItem(CaptionWidth(box), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
   }
 }
 

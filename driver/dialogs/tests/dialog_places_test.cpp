@@ -220,7 +220,8 @@ void SaveScreen(const QString& name) {
 }
 
 // The progress window of a table being read, over the tables dialog from which the table was
-// opened: it stands above that dialog, and a click on its "Отмена" reaches it and stops the read.
+// opened: it stands above that dialog with its caption whole, and a click on its "Отмена" reaches it
+// and stops the read.
 // Failures go to the standard error output, and their count is the answer.
 TILLON_TEST_CHILD(ProgressOverTheTablesDialog) {
   if (!ui::HasDisplay()) return 100;
@@ -232,13 +233,28 @@ TILLON_TEST_CHILD(ProgressOverTheTablesDialog) {
   driver.Set(fk::Password, 30);
   const QString display = qEnvironmentVariable("DISPLAY");
   int failures = 0;
+  // The caption's letters on the bar of a wide window of that caption, which shows it whole.
+  int whole = 0;
+  {
+    QDialog wide;
+    wide.setWindowTitle(u"Прогресс операции"_s);
+    wide.resize(800, 100);
+    wide.show();
+    wide.activateWindow();
+    TestWindow::AwaitActive(display, wide.winId());
+    whole = TestWindow::CaptionPixels(display, u"Прогресс операции"_s);
+  }
   bool seen = false;
   QTimer watch;
   QObject::connect(&watch, &QTimer::timeout, [&] {
     const uint64_t progress = TestWindow::Find(display, u"Прогресс операции"_s);
     if (seen || !progress) return;
     seen = true;
-    PlaceOnScreen(u"Прогресс операции"_s);
+    if (const int shown = TestWindow::CaptionPixels(display, u"Прогресс операции"_s);
+        whole <= 0 || shown != whole) {
+      std::fprintf(stderr, "the progress window's caption shows %d bright pixels, %d whole\n", shown, whole);
+      ++failures;
+    }
     const std::vector<uint64_t> stack = TestWindow::Stacking(display);
     const auto place = [&](uint64_t window) { return std::ranges::find(stack, window) - stack.begin(); };
     const uint64_t tables = TestWindow::Find(display, u"Таблицы"_s);

@@ -299,7 +299,8 @@ TEST_F(TableDialogs, ATableIsReadBehindTheProgressWindow) {
   ASSERT_EQ(driver_.Call(fk::ShowTablesDlg), 0);
   ASSERT_TRUE(size.isValid()) << "no progress window was seen";
   EXPECT_EQ(title, u"Прогресс операции");
-  EXPECT_EQ(size, QSize(233, 111));
+  EXPECT_EQ(size.height(), 111);
+  EXPECT_GE(size.width(), 233) << "the designed width, or what the caption needs on a title bar";
   EXPECT_EQ(smallest, largest) << "a dialog border";
   EXPECT_LE((centre - screen_centre).manhattanLength(), 2);
   EXPECT_GT(maximum, 0);

@@ -47,23 +47,6 @@ TEST(Captions, ABlankCaptionShowsNothingWhereAnEmptyOneShowsTheProgramsName) {
   EXPECT_EQ(result.exit_code, 0) << result.error_output.toStdString();
 }
 
-// The pixels of the caption's letters on the title bar that the window manager drew above the box of
-// that caption: those as bright as white, the letters on an active window's bar (its buttons are the
-// same on every box).
-int CaptionPixels(const QString& caption) {
-  const QString display = qEnvironmentVariable("DISPLAY");
-  const QRect frame = TestWindow::PlaceOnScreen(display, caption);
-  const std::vector<uint32_t> extents =
-      TestWindow::PropertyNumbers(display, TestWindow::Find(display, caption), "_NET_FRAME_EXTENTS");
-  if (frame.isEmpty() || extents.size() < 4 || extents[2] == 0) return -1;
-  int bright = 0;
-  for (const uint32_t pixel :
-       TestWindow::ScreenPixels(display, QRect(frame.topLeft(), QSize(frame.width(), extents[2])))) {
-    if ((pixel & 0xf0f0f0) == 0xf0f0f0) ++bright;
-  }
-  return bright;
-}
-
 // Message boxes of short texts under captions that a narrow box would cut, each against a box of
 // the same caption and a long text: the window manager draws the same letters on both. Failures go
 // to the standard error output, and their count is the answer.
@@ -77,7 +60,7 @@ TILLON_TEST_CHILD(MessageBoxCaptionsShownWhole) {
     DialogDriver user;
     for (int& seen : pixels) {
       user.Expect([&seen, caption](Window& box) {
-        seen = CaptionPixels(caption);
+        seen = TestWindow::CaptionPixels(qEnvironmentVariable("DISPLAY"), caption);
         box.Press(u"OK");
       });
     }
