@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QScreen>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -28,7 +29,10 @@ struct Module {
 };
 
 // Where the window stands on the screen, as the server holds it, from the start until the end of
-// this, looked at every 10 ms from a thread of its own while the module blocks the window's.
+// this, looked at every 10 ms from a thread of its own while the module blocks the window's. A window
+// that grows is resized and moved by two requests, which the window manager carries out one after
+// the other: only a place that stood for a tenth of a second, or where the window was last seen,
+// is one that the cashier sees.
 class PlaceWatch {
  public:
   explicit PlaceWatch(uint64_t window)
@@ -36,7 +40,12 @@ class PlaceWatch {
           while (!stop.stop_requested()) {
             if (const QRect place = TestWindow::FrameGeometry(display, window); !place.isEmpty()) {
               const std::lock_guard lock(mutex_);
-              last_of_size_[{place.width(), place.height()}] = place;
+              const auto now = std::chrono::steady_clock::now();
+              if (place != current_) {
+                if (!current_.isEmpty() && now - since_ >= kStanding) Keep(current_);
+                current_ = place;
+                since_ = now;
+              }
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
           }
@@ -47,6 +56,7 @@ class PlaceWatch {
   QStringList Faults(const QRect& screen) {
     thread_.request_stop();
     thread_.join();
+    if (!current_.isEmpty()) Keep(current_);
     QStringList faults;
     for (const auto& [size, place] : last_of_size_) {
       const QPoint off = place.center() - screen.center();
@@ -58,7 +68,13 @@ class PlaceWatch {
   }
 
  private:
+  static constexpr std::chrono::milliseconds kStanding{100};
+
+  void Keep(const QRect& place) { last_of_size_[{place.width(), place.height()}] = place; }
+
   std::mutex mutex_;
+  QRect current_;
+  std::chrono::steady_clock::time_point since_;
   std::map<std::pair<int, int>, QRect> last_of_size_;
   std::jthread thread_;
 };
