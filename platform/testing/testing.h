@@ -53,6 +53,10 @@ QStringList ChildArguments(const char* name);
 // The answer of the child named by `--tillon-child=NAME` among `arguments`, if one is.
 std::optional<int> RunChild(int argc, char** argv);
 
+// What strace needs to start a child of the test program: LeakSanitizer cannot look at a process
+// that strace follows and fails its exit, so a sanitized child under strace checks no leaks.
+QStringList StraceChildOptions();
+
 // Whether the running test is the only one that its process runs. A test of what only a process's
 // first use sees (such as a log that holds its first lines back) asks first: when other tests share
 // the process, the test runs again alone in a copy of the test program, its outcome is this test's,
