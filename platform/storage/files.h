@@ -38,8 +38,9 @@ class UntrustedFileError : public Error {
 
 // As TryReadFile, for a file that no account but this one, root and those they let in may have
 // written: the file is no link, and it and the folder it lies in belong to one of the two and are
-// open to the writes neither of every account nor of a group but this account's own and root's. Raises UntrustedFileError, saying which does not hold,
-// otherwise. What is checked is what is read: the folder and the file are opened once.
+// open to the writes neither of every account nor of a group but this account's own and root's. Raises
+// UntrustedFileError, saying which does not hold, otherwise. What is checked is what is read: the folder and
+// the file are opened once.
 std::optional<QByteArray> TryReadOwnFile(QStringView path);
 
 // Creates or replaces the file. Readers and crashes see the old content or the new, never a part,
@@ -228,7 +229,7 @@ class AppendFile {
 class UnsharedFile {
  public:
   enum class Use {
-    kRead,   // an existing file, from its start
+    kRead,   // an existing file, from its start; never through a link
     kWrite,  // created when missing, else emptied once it is held; never through a link
   };
   // Raises when the file is open elsewhere, or cannot be kept from others.
