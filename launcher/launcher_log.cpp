@@ -1,7 +1,8 @@
 #include "launcher/launcher_log.h"
 
+#include <spdlog/details/file_helper.h>
+#include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/null_sink.h>
-#include <spdlog/sinks/rotating_file_sink.h>
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/code_page.h"
+#include "platform/storage/files.h"
 
 namespace tillon::posgate {
 
@@ -31,6 +33,56 @@ LauncherLogState& State() {
   static LauncherLogState* state = new LauncherLogState;  // outlives the channels of static objects
   return *state;
 }
+
+// The log's file and its rotation as spdlog's rotating sink names them ("posgate.log", then
+// "posgate.1.log" to "posgate.<kept>.log"), written through the platform's appender: the log lies in
+// the database folder, which the cashier's account may write, and a link that it put there must
+// not have the launcher, which may run as root, append its lines to the file that the link names.
+class LogFileSink : public spdlog::sinks::base_sink<std::mutex> {
+ public:
+  LogFileSink(const QString& path, size_t most_bytes, size_t kept)
+      : path_(path), most_bytes_(most_bytes), kept_(kept), file_(std::make_unique<AppendFile>(path)) {
+    size_ = static_cast<size_t>(file_->Size());
+  }
+
+ protected:
+  void sink_it_(const spdlog::details::log_msg& message) override {
+    spdlog::memory_buf_t line;
+    formatter_->format(message, line);
+    if (size_ > 0 && size_ + line.size() > most_bytes_) Rotate();
+    file_->Write(QByteArrayView(line.data(), static_cast<qsizetype>(line.size())));
+    size_ += line.size();
+  }
+  void flush_() override {}
+
+ private:
+  QString Numbered(size_t number) const {
+    if (number == 0) return path_;
+    const auto [stem, extension] =
+        spdlog::details::file_helper::split_by_extension(QFile::encodeName(path_).toStdString());
+    return QFile::decodeName(QByteArray::fromStdString(stem + '.' + std::to_string(number) + extension));
+  }
+
+  // The oldest goes, each other moves one up, and the log begins afresh. Renames follow no link.
+  void Rotate() {
+    file_.reset();
+    for (size_t number = kept_; number > 0; --number) {
+      try {
+        if (FileExists(Numbered(number - 1)) || QFileInfo(Numbered(number - 1)).isSymLink())
+          RenameFile(Numbered(number - 1), Numbered(number), Durability::kCached);
+      } catch (const std::exception&) {
+        // A name that cannot be moved keeps the lines it holds; the log goes on.
+      }
+    }
+    file_ = std::make_unique<AppendFile>(path_);
+    size_ = static_cast<size_t>(file_->Size());
+  }
+
+  const QString path_;
+  const size_t most_bytes_, kept_;
+  std::unique_ptr<AppendFile> file_;
+  size_t size_ = 0;
+};
 
 Logger NullLogger() {
   auto logger = std::make_shared<spdlog::logger>("null", std::make_shared<spdlog::sinks::null_sink_mt>());
@@ -55,8 +107,7 @@ Logger GetLauncherLogger(const QString& name) {
     if (state.sinks.empty()) {
       // As the system's file functions, the log makes no folder of its own.
       if (!QFileInfo(state.path).dir().exists()) return NullLogger();
-      state.sinks.push_back(std::make_shared<spdlog::sinks::rotating_file_sink_mt>(
-          QFile::encodeName(state.path).toStdString(), kLogFileBytes, kLogFiles));
+      state.sinks.push_back(std::make_shared<LogFileSink>(state.path, kLogFileBytes, kLogFiles));
     }
     auto logger =
         std::make_shared<spdlog::logger>(name.toStdString(), state.sinks.begin(), state.sinks.end());

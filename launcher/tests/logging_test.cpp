@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
+#include <QFileInfo>
 
 #include "launcher/launcher_log.h"
 #include "platform/core/code_page.h"
@@ -54,6 +56,34 @@ TEST_F(LauncherLog, FileRollsOverPastFiveMebibytesKeepingThree) {
   EXPECT_EQ(files,
             QStringList({u"posgate.1.log"_s, u"posgate.2.log"_s, u"posgate.3.log"_s, u"posgate.log"_s}));
   EXPECT_LE(FileSize(TestPath(u"logs/posgate.1.log"_s)), 5 * 1024 * 1024);
+}
+
+// The log lies in the database folder, which the cashier's account may write: a link that it put at
+// the log's name, or at a rolled-over one's, never has the launcher write into the file it names.
+TEST_F(LauncherLog, ALinkThatAnotherAccountPutAtTheLogsNameIsNotWrittenThrough) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can plant a link of another account";
+  const QString victim = TestPath(u"launchers-own"_s);
+  ReplaceFile(victim, "kept", FileAccess::kOwnerOnly);
+  MakeFolders(TestPath(u"db"_s));
+  for (const QString& name : {u"posgate.log"_s, u"posgate.1.log"_s}) {
+    const QString planted = TestPath(u"db/"_s + name);
+    ASSERT_TRUE(QFile::link(victim, planted));
+    ASSERT_EQ(lchown(planted.toUtf8().constData(), 4242, 4242), 0);
+  }
+  SetLauncherLogPath(TestPath(u"db/posgate.log"_s));
+  LogInfo(GetLauncherLogger(u"Main"_s), u"to the cashier's link");
+  EXPECT_EQ(ReadFile(victim), "kept");
+
+  // A rolled-over log moves the link itself aside; the new one is a file of the launcher's own.
+  RemoveFile(TestPath(u"db/posgate.log"_s));
+  SetLauncherLogPath(TestPath(u"db/posgate.log"_s));
+  const Logger main = GetLauncherLogger(u"Main"_s);
+  const QString line(1000, u'x');
+  for (int i = 0; i < 5300; ++i) LogInfo(main, line);
+  EXPECT_EQ(ReadFile(victim), "kept");
+  EXPECT_FALSE(QFileInfo(TestPath(u"db/posgate.log"_s)).isSymLink());
+  EXPECT_GT(FileSize(TestPath(u"db/posgate.log"_s)), 0);
+  EXPECT_GT(FileSize(TestPath(u"db/posgate.1.log"_s)), 5 * 1024 * 1024 - 2000);
 }
 
 }  // namespace

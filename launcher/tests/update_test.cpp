@@ -452,6 +452,30 @@ TEST_F(BackupKindTest, DatabaseThatAnotherProgramHoldsOpenIsNotArchivedAndTheUpd
   EXPECT_TRUE(ReadFile(TestPath(u"restored/db/1Cv8.1CD"_s)) == database);
 }
 
+// The database folder is the cashier's to write, and a link there may name any file of the launcher's
+// account: its archive is never packed through it, since a restore would unpack that file into the
+// folder, open to every account. No backup is made and the script does not run while the link is
+// there; once it is gone, the update goes ahead.
+TEST_F(BackupKindTest, ALinkInTheDatabaseFolderIsNeverPackedThrough) {
+  MakeFolders(Db(u"ExtFiles/SelfUpdate"_s));
+  ReplaceFile(Db(u"other.txt"_s), "kept");
+  MakePackage(Db(u"ExtFiles/SelfUpdate"_s), "touch {db}/other.txt ran\r\n");
+  ReplaceFile(TestPath(u"launchers-own.key"_s), "the launcher's secret", FileAccess::kOwnerOnly);
+  ASSERT_TRUE(QFile::link(TestPath(u"launchers-own.key"_s), Db(u"planted"_s)));
+  Run({u"-d"_s});
+  EXPECT_EQ(ReadFile(Db(u"other.txt"_s)), "kept");
+  EXPECT_TRUE(FileExists(Db(u"ExtFiles/SelfUpdate/start.sem"_s)));
+  EXPECT_FALSE(FileExists(TestPath(u"bck/BackupForUpdate/BackupForUpdate.zip"_s)));
+  const std::string log = FromAnsi(ReadFile(Db(u"posgate.log"_s))).toStdString();
+  EXPECT_THAT(log, HasSubstr("planted\": "));
+  EXPECT_THAT(log, HasSubstr("Self update: can't create backup"));
+
+  RemoveFile(Db(u"planted"_s));
+  Run();
+  EXPECT_EQ(ReadFile(Db(u"other.txt"_s)), "ran");
+  EXPECT_TRUE(FileExists(TestPath(u"bck/BackupForUpdate/BackupForUpdate.zip"_s)));
+}
+
 // A restore meets a database that a client holds open, for reading or for writing: it leaves the
 // client's file as it is and in its place, says that it failed, and restores at the next start at
 // which nobody holds it. Of an archive and of a copy alike.

@@ -229,7 +229,7 @@ class AppendFile {
 class UnsharedFile {
  public:
   enum class Use {
-    kRead,   // an existing file, from its start
+    kRead,   // an existing file, from its start; never through a link
     kWrite,  // created when missing, else emptied once it is held; never through a link
   };
   // Raises when the file is open elsewhere, or cannot be kept from others.

@@ -742,7 +742,7 @@ int OpenUnshared(QStringView path, int flags, QStringView what) {
 UnsharedFile::UnsharedFile(QStringView path, Use use)
     : path_(NativePath(path)),
       descriptor_(use == Use::kRead
-                      ? OpenUnshared(path, O_RDONLY, u"открытия файла")
+                      ? OpenUnshared(path, O_RDONLY | O_NOFOLLOW, u"открытия файла")
                       : OpenUnshared(path, O_WRONLY | O_CREAT | O_NOFOLLOW, u"создания файла")) {
   ScopeGuard close_on_failure([&] { close(descriptor_); });
   TakeWriteLease(descriptor_, path_, use == Use::kRead ? u"открытия файла" : u"создания файла");

@@ -44,7 +44,10 @@ QString AndroidTarget() {
 
 QString AndroidExchangeFile() {
   QString folder = qEnvironmentVariable("TEMP");
-  if (folder.size() < 4) folder = TempFolder();
+  // adb reads the file by its name after it is written: in a folder where another account may
+  // rename or remove our files (one open to all without the sticky bit, or another's), that account
+  // could put its own text there, or a link to a file of ours, for adb to push to the tablet.
+  if (folder.size() < 4 || FolderOthersCanChange(folder)) folder = TempFolder();
   return JoinPath(folder, u"DisplAndroid.tmp");
 }
 

@@ -18,7 +18,8 @@ inline constexpr char16_t kAndroidPackage[] = u"org.tillon.customerdisplay";
 void SetAndroidTarget(QStringView target);
 QString AndroidTarget();
 
-// The exchange file "DisplAndroid.tmp" in the folder of TEMP, else beside the host program.
+// The exchange file "DisplAndroid.tmp" in the folder of TEMP, else, and when another account could
+// replace it there before adb reads it, in Tillon's temporary folder.
 QString AndroidExchangeFile();
 
 // Writes `text` to the exchange file as UTF-8 and pushes it with "adb push", waiting for the push

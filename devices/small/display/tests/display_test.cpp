@@ -376,6 +376,39 @@ TEST_F(Glintel, AnAndroidPushNeverWritesThroughALinkThatAnotherAccountPlanted) {
   EXPECT_FALSE(TryReadFile(log).value_or("").contains("push"));
 }
 
+// In a TEMP where every account may rename or remove the till's files, another could swap the
+// exchange file between its write and adb's read: the file is written and pushed from Tillon's own
+// temporary folder instead.
+TEST_F(Glintel, AnAndroidPushGoesFromTillonsOwnFolderWhenOthersCouldSwapTheFileInTemp) {
+  const QString bin = TestPath(u"bin"_s);
+  MakeFolders(bin);
+  const QString log = TestPath(u"adb.log"_s);
+  ReplaceFile(bin + u"/adb",
+              ("#!/bin/sh\n[ \"$1\" = push ] && echo \"$2\" >> '" + log + u"'\nexit 0\n").toUtf8());
+  QFile(bin + u"/adb").setPermissions(QFile::ExeOwner | QFile::ReadOwner);
+  const QString temp = TestPath(u"shared"_s);
+  MakeFolders(temp);
+  auto values = Serial(0);
+  values[u"DeviceConnectionType"_s] = 2;
+  SaveDevice(0, values);
+  for (const mode_t mode : {01777, 0777, 0775}) {
+    ASSERT_EQ(chmod(temp.toUtf8().constData(), mode), 0);
+    RemoveFile(log);
+    TillHost host(
+        {}, {.environment = {{u"PATH"_s, bin + u':' + qEnvironmentVariable("PATH")}, {u"TEMP"_s, temp}}});
+    host.New("Glintel.v1_2", "d");
+    EXPECT_EQ(host.Call("d", "EnterStr", {20, "Цена"}), 0);
+    const QString pushed = QString::fromUtf8(ReadFile(log)).trimmed();
+    const QString expected = (mode == 01777 ? temp : TestPath(u"temp"_s)) + u"/DisplAndroid.tmp";
+    EXPECT_EQ(pushed, expected) << std::oct << mode;
+    EXPECT_EQ(QString::fromUtf8(ReadFile(pushed)), u"Цена"_s.leftJustified(50));
+    if (mode != 01777) {
+      EXPECT_FALSE(FileExists(temp + u"/DisplAndroid.tmp")) << std::oct << mode;
+    }
+    RemoveFile(temp + u"/DisplAndroid.tmp");
+  }
+}
+
 TEST_F(Glintel, ADeviceAddedBesideTheLastKeysComesBackWithTheList) {
   // Fifty devices under the keys Device50 to Device99: the count plus one and every key above it
   // are taken.
