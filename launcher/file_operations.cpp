@@ -71,20 +71,28 @@ bool CFileOper::RemoveOne(const QString& path) {
 }
 
 bool CFileOper::CopyOne(const QString& from, const QString& to) {
-  if (swap_) {
-    try {
+  const bool keep_owner = keep_owners_ && RunningAsRoot();
+  try {
+    if (swap_) {
       if (QFileInfo(to).isSymLink() || QFileInfo::exists(to)) swap_->TakeAway(to);
       if (swap_->Checking()) return true;
-      if (!QFile::copy(from, to)) return false;
-      swap_->Brought(to);
+      if (!keep_owner) {
+        if (!QFile::copy(from, to)) return false;
+        swap_->Brought(to);
+        return true;
+      }
+      const Ownership owner = CopyFileTellingOwner(from, to);
+      swap_->Brought(to, owner);
       return true;
-    } catch (const std::exception& error) {
-      LogError(logger_, u"{}", {ErrorText(error)});
-      return false;
     }
+    if (QFileInfo(to).isSymLink() || QFileInfo::exists(to)) RemoveOne(to);
+    if (!keep_owner) return QFile::copy(from, to);
+    GiveTo(to, CopyFileTellingOwner(from, to));
+    return true;
+  } catch (const std::exception& error) {
+    LogError(logger_, u"{}", {ErrorText(error)});
+    return false;
   }
-  if (QFileInfo(to).isSymLink() || QFileInfo::exists(to)) RemoveOne(to);
-  return QFile::copy(from, to);
 }
 
 QStringList FolderEntries(const QString& folder, const QString& mask) {

@@ -47,6 +47,11 @@ class CFileOper : public CListForCheck {
   // makes or takes away is told to `swap`. A swap that only checks has the walk change nothing and
   // show nothing, and fail at the first file that another program holds open.
   void SetAsideInto(CFolderSwap& swap) { swap_ = &swap; }
+  // From then on, in a process that runs as root, the copy of a file belongs to the account and
+  // group of the file copied, as it would to an account that copied its own files: a backup and its
+  // restore leave a database folder of another account that account's. Otherwise a copy is the
+  // copier's, as any. A copy whose owner cannot be given fails as a copy that failed.
+  void KeepOwners() { keep_owners_ = true; }
 
  private:
   struct WalkNode {
@@ -67,6 +72,7 @@ class CFileOper : public CListForCheck {
   Logger logger_;
   IStatusDlg* status_;
   bool keep_files_in_use_ = false;
+  bool keep_owners_ = false;
   CFolderSwap* swap_ = nullptr;
 };
 

@@ -125,6 +125,7 @@ void CFolderSwap::MakeFolders(const QString& path) {
   for (const QString& level : missing) {
     steps_.push_back({Kind::kFolderMade, level, {}, {}});
     tillon::MakeFolders(level);
+    if (newcomers_) GiveTo(level, *newcomers_);
   }
 }
 
@@ -132,10 +133,14 @@ void CFolderSwap::MoveIn(const QString& from, const QString& to) {
   if (Checking()) return;
   steps_.push_back({Kind::kMovedIn, NativePath(to), NativePath(from), Identity(from)});
   RenameFile(from, to);
+  if (newcomers_) GiveTo(to, *newcomers_);
 }
 
-void CFolderSwap::Brought(const QString& path) {
-  if (!Checking()) steps_.push_back({Kind::kBrought, NativePath(path), {}, Identity(path)});
+void CFolderSwap::Brought(const QString& path, std::optional<Ownership> owner) {
+  if (Checking()) return;
+  steps_.push_back({Kind::kBrought, NativePath(path), {}, Identity(path)});
+  if (!owner) owner = newcomers_;
+  if (owner) GiveTo(path, *owner);
 }
 
 }  // namespace tillon::posgate

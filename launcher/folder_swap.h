@@ -42,8 +42,13 @@ class CFolderSwap {
   void MakeFolders(const QString& path);
   // Moves the file `from`, outside the tree, to `to`, where nothing stands; moved back when undone.
   void MoveIn(const QString& from, const QString& to);
-  // A file that the walk made at `path`, where nothing stood: removed when the swap is undone.
-  void Brought(const QString& path);
+  // A file that the walk made at `path`, where nothing stood: removed when the swap is undone. It is
+  // given to `owner` when one is named, else as GiveWhatComesInTo says.
+  void Brought(const QString& path, std::optional<Ownership> owner = {});
+  // From then on each folder that the swap makes and each file that it moves in is given to `owner`,
+  // after its step is recorded: what is put into a folder of another account stays that account's,
+  // and a change of owner that fails fails the walk as any other step does.
+  void GiveWhatComesInTo(Ownership owner) { newcomers_ = owner; }
 
   // Whether the swap is in place whole: every file that it moved in or brought lies under its name,
   // the same file as it came, and what it brought is on the disk. Then the steps are forgotten, and
@@ -65,6 +70,7 @@ class CFolderSwap {
   QString root_, holding_;
   Mode mode_;
   Logger logger_;
+  std::optional<Ownership> newcomers_;
   std::vector<Step> steps_;
 };
 

@@ -85,6 +85,7 @@ class CopyBack : public ScriptCommandFile {
   static bool Copy(IStatusDlg& status, const QString& source, const QString& destination, CFolderSwap& swap) {
     CFileOper operation(&status);
     operation.KeepFilesInUse();
+    operation.KeepOwners();
     operation.SetAsideInto(swap);
     for (const QString& name : LogFiles()) operation.Add(name);
     return operation.Copy(source, destination);
@@ -427,6 +428,7 @@ bool CUpdateService::WholeFolderBackup() {
   }
   LogDebug(logger_, u"Копирование в каталог для BackUp: {} -> {}", {database_folder_, backup_folder_});
   CFileOper copy(&context_.status);
+  copy.KeepOwners();
   copy.Add(backup_folder_);  // a backup folder inside the database folder is not copied into itself
   copy.Add(JoinPath(database_folder_, kRestoreStaging));
   result = copy.Copy(PathJoin(database_folder_, u"*"_s), backup_folder_);
@@ -453,6 +455,7 @@ bool CUpdateService::ListedBackup() {
     }
   }
   CFileOper tree(&context_.status);
+  tree.KeepOwners();
   LogInfo(logger_, u"Load exclude list from file: {}", {exclude});
   int excluded = 0;
   for (const QByteArray& line : ReadFileLines(exclude)) {
@@ -565,6 +568,18 @@ bool CUpdateService::Restore() {
   bool put_back = true;
   for (const CFolderSwap::Mode mode : {CFolderSwap::Mode::kCheck, CFolderSwap::Mode::kSwap}) {
     CFolderSwap swap(database_folder_, holding, mode);
+    // The database folder may belong to the account that the client runs under: what comes back
+    // into it is that account's again. A copy keeps the owner of each file it backed up; an archive
+    // keeps none, so what it unpacks, and each folder made, goes to the database folder's owner.
+    if (RunningAsRoot()) {
+      try {
+        swap.GiveWhatComesInTo(OwnershipOf(database_folder_));
+      } catch (const std::exception& error) {
+        LogError(logger_, u"{}", {ErrorText(error)});
+        result = false;
+        break;
+      }
+    }
     result = PutBackupInPlace(swap, archived, staging);
     if (!result) {
       put_back = swap.Rollback();

@@ -133,10 +133,12 @@ struct Fault {
 };
 // A copy writes with sendfile, syncs with fdatasync and names the file it wrote with linkat. A walk
 // opens each folder that it lists with openat, which the program's start makes too: a start that
-// fails there changes nothing.
-constexpr Fault kFaults[] = {
-    {"fsync", "EIO"},       {"fdatasync", "EIO"}, {"rename", "EIO"}, {"linkat", "EIO"}, {"write", "ENOSPC"},
-    {"sendfile", "ENOSPC"}, {"unlink", "EIO"},    {"rmdir", "EIO"},  {"mkdir", "EIO"},  {"openat", "EIO"}};
+// fails there changes nothing. Run as root, a restore gives what it puts in place to its owner with
+// fchown, a step that fails as any other.
+constexpr Fault kFaults[] = {{"fsync", "EIO"},  {"fdatasync", "EIO"}, {"rename", "EIO"},
+                             {"linkat", "EIO"}, {"write", "ENOSPC"},  {"sendfile", "ENOSPC"},
+                             {"unlink", "EIO"}, {"rmdir", "EIO"},     {"mkdir", "EIO"},
+                             {"openat", "EIO"}, {"fchown", "EIO"}};
 
 ProcessResult Restore(const QStringList& strace = {}) {
   if (strace.isEmpty()) return RunProcess(ProgramPath(), ChildArguments("InterruptedRunRestored"));

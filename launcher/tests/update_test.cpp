@@ -1,5 +1,8 @@
 // Update packages as the configuration leaves them in the database folder, installed by whole
 // launches against the 1C client stand.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include <QCryptographicHash>
@@ -419,6 +422,76 @@ TEST_F(BackupKindTest, CopiedAndListedBackupsComeBackAsTheyWereMade) {
   EXPECT_EQ(ReadFile(Db(u"other.txt"_s)), "kept");
   EXPECT_TRUE(FileExists(Db(u"ExtFiles/SelfUpdate/start.sem"_s)));
   EXPECT_THAT(ReadFile(Db(u"posgate.log"_s)).toStdString(), HasSubstr("Self update: can't create backup"));
+}
+
+// A launcher that runs as root over a database folder of the cashier's account restores it as that
+// account's, so that the client, started as the cashier, may still write its database: a copy gives
+// each file back the owner and the permissions that it had, an archive, which keeps no owners, gives
+// all it unpacks to the database folder's owner with permissions no wider than it ever gave.
+TEST_F(BackupKindTest, ARestoreByRootLeavesEachFileToTheAccountThatHadIt) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give files to another account";
+  constexpr uint32_t kCashier = 4242, kShop = 4343, kClerk = 4444;
+  struct Entry {
+    const char* name;
+    uint32_t account, group;
+    mode_t mode;
+  };
+  const std::vector<Entry> entries = {
+      {"1Cv8.1CD", kCashier, kShop, 0660},          {"ExtFiles", kCashier, kShop, 0770},
+      {"ExtFiles/data.txt", kCashier, kShop, 0640}, {"Docs", kCashier, kShop, 0750},
+      {"Docs/till.txt", kClerk, kShop, 0600},
+  };
+  struct Kind {
+    const char* name;
+    QString archived, type;
+  };
+  for (const Kind& kind :
+       {Kind{"archive", u"1"_s, u"0"_s}, Kind{"copy", u"0"_s, u"0"_s}, Kind{"list", u"0"_s, u"1"_s}}) {
+    SCOPED_TRACE(kind.name);
+    Set(u"cassier"_s, u"archbckupupdate"_s, kind.archived);
+    Set(u"backup"_s, u"backup_upgrade_type"_s, kind.type);
+    if (kind.type == u"1") {
+      ReplaceFile(Db(u"ExtFiles/posgateer_include_backuplist.lst"_s),
+                  "1Cv8.1CD\r\nExtFiles/data.txt\r\nDocs\r\n");
+    }
+    MakeFolders(Db(u"Docs"_s));
+    ReplaceFile(Db(u"Docs/till.txt"_s), "the clerk's notes");
+    ASSERT_EQ(chown(Db().toUtf8().constData(), kCashier, kShop), 0);
+    for (const Entry& entry : entries) {
+      const QByteArray path = Db(QString::fromUtf8(entry.name)).toUtf8();
+      ASSERT_EQ(lchown(path.constData(), entry.account, entry.group), 0) << entry.name;
+      ASSERT_EQ(chmod(path.constData(), entry.mode), 0) << entry.name;
+    }
+    MakeFolders(Db(u"ExtFiles/SelfUpdate"_s));
+    MakePackage(Db(u"ExtFiles/SelfUpdate"_s),
+                "touch {db}/ExtFiles/data.txt broken\r\nrm {db}/1Cv8.1CD\r\n"
+                "rm {db}/Docs/till.txt\r\nfails\r\n");
+    Run();
+    EXPECT_EQ(ReadFile(Db(u"1Cv8.1CD"_s)), "the information base");
+    EXPECT_EQ(ReadFile(Db(u"ExtFiles/data.txt"_s)), "old data");
+    EXPECT_EQ(ReadFile(Db(u"Docs/till.txt"_s)), "the clerk's notes");
+    for (const Entry& entry : entries) {
+      struct stat status {};
+      ASSERT_EQ(lstat(Db(QString::fromUtf8(entry.name)).toUtf8().constData(), &status), 0) << entry.name;
+      const mode_t mode = status.st_mode & 07777;
+      const bool folder = S_ISDIR(status.st_mode);
+      if (folder) {
+        // A folder that the restore makes anew is the database folder's owner's, as is each here.
+        EXPECT_EQ(status.st_uid, kCashier) << entry.name;
+        EXPECT_EQ(status.st_gid, kShop) << entry.name;
+        EXPECT_EQ(mode & 0700, 0700u) << entry.name << " " << std::oct << mode;
+      } else if (kind.archived == u"1") {
+        EXPECT_EQ(status.st_uid, kCashier) << entry.name;
+        EXPECT_EQ(status.st_gid, kShop) << entry.name;
+        EXPECT_EQ(mode & ~mode_t{0644}, 0u) << entry.name << " " << std::oct << mode;
+        EXPECT_EQ(mode & 0600, 0600u) << entry.name << " " << std::oct << mode;
+      } else {
+        EXPECT_EQ(status.st_uid, entry.account) << entry.name;
+        EXPECT_EQ(status.st_gid, entry.group) << entry.name;
+        EXPECT_EQ(mode, entry.mode) << entry.name << " " << std::oct << mode;
+      }
+    }
+  }
 }
 
 // A database that another program writes cannot be backed up whole: the update waits for a start

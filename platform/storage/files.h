@@ -149,6 +149,29 @@ bool FolderExists(QStringView path);
 
 int64_t FileSize(QStringView path);
 
+// The account and the group that own a file.
+struct Ownership {
+  uint32_t account = 0, group = 0;
+  bool operator==(const Ownership&) const = default;
+};
+
+// Whether this process runs as root, the one account that may give a file to another.
+bool RunningAsRoot();
+
+// Who owns the file or folder at `path`; a link there is looked at itself, never followed.
+Ownership OwnershipOf(QStringView path);
+
+// Gives the file or folder at `path` to `owner`, its permissions kept (a change of owner would clear
+// their set-id bits). What changes is what lies at the name: a link there is neither followed nor
+// changed, and raises, as anything but a file or a folder does.
+void GiveTo(QStringView path, Ownership owner);
+
+// Copies the file `from` to `to`, where nothing stands, as QFile::copy does (a link at `from` is
+// followed, the copy gets the original's permissions and is made whole or not at all), and tells who
+// owns the file that was read: the one copied, whatever is put at `from` meanwhile. Anything but a
+// file raises, and so does a copy that fails.
+Ownership CopyFileTellingOwner(QStringView from, QStringView to);
+
 // What tells one version of a file from the next without reading it, for a reader that keeps what
 // it parsed. Two equal versions name the same content only when the first was `settled`: its last
 // modification older than the coarsest clock of the file systems' times, so that a file written

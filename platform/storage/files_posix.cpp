@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
@@ -667,6 +668,38 @@ int64_t FileSize(QStringView path) {
   const auto status = Status(path);
   if (!status) Fail(u"чтения свойств файла", path);
   return status->st_size;
+}
+
+bool RunningAsRoot() { return geteuid() == 0; }
+
+Ownership OwnershipOf(QStringView path) {
+  struct stat status;
+  if (lstat(SystemPath(path).constData(), &status) != 0) Fail(u"чтения свойств файла", path);
+  return {.account = status.st_uid, .group = status.st_gid};
+}
+
+void GiveTo(QStringView path, Ownership owner) {
+  // Opened without waiting on a pipe or taking a terminal: only a file or a folder is given away.
+  const Descriptor file(TryOpen(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+  struct stat status;
+  if (file < 0 || fstat(file, &status) != 0) Fail(u"смены владельца файла", path);
+  if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) Fail(u"смены владельца файла", path, EINVAL);
+  if (fchown(file, owner.account, owner.group) != 0) Fail(u"смены владельца файла", path);
+  if ((status.st_mode & (S_ISUID | S_ISGID)) != 0 && fchmod(file, status.st_mode & 07777) != 0)
+    Fail(u"смены владельца файла", path);
+}
+
+Ownership CopyFileTellingOwner(QStringView from, QStringView to) {
+  const Descriptor source(TryOpen(from, O_RDONLY | O_NONBLOCK | O_NOCTTY));
+  struct stat status;
+  if (source < 0 || fstat(source, &status) != 0) Fail(u"чтения файла", from);
+  if (!S_ISREG(status.st_mode)) Fail(u"чтения файла", from, EINVAL);
+  // Read by its descriptor's name, the copy is of the file looked at, whatever lies at `from` now.
+  QFile original(u"/proc/self/fd/"_s + QString::number(static_cast<int>(source)));
+  if (!original.copy(NativePath(to))) {
+    throw Error(u"Ошибка копирования файла \"%1\" в \"%2\": %3"_s.arg(from, to, original.errorString()));
+  }
+  return {.account = status.st_uid, .group = status.st_gid};
 }
 
 std::optional<FileVersion> VersionOfFile(QStringView path) {
