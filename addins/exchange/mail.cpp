@@ -60,14 +60,6 @@ QString Failure(const Easy& easy, CURLcode code) {
   return text;
 }
 
-bool Perform(Easy& easy, const MailLog& log, const QString& prefix) {
-  easy.error[0] = 0;
-  const CURLcode code = curl_easy_perform(easy.curl);
-  if (code == CURLE_OK) return true;
-  log(prefix + Failure(easy, code));
-  return false;
-}
-
 // Ends the connection of a request that failed without a QUIT. libcurl would send one when the
 // handle is cleaned up and wait for its reply as long as for any other, so that a server that stalls
 // would keep the send waiting for a second reply time-out after the first.
@@ -75,6 +67,23 @@ void DropConnection(Easy& easy) {
   curl_socket_t socket = CURL_SOCKET_BAD;
   if (curl_easy_getinfo(easy.curl, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK && socket != CURL_SOCKET_BAD)
     ::shutdown(socket, SHUT_RDWR);
+}
+
+// A server that let a reply time out is not waited for once more: libcurl would end its session
+// with a QUIT and wait as long again for the answer, on the next request or when the handle is
+// cleaned up. A POP3 session that ends without QUIT keeps none of its deletes, which the receive
+// then finds the mails still there for.
+void DropIfTimedOut(Easy& easy, CURLcode code) {
+  if (code == CURLE_OPERATION_TIMEDOUT) DropConnection(easy);
+}
+
+bool Perform(Easy& easy, const MailLog& log, const QString& prefix) {
+  easy.error[0] = 0;
+  const CURLcode code = curl_easy_perform(easy.curl);
+  if (code == CURLE_OK) return true;
+  DropIfTimedOut(easy, code);
+  log(prefix + Failure(easy, code));
+  return false;
 }
 
 QString EncodedSubject(const QString& name) {
@@ -261,6 +270,7 @@ Listing ListMailbox(Easy& easy, const MailServer& server, const MailLog& log, co
   curl_easy_setopt(easy.curl, CURLOPT_VERBOSE, 1L);
   easy.error[0] = 0;
   const CURLcode code = curl_easy_perform(easy.curl);
+  DropIfTimedOut(easy, code);
   curl_easy_setopt(easy.curl, CURLOPT_VERBOSE, 0L);
   curl_easy_setopt(easy.curl, CURLOPT_DEBUGFUNCTION, nullptr);
   listing.connected = code == CURLE_OK || listed;
@@ -697,8 +707,8 @@ int CollectFiles(const MailServer& server, const QString& local_path, const Mail
   // gives no unique ids can not be looked at again, and its QUIT is trusted.
   const bool quit = deleted && Command(easy, server, "QUIT", log, u"POP3 quit error: "_s);
   if (quit && !ids) return EndTaken(local_path, log);
-  // A delete or a QUIT whose answer was lost may be done all the same, and libcurl ends a session
-  // that timed out with QUIT, which makes the server keep the deletes marked before. A QUIT answered
+  // A QUIT whose answer was lost may be done all the same, and the server may end a session that
+  // the client dropped as one that was quit, keeping the deletes marked before. A QUIT answered
   // +OK tells no more: a reply that came twice puts libcurl's replies out of step, so that the
   // deletes may not have been kept. What the mailbox holds once this session has ended decides what
   // the waiting file keeps.

@@ -61,6 +61,15 @@ class FaultingProxy {
 
   uint16_t Port() const { return listener_.Port(); }
 
+  // Waits until the server has closed every control connection that the proxy took, so that what
+  // it does with what it was sent is done: a mail whose send failed after its end went out may
+  // still be going into the mailbox after the client dropped the connection. False when one stays
+  // open beyond `limit`.
+  bool Settle(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return settled_.wait_for(lock, limit, [&] { return open_ == 0; });
+  }
+
   // Counts from 0 again; `fault` hits message `at`.
   void Arm(Fault fault, int at) {
     const std::lock_guard lock(mutex_);
@@ -125,7 +134,16 @@ class FaultingProxy {
       std::unique_ptr<TcpSocket> client = listener_.Accept(Deadline::After(100ms), Stopping());
       if (!client) continue;
       auto shared = std::make_shared<std::unique_ptr<TcpSocket>>(std::move(client));
-      Spawn([this, shared](std::stop_token) { Relay(std::move(*shared), upstream_, Fault::kNone, true); });
+      {
+        const std::lock_guard lock(mutex_);
+        ++open_;
+      }
+      Spawn([this, shared](std::stop_token) {
+        Relay(std::move(*shared), upstream_, Fault::kNone, true);
+        const std::lock_guard lock(mutex_);
+        --open_;
+        settled_.notify_all();
+      });
     }
   }
 
@@ -208,6 +226,14 @@ class FaultingProxy {
     {
       std::jthread up([&] { pump(*client, *server, false); });
       pump(*server, *client, control);
+    }
+    if (!control) return;
+    // The server's side is read to its end: it closes only once it has done with what it was sent.
+    const Deadline until = Deadline::After(10s);
+    try {
+      server->FinishWriting();
+      while (!until.Passed() && !Stopping().stop_requested()) server->ReadSome(65536, until, Stopping());
+    } catch (const std::exception&) {
     }
   }
 
@@ -335,6 +361,8 @@ class FaultingProxy {
   TcpListener listener_;
   std::stop_source stop_;
   std::mutex mutex_;
+  std::condition_variable settled_;
+  int open_ = 0;  // control connections whose server side has not closed
   Fault fault_ = Fault::kNone;
   int at_ = -1;
   int count_ = 0;
@@ -1101,6 +1129,7 @@ class SwaporaMailFaults : public SwaporaFaults {
 TEST_F(SwaporaMailFaults, ASendIsDoneOnlyWhenTheMailWentOut) {
   const QByteArray payload = QByteArray(20000, 's') + "end";
   const auto exchange = [&](Fault fault, int at) {
+    EXPECT_TRUE(smtp_proxy_->Settle(10s)) << "the server still holds the previous connection";
     EmptyMailbox();
     Write(Local(u"a.txt"_s), payload);
     smtp_proxy_->Arm(fault, at);
@@ -1154,6 +1183,7 @@ TEST_F(SwaporaMailFaults, AReceiveTakesMailsWholeAndDeletesOnlyWhatItStored) {
     return outcome;
   };
   const auto exchange = [&](Fault fault, int at) {
+    EXPECT_TRUE(pop3_proxy_->Settle(10s)) << "the server still holds the previous connection";
     EmptyMailbox();
     Leave(MarkedMail(first));
     Leave(MarkedMail(second));
@@ -1202,3 +1232,29 @@ TEST_F(SwaporaMailFaults, AReceiveTakesMailsWholeAndDeletesOnlyWhatItStored) {
 
 }  // namespace
 }  // namespace tillon
+namespace tillon { namespace {
+TEST_F(SwaporaMailFaults, DbgPop3Stall) {
+  const QString waiting = Local(u"%a.txt"_s);
+  const auto exchange = [&](const QByteArray& command, int occurrence) {
+    EXPECT_TRUE(pop3_proxy_->Settle(20s));
+    EmptyMailbox();
+    Leave(MarkedMail("first"));
+    Leave(MarkedMail("second"));
+    Write(waiting, "kept;");
+    QFile::remove(waiting + u".receiving");
+    pop3_proxy_->Arm(Fault::kNone, -1);
+    if (!command.isEmpty()) pop3_proxy_->When(command, occurrence, [] { std::this_thread::sleep_for(12s); });
+    const auto started = std::chrono::steady_clock::now();
+    auto server = Pop3();
+    server.limits.response = 3s;
+    const int id = collector_.StartReceive(server, Local(u"a.txt"_s), 0);
+    const std::string outcome = outcomes_.Await(u"GetEMail"_s, id, kOutcomeLimit);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+    std::printf("stall %s#%d: %s %lld ms\n", command.constData(), occurrence, outcome.c_str(), (long long)ms);
+  };
+  exchange("", 0);
+  for (auto [c, o] : std::vector<std::pair<QByteArray, int>>{{"LIST", 0}, {"RETR", 0}, {"RETR", 1}, {"UIDL", 0}, {"DELE", 0}, {"DELE", 1}, {"QUIT", 0}, {"UIDL", 1}, {"QUIT", 1}})
+    exchange(c, o);
+  EXPECT_TRUE(pop3_proxy_->Settle(20s));
+}
+}}
