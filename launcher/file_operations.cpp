@@ -1,13 +1,19 @@
 #include "launcher/file_operations.h"
 
+#include <dirent.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <cerrno>
+#include <string_view>
 
 #include "launcher/folder_swap.h"
 #include "launcher/status.h"
 #include "launcher/text_functions.h"
 #include "platform/core/error.h"
+#include "platform/core/scope_guard.h"
 #include "platform/core/text.h"
 #include "platform/storage/files.h"
 #include "platform/storage/paths.h"
@@ -27,11 +33,7 @@ QString Join(const QString& root, const QString& sub_path, const QString& name =
   return path;
 }
 
-bool HasEntries(const QString& folder) {
-  return !QDir(folder)
-              .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)
-              .isEmpty();
-}
+bool HasEntries(const QString& folder) { return !FolderEntries(folder).isEmpty(); }
 
 // A folder or a link to one counts as a folder only when it is not a link: a walk never leaves its
 // tree through a link.
@@ -83,6 +85,33 @@ bool CFileOper::CopyOne(const QString& from, const QString& to) {
   }
   if (QFileInfo(to).isSymLink() || QFileInfo::exists(to)) RemoveOne(to);
   return QFile::copy(from, to);
+}
+
+QStringList FolderEntries(const QString& folder, const QString& mask) {
+  const auto fail = [&](int code) {
+    throw SystemError(u"Ошибка чтения папки \"%1\""_s.arg(NativePath(folder)), code);
+  };
+  DIR* const listing = opendir(NativePath(folder).toUtf8().constData());
+  if (!listing) fail(errno);
+  const auto close_listing = ScopeGuard([&] { closedir(listing); });
+  const QRegularExpression pattern(
+      mask.isEmpty() ? QString() : QRegularExpression::wildcardToRegularExpression(mask),
+      QRegularExpression::CaseInsensitiveOption);
+  QStringList names;
+  for (;;) {
+    errno = 0;
+    const dirent* const entry = readdir(listing);
+    if (!entry) {
+      if (errno != 0) fail(errno);
+      break;
+    }
+    const std::string_view bytes(entry->d_name);
+    if (bytes == "." || bytes == "..") continue;
+    const QString name = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    if (mask.isEmpty() || pattern.match(name).hasMatch()) names << name;
+  }
+  names.sort(Qt::CaseInsensitive);
+  return names;
 }
 
 CFileOper::CFileOper(IStatusDlg* status) : logger_(GetLauncherLogger(u"FileOper"_s)), status_(status) {
@@ -223,10 +252,8 @@ bool CFileOper::ProcessingTree(WalkNode& node) {
       LogError(logger_, u"FO ProcessingTree Path not found: {}", {folder});
       return true;
     }
-    QDir::Filters filters = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
     const bool masked = !node.mask.isEmpty() && node.mask != u"*";
-    const QStringList names =
-        masked ? QDir(folder).entryList({node.mask}, filters) : QDir(folder).entryList(filters);
+    const QStringList names = FolderEntries(folder, masked ? node.mask : QString());
     // A walk without a mask meets "." first; with one, the folder's steps come with its first entry.
     bool prepared = false;
     const auto prepare = [&] {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "launcher/launcher_log.h"
 #include "launcher/paths.h"
@@ -13,6 +14,12 @@ namespace tillon::posgate {
 
 class CFolderSwap;
 class IStatusDlg;
+
+// The entries of `folder` but "." and "..", sorted by name as QDir sorts them, matching `mask` (a
+// wildcard, without regard to case) when one is given. Raises when the folder cannot be opened or
+// read to its end: a walk that took such a folder for an empty one would report as done a copy or
+// a restore that never reached its files.
+QStringList FolderEntries(const QString& folder, const QString& mask = {});
 
 enum FileOperation : int { kMoveFiles = 1, kCopyFiles = 2, kRemoveFiles = 3, kRenameFiles = 4 };
 

@@ -119,6 +119,7 @@ bool CLauncherFlow::Init(const QStringList& arguments) {
     return false;
   }
   FillPaths();
+  RenewLauncherShortcut(environment_.workstation, settings_);
   if (!FolderExists(paths_.GetDbDir())) {
     const QString text = u"Не найден каталог БД!\n" + paths_.GetDbDir();
     LogError(logger_, text);
@@ -170,15 +171,17 @@ void CLauncherFlow::FillPaths() {
 }
 
 bool CLauncherFlow::CheckRunningClient() {
+  // The client runs under the launcher's account, or under the one it is started as.
+  const QStringList accounts = settings_.runasuser != 0 ? QStringList{settings_.runlogin} : QStringList{};
   switch (settings_.findprocessoption) {
     case 1:
-      client_processes_ = environment_.workstation.FindPrograms(QString::fromUtf16(kClientProgram));
+      client_processes_ = environment_.workstation.FindPrograms(QString::fromUtf16(kClientProgram), accounts);
       if (client_processes_.empty()) return true;
       LogInfo(logger_, u"-- Обнаружен уже запущенный процесс 1С. Запуск будет прерван. --");
       ui::ShowError(kErrorCaption, u"Обнаружен уже запущенный процесс 1C предприятия, запуск будет прерван!");
       return false;
     case 2:
-      client_processes_ = environment_.workstation.FindPrograms(QString::fromUtf16(kClientProgram));
+      client_processes_ = environment_.workstation.FindPrograms(QString::fromUtf16(kClientProgram), accounts);
       if (client_processes_.empty()) return true;
       LogInfo(logger_, u"Обнаружен уже запущенный процесс 1С.");
       TerminateProcesses(environment_.workstation, client_processes_);
@@ -356,6 +359,7 @@ bool CLauncherFlow::UpdatePassBeforeStart(int code) {
   settings_.Load();
   CUpdateManager manager(Context());
   int step = manager.StartUpdateBefore(code, switches_.debug);
+  if (step == kRestoreStillDue) return RefuseStartOverDueRestore(manager.GetSelfUpdateDir());
   if (step == kInterruptedRunRestored) return true;
   if (step == kRestartUnderWay) return false;
   if (manager.HasResultFile() && !manager.IsResultZero()) {
@@ -370,7 +374,10 @@ bool CLauncherFlow::UpdatePassBeforeStart(int code) {
     return true;
   }
   // The new launcher starts the pass over; this one ends, so that only one runs the client.
-  if (RunPackages(manager, step, false, code) == kRestartUnderWay) return false;
+  step = RunPackages(manager, step, false, code);
+  if (step == kRestartUnderWay) return false;
+  if (step == kRestoreStillDue)
+    return RefuseStartOverDueRestore(manager.GetPackageDir(manager.GetFirstPendingName()));
   if (!CheckRunningClient()) return false;
   CheckCopy1Cd();
   return true;
@@ -398,9 +405,11 @@ bool CLauncherFlow::UpdatePassAfterEnd(int code) {
 
 int CLauncherFlow::RunPackages(CUpdateManager& manager, int step, bool after_end, int code) {
   // The loop takes one step at least, with nothing pending on the package area itself; after a
-  // failed step of the fixed folder, none.
-  for (bool more = step != kStepFailed; more; more = step == kScriptSucceeded) {
+  // failed step of the fixed folder, none. A package whose restore is still due stays the first
+  // pending one, so that the next start restores it before anything else runs.
+  for (bool more = step != kStepFailed && step != kRestoreStillDue; more; more = step == kScriptSucceeded) {
     step = manager.ProcessFirstPackage(after_end, code, switches_.debug);
+    if (step == kRestoreStillDue) return step;
     if (step == kScriptSucceeded) {
       if (!CheckRunStateFlags()) {
         step = kStepFailed;
@@ -424,6 +433,17 @@ int CLauncherFlow::RunPackages(CUpdateManager& manager, int step, bool after_end
     if (!after_end) LogInfo(logger_, u"Результат обработки пакета обновления: {}", {QString::number(step)});
   }
   return step;
+}
+
+// The database folder is left as the failed restore left it, for the next start to restore it; the
+// client, which would work on it until then, is not started.
+bool CLauncherFlow::RefuseStartOverDueRestore(const QString& update_folder) {
+  const QString text =
+      u"Каталог БД не восстановлен из резервной копии после незавершённого обновления из папки " +
+      update_folder + u"!\nЗапуск 1С отменён: восстановление будет повторено при следующем запуске.";
+  LogError(logger_, text);
+  ui::ShowError(kErrorCaption, text);
+  return false;
 }
 
 bool CLauncherFlow::RestartSelf(bool resume_final_upgrade, int code) {

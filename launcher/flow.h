@@ -69,6 +69,9 @@ class CLauncherFlow {
   // a new launcher takes the pass over. `after_end`: the pass after the client ended, which logs
   // no step's result.
   int RunPackages(CUpdateManager& manager, int step, bool after_end, int code);
+  // Tells the cashier that no client starts while the restore after the run in `update_folder` is
+  // still due, and returns false.
+  bool RefuseStartOverDueRestore(const QString& update_folder);
   bool RestartSelf(bool resume_final_upgrade, int code);
 
   // The copy of the database file that the tasks changing it need; false when it could not be made.

@@ -229,9 +229,9 @@ namespace {
 
 // The launcher's file `name` among the files that it writes. One that an earlier launcher left
 // beside the program and that cannot be taken over is logged, and the file begins anew.
-QString DataPath(const QString& program_folder, QStringView name) {
+QString DataPath(const QString& program_folder, QStringView name, FileAccess access = FileAccess::kShared) {
   try {
-    return ModuleDataPath(program_folder, name);
+    return ModuleDataPath(program_folder, name, access);
   } catch (const std::exception& error) {
     LogError(GetLauncherLogger(u"StarterProperties"_s), u"{}", {ErrorText(error)});
     return JoinPath(ModuleDataFolder(program_folder), name);
@@ -244,7 +244,10 @@ CLauncherSettings::CLauncherSettings(QString program_folder)
     : backupdir(DefaultBackupFolder()),
       program_folder_(program_folder.isEmpty() ? FolderOf(ProgramPath()) : NativePath(program_folder)) {}
 
-QString CLauncherSettings::IniPath() const { return DataPath(program_folder_, kIniName); }
+// Its passwords make it the owner's alone, whatever the mode an earlier launcher left it with.
+QString CLauncherSettings::IniPath() const {
+  return DataPath(program_folder_, kIniName, FileAccess::kOwnerOnly);
+}
 
 bool CLauncherSettings::Load() {
   read_failure_ = ReadFileFailure(IniPath());
@@ -252,7 +255,9 @@ bool CLauncherSettings::Load() {
   // defaults.
   if (!read_failure_.isEmpty()) return false;
   QString update = upgrade_settings.isEmpty() ? QString() : JoinPath(upgrade_settings, kUpdateName);
-  if (update.isEmpty() || !FileExists(update)) update = DataPath(program_folder_, kUpdateName);
+  // It may carry passwords for the settings, so a copy of it is the owner's alone as they are.
+  if (update.isEmpty() || !FileExists(update))
+    update = DataPath(program_folder_, kUpdateName, FileAccess::kOwnerOnly);
   if (FileExists(update)) {
     if (!ReadFile(update)) {
       LogError(GetLauncherLogger(u"StarterProperties"_s), u"{} is kept: it could not be read", {update});

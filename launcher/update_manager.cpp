@@ -143,14 +143,22 @@ void CUpdateManager::SwitchJournal(const QString& name) {
   GetLauncherLogger(name);
 }
 
+namespace {
+
+int UnlessRestoreDue(int step, const QString& folder) {
+  return step != kRestartUnderWay && CUpdateService::RestoreDue(folder) ? kRestoreStillDue : step;
+}
+
+}  // namespace
+
 int CUpdateManager::RunBeforeStep(const QString& folder, int code, bool debug) {
   CUpdateService service(context_, folder);
-  if (!service.CheckInterruptedRun()) return kInterruptedRunRestored;
+  if (!service.CheckInterruptedRun()) return UnlessRestoreDue(kInterruptedRunRestored, folder);
   if (service.ReplaceLauncher(false, debug, code)) {
     LogInfo(logger_, u"-- Завершено для обновления ---");
     return kRestartUnderWay;
   }
-  return service.RunUpdate(false);
+  return UnlessRestoreDue(service.RunUpdate(false), folder);
 }
 
 int CUpdateManager::RunAfterStep(const QString& folder, int code, bool debug) {
@@ -160,7 +168,7 @@ int CUpdateManager::RunAfterStep(const QString& folder, int code, bool debug) {
     return kRestartUnderWay;
   }
   if (service.ReplaceLauncher(true, debug, code)) return kRestartUnderWay;
-  return service.RunUpdate(true);
+  return UnlessRestoreDue(service.RunUpdate(true), folder);
 }
 
 int CUpdateManager::ProcessFirstPackage(bool with_after_step, int code, bool debug) {

@@ -39,6 +39,8 @@ class CUpdateManager {
   // AFTERPACK=""first,total"" for the client's launch string.
   QString GetAfterPackParam() const;
   void SwitchJournal(const QString& name);
+  // The step's result, or kRestoreStillDue whatever the step did when it left the folder with a
+  // restore still due.
   int RunBeforeStep(const QString& folder, int code, bool debug);
   int RunAfterStep(const QString& folder, int code, bool debug);
   int StartUpdateBefore(int code, bool debug) { return RunBeforeStep(self_update_, code, debug); }

@@ -15,9 +15,11 @@
 #include "launcher/zip_archiver.h"
 #include "platform/core/clock.h"
 #include "platform/core/error.h"
+#include "platform/core/scope_guard.h"
 #include "platform/core/text.h"
 #include "platform/io/prompts.h"
 #include "platform/storage/files.h"
+#include "platform/storage/folders.h"
 #include "platform/storage/paths.h"
 
 namespace tillon::posgate {
@@ -48,8 +50,8 @@ const QStringList& LogFiles() {
 // holds open, where it stops and raises. A swap that only checks has it look for such a file alone.
 void PutInPlace(const QString& from, const QString& to, CFolderSwap& swap) {
   swap.MakeFolders(to);
-  const QDir::Filters filters = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
-  for (const QFileInfo& entry : QDir(from).entryInfoList(filters, QDir::Name)) {
+  for (const QString& name : FolderEntries(from)) {
+    const QFileInfo entry(JoinPath(from, name));
     const QString target = JoinPath(to, entry.fileName());
     if (entry.isDir() && !entry.isSymLink()) {
       if (FileExists(target) || QFileInfo(target).isSymLink()) swap.TakeAway(target);
@@ -95,6 +97,19 @@ class CopyBack : public ScriptCommandFile {
 QString FirstLine(const QString& path) {
   const QList<QByteArray> lines = ReadFileLines(path);
   return lines.isEmpty() ? QString() : DecodeLine(lines.first());
+}
+
+// Where a package is copied to be checked and run: the launcher's own state folder, which no other
+// account may write, unlike the database folder, where the package lies.
+QString CheckedCopyFolder() { return JoinPath(StateFolder(), u"posgate/checked-package"); }
+
+void RemoveCheckedCopy() {
+  const QString folder = CheckedCopyFolder();
+  if (QFileInfo(folder).isSymLink()) {
+    QFile::remove(folder);
+  } else if (FolderExists(folder)) {
+    QDir(folder).removeRecursively();
+  }
 }
 
 }  // namespace
@@ -145,14 +160,28 @@ void CUpdateService::Refuse(const QString& what, const QString& reason) {
   ui::ShowError(kErrorCaption, text);
 }
 
+bool CUpdateService::RestoreDue(const QString& update_folder) {
+  return FileExists(JoinPath(NativePath(update_folder), kBeginMarker));
+}
+
+// The marker goes for good before anything else is done: one that came back after a loss of power
+// would have the next start restore the backup over the work done since. One that cannot be taken
+// stays, and the restore stays due.
+void CUpdateService::TakeBeginMarker() {
+  try {
+    RemoveFile(JoinPath(update_folder_, kBeginMarker), Durability::kSynced);
+  } catch (const std::exception& error) {
+    LogError(logger_, u"{}", {ErrorText(error)});
+  }
+}
+
 bool CUpdateService::CheckInterruptedRun() {
-  const QString marker = JoinPath(update_folder_, kBeginMarker);
-  if (!FileExists(marker)) return true;
+  if (!RestoreDue(update_folder_)) return true;
   LogInfo(logger_, u"Self update: script failed, restoring from backup");
   if (Restore()) {
     // Restored once, the folder holds the old install again; a marker left in place would restore
     // the same backup at every start, over all the work done since.
-    QFile::remove(marker);
+    TakeBeginMarker();
     LogInfo(logger_, u"Self update: database restored");
   } else {
     LogError(logger_, u"Восстановление из бэкап не выполнено");
@@ -177,15 +206,54 @@ bool CUpdateService::ReplaceLauncher(bool after_phase, bool debug, int code) {
     Refuse(u"Новый стартер"_s, u"Файл стартера лежит вне папки обновления: " + file);
     return false;
   }
-  RemoveDrafts(update_folder_);  // as before an update's check
-  if (const auto refusal = PackageRefusal(update_folder_, context_.update_key)) {
-    Refuse(u"Новый стартер"_s, *refusal);
+  const auto guard = ScopeGuard(RemoveCheckedCopy);
+  const std::optional<QString> copy = TakeCheckedCopy(u"Новый стартер"_s);
+  if (!copy) return false;
+  // The checked copy's own flag names the file, and the copy's file is the one installed.
+  const QString checked_flag = JoinPath(*copy, FileNameOf(flag));
+  context_.paths.update_folder = *copy;
+  QString checked = QDir::cleanPath(ExpandPathTemplate(FirstLine(checked_flag), context_.paths));
+  context_.paths.update_folder = update_folder_;
+  if (const QString real = QDir::cleanPath(update_folder_) + u'/'; checked.startsWith(real)) {
+    checked = JoinPath(*copy, checked.mid(real.size()));
+  } else if (!IsAbsolutePath(checked)) {
+    checked = JoinPath(*copy, checked);
+  }
+  checked = NativePath(checked);
+  if (!FileExists(checked_flag) || !IsInsideFolder(checked, *copy) || QFileInfo(checked).isSymLink()) {
+    Refuse(u"Новый стартер"_s, u"Файл стартера лежит вне папки обновления: " + checked);
     return false;
   }
-  if (!InstallLauncher(file)) return false;
+  if (!InstallLauncher(checked)) return false;
   QFile::remove(flag);
   RestartLauncher(after_phase, debug, code);
   return true;
+}
+
+// The package's files are checked and used in a copy that only the launcher's account can write:
+// what another account changes in the update folder meanwhile is neither run nor installed. The
+// copy is taken afresh for each use; nothing when the package is refused, which has been said.
+std::optional<QString> CUpdateService::TakeCheckedCopy(const QString& what) {
+  RemoveDrafts(update_folder_);  // a killed launcher's draft of its begin marker, which no package lists
+  const QString copy = CheckedCopyFolder();
+  try {
+    RemoveCheckedCopy();
+    MakeFolders(FolderOf(copy));
+    // A folder above the copy that another account may change would let it put its own copy there.
+    if (const auto open = FolderOthersCanChange(FolderOf(copy))) {
+      Refuse(what, u"Папку для проверки пакета может изменить другая учётная запись: " + *open);
+      return std::nullopt;
+    }
+    CopyFolderPrivately(update_folder_, copy);
+  } catch (const std::exception& error) {
+    Refuse(what, ErrorText(error));
+    return std::nullopt;
+  }
+  if (const auto refusal = PackageRefusal(copy, context_.update_key)) {
+    Refuse(what, *refusal);
+    return std::nullopt;
+  }
+  return copy;
 }
 
 // The executable's name always holds a whole program, the old one or the new: the new one is
@@ -257,11 +325,15 @@ int CUpdateService::RunUpdate(bool after_phase) {
     return result(kNothingRun);
   }
   LogInfo(logger_, u"Self update: semph valid");
-  // A launcher killed while it wrote its begin marker left the marker's draft, which no package lists.
-  RemoveDrafts(update_folder_);
-  if (const auto refusal = PackageRefusal(update_folder_, context_.update_key)) {
-    Refuse(u"Пакет обновления"_s, *refusal);
-    return result(kStepFailed);
+  const auto guard = ScopeGuard(RemoveCheckedCopy);
+  const std::optional<QString> copy = TakeCheckedCopy(u"Пакет обновления"_s);
+  if (!copy) return result(kStepFailed);
+  // The phase and the script are those that were checked.
+  const QList<QByteArray> checked_lines = ReadFileLines(JoinPath(*copy, kStartSemaphore));
+  if (!FileExists(JoinPath(*copy, kStartSemaphore)) || !FileExists(JoinPath(*copy, kScriptName)) ||
+      (!checked_lines.isEmpty() && NarrowToWide(checked_lines.first()) == kAfterPhase) != after_phase) {
+    LogInfo(logger_, u"Self update: begin\\after mismatch");
+    return result(kNothingRun);
   }
   Status(u"Обновление: Создание резервной копии"_s);
   LogInfo(logger_, u"Self update: create backup");
@@ -279,26 +351,32 @@ int CUpdateService::RunUpdate(bool after_phase) {
   }
   try {
     ReplaceFile(JoinPath(update_folder_, kBeginMarker), marker);
+    // The script's {updt} is the checked copy, where it finds the marker as in the package.
+    ReplaceFile(JoinPath(*copy, kBeginMarker), marker);
   } catch (const std::exception& error) {
     LogError(logger_, u"{}", {ErrorText(error)});
     return result(kStepFailed);
   }
   LogInfo(logger_, u"Self update: starting update script");
-  ScriptCommandScript script(context_.paths, context_.workstation, u"{updt}\\update.run"_s, {});
-  if (script.Execute(context_.status)) {
+  context_.paths.update_folder = *copy;
+  const bool succeeded =
+      ScriptCommandScript(context_.paths, context_.workstation, u"{updt}\\update.run"_s, {})
+          .Execute(context_.status);
+  context_.paths.update_folder = update_folder_;
+  if (succeeded) {
     SwapInNewLauncher();
     Status(u"Обновление выполнено"_s);
     QFile::remove(semaphore);
     // The run finished: a marker left behind would have the next start restore the old install
     // over this one. Taken after the semaphore, so that a crash between the two restores at most.
-    QFile::remove(JoinPath(update_folder_, kBeginMarker));
+    TakeBeginMarker();
     LogInfo(logger_, u"Self update: success");
     return result(kScriptSucceeded);
   }
   Status(u"Обновление не выполнено: Восстановление..."_s);
   LogInfo(logger_, u"Self update: script failed, restoring from backup");
   if (Restore()) {
-    QFile::remove(JoinPath(update_folder_, kBeginMarker));
+    TakeBeginMarker();
     LogInfo(logger_, u"Self update: database restored");
   } else {
     LogError(logger_, u"Восстановление из бэкап не выполнено");
@@ -397,6 +475,13 @@ bool CUpdateService::ListedBackup() {
     LogInfo(logger_, u"BackUp ForUpgrade script ps: {}  str: {}", {QString::number(lines), entry});
     const QString source = database_folder_ + u'/' + entry;
     const QString named = SplitToStringList(tree, entry);
+    // The list lies in the database folder, which other accounts may write: an entry that leads
+    // out of it would have the launcher read and write wherever it names.
+    if (const QString inside = QDir::cleanPath(NativePath(named));
+        inside == u".." || inside.startsWith(u"../")) {
+      LogError(logger_, u"--- BackUp list from file failed: {} leads out of the database folder", {entry});
+      return false;
+    }
     const QString target = FolderOf(NativePath(backup_folder_ + u'/' + named));
     const QFileInfo info(NativePath(database_folder_ + u'/' + named));
     if (!named.contains(u'*') && !info.exists() && !info.isSymLink()) {

@@ -2,10 +2,12 @@
 // DB/ExtFiles/SelfUpdateEx): the replacement of the launcher's executable with a restart, or the
 // folder's script "update.run" after a backup of the database folder, which is restored when the
 // script fails or when a later step finds that an earlier one never finished. Nothing of a package
-// runs before its signed list of files has been checked (package_check.h).
+// runs before its signed list of files has been checked (package_check.h), and what runs is the
+// copy that was checked, which only the launcher's account can write.
 #pragma once
 
 #include <QString>
+#include <optional>
 
 #include "launcher/launcher_log.h"
 #include "launcher/paths.h"
@@ -23,6 +25,9 @@ enum StepResult : int {
   kRestartUnderWay = 2,
   kInterruptedRunRestored = 4,
   kStepFailed = 5,
+  // The step's folder was left with a restore that did not come off: its begin marker is there,
+  // and no client may start before a later start has restored the database folder.
+  kRestoreStillDue = 6,
 };
 
 // What a step needs of the launch.
@@ -40,8 +45,12 @@ class CUpdateService {
   ~CUpdateService();
 
   // False when the folder's begin marker says that an earlier run never finished; the database
-  // folder has then been restored from the backup.
+  // folder has then been restored from the backup, or its restore is still due (RestoreDue).
   bool CheckInterruptedRun();
+  // Whether a run in `update_folder` began and neither finished nor had the database folder
+  // restored: its begin marker is still there. No client may start over such a database folder,
+  // since the next start restores the backup over whatever it did.
+  static bool RestoreDue(const QString& update_folder);
   // True when the launcher's executable was replaced and the new one started.
   bool ReplaceLauncher(bool after_phase, bool debug, int code);
   // 0, 1 or 5.
@@ -57,6 +66,8 @@ class CUpdateService {
   bool PutBackupInPlace(CFolderSwap& swap, bool archived, const QString& staging);
   bool ListedBackup();
   void SwapInNewLauncher();
+  void TakeBeginMarker();
+  std::optional<QString> TakeCheckedCopy(const QString& what);
   bool InstallLauncher(const QString& file);
   void Refuse(const QString& what, const QString& reason);
   void Status(const QString& text);

@@ -1,5 +1,6 @@
 #include "launcher/utilities.h"
 
+#include <QDir>
 #include <QFile>
 
 #include "launcher/launcher_log.h"
@@ -86,6 +87,26 @@ QString CreateLauncherShortcut(Workstation& workstation, const CLauncherSettings
   } catch (const std::exception& error) {
     LogError(Utilities(), u"{}", {ErrorText(error)});
     return ErrorText(error);
+  }
+}
+
+void RenewLauncherShortcut(Workstation& workstation, const CLauncherSettings& settings) {
+  if (settings.progruntype != 1 && settings.progruntype != 2) return;
+  const bool startup = settings.progruntype == 2;
+  const QString path = GetShortcutPath(workstation, settings, startup);
+  // Earlier versions put the shortcut in the till's own home folder, where no desktop reads it.
+  const QString home = qEnvironmentVariable("TILLON_HOME");
+  const QString former =
+      home.isEmpty() ? QString()
+                     : JoinPath(JoinPath(home, startup ? u"autostart" : u"Desktop"), FileNameOf(path));
+  const bool moved =
+      !former.isEmpty() && QDir::cleanPath(former) != QDir::cleanPath(path) && FileExists(former);
+  const auto entry = TryReadFile(path);
+  if (!entry && !moved) return;  // none was made, or the user took it away
+  const QString program = JoinPath(settings.ProgramFolder(), kProgramName);
+  const bool current = entry && QString::fromUtf8(*entry).contains(u"\nExec=\"" + program + u"\"\n");
+  if ((current || CreateLauncherShortcut(workstation, settings, startup).isEmpty()) && moved) {
+    QFile::remove(former);
   }
 }
 

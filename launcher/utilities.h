@@ -39,6 +39,10 @@ QString GetShortcutPath(Workstation& workstation, const CLauncherSettings& setti
 // Each gives the reason it could not, after logging it; empty when it did.
 QString CreateLauncherShortcut(Workstation& workstation, const CLauncherSettings& settings, bool startup);
 QString RemoveLauncherShortcut(Workstation& workstation, const CLauncherSettings& settings, bool startup);
+// Writes the shortcut of the start mode again when it is there and starts the launcher from another
+// path than its own, as after the installed tree moved, and moves one that an earlier version left
+// in the till's home folder to where the desktop reads it. Never raises; a failure is logged.
+void RenewLauncherShortcut(Workstation& workstation, const CLauncherSettings& settings);
 
 // Makes the launcher the user's shell (through its batch file), or gives the shell back. The reason
 // it could not, after logging it; empty when it did.

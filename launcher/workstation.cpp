@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <set>
 
 #include "launcher/launcher_log.h"
 #include "launcher/utilities.h"
@@ -91,10 +92,14 @@ uint32_t Workstation::StartDetached(const QString& program, const QStringList& a
   return static_cast<uint32_t>(id);
 }
 
-std::vector<uint32_t> Workstation::FindPrograms(const QString& name) {
+std::vector<uint32_t> Workstation::FindPrograms(const QString& name, const QStringList& logins) {
+  std::set<uint32_t> accounts = {CurrentAccount()};
+  for (const QString& login : logins) {
+    if (const auto account = AccountNumber(login)) accounts.insert(*account);
+  }
   std::vector<uint32_t> ids;
   for (const RunningProcess& process : RunningProcesses()) {
-    if (IsProgramNamed(process, name)) ids.push_back(process.id);
+    if (accounts.contains(process.account) && IsProgramNamed(process, name)) ids.push_back(process.id);
   }
   return ids;
 }
@@ -203,16 +208,26 @@ void Workstation::RestoreShell() {
   // Otherwise the mode was never entered, and the user's own session file is not the launcher's.
 }
 
+// The shortcuts go where the account's desktop session reads them, whatever folder holds the till's
+// own state: the autostart folder of the user's configuration, and the desktop folder that the user's
+// folder list names.
 QString Workstation::StartupFolder() {
-  const QString home = qEnvironmentVariable("TILLON_HOME");
-  if (!home.isEmpty()) return JoinPath(home, u"autostart");
   return JoinPath(HomeOr("XDG_CONFIG_HOME", QDir::homePath() + u"/.config"), u"autostart");
 }
 
 QString Workstation::DesktopFolder() {
-  const QString home = qEnvironmentVariable("TILLON_HOME");
-  if (!home.isEmpty()) return JoinPath(home, u"Desktop");
-  return HomeOr("XDG_DESKTOP_DIR", QDir::homePath() + u"/Desktop");
+  if (const QString named = qEnvironmentVariable("XDG_DESKTOP_DIR"); !named.isEmpty()) return named;
+  const QString list = JoinPath(HomeOr("XDG_CONFIG_HOME", QDir::homePath() + u"/.config"), u"user-dirs.dirs");
+  for (const QByteArray& line : TryReadFile(list).value_or(QByteArray()).split('\n')) {
+    // XDG_DESKTOP_DIR="$HOME/Desktop", or an absolute path.
+    const QByteArray text = line.trimmed();
+    if (!text.startsWith("XDG_DESKTOP_DIR=\"") || !text.endsWith('"')) continue;
+    QString folder = QString::fromUtf8(text.mid(17, text.size() - 18));
+    if (folder.startsWith(u"$HOME")) folder = QDir::homePath() + folder.mid(5);
+    if (folder.startsWith(u'/') && QDir::cleanPath(folder) != QDir::homePath())
+      return QDir::cleanPath(folder);
+  }
+  return QDir::homePath() + u"/Desktop";
 }
 
 Workstation& TheWorkstation() {

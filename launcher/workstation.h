@@ -40,8 +40,11 @@ class Workstation {
   // Starts a program that outlives the launcher; its process identifier. Raises Error.
   virtual uint32_t StartDetached(const QString& program, const QStringList& arguments);
 
-  // The identifiers of the running programs of that name ("1cv8.exe" finds "1cv8").
-  virtual std::vector<uint32_t> FindPrograms(const QString& name);
+  // The identifiers of the running programs of that name ("1cv8.exe" finds "1cv8"), by the name of
+  // the executable that each runs, whatever it calls itself, and only those run by the launcher's
+  // own account or by one of the accounts `logins`: another account's program is not the launcher's
+  // to end or to wait for.
+  virtual std::vector<uint32_t> FindPrograms(const QString& name, const QStringList& logins = {});
   virtual void EndProgram(uint32_t id);
 
   // Brings the process's window to the front unless one of its windows is there already: its modal

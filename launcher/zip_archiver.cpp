@@ -164,8 +164,10 @@ bool CZipZh::IsOwnFile(const QString& path) const {
 bool CZipZh::OpenTempFiles() {
   data_.setFileName(data_path_);
   directory_.setFileName(directory_path_);
-  if (!data_.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-  if (!directory_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+  // Unbuffered, so that a write that does not fit on the disk fails where it is made, and is never
+  // one that a later flush loses unseen.
+  if (!data_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) return false;
+  if (!directory_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
     data_.close();
     data_.remove();
     return false;
@@ -184,7 +186,7 @@ bool CZipZh::Zip(const QString& text, const QString& archive) {
   directory_path_ = stem + u".eon";
   if (!OpenTempFiles()) return false;
   const qsizetype prefix = source.size() - info.fileName().size();
-  entries_ = directory_size_ = directory_offset_ = 0;
+  entries_ = directory_size_ = directory_offset_ = directory_written_ = 0;
   processed_bytes_ = 0;
   total_bytes_ = 0;
   if (info.isDir()) {
@@ -198,6 +200,11 @@ bool CZipZh::Zip(const QString& text, const QString& archive) {
   if (result) result = GluelZip();
   data_.close();
   directory_.close();
+  if (result && data_.error() != QFileDevice::NoError) {
+    LogError(logger_, u"Архиватор.GluelZip exception   Type={}, Text={}.", {u"Error"_s, data_.errorString()});
+    result = false;
+  }
+  if (result) result = SyncAndReadBack();
   if (result) {
     LogDebug(logger_, u"Архиватор. Начато переименования: {} -> {}", {data_path_, archive_path_});
     try {
@@ -369,7 +376,6 @@ bool CZipZh::Compress(const QString& path, qsizetype prefix) {
     entry.crc = static_cast<uint32_t>(crc);
     if (failed || (last != Z_OK && last != Z_STREAM_END)) return false;
   }
-  data_.flush();
   file.reset();
   ++entries_;
   header = local_header();
@@ -420,15 +426,29 @@ bool CZipZh::WriteCentralEntry(const Entry& entry) {
     header += extra;
   }
   header += unicode;
-  return directory_.write(header) == header.size();
+  if (directory_.write(header) != header.size()) {
+    LogError(logger_, u"Архиватор. WriteFullLFH exception   Type={}, Text={}.",
+             {u"Error"_s, directory_.errorString()});
+    return false;
+  }
+  directory_written_ += static_cast<uint64_t>(header.size());
+  return true;
 }
 
+// The directory file is joined only as far as it was written: one that came back shorter or longer
+// than its entries, or whose close failed, fails the packing.
 bool CZipZh::GluelZip() {
   directory_.close();
-  if (!directory_.open(QIODevice::ReadOnly)) return false;
+  const bool closed = directory_.error() == QFileDevice::NoError;
+  if (!closed || !directory_.open(QIODevice::ReadOnly)) {
+    LogError(logger_, u"Архиватор.GluelZip exception   Type={}, Text={}.",
+             {u"Error"_s, directory_.errorString()});
+    return false;
+  }
   const uint64_t data_size = static_cast<uint64_t>(data_.pos());
   const uint64_t size = static_cast<uint64_t>(directory_.size());
   const bool zip64 = data_size >= kAllOnes32 || size >= kAllOnes32 || entries_ >= kAllOnes16;
+  uint64_t joined = 0;
   while (!directory_.atEnd()) {
     const QByteArray block = directory_.read(kBlock);
     if (block.isEmpty() || data_.write(block) != block.size()) {
@@ -436,7 +456,16 @@ bool CZipZh::GluelZip() {
                {u"Error"_s, data_.errorString()});
       return false;
     }
+    joined += static_cast<uint64_t>(block.size());
   }
+  if (size != directory_written_ || joined != size) {
+    LogError(logger_, u"Архиватор.GluelZip exception   Type={}, Text={}.",
+             {u"Error"_s, u"the directory file holds "_s + QString::number(joined) + u" of its " +
+                              QString::number(directory_written_) + u" bytes"});
+    return false;
+  }
+  directory_offset_ = data_size;
+  directory_size_ = size;
   QByteArray tail;
   if (zip64) {
     Put32(tail, kZip64EndSignature);
@@ -463,11 +492,62 @@ bool CZipZh::GluelZip() {
   Put32(tail, size >= kAllOnes32 ? kAllOnes32 : static_cast<uint32_t>(size));
   Put32(tail, data_size >= kAllOnes32 ? kAllOnes32 : static_cast<uint32_t>(data_size));
   Put16(tail, 0);
-  if (data_.write(tail) != tail.size() || !data_.flush()) {
+  if (data_.write(tail) != tail.size()) {
     LogError(logger_, u"Архиватор.GluelZip exception   Type={}, Text={}.", {u"Error"_s, data_.errorString()});
     return false;
   }
   return true;
+}
+
+// The joined data file is made durable and its directory read back, as a reader of the archive finds
+// it, before it takes the archive's name: an archive that is there can be unpacked.
+bool CZipZh::SyncAndReadBack() {
+  const uint64_t entries = entries_, offset = directory_offset_, size = directory_size_;
+  try {
+    SyncFile(data_path_);
+    archive_.emplace(data_path_);
+    const bool whole = FindEndRecord() && entries_ == entries && directory_offset_ == offset &&
+                       directory_size_ == size && offset + size <= static_cast<uint64_t>(archive_->Size()) &&
+                       ReadBackEntries();
+    archive_.reset();
+    if (!whole) {
+      LogError(logger_, u"Архиватор. The packed archive does not read back whole: {}", {data_path_});
+      return false;
+    }
+    return true;
+  } catch (const std::exception& error) {
+    archive_.reset();
+    LogError(logger_, u"Архиватор.GluelZip exception   Type={}, Text={}.", {u"Error"_s, ErrorText(error)});
+    return false;
+  }
+}
+
+// Every central entry, and the local header that it points to, has its signature and its name.
+bool CZipZh::ReadBackEntries() {
+  uint64_t position = directory_offset_;
+  for (uint64_t done = 0; done < entries_; ++done) {
+    if (!SeekArchive(position)) return false;
+    const QByteArray header = archive_->Read(46);
+    if (header.size() != 46 || Get(header, 0, 4) != kCentralSignature) return false;
+    const qsizetype name_size = static_cast<qsizetype>(Get(header, 28, 2));
+    const qsizetype extra_size = static_cast<qsizetype>(Get(header, 30, 2));
+    const QByteArray name = archive_->Read(name_size);
+    const QByteArray extra = archive_->Read(extra_size);
+    if (name_size == 0 || name.size() != name_size || extra.size() != extra_size) return false;
+    uint64_t local = Get(header, 42, 4);
+    if (local == kAllOnes32) {
+      if (extra.size() < 12 || Get(extra, 0, 2) != 1) return false;
+      local = Get(extra, 4 + Get(extra, 2, 2) - 8, 8);
+    }
+    if (local >= directory_offset_ || !SeekArchive(local)) return false;
+    const QByteArray local_header = archive_->Read(30);
+    if (local_header.size() != 30 || Get(local_header, 0, 4) != kLocalSignature ||
+        static_cast<qsizetype>(Get(local_header, 26, 2)) != name_size || archive_->Read(name_size) != name) {
+      return false;
+    }
+    position += 46 + static_cast<uint64_t>(name_size + extra_size + Get(header, 32, 2));
+  }
+  return position == directory_offset_ + directory_size_;
 }
 
 void CZipZh::ShowProgress(const QString& file) {

@@ -51,6 +51,8 @@ class CZipZh : public CListForCheck {
   bool Compress(const QString& file, qsizetype prefix);
   bool WriteCentralEntry(const Entry& entry);
   bool GluelZip();
+  bool SyncAndReadBack();
+  bool ReadBackEntries();
   void ShowProgress(const QString& file);
   bool IsOwnFile(const QString& path) const;
 
@@ -67,7 +69,7 @@ class CZipZh : public CListForCheck {
   QString archive_path_, data_path_, directory_path_, only_inside_;
   std::optional<UnsharedFile> archive_;
   QFile data_, directory_;
-  uint64_t entries_ = 0, directory_size_ = 0, directory_offset_ = 0;
+  uint64_t entries_ = 0, directory_size_ = 0, directory_offset_ = 0, directory_written_ = 0;
   uint64_t total_bytes_ = 0, processed_bytes_ = 0;
 };
 

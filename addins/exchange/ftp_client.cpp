@@ -1,6 +1,7 @@
 #include "addins/exchange/ftp_client.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
 
 #include <QDateTime>
 #include <QFile>
@@ -9,6 +10,9 @@
 #include <QTimeZone>
 #include <QUrl>
 #include <algorithm>
+
+#include "platform/core/error.h"
+#include "platform/storage/files.h"
 
 namespace tillon::swapora {
 namespace {
@@ -91,6 +95,18 @@ void WatchStop(CURL* curl, Transfer& transfer) {
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, CheckStop);
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+}
+
+// The exchange folder may be one that other accounts write: a link that one of them planted there
+// is neither read, to send a file of ours, nor written through. Returns the reason of a failure.
+QString OpenLocal(QFile& file, int flags, QIODevice::OpenMode mode) {
+  try {
+    if (file.open(OpenFollowingOwnLinks(file.fileName(), flags), mode, QFileDevice::AutoCloseHandle))
+      return {};
+    return file.errorString();
+  } catch (const std::exception& error) {
+    return ErrorText(error);
+  }
 }
 
 QByteArray Encoded(QStringView segment) { return QUrl::toPercentEncoding(segment.toString()); }
@@ -547,8 +563,10 @@ bool FtpClient::Download(const QString& name, const QString& local_path, const C
   } else {
     Log(u"Creating destination file "_s + Quoted(local_path));
   }
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-    Log(u"DownloadFile Exception: "_s + file.errorString());
+  if (const QString error =
+          OpenLocal(file, O_WRONLY | O_CREAT | O_APPEND, QIODevice::WriteOnly | QIODevice::Append);
+      !error.isEmpty()) {
+    Log(u"DownloadFile Exception: "_s + error);
     return false;
   }
   Log(u"Block size = 32768; Size of file = "_s + QString::number(size));
@@ -576,7 +594,7 @@ bool FtpClient::Upload(const QString& local_path, const QString& remote_name, co
                        const Progress& progress) {
   Log(u"Start upload file "_s + Quoted(local_path) + u" to " + Quoted(remote_name));
   QFile file(local_path);
-  if (!file.open(QIODevice::ReadOnly)) {
+  if (const QString error = OpenLocal(file, O_RDONLY, QIODevice::ReadOnly); !error.isEmpty()) {
     Log(u"Can not lock file "_s + Quoted(local_path));
     return false;
   }

@@ -458,91 +458,92 @@ int FtpCollector::Download(bool modal, const FtpServer& server, const QString& r
                       .remote_path = remote_path,
                       .local_path = local_path};
   }
-  Launch(task, u"DownloadFromFTP"_s,
-         [this, folder, name, local_path, remote_path, versions, highest, seen](Task& task) {
-           task.client = ClientFor(task.server, task.id);
-           FtpClient& client = *task.client;
-           const auto fail = [&] {
-             task.Log(u"Get error {"_s + QString::number(task.id) + u")");
-             Finish(task, u"DownloadFromFTP"_s, false);
-           };
-           // The versions gather in a file beside the local one, which takes the local name only
-           // once all of them are whole: a download cut short never looks like a finished one.
-           QTemporaryFile part(QFileInfo(local_path).path() + u"/.swapora-XXXXXX"_s);
-           if (!part.open()) {
-             task.Log(u"DownloadFile Exception: "_s + part.errorString());
-             return fail();
-           }
-           part.close();
-           for (const Version& version : versions) {
-             const QString file = name + u".$" + QString::number(version.number);
-             task.Log(u"Начинатся скачивание файла"_s + Quoted(file) + u" в " + Quoted(local_path));
-             if (task.Cancelled()) {
-               task.Log(u"Tepminated"_s);
-               return fail();
-             }
-             if (!client.Connected() && !client.Connect()) return fail();
-             if (!client.ChangeDir(folder)) return fail();
-             const bool fetched = client.Download(
-                 file, part.fileName(), [&] { return task.Cancelled(); },
-                 [&](int64_t done, int64_t) { OnProgress(task, u"DownloadFromFTP"_s, done); });
-             if (task.Cancelled()) {
-               task.Log(u"Tepminated"_s);
-               return fail();
-             }
-             if (!fetched) return fail();
-             task.Log(u"Get done {"_s + QString::number(task.id) + u")");
-             const std::lock_guard lock(mutex_);
-             Slot& slot = slots_[task.id];
-             if (slot.task.get() == &task) {
-               slot.base += version.size;
-               slot.current = 0;
-             }
-           }
-           // The confirmation knows a version by the size and time that the listing gave. A file
-           // that the server changed after it was listed, or while it was fetched, would be told
-           // there as another version, kept, and counted as gone while the one fetched stays; the
-           // server lists them again, and a download that took any such file fails and is not
-           // confirmable, so that 1C takes it again as it now stands.
-           const std::optional<std::vector<Version>> after =
-               client.Connected() ? ListVersions(client, name) : std::nullopt;
-           if (!after) {
-             task.Log(u"DownloadFile: the versions of "_s + Quoted(remote_path) + u" could not be listed again");
-             return fail();
-           }
-           for (const Version& version : versions) {
-             const auto now = std::ranges::find(*after, version.number, &Version::number);
-             if (now == after->end() || now->size != version.size ||
-                 (now->time.Comparable(version.time) && !now->time.Matches(version.time))) {
-               task.Log(u"DownloadFile: "_s + Quoted(name + u".$" + QString::number(version.number)) +
-                        u" changed since it was listed");
-               return fail();
-             }
-           }
-           client.Disconnect();
-           // A stop may come while the connection closes. The file takes its name, and the versions
-           // become confirmable, only together and only for a task not stopped: a Done whose versions
-           // could not be confirmed would have 1C take them again with the next download.
-           bool stopped = false;
-           bool named = false;
-           {
-             const std::lock_guard lock(mutex_);
-             stopped = task.Cancelled() || slots_[task.id].task.get() != &task;
-             named = !stopped && part.rename(local_path);
-             if (named) fetched_.push_back({remote_path, highest, seen, ++fetch_serial_});
-           }
-           if (stopped) {
-             task.Log(u"Tepminated"_s);
-             return fail();
-           }
-           if (!named) {
-             task.Log(u"DownloadFile Exception: can not name the file "_s + Quoted(local_path) + u": " +
-                      part.errorString());
-             return fail();
-           }
-           part.setAutoRemove(false);
-           Finish(task, u"DownloadFromFTP"_s, true);
-         });
+  Launch(
+      task, u"DownloadFromFTP"_s,
+      [this, folder, name, local_path, remote_path, versions, highest, seen](Task& task) {
+        task.client = ClientFor(task.server, task.id);
+        FtpClient& client = *task.client;
+        const auto fail = [&] {
+          task.Log(u"Get error {"_s + QString::number(task.id) + u")");
+          Finish(task, u"DownloadFromFTP"_s, false);
+        };
+        // The versions gather in a file beside the local one, which takes the local name only
+        // once all of them are whole: a download cut short never looks like a finished one.
+        QTemporaryFile part(QFileInfo(local_path).path() + u"/.swapora-XXXXXX"_s);
+        if (!part.open()) {
+          task.Log(u"DownloadFile Exception: "_s + part.errorString());
+          return fail();
+        }
+        part.close();
+        for (const Version& version : versions) {
+          const QString file = name + u".$" + QString::number(version.number);
+          task.Log(u"Начинатся скачивание файла"_s + Quoted(file) + u" в " + Quoted(local_path));
+          if (task.Cancelled()) {
+            task.Log(u"Tepminated"_s);
+            return fail();
+          }
+          if (!client.Connected() && !client.Connect()) return fail();
+          if (!client.ChangeDir(folder)) return fail();
+          const bool fetched = client.Download(
+              file, part.fileName(), [&] { return task.Cancelled(); },
+              [&](int64_t done, int64_t) { OnProgress(task, u"DownloadFromFTP"_s, done); });
+          if (task.Cancelled()) {
+            task.Log(u"Tepminated"_s);
+            return fail();
+          }
+          if (!fetched) return fail();
+          task.Log(u"Get done {"_s + QString::number(task.id) + u")");
+          const std::lock_guard lock(mutex_);
+          Slot& slot = slots_[task.id];
+          if (slot.task.get() == &task) {
+            slot.base += version.size;
+            slot.current = 0;
+          }
+        }
+        // The confirmation knows a version by the size and time that the listing gave. A file
+        // that the server changed after it was listed, or while it was fetched, would be told
+        // there as another version, kept, and counted as gone while the one fetched stays; the
+        // server lists them again, and a download that took any such file fails and is not
+        // confirmable, so that 1C takes it again as it now stands.
+        const std::optional<std::vector<Version>> after =
+            client.Connected() ? ListVersions(client, name) : std::nullopt;
+        if (!after) {
+          task.Log(u"DownloadFile: the versions of "_s + Quoted(remote_path) + u" could not be listed again");
+          return fail();
+        }
+        for (const Version& version : versions) {
+          const auto now = std::ranges::find(*after, version.number, &Version::number);
+          if (now == after->end() || now->size != version.size ||
+              (now->time.Comparable(version.time) && !now->time.Matches(version.time))) {
+            task.Log(u"DownloadFile: "_s + Quoted(name + u".$" + QString::number(version.number)) +
+                     u" changed since it was listed");
+            return fail();
+          }
+        }
+        client.Disconnect();
+        // A stop may come while the connection closes. The file takes its name, and the versions
+        // become confirmable, only together and only for a task not stopped: a Done whose versions
+        // could not be confirmed would have 1C take them again with the next download.
+        bool stopped = false;
+        bool named = false;
+        {
+          const std::lock_guard lock(mutex_);
+          stopped = task.Cancelled() || slots_[task.id].task.get() != &task;
+          named = !stopped && part.rename(local_path);
+          if (named) fetched_.push_back({remote_path, highest, seen, ++fetch_serial_});
+        }
+        if (stopped) {
+          task.Log(u"Tepminated"_s);
+          return fail();
+        }
+        if (!named) {
+          task.Log(u"DownloadFile Exception: can not name the file "_s + Quoted(local_path) + u": " +
+                   part.errorString());
+          return fail();
+        }
+        part.setAutoRemove(false);
+        Finish(task, u"DownloadFromFTP"_s, true);
+      });
   return id;
 }
 

@@ -1,6 +1,7 @@
 #include "addins/exchange/mail.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
 
 #include <sys/socket.h>
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <memory>
 
 #include "addins/exchange/waiting_file.h"
+#include "platform/core/error.h"
 #include "platform/core/format.h"
 #include "platform/core/text.h"
 #include "platform/storage/files.h"
@@ -557,13 +559,22 @@ int CollectFiles(const MailServer& server, const QString& local_path, const Mail
   {
     QFile probe(waiting);
     const bool existed = probe.exists();
-    if (!probe.open(QIODevice::WriteOnly | QIODevice::Append)) {
-      log(u"Lock error: "_s + probe.errorString());
+    // Not through a link that another account planted in the local folder.
+    QString refused;
+    try {
+      if (!probe.open(OpenFollowingOwnLinks(waiting, O_WRONLY | O_CREAT | O_APPEND),
+                      QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle))
+        refused = probe.errorString();
+    } catch (const std::exception& error) {
+      refused = ErrorText(error);
+    }
+    if (!refused.isEmpty()) {
+      log(u"Lock error: "_s + refused);
       log(u"Ошибка открытия временного файла"_s + Quoted(waiting) + u".");
       return -6;
     }
     probe.close();
-    if (!existed) probe.remove();
+    if (!existed) QFile::remove(waiting);
   }
   // A confirmation cut short is taken back before the waiting file grows.
   try {

@@ -1,5 +1,7 @@
 #include "addins/exchange/mail_collector.h"
 
+#include <fcntl.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +11,7 @@
 #include "addins/exchange/dialogs.h"
 #include "addins/exchange/logger.h"
 #include "platform/core/format.h"
+#include "platform/storage/files.h"
 
 namespace tillon::swapora {
 namespace {
@@ -25,6 +28,26 @@ void RemoveSoon(const QString& path) {
     if (QFile::remove(path)) return;
     std::this_thread::sleep_for(500ms);
   }
+}
+
+// Copies the file to be sent into a folder of its own. The exchange folder may be one that other
+// accounts write: a link that one of them planted there must not have a file of ours mailed.
+bool CopyToSend(const QString& from, const QString& to) {
+  QFile source;
+  try {
+    if (!source.open(OpenFollowingOwnLinks(from, O_RDONLY), QIODevice::ReadOnly,
+                     QFileDevice::AutoCloseHandle))
+      return false;
+  } catch (const std::exception&) {
+    return false;
+  }
+  QFile target(to);
+  if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
+  while (!source.atEnd()) {
+    const QByteArray block = source.read(1 << 16);
+    if (block.isEmpty() || target.write(block) != block.size()) return false;
+  }
+  return target.flush();
 }
 
 }  // namespace
@@ -228,7 +251,7 @@ std::function<bool(MailCollector::Task&)> MailCollector::SendWork(const MailServ
     const QTemporaryDir folder;
     const QString name = MailFileName(local_path);
     const QString copy = folder.filePath(u"copy"_s);
-    if (!folder.isValid() || !QFile::copy(local_path, copy)) {
+    if (!folder.isValid() || !CopyToSend(local_path, copy)) {
       log(u"Error -1: can not copy "_s + Quoted(local_path));
       return false;
     }

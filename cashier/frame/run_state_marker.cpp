@@ -1,6 +1,8 @@
 #include "cashier/frame/run_state_marker.h"
 #include "platform/core/text.h"
 
+#include <fcntl.h>
+
 #include <QFile>
 
 #include "platform/core/clock.h"
@@ -26,8 +28,11 @@ RunStateMarker::RunStateMarker(QString folder, int pos_number)
   try {
     auto lock = std::make_unique<FileLock>(MarkerPath());
     if (!lock->TryLock()) return;  // another component of this POS runs
-    QFile file(MarkerPath());
-    if (!file.open(QIODevice::ReadWrite)) return;
+    // The database folder may be another account's to write: never through a link that it planted.
+    QFile file;
+    if (!file.open(OpenFollowingOwnLinks(MarkerPath(), O_RDWR), QIODevice::ReadWrite,
+                   QFileDevice::AutoCloseHandle))
+      return;
     const QByteArray text = ToAnsi(u"Start at " + Now().Format(u"dd.mm.yyyy hh:nn:ss"));
     if (file.write(text) != text.size()) return;
     lock_ = std::move(lock);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds a small project whose GoogleTest program is listed as the tree's are, then reads its tests
-# with six ctest runs at once: in a fresh build, after the configuration rewrote the include file and
-# after the program was built again. Each run must list every test once, the list left behind must
-# hold each once, and the tests must run green.
+# with six ctest runs at once: in a fresh build, after the configuration rewrote the include file,
+# after the program was built again, and after a build landed while a run was listing the one
+# before. Each run must list every test of the program there once, the list left behind must hold
+# each once, and the tests must run green.
 # usage: test_lists.sh CMAKE-FOLDER CXX-COMPILER
 set -euo pipefail
 modules=$1 compiler=$2
@@ -38,8 +39,12 @@ int main(int argc, char** argv) {
   return RUN_ALL_TESTS();
 }
 CPP
-sed -i "s/LISTED_TESTS/$tests/" "$work/source/listed.cpp"
+cp "$work/source/listed.cpp" "$work/listed.cpp"
+sed -i "s/LISTED_TESTS/$((tests + 1))/" "$work/source/listed.cpp"
 cmake -S "$work/source" -B "$work/build" -G Ninja -DCMAKE_CXX_COMPILER="$compiler" >/dev/null
+cmake --build "$work/build" >/dev/null
+cp "$work/build/listed" "$work/listed.next"  # the next build, with one test more
+sed "s/LISTED_TESTS/$tests/" "$work/listed.cpp" >"$work/source/listed.cpp"
 cmake --build "$work/build" >/dev/null
 
 failed=0
@@ -70,6 +75,14 @@ touch "$work/build/listed_include.cmake"
 check "After the include file was rewritten"
 touch "$work/build/listed"
 check "After the program was built again"
+# The next build lands while a run lists this one, whose list is then written after it.
+touch "$work/build/listed"
+ctest --test-dir "$work/build" -N >/dev/null 2>&1 &
+sleep 0.15
+cp "$work/listed.next" "$work/build/listed.new" && mv "$work/build/listed.new" "$work/build/listed"
+wait
+tests=$((tests + 1))
+check "After a build landed while the program was listed"
 ctest --test-dir "$work/build" -j4 >"$work/run.txt" 2>&1 || { tail -n 5 "$work/run.txt" >&2 && failed=1; }
 grep -q "100% tests passed, 0 tests failed out of $tests" "$work/run.txt" ||
   { echo "The tests did not all run green:" >&2 && tail -n 3 "$work/run.txt" >&2 && failed=1; }

@@ -113,6 +113,7 @@ void TOFDYaSlipSender::ThreadProc(const std::stop_token& Stop) {
   while (!Stop.stop_requested()) {
     TOFDSlipItem item;
     TOFDClient client;
+    Milliseconds started{};
     {
       std::unique_lock lock(FLock);
       // Wakes for a new slip or for Stop; the lock is free while it waits.
@@ -122,6 +123,7 @@ void TOFDYaSlipSender::ThreadProc(const std::stop_token& Stop) {
       client.Port = static_cast<int32_t>(FPort);
       client.Timeout = FTimeout;
     }
+    started = Ticks();
     try {
       client.Stop = Stop;
       FLogger.Debug(QString(39, u'='));
@@ -144,8 +146,11 @@ void TOFDYaSlipSender::ThreadProc(const std::stop_token& Stop) {
     } catch (const std::exception& error) {
       FLogger.Error(ErrorText(error));
     }
-    // Not delivered: the slip stays first, and the service gets a rest before it is tried again.
-    Sleep(FRetryPause, Stop);
+    // Not delivered: the slip stays first. A pass that waited out the answer's time-out is followed
+    // by the next at once; one that failed sooner (nothing listening, a service that hung up) waits
+    // for the rest of the pause, so that a service that is down is not asked in a tight loop.
+    if (const Milliseconds passed = Ticks() - started; passed < FRetryPause)
+      Sleep(FRetryPause - passed, Stop);
   }
 }
 

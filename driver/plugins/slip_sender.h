@@ -1,8 +1,9 @@
 // The electronic slips of receipts, queued for the operator's slip service and sent by a thread of
 // their own. A slip is an STLV document (tag 1000) after a 30-byte header; any answer of the
 // service counts as delivery, after which the slip leaves the queue. A slip that got no answer
-// stays first and is tried again after a pause, which Stop interrupts. Slips still queued when the
-// sender ends are lost: the queue lives in memory only.
+// stays first and is tried again, at the earliest a pause after its last try began; Stop
+// interrupts that pause. Slips still queued when the sender ends are lost: the queue lives in
+// memory only.
 #pragma once
 
 #include <QByteArray>
@@ -58,7 +59,8 @@ class TOFDYaSlipSender {
   // Queues a copy of `Item` with a new ID, which it returns. Any thread.
   QString Add(TOFDSlipItem Item);
   int Count() const;
-  // The pause before a slip that got no answer is tried again.
+  // The shortest time from the start of one try at a slip to the start of the next: a try that
+  // waited as long for its answer is followed by the next at once.
   void SetRetryPause(Milliseconds Pause) { FRetryPause = Pause; }
 
  private:
@@ -70,7 +72,7 @@ class TOFDYaSlipSender {
   QString FHost;
   uint32_t FPort = 0;
   int32_t FTimeout = 0;
-  Milliseconds FRetryPause = 5000ms;
+  Milliseconds FRetryPause = 1000ms;
   TLogger FLogger{u"TOFDYaSlipSender"_s};
   std::jthread FThread;
 };

@@ -4,13 +4,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 
 #include "launcher/status.h"
 #include "launcher/zip_archiver.h"
 #include "platform/core/text.h"
 #include "platform/io/process.h"
+#include "platform/io/system.h"
 #include "platform/storage/files.h"
 #include "platform/storage/paths.h"
+#include "platform/testing/kills.h"
+#include "platform/testing/sweeps.h"
 #include "platform/testing/testing.h"
 
 namespace tillon::posgate {
@@ -369,6 +373,135 @@ TEST_F(ArchiveTest, SingleFileIsNamedAlone) {
   EXPECT_EQ(
       Python(u"import zipfile\nprint([i.filename for i in zipfile.ZipFile('" + archive + u"').infolist()])"),
       u"['1Cv8.1CD']");
+}
+
+// A folder whose archive is some hundred KB of bytes that do not deflate, with a central directory
+// of many entries, so that a full disk can stop it in the data, in the directory or in their joining.
+void MakeUndeflatable(const QString& folder) {
+  QRandomGenerator random(57);
+  const auto bytes = [&](qsizetype size) {
+    QByteArray out(size, '\0');
+    for (char& c : out) c = static_cast<char>(random.bounded(256));
+    return out;
+  };
+  MakeFolders(JoinPath(folder, u"ExtFiles/Documents"));
+  ReplaceFile(JoinPath(folder, u"1Cv8.1CD"), bytes(120'000));
+  for (int i = 0; i < 80; ++i) {
+    ReplaceFile(JoinPath(folder, u"ExtFiles/Documents/receipt_%1_of_the_day_with_a_long_name.txt"_s.arg(i)),
+                bytes(500));
+  }
+}
+
+// What a packing on a disk with `room` bytes left must leave: a made archive that reads back whole,
+// through this archiver and the tools of the system, or none at all and nothing of its own.
+void ExpectWholeOrNone(bool packed, const QString& archive, const QString& source, const std::string& place) {
+  SCOPED_TRACE(place);
+  const QString stem = ChangeExtension(archive, {});
+  EXPECT_FALSE(FileExists(stem + u".eon"));
+  if (!packed) {
+    EXPECT_FALSE(FileExists(archive)) << "a failed packing left an archive";
+    EXPECT_FALSE(FileExists(stem + u".tmp"));
+    return;
+  }
+  if (!FileExists(archive)) {
+    ADD_FAILURE() << "a packing reported made left no archive";
+    return;
+  }
+  const ProcessResult tested = RunProcess(u"unzip"_s, {u"-tqq"_s, archive});
+  EXPECT_EQ(tested.exit_code, 0) << tested.output.toStdString();
+  const QString out = TestPath(u"read-back"_s);
+  QDir(out).removeRecursively();
+  MakeFolders(out);
+  CZipZh unzip(nullptr);
+  EXPECT_TRUE(unzip.Unzip(archive, out));
+  EXPECT_EQ(TryReadFile(JoinPath(out, FileNameOf(source) + u"/1Cv8.1CD")),
+            ReadFile(JoinPath(source, u"1Cv8.1CD")));
+}
+
+// The archive grows on a disk that has some KB left, in steps of a page of the file system, from
+// none to more than the archive needs: no packing that did not come out whole reports success.
+TEST_F(ArchiveTest, OnAFullDiskAnArchiveIsMadeWholeOrNotAtAll) {
+  const QString source = TestPath(u"UDB"_s);
+  MakeUndeflatable(source);
+  CZipZh sizing(nullptr);
+  ASSERT_TRUE(sizing.Zip(source, TestPath(u"size.zip"_s)));
+  const int64_t needed = FileSize(TestPath(u"size.zip"_s));
+  SmallDisk disk(1 << 20);
+  if (!OnTheSmallDisk(disk)) return;
+  const QString archive = disk.Path(u"db.zip"_s);
+  const int64_t step = Soaking() ? 1024 : 4096;
+  int made = 0, refused = 0;
+  // The archive needs its data and its directory file side by side, about twice its size, at most.
+  for (int64_t room = 0; room <= 2 * needed + 3 * step; room += step) {
+    RemoveFile(disk.Path(u"filler"_s));
+    RemoveFile(archive);
+    disk.Fill(room);
+    CZipZh zip(nullptr);
+    const bool packed = zip.Zip(source, archive);
+    packed ? ++made : ++refused;
+    RemoveFile(disk.Path(u"filler"_s));
+    ExpectWholeOrNone(packed, archive, source, "with " + std::to_string(room) + " bytes left");
+  }
+  RecordProperty("packed, refused", std::to_string(made) + ", " + std::to_string(refused));
+  EXPECT_GT(made, 0);
+  if (RoomOnTheDisk(disk.Path()) == INT64_MAX) {
+    EXPECT_GT(refused, 0) << "no room was too small";
+  }
+}
+
+TILLON_TEST_CHILD(PackTheUndeflatableFolder) {
+  CZipZh zip(nullptr);
+  const bool packed = zip.Zip(TestPath(u"UDB"_s), TestPath(u"out/db.zip"_s));
+  Acknowledge(packed ? "packed" : "refused");
+  return 0;
+}
+
+// A write, a flush to the disk or a close of the packing's own files that fails, at each of them in
+// turn: the packing fails and leaves no archive.
+TEST_F(ArchiveTest, AFailingWriteSyncOrCloseOfThePackingAtEachCallLeavesNoArchive) {
+  if (RunProcess(u"strace"_s, {u"-V"_s}).exit_code != 0) GTEST_SKIP() << "strace is not there";
+  const QString source = TestPath(u"UDB"_s);
+  MakeUndeflatable(source);
+  MakeFolders(TestPath(u"out"_s));
+  const QString archive = TestPath(u"out/db.zip"_s);
+  // The calls on the data file and the directory file, by the paths that strace follows them by.
+  const QStringList own = {u"-P"_s, TestPath(u"out/db.tmp"_s), u"-P"_s, TestPath(u"out/db.eon"_s)};
+  const auto run = [&](const QString& call, const QString& inject) {
+    RemoveFile(archive);
+    QStringList arguments = {u"-f"_s, u"-qq"_s,          u"-o"_s, TestPath(u"calls.txt"_s),
+                             u"-e"_s, u"trace="_s + call};
+    if (!inject.isEmpty()) arguments << u"-e"_s << inject;
+    arguments << own << ProgramPath() << ChildArguments("PackTheUndeflatableFolder");
+    const ProcessResult result = RunProcess(u"strace"_s, arguments);
+    EXPECT_EQ(result.exit_code, 0) << result.error_output.toStdString();
+    return result.output.trimmed();
+  };
+  SweepSample sample("the failing calls of a packing", 5);
+  int swept = 0;
+  for (int series = 0; const QString& call : {u"write"_s, u"fsync"_s, u"close"_s}) {
+    SCOPED_TRACE(call.toStdString());
+    ASSERT_EQ(run(call, {}), "packed");
+    int64_t calls = 0;
+    for (const QByteArray& line : ReadFile(TestPath(u"calls.txt"_s)).split('\n')) {
+      if (line.contains(call.toLatin1() + '(')) ++calls;
+    }
+    ASSERT_GT(calls, 0);
+    for (int64_t n = 1; n <= calls; ++n) {
+      if (!sample.Takes(n - 1, series)) continue;
+      const QByteArray answer = run(
+          call, u"inject=%1:error=%2:when=%3"_s.arg(call, call == u"write" ? u"ENOSPC"_s : u"EIO"_s).arg(n));
+      ++swept;
+      ExpectWholeOrNone(answer == "packed", archive, source,
+                        "call " + std::to_string(n) + " of " + std::to_string(calls));
+      // A close that fails after the data reached the disk loses nothing: only a write or a sync
+      // that fails must fail the packing.
+      if (call != u"close") {
+        EXPECT_EQ(answer, "refused") << "call " << n << " of " << calls << " failed unseen";
+      }
+    }
+    ++series;
+  }
+  RecordProperty("failed calls", swept);
 }
 
 }  // namespace

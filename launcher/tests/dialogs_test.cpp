@@ -101,8 +101,9 @@ TEST_F(SettingsDialogTest, ApplyingTheStartupModeMakesAShortcutThatStartsTheLaun
     dialog.Press(u"Отмена");
   });
   Open();
+  // The session's start reads the user's autostart folder, not the till's own home folder.
   const QString entry =
-      QString::fromUtf8(ReadFile(workstation_.StartupFolder() + u"/Корвел-Т Тиллон.desktop"));
+      QString::fromUtf8(ReadFile(TestPath(u"home/.config/autostart/Корвел-Т Тиллон.desktop"_s)));
   EXPECT_THAT(entry, HasText(u"Exec=\"" + App(u"Posgate"_s) + u"\""));
   EXPECT_FALSE(FileExists(workstation_.DesktopFolder() + u"/Корвел-Т Тиллон.desktop"));
 }

@@ -1,6 +1,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <thread>
 
 #include "launcher/tests/launch_fixture.h"
 #include "platform/core/code_page.h"
@@ -322,6 +323,91 @@ TEST_F(LaunchTest, RunningClientIsEndedOrRefusedByTheSetting) {
   const auto runs = Runs();
   ASSERT_EQ(runs.size(), 3u);
   EXPECT_EQ(Text(runs[2], "C").substr(0, 8), "STARTER+");
+}
+
+// A running client is known by the name of the executable it runs, whatever it calls itself, and
+// only among the programs of the launcher's account and of the client's: another account's program
+// that calls itself the client is neither ended nor in the way.
+TEST_F(LaunchTest, OnlyTheClientsProgramUnderTheLaunchersOrTheClientsAccountIsARunningClient) {
+  const QString client_copy = TestPath(u"bin/1cv8"_s);  // a program whose own name is the client's
+  MakeFolders(FolderOf(client_copy));
+  ASSERT_TRUE(QFile::copy(u"/bin/sleep"_s, client_copy));
+  for (const QString& path : {TestPath(), FolderOf(client_copy), client_copy}) {
+    QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOther | QFile::ReadOther |
+                                    QFile::ExeGroup | QFile::ReadGroup);
+  }
+  const QStringList other = {u"setpriv"_s, u"--reuid=65534"_s, u"--regid=65534"_s, u"--clear-groups"_s};
+  const QStringList named = {u"bash"_s, u"-c"_s, u"exec -a 1cv8 sleep 60"_s};
+  const auto start = [&](const QStringList& command, const char* comm) {
+    auto program = workstation_.Start(command.first(), command.mid(1));
+    workstation_.own.insert(program->Id());
+    const QString name = u"/proc/"_s + QString::number(program->Id()) + u"/comm";
+    while (TryReadFile(name).value_or(QByteArray()).trimmed() != comm) std::this_thread::sleep_for(1ms);
+    return program;
+  };
+  const auto own_named = start(named, "sleep");
+  const auto other_named = start(other + named, "sleep");
+  const auto other_client = start(other + QStringList{client_copy, u"60"_s}, "1cv8");
+  const auto running = [](const std::unique_ptr<StartedProgram>& program) {
+    return !program->Wait(Deadline::After(0ms)).has_value();
+  };
+
+  Client({});
+  Set(u"advancedparams"_s, u"findprocessoption"_s, u"1"_s);
+  Launch();
+  EXPECT_EQ(Runs().size(), 1u) << "the launch is not refused";
+
+  Set(u"advancedparams"_s, u"findprocessoption"_s, u"2"_s);
+  const auto own_client = start({client_copy, u"60"_s}, "1cv8");
+  Launch();
+  EXPECT_EQ(own_client->Wait(Deadline::After(5000ms)), 128 + 9) << "the launcher's own client is ended";
+  EXPECT_TRUE(running(own_named));
+  EXPECT_TRUE(running(other_named));
+  EXPECT_TRUE(running(other_client));
+  EXPECT_EQ(Runs().size(), 2u);
+
+  // Started as another account, the client is looked for under that account too.
+  Set(u"1c"_s, u"runasuser"_s, u"1"_s);
+  Set(u"1c"_s, u"runlogin"_s, u"nobody"_s);
+  Set(u"advancedparams"_s, u"findprocessoption"_s, u"1"_s);
+  user_.ExpectMessage(u"Обнаружен уже запущенный процесс 1C предприятия, запуск будет прерван!"_s);
+  Launch();
+  EXPECT_TRUE(running(other_client));
+  EXPECT_TRUE(running(other_named));
+  EXPECT_EQ(Runs().size(), 2u);
+}
+
+// The start mode's shortcut starts this launcher, where the user's desktop session reads it: one
+// left by an earlier version in the till's home folder is moved there, and one that names another
+// path, as after the installed tree moved, is written again. One the user took away stays away.
+TEST_F(LaunchTest, TheStartModesShortcutIsWhereTheDesktopReadsItAndStartsThisLauncher) {
+  Client({});
+  const QByteArray moved =
+      "[Desktop Entry]\nType=Application\nName=Корвел-Т Тиллон\nExec=\"/opt/old/Posgate\"\n";
+  const QString autostart = TestPath(u"home/.config/autostart/Корвел-Т Тиллон.desktop"_s);
+  const QString desktop = TestPath(u"home/Стол/Корвел-Т Тиллон.desktop"_s);
+  WriteFile(TestPath(u"home/.config/user-dirs.dirs"_s), "XDG_DESKTOP_DIR=\"$HOME/Стол\"\n");
+  const auto starts_this = [&](const QString& path) {
+    return QString::fromUtf8(TryReadFile(path).value_or(QByteArray()))
+        .contains(u"\nExec=\"" + App(u"Posgate"_s) + u"\"\n");
+  };
+
+  Set(u"program"_s, u"progruntype"_s, u"2"_s);
+  WriteFile(TestPath(u"autostart/Корвел-Т Тиллон.desktop"_s), moved);
+  Launch();
+  EXPECT_TRUE(starts_this(autostart));
+  EXPECT_FALSE(FileExists(TestPath(u"autostart/Корвел-Т Тиллон.desktop"_s)));
+  WriteFile(autostart, moved);
+  Launch();
+  EXPECT_TRUE(starts_this(autostart));
+
+  Set(u"program"_s, u"progruntype"_s, u"1"_s);
+  Launch();
+  EXPECT_FALSE(FileExists(desktop)) << "the user took the desktop's shortcut away";
+  WriteFile(desktop, moved);
+  Launch();
+  EXPECT_TRUE(starts_this(desktop));
+  EXPECT_EQ(Runs().size(), 4u);
 }
 
 TEST_F(LaunchTest, SafetyCopyLeftByAnInterruptedPass) {

@@ -9,9 +9,9 @@
 
 namespace tillon::posgate {
 
-std::vector<uint32_t> TestWorkstation::FindPrograms(const QString& name) {
+std::vector<uint32_t> TestWorkstation::FindPrograms(const QString& name, const QStringList& logins) {
   std::vector<uint32_t> found;
-  for (uint32_t id : Workstation::FindPrograms(name)) {
+  for (uint32_t id : Workstation::FindPrograms(name, logins)) {
     if (own.contains(id)) found.push_back(id);
   }
   return found;
@@ -23,6 +23,11 @@ uint32_t TestWorkstation::StartDetached(const QString& program, const QStringLis
 }
 
 LaunchTest::LaunchTest() {
+  // The user's own folders, where the desktop reads its shortcuts, lie in the test's folder too.
+  qputenv("HOME", TestPath(u"home"_s).toUtf8());
+  qunsetenv("XDG_CONFIG_HOME");
+  qunsetenv("XDG_DESKTOP_DIR");
+  MakeFolders(TestPath(u"home"_s));
   MakeFolders(Db());
   MakeFolders(App());
   ReplaceFile(Db(u"1Cv8.1CD"_s), "the information base");

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <QStringList>
+#include <functional>
 #include <set>
 
 #include "launcher/flow.h"
@@ -22,7 +23,7 @@ class TestWorkstation : public Workstation {
   std::set<uint32_t> own;          // the running clients that the launcher may see; other tests run theirs
   std::vector<uint32_t> restored;  // the processes whose window was asked for
 
-  std::vector<uint32_t> FindPrograms(const QString& name) override;
+  std::vector<uint32_t> FindPrograms(const QString& name, const QStringList& logins) override;
   uint32_t StartDetached(const QString& program, const QStringList& arguments) override;
   bool RestoreWindow(uint32_t id) override {
     restored.push_back(id);
@@ -38,7 +39,11 @@ class TestWorkstation : public Workstation {
 class RecordingStatus : public IStatusDlg {
  public:
   QStringList shown;
-  void ShowStatus(const QString& text) override { shown << text; }
+  std::function<void(const QString&)> on_show;  // what happens on the machine while a text is shown
+  void ShowStatus(const QString& text) override {
+    shown << text;
+    if (on_show) on_show(text);
+  }
   void ShowDetail(const QString& text) override { shown << u"detail: " + text; }
   void SetStatusLine(const QString&, bool) override {}
   void HideStatus() override {}

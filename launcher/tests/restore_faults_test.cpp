@@ -1,9 +1,9 @@
-// A restore whose system calls fail, under strace: a sync, a rename or a write fails at each point
-// that a restore from an archive and one from a copy reach, alone or with every later one of its kind.
-// Whatever fails, every file of the database folder is afterwards the day's version or the backup's, and a
-// file whose day's version is no longer under its name has it set aside, never gone; a restore that says that
-// it is done has the whole backup in place; and the next start restores it whole. A run takes a sample of the
-// points, every one with TILLON_SOAK=1.
+// A restore whose system calls fail, under strace: a sync, a rename, a write, a removal, a folder made
+// or a folder opened fails at each point that a restore from an archive and one from a copy reach,
+// alone or with every later one of its kind. Whatever fails, every file of the database folder is
+// afterwards the day's version or the backup's, and a file whose day's version is no longer under its
+// name has it set aside, never gone; a restore that says that it is done has the whole backup in place;
+// and the next start restores it whole. A run takes a sample of the points, every one with TILLON_SOAK=1.
 #include <QDir>
 #include <QDirIterator>
 #include <map>
@@ -110,6 +110,8 @@ std::string Damage(const Files& day, const Files& whole) {
     }
     return "the restore said that it was done, but these are not the backup's:" + differ;
   }
+  // In place whole, with the marker left behind (a failed removal): the next start does it again.
+  if (now == whole) return {};
   const auto aside = SetAside();
   for (const auto& [name, bytes] : now) {
     const bool days = day.contains(name) && day.at(name) == bytes;
@@ -129,9 +131,12 @@ struct Fault {
   const char* call;
   const char* error;
 };
-// A copy writes with sendfile, syncs with fdatasync and names the file it wrote with linkat.
-constexpr Fault kFaults[] = {{"fsync", "EIO"},  {"fdatasync", "EIO"}, {"rename", "EIO"},
-                             {"linkat", "EIO"}, {"write", "ENOSPC"},  {"sendfile", "ENOSPC"}};
+// A copy writes with sendfile, syncs with fdatasync and names the file it wrote with linkat. A walk
+// opens each folder that it lists with openat, which the program's start makes too: a start that
+// fails there changes nothing.
+constexpr Fault kFaults[] = {
+    {"fsync", "EIO"},       {"fdatasync", "EIO"}, {"rename", "EIO"}, {"linkat", "EIO"}, {"write", "ENOSPC"},
+    {"sendfile", "ENOSPC"}, {"unlink", "EIO"},    {"rmdir", "EIO"},  {"mkdir", "EIO"},  {"openat", "EIO"}};
 
 ProcessResult Restore(const QStringList& strace = {}) {
   if (strace.isEmpty()) return RunProcess(ProgramPath(), ChildArguments("InterruptedRunRestored"));
@@ -209,8 +214,9 @@ TEST(RestoreFaults, AFailedSyncRenameOrWriteLosesNoFileAndADoneRestoreIsWhole) {
           const ProcessResult run =
               Restore({u"-o"_s, u"/dev/null"_s, u"-e"_s, u"trace="_s + call, u"-e"_s,
                        u"inject=%1:error=%2:when=%3"_s.arg(call, QString::fromLatin1(fault.error), when)});
-          std::string damage = run.exit_code != 0 ? "the restore ended with " + std::to_string(run.exit_code)
-                                                  : Damage(day, whole);
+          std::string damage = Damage(day, whole);
+          if (damage.empty() && run.exit_code != 0 && DatabaseFiles() != day)
+            damage = "the restore ended with " + std::to_string(run.exit_code) + " midway";
           // The next start, with nothing failing, restores the backup whole.
           if (damage.empty() && FileExists(Update(u"begin-au.sem"_s))) {
             Restore();

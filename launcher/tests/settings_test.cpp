@@ -134,6 +134,22 @@ TEST(LauncherSettings, UpdateFileThatCannotBeReadStays) {
   EXPECT_EQ(QFile::symLinkTarget(data + u"/Posgate.sett"), u"/proc/self/mem");
 }
 
+// What an earlier launcher left beside the program open to everyone, its passwords in clear, is
+// taken over the owner's alone.
+TEST(LauncherSettings, AnEarlierLaunchersSettingsAreTakenOverTheOwnersAlone) {
+  const QString folder = Folder(u"app"_s);
+  const QString old = folder + u"/Posgate.ini";
+  ReplaceFile(old, "[cassier]\r\npos=7\r\nbdpass=clear\r\n");
+  ASSERT_TRUE(
+      QFile::setPermissions(old, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+  CLauncherSettings settings(folder);
+  EXPECT_TRUE(settings.Load());
+  EXPECT_EQ(settings.pos, 7);
+  EXPECT_EQ(QFile::permissions(settings.IniPath()) &
+                (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+            QFile::Permissions());
+}
+
 TEST(LauncherSettings, PasswordsNeverStandInClearInTheFile) {
   const QString folder = Folder(u"app"_s);
   CLauncherSettings settings(folder);

@@ -1,8 +1,13 @@
 // Update packages as the configuration leaves them in the database folder, installed by whole
 // launches against the 1C client stand.
+#include <cstdlib>
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QRandomGenerator>
+#include <atomic>
+#include <thread>
 
 #include "launcher/folder_swap.h"
 #include "launcher/tests/launch_fixture.h"
@@ -12,9 +17,12 @@
 #include "platform/core/crypto.h"
 #include "platform/core/text.h"
 #include "platform/io/process.h"
+#include "platform/io/system.h"
 #include "platform/storage/files.h"
 #include "platform/storage/paths.h"
 #include "platform/testing/folders.h"
+#include "platform/testing/kills.h"
+#include "platform/testing/sweeps.h"
 #include "platform/testing/testing.h"
 
 namespace tillon::posgate {
@@ -70,6 +78,13 @@ class UpdateTest : public LaunchTest {
                                    .program = App(u"Posgate"_s)});
     return flow.FinishCode();
   }
+  // The box that tells the cashier that no client starts while the restore after the run in
+  // `folder` is due.
+  void ExpectStartRefusedOverDueRestore(const QString& folder) {
+    user_.ExpectMessage(
+        u"Каталог БД не восстановлен из резервной копии после незавершённого обновления из папки "_s +
+        folder + u"!\nЗапуск 1С отменён: восстановление будет повторено при следующем запуске.");
+  }
   static std::string Text(const nlohmann::json& run, const char* key) {
     return run.at(key).get<std::string>();
   }
@@ -121,9 +136,27 @@ TEST_F(UpdateTest, PackageThatIsNotTheSignedOneNeverRuns) {
        "!\nПодпись списка файлов неверна."},
       {"no key set", [&] { Set(u"advancedparams"_s, u"update_key"_s, {}); },
        "!\nВ настройке update_key не указан открытый ключ для проверки пакетов обновления."},
+      // A pipe that nobody writes would hold the start of the till for ever.
+      {"a pipe in place of a listed file",
+       [&] {
+         ReplaceFile(Package(u"payload.txt"_s), "payload");
+         Sign(Package());
+         RemoveFile(Package(u"payload.txt"_s));
+         ASSERT_EQ(RunProcess(u"mkfifo"_s, {Package(u"payload.txt"_s)}).exit_code, 0);
+       },
+       "payload.txt"},
+      // Another account could put a copy of its own in place of the one that was checked.
+      {"a checking folder that others may write",
+       [&] {
+         MakeFolders(TestPath(u"posgate"_s));
+         QFile::setPermissions(TestPath(u"posgate"_s), QFile::Permissions(0x7777));
+       },
+       "!\nПапку для проверки пакета может изменить другая учётная запись: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (FolderExists(TestPath(u"posgate"_s)))
+      QFile::setPermissions(TestPath(u"posgate"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     RemoveFile(Lists(u"UpdateError.txt"_s));
     ReplaceFile(Lists(u"UpdateList.txt"_s), "Pack1\r\nPack2");
     QDir(Package()).removeRecursively();
@@ -262,6 +295,57 @@ TEST_F(UpdateTest, LauncherIsReplacedFromItsPackageAndStartedAgain) {
   EXPECT_EQ(ReadFile(App(u"Posgate"_s)), "the launcher of tomorrow");
 }
 
+// Another account that may write the database folder changes the package after its check, while
+// the backup is made: what runs is what was checked.
+TEST_F(UpdateTest, PackageChangedAfterItsCheckRunsAsItWasChecked) {
+  MakePackage(Package(), "cp {updt}/payload.txt {db}/ExtFiles\r\nrm {updt}/begin-au.sem\r\n");
+  ReplaceFile(Package(u"payload.txt"_s), "payload");
+  Sign(Package());
+  ReplaceFile(Lists(u"UpdateList.txt"_s), "Pack1\r\n");
+  Client("afterpack=0\n");
+  status_.on_show = [&](const QString& text) {
+    if (text != u"Создание резервной копии") return;
+    ReplaceFile(Package(u"update.run"_s), "touch {db}/evil x\r\ncp {updt}/payload.txt {db}/ExtFiles\r\n");
+    ReplaceFile(Package(u"payload.txt"_s), "planted");
+  };
+  Run();
+  EXPECT_FALSE(FileExists(Db(u"evil"_s)));
+  EXPECT_EQ(ReadFile(Db(u"ExtFiles/payload.txt"_s)), "payload");
+  EXPECT_FALSE(FileExists(Lists(u"UpdateError.txt"_s)));
+  EXPECT_THAT(FromAnsi(ReadFile(Lists(u"UpdateListFin.txt"_s))).toStdString(), HasSubstr(" Pack1\r\n"));
+  EXPECT_FALSE(FileExists(Package(u"begin-au.sem"_s)));
+}
+
+// The same for the launcher's own replacement: the new program is swapped after the check, while the
+// launcher keeps its old one. Here the old one is a pipe, whose opening waits until the other
+// account has done.
+TEST_F(UpdateTest, LauncherChangedAfterItsCheckIsInstalledAsItWasChecked) {
+  MakeFolders(Db(u"ExtFiles/SelfUpdate"_s));
+  ReplaceFile(Db(u"ExtFiles/SelfUpdate/Posgate.new"_s), "the launcher of tomorrow");
+  ReplaceFile(Db(u"ExtFiles/SelfUpdate/StrtUpBeg.sem"_s), "{updt}/Posgate.new\r\n");
+  Sign(Db(u"ExtFiles/SelfUpdate"_s));
+  RemoveFile(App(u"Posgate"_s));
+  ASSERT_EQ(RunProcess(u"mkfifo"_s, {App(u"Posgate"_s)}).exit_code, 0);
+  std::atomic<bool> swapped = false;
+  std::jthread other([&] {
+    // The launcher's thread waits in the opening of the pipe for a writer.
+    const QString waiting = u"/proc/self/task/"_s + QString::number(CurrentProcessId()) + u"/wchan";
+    const auto deadline = std::chrono::steady_clock::now() + 10s;  // the test's clock stands still
+    while (TryReadFile(waiting).value_or(QByteArray()).trimmed() != "wait_for_partner") {
+      if (std::chrono::steady_clock::now() > deadline) return;
+      std::this_thread::sleep_for(1ms);
+    }
+    ReplaceFile(Db(u"ExtFiles/SelfUpdate/Posgate.new"_s), "#!/bin/sh\ntouch \"$TILLON_HOME/evil\"\n");
+    swapped = true;
+    QFile(App(u"Posgate"_s)).open(QIODevice::WriteOnly);
+  });
+  Run({u"-d"_s});
+  other.join();
+  EXPECT_TRUE(swapped) << "the launcher kept its old program";
+  EXPECT_EQ(ReadFile(App(u"Posgate"_s)), "the launcher of tomorrow");
+  EXPECT_THAT(workstation_.actions, ElementsAre(u"start Posgate -rau -d -lrs3"_s));
+}
+
 TEST_F(UpdateTest, PackageNameThatLeadsOutOfThePackageAreaIsRefused) {
   MakePackage(Db(u"ExtFiles/Outside"_s), "touch {db}/evil x\r\n");
   ReplaceFile(Lists(u"UpdateList.txt"_s), "../Outside\r\n");
@@ -390,7 +474,10 @@ TEST_F(BackupKindTest, RestoreOverADatabaseThatAnotherProgramHoldsOpenFailsAndLe
           u"sh"_s, QStringList{u"-c"_s, u"exec 3%1\"$0\"; echo held; exec sleep 60"_s.arg(QLatin1String(how)),
                                Db(u"1Cv8.1CD"_s)});
       ASSERT_EQ(client->ReadLine(Deadline::After(10s)), "held");
+      const size_t runs = Runs().size();
+      ExpectStartRefusedOverDueRestore(Db(u"ExtFiles/SelfUpdate"_s));
       Run({u"-d"_s});
+      EXPECT_EQ(Runs().size(), runs) << "no client starts over a folder whose restore is due";
       const auto held = VersionOfFile(u"/proc/%1/fd/3"_s.arg(client->Id()));
       const auto named = VersionOfFile(Db(u"1Cv8.1CD"_s));
       ASSERT_TRUE(held && named);
@@ -422,6 +509,7 @@ TEST_F(BackupKindTest, RestoreOverADatabaseThatAnotherProgramHoldsOpenFailsAndLe
   ChildProcess other(u"sh"_s, QStringList{u"-c"_s, u"exec 3<\"$0\"; echo held; exec sleep 60"_s,
                                           TestPath(u"bck/BackupForUpdate/BackupForUpdate.zip"_s)});
   ASSERT_EQ(other.ReadLine(Deadline::After(10s)), "held");
+  ExpectStartRefusedOverDueRestore(Db(u"ExtFiles/SelfUpdate"_s));
   Run({u"-d"_s});
   EXPECT_EQ(ReadFile(Db(u"other.txt"_s)), "ran");
   EXPECT_THAT(FromAnsi(ReadFile(Db(u"posgate.log"_s))).toStdString(),
@@ -484,6 +572,7 @@ TEST_F(BackupKindTest, AFileHeldOpenAnywhereFailsTheWholeRestoreAndLeavesEveryFi
       ASSERT_EQ(client->ReadLine(Deadline::After(10s)), "held");
       const auto before = FilesIn(Db());
       const size_t runs = Runs().size();
+      ExpectStartRefusedOverDueRestore(Db(u"ExtFiles/SelfUpdate"_s));
       Run({u"-d"_s});
       EXPECT_EQ(FilesIn(Db()), before);
       EXPECT_FALSE(FolderExists(Db(u".posgate-restore"_s)));
@@ -491,7 +580,7 @@ TEST_F(BackupKindTest, AFileHeldOpenAnywhereFailsTheWholeRestoreAndLeavesEveryFi
       EXPECT_THAT(log, HasSubstr("\" открыт другой программой"));
       EXPECT_THAT(log, HasSubstr("Восстановление из бэкап не выполнено"));
       EXPECT_THAT(log, ::testing::Not(HasSubstr("Self update: database restored")));
-      EXPECT_EQ(Runs().size(), runs + 1) << "the client starts over the folder as it was";
+      EXPECT_EQ(Runs().size(), runs) << "no client starts over a folder whose restore is due";
 
       client.reset();
       Run({u"-d"_s});
@@ -665,6 +754,7 @@ TEST_F(BackupKindTest, ArchiveThatDoesNotUnpackWholeLeavesTheDatabaseFolderAsItW
   ReplaceFile(Db(u"1Cv8.1CD"_s), "the information base and the day's sales");
   ReplaceFile(Db(u"ExtFiles/SelfUpdate/begin-au.sem"_s), "x");
   RemoveFile(Db(u"posgate.log"_s));
+  ExpectStartRefusedOverDueRestore(Db(u"ExtFiles/SelfUpdate"_s));
   Run({u"-d"_s});
   EXPECT_EQ(ReadFile(Db(u"1Cv8.1CD"_s)), "the information base and the day's sales");
   EXPECT_EQ(ReadFile(Db(u"other.txt"_s)), "ran");
@@ -725,6 +815,23 @@ TEST_F(BackupKindTest, AListThatCannotBeReadLeavesNoBackupAndRunsNoScript) {
   }
 }
 
+// The list lies where other accounts may write; an entry may not lead the launcher out of the folder.
+TEST_F(BackupKindTest, AListEntryThatLeadsOutOfTheDatabaseFolderLeavesNoBackupAndRunsNoScript) {
+  MakeFolders(Db(u"ExtFiles/SelfUpdate"_s));
+  ReplaceFile(TestPath(u"secret.txt"_s), "another account's");
+  ReplaceFile(Db(u"other.txt"_s), "kept");
+  ReplaceFile(Db(u"ExtFiles/posgateer_include_backuplist.lst"_s),
+              "other.txt\r\nExtFiles/../../secret.txt\r\n");
+  MakePackage(Db(u"ExtFiles/SelfUpdate"_s), "touch {db}/other.txt ran\r\n");
+  Set(u"backup"_s, u"backup_upgrade_type"_s, u"1"_s);
+  Run({u"-d"_s});
+  EXPECT_EQ(ReadFile(Db(u"other.txt"_s)), "kept");
+  const std::string log = ReadFile(Db(u"posgate.log"_s)).toStdString();
+  EXPECT_THAT(log, HasSubstr("leads out of the database folder"));
+  EXPECT_THAT(log, HasSubstr("Self update: can't create backup"));
+  EXPECT_FALSE(FileExists(TestPath(u"bck/secret.txt"_s)));
+}
+
 TEST_F(BackupKindTest, ArchivedRestoreKeepsTheEventLogAndAFailedOneSaysSo) {
   MakeFolders(Db(u"ExtFiles/SelfUpdate"_s));
   MakeFolders(Db(u"1cv8log"_s));
@@ -738,10 +845,173 @@ TEST_F(BackupKindTest, ArchivedRestoreKeepsTheEventLogAndAFailedOneSaysSo) {
   // A marker of an unfinished run with no backup to restore from.
   QDir(TestPath(u"bck/BackupForUpdate"_s)).removeRecursively();
   ReplaceFile(Db(u"ExtFiles/SelfUpdate/begin-au.sem"_s), "x");
+  const size_t runs = Runs().size();
+  ExpectStartRefusedOverDueRestore(Db(u"ExtFiles/SelfUpdate"_s));
   Run({u"-d"_s});
+  EXPECT_EQ(Runs().size(), runs);
   const std::string log = FromAnsi(ReadFile(Db(u"posgate.log"_s))).toStdString();
   EXPECT_THAT(log, HasSubstr("Восстановление из бэкап не выполнено"));
   EXPECT_THAT(log, ::testing::Not(HasSubstr("Self update: database restored")));
+}
+
+}  // namespace
+}  // namespace tillon::posgate
+
+namespace tillon::posgate {
+namespace {
+
+// Updates on a disk that has only some KB left, at each few KB of room in turn: the install of
+// twelve files and an update whose script replaces six of them and then fails.
+class FullDiskTest : public UpdateTest {
+ protected:
+  static constexpr int kFiles = 12;
+
+  static QByteArray Content(int file, const char* version) {
+    // Bytes that do not deflate, so that the backup archive is as large as the install.
+    QRandomGenerator random(static_cast<quint32>(file * 2 + (version[0] == 'n')));
+    QByteArray bytes(20'000, '\0');
+    for (char& c : bytes) c = static_cast<char>(random.bounded(256));
+    return QByteArray(version) + ' ' + QByteArray::number(file) + '\n' + bytes;
+  }
+  // "old", "new", or what the folder is when it is neither.
+  static QString Install(const QString& db) {
+    QString found;
+    for (int i = 0; i < kFiles; ++i) {
+      const auto bytes = TryReadFile(JoinPath(db, u"f%1.dat"_s.arg(i)));
+      const QString version = !bytes                        ? u"missing"_s
+                              : *bytes == Content(i, "old") ? u"old"_s
+                              : *bytes == Content(i, "new") ? u"new"_s
+                                                            : u"torn"_s;
+      if (found.isEmpty()) found = version;
+      if (version != found) return u"a mix: f%1 is %2, f0 is %3"_s.arg(i).arg(version, found);
+    }
+    return found;
+  }
+  void MakeOldInstall(const QString& db) {
+    QDir(db).removeRecursively();
+    QDir(TestPath(u"bck/BackupForUpdate"_s)).removeRecursively();
+    MakeFolders(JoinPath(db, u"ExtFiles/SelfUpdate"));
+    MakeFolders(JoinPath(db, u"ExtFiles/SelfUpdateEx"));
+    for (int i = 0; i < kFiles; ++i) ReplaceFile(JoinPath(db, u"f%1.dat"_s.arg(i)), Content(i, "old"));
+    ReplaceFile(JoinPath(db, u"1Cv8.1CD"), "the information base");
+    ReplaceFile(JoinPath(db, u"1cv8-stand.ini"), "[run]\nfinish=EXIT\n");
+    const QString update = JoinPath(db, u"ExtFiles/SelfUpdate");
+    QByteArray script;
+    for (int i = 0; i < kFiles / 2; ++i) {
+      ReplaceFile(JoinPath(update, u"f%1.dat"_s.arg(i)), Content(i, "new"));
+      script += "cp {updt}/f" + QByteArray::number(i) + ".dat {db}\r\n";
+    }
+    MakePackage(update, script + "fails\r\n");
+  }
+  static int RunsIn(const QString& db) {
+    return static_cast<int>(TryReadFile(JoinPath(db, u"1cv8-stand.runs")).value_or(QByteArray()).count('\n'));
+  }
+  // The built program, as the cashier starts it, on a machine without a display: its boxes write to
+  // the error output. A client that it starts is waited for a second.
+  ProcessResult Start(const QStringList& arguments = {}) {
+    QFile::link(BuildPath(u"lib"_s), TestPath(u"lib"_s));
+    if (!FileExists(App(u"Posgate"_s)) || FileSize(App(u"Posgate"_s)) < 1000) {
+      ReplaceFile(App(u"Posgate"_s), ReadFile(BuildPath(u"bin/Posgate"_s)));
+      QFile::setPermissions(App(u"Posgate"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    return RunProcess(
+        u"env"_s,
+        QStringList{u"-u"_s, u"QT_QPA_PLATFORM"_s, u"-u"_s, u"DISPLAY"_s, App(u"Posgate"_s)} + arguments);
+  }
+};
+
+// The backup archive lies on the full disk, and the built launcher makes it: where it does not fit
+// it is not made and the script does not run, and where it was made it reads back whole and restores
+// the install once the script has failed.
+TEST_F(FullDiskTest, ABackupThatDoesNotFitRunsNoScriptAndOneMadeRestoresTheInstall) {
+  SmallDisk disk(1 << 20);
+  if (!OnTheSmallDisk(disk)) return;
+  Set(u"backup"_s, u"backupdir"_s, disk.Path());
+  const QString archive = disk.Path(u"BackupForUpdate/BackupForUpdate.zip"_s);
+  // From no room to a few pages more than the archive needs.
+  MakeOldInstall(Db());
+  CZipZh sizing(nullptr);
+  ASSERT_TRUE(sizing.Zip(Db(), TestPath(u"size.zip"_s)));
+  const int64_t needed = FileSize(TestPath(u"size.zip"_s));
+  // Each start waits a second for its client: a run takes every sixth room in turn.
+  SweepSample sample("the room left for the backup", 6);
+  int made = 0, refused = 0;
+  for (int64_t room = 0, index = 0; room <= needed + 16 * 1024; room += Soaking() ? 1024 : 4096, ++index) {
+    // The rooms just enough and just too little for the archive, each run.
+    if (!sample.Takes(index) && std::abs(room - needed) > 8 * 1024) continue;
+    SCOPED_TRACE(std::to_string(room) + " bytes left");
+    RemoveFile(disk.Path(u"filler"_s));
+    QDir(disk.Path(u"BackupForUpdate"_s)).removeRecursively();
+    MakeOldInstall(Db());
+    disk.Fill(room);
+    const size_t runs = Runs().size();
+    const ProcessResult started = Start({u"-d"_s});
+    RemoveFile(disk.Path(u"filler"_s));
+    const std::string log = FromAnsi(ReadFile(Db(u"posgate.log"_s))).toStdString();
+    EXPECT_EQ(Install(Db()), u"old");
+    EXPECT_EQ(Runs().size(), runs + 1) << "the client runs on the old install\n"
+                                       << started.error_output.toStdString();
+    EXPECT_FALSE(FileExists(Db(u"ExtFiles/SelfUpdate/begin-au.sem"_s)));
+    if (log.find("Self update: can't create backup") == std::string::npos) {
+      ++made;
+      EXPECT_THAT(log, HasSubstr("Self update: database restored"));
+      ASSERT_TRUE(FileExists(archive)) << "the script ran with no backup";
+      const ProcessResult tested = RunProcess(u"unzip"_s, {u"-tqq"_s, archive});
+      EXPECT_EQ(tested.exit_code, 0) << tested.output.toStdString();
+    } else {
+      ++refused;
+      EXPECT_THAT(log, ::testing::Not(HasSubstr("Self update: starting update script")));
+      EXPECT_FALSE(FileExists(archive)) << "a backup that failed left an archive";
+    }
+  }
+  RecordProperty("backed up, refused", std::to_string(made) + ", " + std::to_string(refused));
+  EXPECT_GT(made, 0);
+  if (RoomOnTheDisk(disk.Path()) == INT64_MAX) {
+    EXPECT_GT(refused, 0) << "no room was too small";
+  }
+}
+
+// The database folder lies on the full disk, and the restore after the failed script may find no
+// room to unpack the backup. The client then does not start over the half-updated folder: were it
+// to, the next start's restore would put the backup over what it did. Once there is room, a start
+// restores the install and every later run of the client stays recorded in the folder.
+TEST_F(FullDiskTest, NoClientRunsBeforeADueRestoreSoItsWorkIsNeverRestoredOver) {
+  SmallDisk disk(1 << 20);
+  if (!OnTheSmallDisk(disk)) return;
+  const QString db = disk.Path(u"db"_s);
+  Set(u"1c"_s, u"bdfolder"_s, db);
+  SweepSample sample("the room left for the restore", 4);
+  int refused = 0, restored = 0;
+  for (int64_t room = 0, index = 0; room <= 480 * 1024; room += 4096, ++index) {
+    if (!sample.Takes(index)) continue;
+    SCOPED_TRACE(std::to_string(room) + " bytes left");
+    RemoveFile(disk.Path(u"filler"_s));
+    MakeOldInstall(db);
+    disk.Fill(room);
+    const ProcessResult first = Start();
+    RemoveFile(disk.Path(u"filler"_s));
+    if (FileExists(JoinPath(db, u"ExtFiles/SelfUpdate/begin-au.sem"))) {
+      ++refused;
+      EXPECT_EQ(RunsIn(db), 0) << "a client started over a folder whose restore is due";
+      EXPECT_TRUE(
+          QString::fromUtf8(first.error_output)
+              .contains(u"Каталог БД не восстановлен из резервной копии после незавершённого обновления"))
+          << first.error_output.toStdString();
+    } else {
+      ++restored;
+    }
+    // The next starts in this process, with a clock that the client's wait moves on.
+    const int runs = RunsIn(db);
+    Run();
+    Run();
+    EXPECT_EQ(Install(db), u"old");
+    EXPECT_EQ(RunsIn(db), runs + 2) << "a run of the client was taken back by a restore";
+    EXPECT_FALSE(FileExists(JoinPath(db, u"ExtFiles/SelfUpdate/begin-au.sem")));
+  }
+  RecordProperty("restore due, not due", std::to_string(refused) + ", " + std::to_string(restored));
+  if (RoomOnTheDisk(disk.Path()) == INT64_MAX) {
+    EXPECT_GT(refused, 0) << "no room was too small for the restore";
+  }
 }
 
 }  // namespace

@@ -23,7 +23,34 @@ namespace {
 TEST(RealWorkstation, SaysClearlyWhatThisSystemCannotDo) {
   Workstation machine;
   EXPECT_FALSE(machine.RestoreWindow(CurrentProcessId()));
-  EXPECT_EQ(machine.StartupFolder(), TestPath(u"autostart"_s));
+}
+
+// The start mode's shortcuts lie where the user's desktop session reads them, whatever folder the
+// till keeps its own state in.
+TEST(RealWorkstation, ShortcutsGoToTheUsersAutostartAndDesktopFolders) {
+  const QString home = TestPath(u"home"_s);
+  qputenv("HOME", home.toUtf8());
+  qunsetenv("XDG_CONFIG_HOME");
+  qunsetenv("XDG_DESKTOP_DIR");
+  Workstation machine;
+  EXPECT_EQ(machine.StartupFolder(), home + u"/.config/autostart");
+  EXPECT_EQ(machine.DesktopFolder(), home + u"/Desktop");
+
+  const QString config = TestPath(u"config"_s);
+  qputenv("XDG_CONFIG_HOME", config.toUtf8());
+  EXPECT_EQ(machine.StartupFolder(), config + u"/autostart");
+  const std::vector<std::pair<QByteArray, QString>> lists = {
+      {"# written by the desktop\nXDG_DESKTOP_DIR=\"$HOME/Рабочий стол\"\n", home + u"/Рабочий стол"},
+      {"XDG_DOWNLOAD_DIR=\"$HOME/x\"\n  XDG_DESKTOP_DIR=\"/srv/стол/\"  \n", u"/srv/стол"_s},
+      {"XDG_DESKTOP_DIR=\"$HOME/\"\n", home + u"/Desktop"},  // the home folder itself is no desktop
+      {"XDG_DESKTOP_DIR=\"relative\"\n", home + u"/Desktop"},
+  };
+  for (const auto& [list, folder] : lists) {
+    WriteFile(config + u"/user-dirs.dirs", list);
+    EXPECT_EQ(machine.DesktopFolder(), folder) << list.toStdString();
+  }
+  qputenv("XDG_DESKTOP_DIR", "/srv/desk");
+  EXPECT_EQ(machine.DesktopFolder(), u"/srv/desk");
 }
 
 // The shell mode on the real session file, $TILLON_HOME/.xsession in a test.

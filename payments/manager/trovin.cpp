@@ -1,6 +1,7 @@
 #include "payments/manager/trovin.h"
 #include "platform/core/text.h"
 
+#include "payments/kit/card_data.h"
 #include "payments/kit/terminal_receipt.h"
 #include "payments/manager/errors.h"
 #include "payments/manager/settings_dialog.h"
@@ -45,10 +46,7 @@ constexpr const char16_t* kResultNames[] = {
 
 }  // namespace
 
-QString MaskCardNumber(const QString& number) {
-  if (number.size() <= 4) return number;
-  return QString(number.size() - 4, u'*') + number.right(4);
-}
+QString MaskCardNumber(const QString& number) { return payments::MaskedCardData(number); }
 
 Trovin::Trovin() {
   ++LiveObjects();

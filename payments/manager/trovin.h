@@ -88,7 +88,8 @@ class Trovin : public Automated<Trovin> {
   int32_t init_done_ = 0;
 };
 
-// All but the last four characters of a card number as "*".
+// A card number or a card's track 2 data as the log shows it: of the number before the separator,
+// the first six and the last four characters; all the rest as "*".
 QString MaskCardNumber(const QString& number);
 
 }  // namespace tillon::tendora

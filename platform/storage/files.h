@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/core/error.h"
 #include "platform/storage/locks.h"
 
 namespace tillon {
@@ -27,9 +28,41 @@ QByteArray ReadFile(QStringView path);
 // Nothing when there is no such file; any other failure still raises.
 std::optional<QByteArray> TryReadFile(QStringView path);
 
+// A file that another account may have written or replaced, and that is therefore not to be taken
+// for what this account or the system wrote.
+class UntrustedFileError : public Error {
+ public:
+  using Error::Error;
+  ~UntrustedFileError() override;
+};
+
+// As TryReadFile, for a file that no account but this one, root and those they let in may have
+// written: the file is no link, and it and the folder it lies in belong to one of the two and are
+// open to the writes neither of every account nor of a group but this account's own and root's. Raises
+// UntrustedFileError, saying which does not hold, otherwise. What is checked is what is read: the folder and
+// the file are opened once.
+std::optional<QByteArray> TryReadOwnFile(QStringView path);
+
 // Creates or replaces the file. Readers and crashes see the old content or the new, never a part,
-// and the new is on the disk on return. A symbolic link is followed; a read-only file is refused.
+// and the new is on the disk on return. A symbolic link is followed when it belongs to this account
+// or to root, and refused otherwise: in a folder that others may write (a shared TEMP) it may have
+// been planted to point at a file of ours. A read-only file is refused.
 void ReplaceFile(QStringView path, QByteArrayView content, FileAccess access = FileAccess::kShared);
+
+// Opens the file at `path` with the flags of open(2), following a link at its name only as
+// ReplaceFile does: for a file in a folder that another account may write, which it may have
+// planted a link in to have us read or write a file of ours. Returns the descriptor, which the
+// caller closes. Raises SystemError.
+int OpenFollowingOwnLinks(QStringView path, int flags, FileAccess access = FileAccess::kShared);
+
+// Copies `name`, a file or a folder with all it holds, from beneath `folder` to `to`, which a folder
+// must not be yet: a file as ReplaceFile writes it, a folder filled before it gets its permissions.
+// Each keeps the permissions of its original exactly, or is the owner's alone (a file 0600, a folder
+// 0700) for kOwnerOnly. Nothing is reached through a link, on the way from `folder` or inside, and
+// what is read is what was looked at: a link, or anything but files and folders, is refused, with a
+// SystemError that names it, and so is the copy, which may then lie partly made under `to`.
+void CopyBeneath(QStringView folder, QStringView name, QStringView to,
+                 FileAccess access = FileAccess::kShared);
 
 // Takes away what a ReplaceFile or CreateNewFile into `folder` left when its process was killed
 // between giving its draft a hidden name and publishing it. Only for a folder that no other process
@@ -40,16 +73,19 @@ void RemoveDrafts(QStringView folder);
 [[nodiscard]] bool CreateNewFile(QStringView path, QByteArrayView content,
                                  FileAccess access = FileAccess::kShared);
 
-// Creates the file when it is missing.
+// Creates the file when it is missing. This and the other appenders below follow a link at the
+// path only as ReplaceFile does.
 void AppendToFile(QStringView path, QByteArrayView bytes, Durability durability = Durability::kCached);
 
 // Appends to a journal of records, which then holds only whole records whatever befalls its
 // writers: the appenders of one journal take turns, a record that a killed writer left unfinished
 // is cut off first, and one that does not fit on the disk is taken back before the error is raised.
 // A record is a line that ends in `record_end` (LF unless told otherwise) or, when `record_size` is
-// given, that many bytes; `records` must end where a record does.
+// given, that many bytes; `records` must end where a record does. A journal of kOwnerOnly that an
+// earlier writer left open to others is made the owner's at the append.
 void AppendToJournal(QStringView path, QByteArrayView records, Durability durability = Durability::kSynced,
-                     qsizetype record_size = 0, char record_end = '\n');
+                     qsizetype record_size = 0, char record_end = '\n',
+                     FileAccess access = FileAccess::kShared);
 
 // A journal that a writer appends to all day: each Append keeps every promise of AppendToJournal,
 // other appenders of the same journal in this process or another included, but the file is opened
@@ -57,7 +93,8 @@ void AppendToJournal(QStringView path, QByteArrayView records, Durability durabi
 // moved away or replaced). A failed append leaves the object usable. One thread at a time.
 class JournalFile {
  public:
-  explicit JournalFile(QStringView path, qsizetype record_size = 0, char record_end = '\n');
+  explicit JournalFile(QStringView path, qsizetype record_size = 0, char record_end = '\n',
+                       FileAccess access = FileAccess::kShared);
   JournalFile(const JournalFile&) = delete;
   JournalFile& operator=(const JournalFile&) = delete;
   ~JournalFile();
@@ -69,17 +106,33 @@ class JournalFile {
   QString path_;
   qsizetype record_size_;
   char record_end_;
+  FileAccess access_;
   int descriptor_ = -1;
 };
 
-// Cuts an existing file to `size` bytes, durably.
+// Copies the folder `from`, with all it holds, to `to`, which must not exist yet, as a copy that
+// only this account can write: folders 0700, files with their owner's permissions alone. A link is
+// copied as the link it is, never followed; anything but a file, a folder or a link (a pipe, a
+// device) raises, and so does a file that is not one when it is opened. What the copy holds can be
+// checked and then used with nobody able to change it between the two.
+void CopyFolderPrivately(QStringView from, QStringView to);
+
+// The first folder, of `folder` itself and those above it (links followed), in which an account
+// other than this one and root may add, rename or remove entries: one that such an account owns,
+// or that its group or everyone may write and that is not sticky. Nothing when there is none, so
+// that what this account puts in `folder` stays as it was put. A folder that cannot be looked at
+// counts as one that others may change.
+std::optional<QString> FolderOthersCanChange(QStringView folder);
+
+// Cuts an existing file to `size` bytes, durably. A link at the path is followed only as ReplaceFile
+// follows one.
 void TruncateFile(QStringView path, int64_t size = 0);
 
 // Makes the folder and its missing parents. An empty path is the current folder.
 void MakeFolders(QStringView path);
 
-// False when there was no such file.
-bool RemoveFile(QStringView path);
+// False when there was no such file. Synced, the removal is durable when this returns.
+bool RemoveFile(QStringView path, Durability durability = Durability::kCached);
 
 // A file already named `to` is replaced. Synced, the rename is durable when this returns; cached, it
 // becomes durable with the next synced rename into the same folder, so that a series of renames

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -137,6 +138,33 @@ QString FollowLinks(QStringView path) {
   return realpath(SystemPath(path).constData(), resolved) ? QString::fromUtf8(&resolved[0]) : path.toString();
 }
 
+// Where the links at `path` lead, as far as each belongs to this account or to root. Anyone who may
+// write a folder may plant a link there, and one that another account planted in a shared TEMP
+// would have us write a file of ours that it names. A link that leads nowhere is `path` itself.
+QString TrustedLinkTarget(QStringView path, QStringView what) {
+  QString file = NativePath(path);
+  for (int links = 0;; ++links) {
+    struct stat status;
+    if (lstat(SystemPath(file).constData(), &status) != 0) return NativePath(path);
+    if (!S_ISLNK(status.st_mode)) return file;
+    const bool trusted = status.st_uid == geteuid() || status.st_uid == 0;
+    if (!trusted) Fail(what, path, EACCES);
+    if (links == 40) Fail(what, path, ELOOP);
+    char target[PATH_MAX];
+    const ssize_t size = readlink(SystemPath(file).constData(), target, sizeof target);
+    if (size < 0) Fail(what, path);
+    const QString to = QString::fromUtf8(target, size);
+    const QString folder = FolderOf(file);
+    file = to.startsWith(u'/') || folder.isEmpty() ? to : JoinPath(folder, to);
+  }
+}
+
+// Opens a file to write into it: through the links at its name only as far as TrustedLinkTarget
+// follows them, and never through one put there after that look.
+int OpenToWrite(QStringView path, int flags, FileAccess access = FileAccess::kShared) {
+  return Open(TrustedLinkTarget(path, u"открытия файла"), flags | O_NOFOLLOW, access);
+}
+
 // A file beside `target` that takes the target's name only once it is whole. It has no name while it
 // is written, so that a writer killed meanwhile leaves nothing behind; where the file system cannot
 // make nameless files, or give them a name, it is a hidden file from the start.
@@ -247,16 +275,65 @@ std::optional<QByteArray> TryReadFile(QStringView path) {
   Fail(u"открытия файла", path);
 }
 
+UntrustedFileError::~UntrustedFileError() = default;
+
 namespace {
 
-// Returns the published file's descriptor.
-int Replace(QStringView path, QByteArrayView content, FileAccess access) {
-  const auto old = Status(path);
-  if (old) RequireReplaceable(path, *old);
-  Draft draft(FollowLinks(path), old ? FileAccess::kOwnerOnly : access);
-  if (old && access == FileAccess::kShared) draft.SetMode(old->st_mode);
-  // A readable bit of the old file becomes the matching right to run it.
-  if (old && access == FileAccess::kProgram) draft.SetMode(old->st_mode | ((old->st_mode & 0444) >> 2));
+// Refuses what an account other than this one and root owns, what every account may write, and
+// what the members of a group other than this account's own and root's may write.
+void RequireOwn(int descriptor, const QString& what) {
+  struct stat status;
+  if (fstat(descriptor, &status) != 0) Fail(u"чтения свойств файла", what);
+  if (status.st_uid != geteuid() && status.st_uid != 0)
+    throw UntrustedFileError(u"%1 принадлежит другой учётной записи"_s.arg(what));
+  if ((status.st_mode & S_IWOTH) != 0)
+    throw UntrustedFileError(u"%1 открыт для записи всем учётным записям"_s.arg(what));
+  if ((status.st_mode & S_IWGRP) != 0 && status.st_gid != getegid() && status.st_gid != 0)
+    throw UntrustedFileError(u"%1 открыт для записи группе другой учётной записи"_s.arg(what));
+}
+
+}  // namespace
+
+std::optional<QByteArray> TryReadOwnFile(QStringView path) {
+  const QString native = NativePath(path);
+  const QString folder = FolderOf(native).isEmpty() ? u"."_s : FolderOf(native);
+  const Descriptor directory(TryOpen(folder, O_RDONLY | O_DIRECTORY));
+  if (directory < 0) {
+    if (IsMissing(errno)) return std::nullopt;
+    Fail(u"открытия папки", folder);
+  }
+  RequireOwn(directory, u"Каталог \"%1\""_s.arg(folder));
+  const QByteArray name = SystemPath(FileNameOf(native));
+  const Descriptor file(Uninterrupted(
+      [&] { return openat(directory, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); }));
+  if (file < 0) {
+    if (IsMissing(errno)) return std::nullopt;
+    if (errno == ELOOP) throw UntrustedFileError(u"Файл \"%1\" является ссылкой"_s.arg(native));
+    Fail(u"открытия файла", native);
+  }
+  struct stat status;
+  if (fstat(file, &status) != 0) Fail(u"чтения свойств файла", native);
+  if (!S_ISREG(status.st_mode)) throw UntrustedFileError(u"\"%1\" не является файлом"_s.arg(native));
+  RequireOwn(file, u"Файл \"%1\""_s.arg(native));
+  return ReadAll(file, native);
+}
+
+namespace {
+
+// Returns the published file's descriptor. A `mode` given is the new file's, whatever the old one's.
+int Replace(QStringView path, QByteArrayView content, FileAccess access, std::optional<mode_t> mode = {}) {
+  const QString target = TrustedLinkTarget(path, u"записи файла");
+  const auto old = Status(target);
+  if (old) RequireReplaceable(target, *old);
+  Draft draft(target, old || mode ? FileAccess::kOwnerOnly : access);
+  if (mode) {
+    draft.SetMode(*mode);
+  } else if (old && access == FileAccess::kShared) {
+    draft.SetMode(old->st_mode);
+  } else if (old && access == FileAccess::kProgram) {
+    // A readable bit of the old file becomes the matching right to run it.
+    draft.SetMode(old->st_mode | ((old->st_mode & 0444) >> 2));
+  }
   draft.Fill(content);
   draft.Publish();
   return draft.Release();
@@ -266,6 +343,76 @@ int Replace(QStringView path, QByteArrayView content, FileAccess access) {
 
 void ReplaceFile(QStringView path, QByteArrayView content, FileAccess access) {
   close(Replace(path, content, access));
+}
+
+namespace {
+
+// Opens the entry `name` of the open folder `folder` to copy it: only a file or a folder, never a
+// link, and without blocking, so that a pipe put under the name cannot hold the copy up. Anything
+// else is refused before it is opened, since opening a device alone may act on it.
+int OpenToCopy(int folder, const QByteArray& name, QStringView shown) {
+  struct stat kind;
+  if (fstatat(folder, name.constData(), &kind, AT_SYMLINK_NOFOLLOW) != 0) Fail(u"открытия файла", shown);
+  if (S_ISLNK(kind.st_mode)) Fail(u"открытия файла", shown, ELOOP);
+  if (!S_ISREG(kind.st_mode) && !S_ISDIR(kind.st_mode)) Fail(u"открытия файла", shown, EINVAL);
+  const int entry = Uninterrupted([&] {
+    return openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  });
+  if (entry < 0) Fail(u"открытия файла", shown);
+  return entry;
+}
+
+// Copies what `source` has open, as CopyBeneath does; `from` is its path as errors show it.
+void CopyOpened(int source, QStringView from, QStringView to, FileAccess access) {
+  struct stat status;
+  if (fstat(source, &status) != 0) Fail(u"чтения свойств файла", from);
+  if (S_ISREG(status.st_mode)) {
+    const QByteArray content = ReadAll(source, from);
+    close(Replace(to, content, access, access == FileAccess::kOwnerOnly ? 0600 : status.st_mode & 0777));
+    return;
+  }
+  // What was found a file or folder has been put in the place of something else since.
+  if (!S_ISDIR(status.st_mode)) Fail(u"открытия файла", from, EINVAL);
+  if (mkdir(SystemPath(to).constData(), 0700) != 0) Fail(u"создания папки", to);
+  DIR* const listing =
+      fdopendir(Uninterrupted([&] { return openat(source, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+  if (!listing) Fail(u"чтения папки", from);
+  const ScopeGuard closing([&] { closedir(listing); });
+  for (errno = 0; const dirent* entry = readdir(listing); errno = 0) {
+    const QByteArray name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    const QString shown = JoinPath(from, QString::fromUtf8(name));
+    const Descriptor inner(OpenToCopy(source, name, shown));
+    CopyOpened(inner, shown, JoinPath(to, QString::fromUtf8(name)), access);
+  }
+  if (errno != 0) Fail(u"чтения папки", from);
+  // Last, so that a folder that its owner may not write is still filled.
+  const mode_t mode = access == FileAccess::kOwnerOnly ? 0700 : status.st_mode & 0777;
+  if (chmod(SystemPath(to).constData(), mode) != 0) Fail(u"записи свойств папки", to);
+}
+
+}  // namespace
+
+int OpenFollowingOwnLinks(QStringView path, int flags, FileAccess access) {
+  return OpenToWrite(path, flags, access);
+}
+
+void CopyBeneath(QStringView folder, QStringView name, QStringView to, FileAccess access) {
+  const QStringList steps = NativePath(name).split(u'/', Qt::SkipEmptyParts);
+  const QString from = JoinPath(folder, name);
+  if (steps.isEmpty()) Fail(u"открытия файла", from, ENOENT);
+  // Each folder on the way is opened from the one before, so that none is reached through a link.
+  int at = TryOpen(folder, O_RDONLY | O_DIRECTORY);
+  if (at < 0) Fail(u"открытия папки", folder);
+  const ScopeGuard closing([&] { close(at); });
+  QString shown = NativePath(folder);
+  for (const QString& step : steps.first(steps.size() - 1)) {
+    shown = JoinPath(shown, step);
+    const int next = OpenToCopy(at, SystemPath(step), shown);
+    close(std::exchange(at, next));
+  }
+  const Descriptor source(OpenToCopy(at, SystemPath(steps.back()), from));
+  CopyOpened(source, from, to, access);
 }
 
 void RemoveDrafts(QStringView folder) {
@@ -364,12 +511,12 @@ off_t EndOfLastRecord(int descriptor, off_t size, char end_byte, QStringView pat
 }  // namespace
 
 void AppendToJournal(QStringView path, QByteArrayView lines, Durability durability, qsizetype record_size,
-                     char record_end) {
-  JournalFile(path, record_size, record_end).Append(lines, durability);
+                     char record_end, FileAccess access) {
+  JournalFile(path, record_size, record_end, access).Append(lines, durability);
 }
 
-JournalFile::JournalFile(QStringView path, qsizetype record_size, char record_end)
-    : path_(path.toString()), record_size_(record_size), record_end_(record_end) {}
+JournalFile::JournalFile(QStringView path, qsizetype record_size, char record_end, FileAccess access)
+    : path_(path.toString()), record_size_(record_size), record_end_(record_end), access_(access) {}
 
 JournalFile::~JournalFile() {
   if (descriptor_ >= 0) close(descriptor_);
@@ -386,7 +533,13 @@ void JournalFile::Append(QByteArrayView lines, Durability durability) {
                       named.st_dev == held.st_dev && named.st_ino == held.st_ino;
     if (!same) close(std::exchange(descriptor_, -1));
   }
-  if (descriptor_ < 0) descriptor_ = Open(path_, O_RDWR | O_CREAT | O_APPEND);
+  if (descriptor_ < 0) {
+    descriptor_ = OpenToWrite(path_, O_RDWR | O_CREAT | O_APPEND, access_);
+    struct stat status;
+    // As in SetMode, a file system without modes refuses, and that is no failure.
+    if (access_ == FileAccess::kOwnerOnly && fstat(descriptor_, &status) == 0 && (status.st_mode & 077) != 0)
+      fchmod(descriptor_, status.st_mode & 0700);
+  }
   const int file = descriptor_;
   // Released here, by the close, or by the death of the process.
   if (Uninterrupted([&] { return flock(file, LOCK_EX); }) != 0) Fail(u"блокировки файла", path_);
@@ -413,7 +566,7 @@ void JournalFile::Append(QByteArrayView lines, Durability durability) {
 }
 
 void TruncateFile(QStringView path, int64_t size) {
-  const Descriptor file(Open(path, O_WRONLY));
+  const Descriptor file(OpenToWrite(path, O_WRONLY));
   if (Uninterrupted([&] { return ftruncate(file, size); }) != 0) Fail(u"усечения файла", path);
   Flush(file, path);
 }
@@ -426,10 +579,64 @@ void MakeFolders(QStringView path) {
   if (!FolderExists(path)) Fail(u"создания папки", path, code);
 }
 
-bool RemoveFile(QStringView path) {
-  if (unlink(SystemPath(path).constData()) == 0) return true;
-  if (IsMissing(errno)) return false;
-  Fail(u"удаления файла", path);
+void CopyFolderPrivately(QStringView from, QStringView to) {
+  if (mkdir(SystemPath(to).constData(), 0700) != 0) Fail(u"создания папки", to);
+  QDir source(NativePath(from));
+  const QStringList names =
+      source.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+  for (const QString& name : names) {
+    const QString path = source.filePath(name);
+    const QString target = JoinPath(to, name);
+    struct stat status;
+    if (lstat(SystemPath(path).constData(), &status) != 0) Fail(u"чтения файла", path);
+    if (S_ISDIR(status.st_mode)) {
+      CopyFolderPrivately(path, target);
+    } else if (S_ISLNK(status.st_mode)) {
+      QByteArray points(PATH_MAX, '\0');
+      const ssize_t size = readlink(SystemPath(path).constData(), points.data(), points.size());
+      if (size < 0) Fail(u"чтения ссылки", path);
+      points.truncate(size);
+      if (symlink(points.constData(), SystemPath(target).constData()) != 0) Fail(u"создания ссылки", target);
+    } else {
+      // Never through a link, and a pipe is not waited on: what is open must be a file.
+      const Descriptor input(TryOpen(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK));
+      if (input < 0) Fail(u"открытия файла", path);
+      if (fstat(input, &status) != 0) Fail(u"чтения файла", path);
+      if (!S_ISREG(status.st_mode)) Fail(u"чтения файла", path, EINVAL);
+      const Descriptor output(Uninterrupted([&] {
+        return open(SystemPath(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    status.st_mode & 0700);
+      }));
+      if (output < 0) Fail(u"создания файла", target);
+      char buffer[65536];
+      while (const ssize_t count = Uninterrupted([&] { return read(input, buffer, sizeof buffer); })) {
+        if (count < 0) Fail(u"чтения файла", path);
+        WriteAll(output, QByteArrayView(buffer, count), target);
+      }
+    }
+  }
+}
+
+std::optional<QString> FolderOthersCanChange(QStringView folder) {
+  char resolved[PATH_MAX];
+  if (!realpath(SystemPath(folder).constData(), resolved)) return folder.toString();
+  const uid_t self = getuid();
+  for (QString path = QString::fromUtf8(&resolved[0]);; path = FolderOf(path)) {
+    struct stat status;
+    if (stat(SystemPath(path).constData(), &status) != 0 || !S_ISDIR(status.st_mode)) return path;
+    if (status.st_uid != self && status.st_uid != 0) return path;
+    if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (status.st_mode & S_ISVTX) == 0) return path;
+    if (path == u"/" || path.isEmpty() || FolderOf(path) == path) return std::nullopt;
+  }
+}
+
+bool RemoveFile(QStringView path, Durability durability) {
+  if (unlink(SystemPath(path).constData()) != 0) {
+    if (IsMissing(errno)) return false;
+    Fail(u"удаления файла", path);
+  }
+  if (durability == Durability::kSynced) FlushEntry(path);
+  return true;
 }
 
 void RenameFile(QStringView from, QStringView to, Durability durability) {
@@ -483,7 +690,7 @@ std::optional<FileVersion> VersionOfFile(QStringView path) {
 }
 
 AppendFile::AppendFile(QStringView path, FileAccess access)
-    : path_(NativePath(path)), descriptor_(Open(path, O_WRONLY | O_CREAT | O_APPEND, access)) {}
+    : path_(NativePath(path)), descriptor_(OpenToWrite(path, O_WRONLY | O_CREAT | O_APPEND, access)) {}
 
 AppendFile::~AppendFile() { close(descriptor_); }
 
@@ -633,7 +840,10 @@ void CheckUnsharedFile(QStringView path) {
   TakeWriteLease(file, NativePath(path), u"открытия файла");
 }
 
-FileLock::FileLock(QStringView path) : path_(NativePath(path)), descriptor_(Open(path, O_RDONLY | O_CREAT)) {}
+// Made through a link at the name only as ReplaceFile writes one: the locks of a folder that others
+// may write (the run markers of the database folder) must not make a file where another's link points.
+FileLock::FileLock(QStringView path)
+    : path_(NativePath(path)), descriptor_(OpenToWrite(path, O_RDONLY | O_CREAT)) {}
 
 // Closing alone would leave the lock with a child process that has not reached its exec yet.
 FileLock::~FileLock() {
@@ -666,7 +876,7 @@ bool FileLock::Took() {
   }
   flock(descriptor_, LOCK_UN);
   close(descriptor_);
-  descriptor_ = Open(path_, O_RDONLY | O_CREAT);
+  descriptor_ = OpenToWrite(path_, O_RDONLY | O_CREAT);
   return false;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/core/text.h"
 #include "platform/io/library.h"
 #include "platform/storage/files.h"
+#include "platform/storage/locks.h"
 #include "platform/storage/paths.h"
 
 namespace tillon {
@@ -44,33 +45,32 @@ const QString& InstallationFolder() {
 // Names taken over into a module's data folder, one a line.
 constexpr char16_t kTakenOver[] = u".taken-over";
 
-void CopyFile(const QString& from, const QString& to) {
-  const bool shared = QFileInfo(from).permissions() & (QFile::ReadGroup | QFile::ReadOther);
-  ReplaceFile(to, ReadFile(from), shared ? FileAccess::kShared : FileAccess::kOwnerOnly);
+// Whether anything, a link that leads nowhere included, has the name.
+bool Named(const QString& path) {
+  const QFileInfo entry(path);
+  return entry.exists() || entry.isSymLink();
 }
 
-void CopyFolder(const QString& from, const QString& to) {
-  MakeFolders(to);
-  const QDir source(from);
-  if (!source.isReadable()) throw SystemError(u"Ошибка чтения папки \"" + from + u"\"", EACCES);
-  for (const QFileInfo& entry :
-       source.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
-    const QString target = JoinPath(to, entry.fileName());
-    if (entry.isDir()) {
-      CopyFolder(entry.filePath(), target);
-    } else {
-      CopyFile(entry.filePath(), target);
-    }
+void RemoveCopy(const QString& path) {
+  if (const QFileInfo entry(path); entry.isDir() && !entry.isSymLink()) {
+    QDir(path).removeRecursively();
+  } else {
+    QFile::remove(path);
   }
 }
 
-// Copies what `old` holds to `path`, which appears whole or not at all.
-void TakeOver(const QString& old, const QString& path) {
-  if (FileExists(old)) return CopyFile(old, path);
+// Copies `relative` beneath the module's folder to `path`, which appears whole or not at all.
+void TakeOver(const QString& module, const QString& relative, const QString& path, FileAccess access) {
+  // What a takeover killed midway left; nobody else copies meanwhile.
   const QString copying = path + u".copying";
-  QDir(copying).removeRecursively();
-  CopyFolder(old, copying);
-  RenameFile(copying, path);
+  RemoveCopy(copying);
+  try {
+    CopyBeneath(module, relative, copying, access);
+    RenameFile(copying, path);
+  } catch (const SystemError&) {
+    RemoveCopy(copying);
+    throw;
+  }
 }
 
 }  // namespace
@@ -96,19 +96,25 @@ QString ModuleDataFolder(QStringView module_folder) {
   return JoinPath(JoinPath(modules, u"elsewhere"), folder);
 }
 
-QString ModuleDataPath(QStringView module_folder, QStringView name) {
+QString ModuleDataPath(QStringView module_folder, QStringView name, FileAccess access) {
   const QString relative = QDir::cleanPath(NativePath(name));
   const QString folder = ModuleDataFolder(module_folder);
   const QString path = JoinPath(folder, relative);
   MakeFolders(FolderOf(path));
-  if (FileExists(path) || FolderExists(path)) return path;
-  const QString old = JoinPath(Canonical(module_folder), relative);
-  if (!FileExists(old) && !FolderExists(old)) return path;
+  const auto present = [&] { return FileExists(path) || FolderExists(path); };
+  if (present()) return path;
+  const QString module = Canonical(module_folder);
+  const QString old = JoinPath(module, relative);
+  if (!Named(old)) return path;
+  // Two processes of the module that start together would each copy: one would wipe the other's
+  // copy in progress, or a record that the other has appended since.
+  const NamedLockGuard lock(u"take over " + folder);
+  if (present()) return path;
   const QString marker = JoinPath(folder, kTakenOver);
   const QStringList taken = QString::fromUtf8(TryReadFile(marker).value_or(QByteArray())).split(u'\n');
   if (taken.contains(relative)) return path;
-  TakeOver(old, path);
-  AppendToFile(marker, (relative + u'\n').toUtf8(), Durability::kSynced);
+  TakeOver(module, relative, path, access);
+  AppendToJournal(marker, (relative + u'\n').toUtf8());
   return path;
 }
 

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include "platform/storage/files.h"
+
 namespace tillon {
 
 // The registry, locks, keys and port links: $TILLON_HOME itself, else $XDG_STATE_HOME/tillon.
@@ -31,11 +33,15 @@ QString ModuleDataFolder(QStringView module_folder);
 
 // The path of `name`, a file or folder relative to the module's folder ("CashControl.cfg",
 // "Documents/DB"), in ModuleDataFolder, whose folders up to it are made. When it is missing there and
-// a till of an earlier version left one beside the module, that one is copied over first (with its
-// mode, and a folder with all it holds), once: the module's folder is never written, and a file
-// that the module removes later is not brought back from there. Raises SystemError when the old one
-// cannot be read or the copy written, so that settings that cannot be taken over are not taken for
-// missing.
-QString ModuleDataPath(QStringView module_folder, QStringView name);
+// a till of an earlier version left one beside the module, that one is copied over first (a folder
+// with all it holds), once: the module's folder is never written, and a file that the module removes
+// later is not brought back from there. The copy keeps the old permissions exactly, or is the
+// owner's alone (0600, a folder 0700) for kOwnerOnly, a file that holds secrets or card numbers.
+// Processes that ask together take turns under a lock of the state folder, so each finds the whole
+// copy or makes it. Raises SystemError when the old one cannot be read or the copy written, and
+// when it is, holds or lies behind a link (one in a folder on the way from the module's), or is or
+// holds anything but files and folders: links are never read through. So settings that cannot be
+// taken over are not taken for missing.
+QString ModuleDataPath(QStringView module_folder, QStringView name, FileAccess access = FileAccess::kShared);
 
 }  // namespace tillon

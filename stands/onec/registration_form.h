@@ -75,13 +75,18 @@ class RegistrationForm final : public KeyedObject<RegistrationForm>, public Valu
   // With a pay row, only that row of the register. Through the payment manager a sale's payment
   // goes back to the card, and a return's refund is taken from the card again.
   bool Cancel(const Variant& kkm, QStringView way, const std::optional<Variant>& only = {});
+  // Why the bank card cannot be paid or given back: the payment manager's failure, or that none
+  // was made ready.
+  QString NoPaymentManager();
 
   // A payment way of the check ("банк" for the bank card, "бпо", "вмо", "ips") pays the rows of
   // the bank payment table that carry its marker: each marks the register's unpaid pay row of that
   // pay type as paid by this way and leaves "Оплата: way sum". The form's field отказбанка makes the
   // bank decline: "ОтказБанка: sum" and false, nothing paid. With the shared object "МенеджерОплат"
   // (see NewPaymentManager) the bank card is paid and refunded through the manager behind it with
-  // the card of the form's field картабанка, and the manager's decline is the bank's. A return
+  // the card of the form's field картабанка, and the manager's decline is the bank's. Without it
+  // the bank card is paid only in a shop that takes cards on a standalone terminal; elsewhere it
+  // declines with the manager's failure ("ОтказБанка: sum text"), as its cancellation does. A return
   // (типчека_продажа false) gives the sum back, "Возврат оплаты: way sum", to the payment that the
   // register's pay row names by its RRN and AuthCode.
   bool Pay(const Variant& table, QStringView way);

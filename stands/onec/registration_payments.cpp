@@ -133,6 +133,10 @@ std::vector<Member<RegistrationForm>> RegistrationForm::PaymentMembers() {
   };
 }
 
+QString RegistrationForm::NoPaymentManager() {
+  return stand_->GetShop().payment_manager_failure.value_or(u"Менеджер оплат не создан"_s);
+}
+
 bool RegistrationForm::Cancel(const Variant& kkm, QStringView way, const std::optional<Variant>& only) {
   if (const std::optional<Variant> refusals = fields_->Find(u"отказотмены");
       refusals && refusals->To<int32_t>() > 0) {
@@ -143,9 +147,13 @@ bool RegistrationForm::Cancel(const Variant& kkm, QStringView way, const std::op
   for (const Variant& pay : kkm.Get(u"видыоплаты")) {
     if (!pay.Get(u"естьоплата").ToBool() || pay.Get(u"способ").ToText() != way) continue;
     if (only && !SameValue(pay, *only)) continue;
-    if (const Variant manager =
-            way == u"банк" ? PaymentManagerBehind(stand_->SharedObject(u"МенеджерОплат"_s)) : Variant();
-        !manager.IsEmpty()) {
+    const Variant manager =
+        way == u"банк" ? PaymentManagerBehind(stand_->SharedObject(u"МенеджерОплат"_s)) : Variant();
+    if (way == u"банк" && manager.IsEmpty() && !stand_->GetShop().standalone_terminal) {
+      stand_->Record(u"ОтказОтмены: " + way.toString() + u" " + NoPaymentManager());
+      return false;
+    }
+    if (!manager.IsEmpty()) {
       // A refund of a return is not refunded again: the card pays it back.
       const int64_t kopecks = pay.Get(u"сумма").ToCurrency().ToKopecks(Rounding::kHalfEven);
       manager.Set(u"KKMNumber", kkm.Get(u"номер"));
@@ -187,6 +195,12 @@ bool RegistrationForm::Pay(const Variant& table, QStringView way) {
     const QString sum = PresentationOf(row.Get(u"Сумма"));
     if (const std::optional<Variant> refused = fields_->Find(u"отказбанка"); refused && refused->ToBool()) {
       stand_->Record(u"ОтказБанка: " + sum);
+      return false;
+    }
+    // A card is charged through the payment manager, or on a standalone terminal that the shop says
+    // it has; with neither, nothing is charged.
+    if (way == u"банк" && manager.IsEmpty() && !stand_->GetShop().standalone_terminal) {
+      stand_->Record(u"ОтказБанка: " + sum + u" " + NoPaymentManager());
       return false;
     }
     const Variant kkm = registers->Rows()[row.Get(u"НомерККМ").ToInt() - 1];

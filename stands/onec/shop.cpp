@@ -146,6 +146,7 @@ Shop::Shop(Stand&, const Json& file) : file(file) {
     user = FromJson(file.value("user", Json()));
     own_user = user;
     open_shift_from = file.value("open_shift_from", 0);
+    standalone_terminal = file.value("standalone_terminal", false);
     const Json answers = file.value("base_answers", Json::array());
     for (const Json& answer : answers) base_answers.push_back(answer.get<int>());
     const Json analogs = file.value("transaction_analogs", Json::object());

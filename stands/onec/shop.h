@@ -125,6 +125,12 @@ class Shop {
   bool exchange_refuse_write = false;
   // The requests that the Windows HTTP objects sent, in order.
   std::vector<HttpRequest> exchange_requests;
+  // Whether the shop takes cards on a standalone terminal ("standalone_terminal"): the bank card is
+  // then paid without the payment manager, under an RRN of the stand's own.
+  bool standalone_terminal = false;
+  // Why the payment manager could not be made ready, when the last try failed: a card payment then
+  // fails with that text.
+  std::optional<QString> payment_manager_failure;
 };
 
 // A value of the shop file: null, Booleans, numbers, texts, arrays (Массив), objects (Структура),

@@ -1,5 +1,7 @@
 // The exchange manager as 1C meets it through tillhost, against real FTP and mail servers, and
 // strict stands for what no real server does.
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -223,6 +225,31 @@ TEST_F(Swapora, UploadPublishesVersionsThatADownloadFetchesAndConfirms) {
   EXPECT_FALSE(QFile::exists(Remote(u"data.txt.$8"_s)));
   EXPECT_EQ(host_.Call("x", "GetFileConfirm", {"/out/data.txt"}), 1);
   EXPECT_EQ(host_.Call("x", "FileExists", {"/out/data.txt"}), 0);
+}
+
+// The local folder may be one that other accounts write: a link that another planted there to a
+// file of ours does not have that file sent, by FTP or by mail.
+void PlantOthersLink(const QString& at, const QString& to) {
+  ASSERT_TRUE(QFile::link(to, at)) << at.toStdString();
+  ASSERT_EQ(lchown(at.toUtf8().constData(), 4242, 4242), 0);
+}
+
+TEST_F(Swapora, AFileThatAnotherAccountLinkedInTheLocalFolderIsNotUploaded) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can plant a link of another account";
+  Serve();
+  const QString secret = TestPath(u"secret"_s);
+  Write(secret, "the till's own");
+  PlantOthersLink(Local(u"up.txt"_s), secret);
+  EXPECT_EQ(RunTask("UploadToFTP", "PutFile", {Local(u"up.txt"_s).toStdString(), "/out/data.txt", 0, 0}),
+            "Error");
+  EXPECT_FALSE(QFile::exists(Remote(u"$data.txt.$$$"_s)));
+  // A link of the till's own still is.
+  QFile::remove(Local(u"up.txt"_s));
+  ASSERT_TRUE(QFile::link(secret, Local(u"up.txt"_s)));
+  ASSERT_EQ(RunTask("UploadToFTP", "PutFile", {Local(u"up.txt"_s).toStdString(), "/out/data.txt", 0, 0}),
+            "Done")
+      << LogText();
+  EXPECT_EQ(Read(Remote(u"$data.txt.$$$"_s)), "the till's own");
 }
 
 TEST_F(Swapora, AModalRunAnswersWithItsOutcome) {
@@ -625,6 +652,18 @@ TEST_F(SwaporaMailbox, FilesGoOutByMailAndAreCollectedAndConfirmed) {
   EXPECT_EQ(Read(Local(u"a.txt"_s)), "old\r\nfirst;second;");
   EXPECT_FALSE(QFile::exists(Local(u"%a.txt"_s)));
   EXPECT_EQ(host_.Call("x", "GetEMailConfirm", {Local(u"a.txt"_s).toStdString()}), 1);
+}
+
+TEST_F(SwaporaMailbox, AFileThatAnotherAccountLinkedInTheLocalFolderIsNotMailed) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can plant a link of another account";
+  Post();
+  const QString secret = TestPath(u"secret"_s);
+  Write(secret, "the till's own");
+  PlantOthersLink(Local(u"a.txt"_s), secret);
+  EXPECT_EQ(RunTask("SendEMail", "SendEMail", {Local(u"a.txt"_s).toStdString(), "hq@shop.test", 0, 0}),
+            "Error");
+  EXPECT_EQ(Mails(), 0);
+  EXPECT_EQ(Read(secret), "the till's own");
 }
 
 // A receive reports its progress over the mails it fetches, each time the percentage has grown by

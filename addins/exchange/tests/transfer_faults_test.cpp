@@ -1006,8 +1006,10 @@ TEST_F(SwaporaFtpTimes, NoFaultOfAConfirmationHasAnUnfetchedUploadWithinItsMinut
     WriteAt(next[0], "uno;", fetched.addSecs(offset));
     WriteAt(next[1], "TWO;", fetched.addSecs(offset));
     const int second = server.Confirm();
-    EXPECT_EQ(Read(Remote(next[0])), "uno;") << "a version never fetched is not deleted, at " << offset << " s";
-    EXPECT_EQ(Read(Remote(next[1])), "TWO;") << "a version never fetched is not deleted, at " << offset << " s";
+    EXPECT_EQ(Read(Remote(next[0])), "uno;")
+        << "a version never fetched is not deleted, at " << offset << " s";
+    EXPECT_EQ(Read(Remote(next[1])), "TWO;")
+        << "a version never fetched is not deleted, at " << offset << " s";
     if (second == 0) {
       for (const QString& name : left) EXPECT_FALSE(QFile::exists(Remote(name))) << name << " told confirmed";
     }
@@ -1017,17 +1019,16 @@ TEST_F(SwaporaFtpTimes, NoFaultOfAConfirmationHasAnUnfetchedUploadWithinItsMinut
     EXPECT_EQ(server.Confirm(), 0);
     EXPECT_EQ(RemoteFiles(), QStringList());
   };
-  Sweep(
-      "ftp list-only confirmation", server.proxy,
-      [&] {
-        get();
-        EXPECT_EQ(server.Confirm(), 0);
-      },
-      exchange,
-      {
-          {Fault::kDrop, "SIZE", 3},  // version 2 deleted, and not known gone
-          {Fault::kDrop, "MDTM", 1},  // no time to the second taken for version 2
-      });
+  Sweep("ftp list-only confirmation", server.proxy,
+        [&] {
+          get();
+          EXPECT_EQ(server.Confirm(), 0);
+        },
+        exchange,
+        {
+            {Fault::kDrop, "SIZE", 3},  // version 2 deleted, and not known gone
+            {Fault::kDrop, "MDTM", 1},  // no time to the second taken for version 2
+        });
 }
 
 // A file that the server changed between the download's listing and its fetch is not confirmed by
@@ -1035,7 +1036,8 @@ TEST_F(SwaporaFtpTimes, NoFaultOfAConfirmationHasAnUnfetchedUploadWithinItsMinut
 // next one takes the file as it stands. A change that keeps the size within the listing's minute
 // (LIST) cannot be seen; the file fetched is then the one that the confirmation deletes.
 TEST_F(SwaporaFtpTimes, AFileChangedBetweenListingAndFetchIsNotConfirmed) {
-  const QDateTime listed(sent_.date(), QTime(sent_.time().hour(), sent_.time().minute(), 5), QTimeZone::utc());
+  const QDateTime listed(sent_.date(), QTime(sent_.time().hour(), sent_.time().minute(), 5),
+                         QTimeZone::utc());
   const QString one = u"data.txt.$1"_s, two = u"data.txt.$2"_s;
   const QString local = Local(u"in.txt"_s);
   struct Case {
@@ -1044,9 +1046,9 @@ TEST_F(SwaporaFtpTimes, AFileChangedBetweenListingAndFetchIsNotConfirmed) {
     int later;
     bool seen;
   };
-  for (const Case& c : {Case{true, "TWO, longer;", 0, true}, Case{true, "TWO;", 1800, true},
-                        Case{true, "TWO;", 20, false}, Case{false, "TWO, longer;", 0, true},
-                        Case{false, "TWO;", 20, true}}) {
+  for (const Case& c :
+       {Case{true, "TWO, longer;", 0, true}, Case{true, "TWO;", 1800, true}, Case{true, "TWO;", 20, false},
+        Case{false, "TWO, longer;", 0, true}, Case{false, "TWO;", 20, true}}) {
     SCOPED_TRACE(std::string(c.list_only ? "LIST " : "MLSD ") + c.bytes.toStdString() + " " +
                  std::to_string(c.later));
     ListingServer server(root_, c.list_only);

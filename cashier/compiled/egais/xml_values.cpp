@@ -37,9 +37,10 @@ Value егс_проверить_xml_файл_по_фильтру_вар(const QS
   const Value result = egais::NewResult();
   Value reader = NewObject(u"чтениеxml");
   QString wanted;
-  // A key that matches twice must not stand in for a key that never matches: the file passes only
-  // when every key was seen, and every text read after one of them was its value.
-  std::vector<bool> seen(std::max(0, GenToInteger(filter.Call(u"количество"))), false);
+  // Each key must match exactly once: an element that stands twice fails the file as a key that
+  // never occurs does, and one key matched twice never stands in for another never matched. The
+  // file passes only then, and when every text read after a matching element was its value.
+  std::vector<int> matches(std::max(0, GenToInteger(filter.Call(u"количество"))), 0);
   try {
     reader.Call(u"открытьфайл", file_name);
     const Value start = egais::NodeType(u"началоэлемента");
@@ -56,7 +57,7 @@ Value егс_проверить_xml_файл_по_фильтру_вар(const QS
           const size_t position = index++;
           if (GenTrimAll(GenString(item.Get(u"ключ"))).toUpper() != name) continue;
           wanted = GenTrimAll(GenString(item.Get(u"значение")).toUpper());
-          if (position < seen.size()) seen[position] = true;
+          if (position < matches.size()) ++matches[position];
           marked = true;
           break;
         }
@@ -69,7 +70,7 @@ Value егс_проверить_xml_файл_по_фильтру_вар(const QS
       }
     }
     reader.Call(u"закрыть");
-    if (reached_end && std::ranges::all_of(seen, [](bool key_seen) { return key_seen; })) {
+    if (reached_end && std::ranges::all_of(matches, [](int count) { return count == 1; })) {
       egais::Succeed(result);
     } else {
       egais::Fail(result, получитькодошибкипоописанию_инт(u"ФильтрНеПодошел"_s), QString());

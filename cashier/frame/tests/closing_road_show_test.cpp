@@ -211,6 +211,38 @@ TEST_F(DrivenRoad, ADeclineAndACancelledCheckLeaveNoReceipt) {
   EXPECT_EQ(host_.Call("lines", "Количество"), 0);
 }
 
+// A payment manager that does not load charges nothing: the check's card part fails with the
+// manager's error and no receipt reaches the register. Once its file is back and the manager made
+// ready, the same check closes with the card charged once, and the receipt shows the card part.
+TEST_F(DrivenRoad, ACardPartFailsWhileThePaymentManagerDoesNotLoad) {
+  CardDesk(100000);
+  const QString till = MakeTill("1-T1;2-T1;");
+  const QByteArray pay_types = ReadFile(till + u"/Tendora.ini"_s);
+  RemoveFile(till + u"/Tendora.ini"_s);
+  const Json refused =
+      host_.Send({{"on", "stand"}, {"call", "PaymentManager"}, {"args", {till.toStdString()}}});
+  EXPECT_NE(refused["ok"], true) << refused.dump();
+  EXPECT_THAT(refused.dump(), HasSubstr("Не найден файл Tendora.ini"));
+  CardPayKind();
+  Sell("Хлеб", Currency(100));
+  Sell("Молоко", Currency(89));
+  EXPECT_EQ(Close(Currency(100), Currency(100), Currency(11)).value("value", Json()), false);
+  EXPECT_THAT(Messages(),
+              HasSubstr("ОтказБанка: 100 Менеджер оплат не инициализирован: Не найден файл Tendora.ini"));
+  EXPECT_THAT(Messages(), testing::Not(HasSubstr("Оплата: банк")));
+  EXPECT_THAT(Receipts(), testing::IsEmpty()) << Tape();
+  EXPECT_THAT(Tape(), testing::Not(HasSubstr("ТИП ОПЛАТЫ 2")));
+  EXPECT_EQ(Balance(), 100000);
+
+  ReplaceFile(till + u"/Tendora.ini"_s, pay_types);
+  host_.Expect("stand", "PaymentManager", {till.toStdString()});
+  ASSERT_EQ(Close(Currency(100), Currency(100), Currency(11)).value("value", Json()), true) << Messages();
+  ASSERT_EQ(Receipts().size(), 1u) << Tape();
+  EXPECT_EQ(Receipts()[0].sum, 18900);
+  EXPECT_THAT(Tape(), testing::ContainsRegex("ТИП ОПЛАТЫ 2 +=100.00"));
+  EXPECT_EQ(Balance(), 100000 - 10000);
+}
+
 // Under closing algorithm 1 the register refuses the first fiscal close of a card sale: the card's
 // payment is reversed at once and its cancel slip printed as a document of its own. The close run
 // again charges the card once more, and its receipt holds the sale and its payments, no slip.
@@ -413,6 +445,33 @@ class LostLinkRoad : public SaleRoad {
  protected:
   LostLinkRoad() : SaleRoad(ShopThatLosesTheAnswer()) {}
 };
+
+// A shop that takes cards on a standalone terminal: the till has no payment manager, and the card
+// part is entered as paid.
+QString ShopWithAStandaloneTerminal(uint16_t port) {
+  Json shop = Json::parse(ReadFile(ShopWithADrivenRegister(port)).toStdString());
+  shop["standalone_terminal"] = true;
+  const QString path = TestPath(u"standalone_terminal_shop.json"_s);
+  ReplaceFile(path, QByteArray::fromStdString(shop.dump()));
+  return path;
+}
+
+class StandaloneTerminalRoad : protected ServedRegister, public SaleRoad {
+ protected:
+  StandaloneTerminalRoad() : SaleRoad(ShopWithAStandaloneTerminal(port)) {}
+};
+
+TEST_F(StandaloneTerminalRoad, TheCardPartIsPaidWithoutAPaymentManager) {
+  CardPayKind();
+  Sell("Хлеб", Currency(100));
+  Sell("Молоко", Currency(89));
+  ASSERT_EQ(Close(Currency(100), Currency(100), Currency(11)).value("value", Json()), true) << Messages();
+  EXPECT_THAT(Messages(), HasSubstr("Оплата: банк 100"));
+  ASSERT_EQ(Receipts().size(), 1u) << Tape();
+  EXPECT_EQ(Receipts()[0].sum, 18900);
+  EXPECT_THAT(Tape(), testing::ContainsRegex("ТИП ОПЛАТЫ 2 +=100.00"));
+  EXPECT_THAT(Tape(), testing::ContainsRegex("НАЛИЧНЫМИ +=100.00"));
+}
 
 // The register closed the check and the link was lost before its answer came: the closing fails.
 // Run again with the configuration's word that the register closed it, the closing finishes the

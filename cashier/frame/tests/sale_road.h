@@ -145,10 +145,18 @@ class SaleRoad : public testing::Test {
   // The card terminal with one card on its desk, the payment manager as the configuration's
   // "МенеджерОплат", and a card pay type in the check that the bank pays.
   void CardPayType(int balance, const QByteArray& terminals = "1-T1;2-T1;") {
+    CardDesk(balance);
+    host_.Expect("stand", "PaymentManager", {MakeTill(terminals, manager_log_).toStdString()});
+    CardPayKind();
+  }
+  // The card terminal with one card on its desk, of `balance` kopecks.
+  void CardDesk(int balance) {
     host_.New("TillonStand.ConnectorDesk", "desk");
     host_.Call("desk", "SetTerminals", {"T1"});
     host_.Call("desk", "AddCard", {card_, balance, false});
-    host_.Expect("stand", "PaymentManager", {MakeTill(terminals, manager_log_).toStdString()});
+  }
+  // A card pay type in the check that the bank pays, with the card of the desk.
+  void CardPayKind() {
     host_.Set("form", "картабанка", track_);
     host_.Send(
         {{"on", "1c"},

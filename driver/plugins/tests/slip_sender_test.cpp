@@ -83,6 +83,48 @@ TEST(SlipSenderThreads, ASlipArrivesOnceAfterAnOutage) {
   }
 }
 
+// A service that answers 10 bytes of a header and keeps the line open: each try ends in the read
+// time-out, and the next follows it at once.
+TEST(SlipSenderThreads, ATryThatWaitedOutTheAnswerIsFollowedAtOnce) {
+  constexpr Milliseconds kTimeout = 1500ms;
+  TcpListener service;
+  TOFDYaSlipSender sender;
+  sender.SetTarget(u"127.0.0.1"_s, service.Port(), static_cast<int32_t>(kTimeout.count()));
+  sender.Start();
+  sender.Add(Slip(5));
+  std::vector<std::unique_ptr<TcpSocket>> held;
+  std::vector<Milliseconds> tries;
+  while (tries.size() < 3) {
+    std::unique_ptr<TcpSocket> connection = service.Accept(Deadline::After(30s));
+    ASSERT_TRUE(connection);
+    tries.push_back(Ticks());
+    const QByteArray header = connection->ReadExactly(30, Deadline::After(5s));
+    connection->ReadExactly(static_cast<qsizetype>(ReadLittleEndian(header, 24, 2)), Deadline::After(5s));
+    connection->Write(Hex("2A08410A 9090 0105 3939 3939"));
+    held.push_back(std::move(connection));
+  }
+  for (size_t i = 1; i < tries.size(); ++i) {
+    EXPECT_GE(tries[i] - tries[i - 1], kTimeout) << "try " << i;
+    EXPECT_LT(tries[i] - tries[i - 1], kTimeout + 700ms) << "try " << i;
+  }
+  EXPECT_EQ(sender.Count(), 1) << "a short answer is none";
+}
+
+// A service that hangs up at once is asked again, but a pause after each try began.
+TEST(SlipSenderThreads, AServiceThatHangsUpIsNotAskedInATightLoop) {
+  TcpListener service;
+  TOFDYaSlipSender sender;
+  sender.SetTarget(u"127.0.0.1"_s, service.Port(), 5000);
+  sender.Start();
+  sender.Add(Slip(5));
+  int tries = 0;
+  const Deadline deadline = Deadline::After(2500ms);
+  while (service.Accept(deadline)) ++tries;
+  EXPECT_GE(tries, 2);
+  EXPECT_LE(tries, 4);
+  EXPECT_EQ(sender.Count(), 1);
+}
+
 TEST(SlipSenderThreads, StopBreaksOffAWaitForTheAnswer) {
   TcpListener silent;
   std::unique_ptr<TcpSocket> held;

@@ -1,3 +1,4 @@
+#include "payments/kit/card_data.h"
 #include "payments/kit/fixed_width_journal.h"
 #include "payments/kit/settings_file.h"
 #include "payments/kit/slip_fitter.h"
@@ -6,6 +7,23 @@
 
 namespace tillon::payments {
 namespace {
+
+TEST(CardDataTest, ShowsTheNumbersEndsAndNothingAfterTheSeparator) {
+  const std::pair<QByteArray, QByteArray> cases[] = {
+      {"4276380012345678", "427638******5678"},
+      {"4276380012345678=2512101", "427638******5678=*******"},
+      {"4276380012342712=2712", "427638******2712=****"},  // no issuer's data: the expiry is last
+      {"=2512101", "=*******"},
+      {"123456789012", "********9012"},  // too short a number to show its first six
+      {"1234567890123", "123456***0123"},
+      {"1234", "1234"},
+      {"", ""},
+  };
+  for (const auto& [card, masked] : cases) {
+    EXPECT_EQ(MaskedCardData(QByteArrayView(card)), masked) << card.toStdString();
+    EXPECT_EQ(MaskedCardData(QString::fromLatin1(card)), QString::fromLatin1(masked)) << card.toStdString();
+  }
+}
 
 TEST(SlipFitterTest, WidensShortLinesByTheirKind) {
   struct Case {

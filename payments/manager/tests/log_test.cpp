@@ -30,7 +30,7 @@ TEST_F(ManagerLog, APaymentIsLoggedWithTheCardNumberMasked) {
                          u"Owner: "_s + BuildPath(u"bin/tests/tendora_tests"_s), u"Owner version: "_s,
                          u"Max Protocol version: 12"_s}))
       << "held back until the settings were read";
-  EXPECT_THAT(lines, testing::Contains(u"  [0] (SET)\tCARDNUMBER=************1111"_s));
+  EXPECT_THAT(lines, testing::Contains(u"  [0] (SET)\tCARDNUMBER=411111******1111"_s));
   EXPECT_THAT(lines, testing::Contains(u"  [0] (SET)\tALTCARDNUMBER=12"_s));
   EXPECT_THAT(lines, testing::Contains(u"  [0] (CALL)\tPAY()"_s));
   EXPECT_THAT(lines, testing::Contains(u"5 [7] (Init)\tProbe initialised"_s));
@@ -39,9 +39,22 @@ TEST_F(ManagerLog, APaymentIsLoggedWithTheCardNumberMasked) {
       std::ranges::find_if(lines, [](const QString& line) { return line.startsWith(u"  [0] (RESULT=1)"); });
   ASSERT_NE(result, lines.end());
   EXPECT_THAT(result->toStdString(),
-              testing::StartsWith("  [0] (RESULT=1)\tCARDNUMBER=************7899%0D%0AAMOUNT=101"));
+              testing::StartsWith("  [0] (RESULT=1)\tCARDNUMBER=400000******7899%0D%0AAMOUNT=101"));
   EXPECT_EQ(result->count(u"%0D%0A"_s), 21) << "a payment lists every field";
   EXPECT_EQ(lines.last(), u"  [0] (RESULT=1)\t"_s) << "a query lists only what changed";
+}
+
+// A card read from its track 2 shows the number's first six and last four, never the expiry or
+// the service code behind the separator.
+TEST_F(ManagerLog, TrackTwoDataIsLoggedWithTheNumberMaskedAndNothingAfterIt) {
+  WriteLog(u"enabled=1\r\nlevel=5\r\nmethodcall=1\r\nfilename=%1\r\n"_s.arg(log_));
+  WritePayTypes({{7, u"probe"_s, Probe(u"12"_s)}});
+  ASSERT_EQ(Init(), 1);
+  Set(u"PayType", 1);
+  Set(u"CardNumber", u"4276380012345678=2712"_s);
+  const QStringList lines = LogLines();
+  EXPECT_THAT(lines, testing::Contains(u"  [0] (SET)\tCARDNUMBER=427638******5678=****"_s));
+  for (const QString& line : lines) EXPECT_FALSE(line.contains(u"2712")) << line.toStdString();
 }
 
 TEST_F(ManagerLog, LevelsAndSwitchesDecideWhatIsWritten) {

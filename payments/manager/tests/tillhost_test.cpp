@@ -33,8 +33,9 @@ TEST_F(ThroughTillHost, APaymentAndARefundByName) {
   EXPECT_EQ(host.Call("pay", "Done"), 1);
   EXPECT_EQ(host.Finish(), 0);
   EXPECT_THAT(LogLines(), testing::Contains(u"Version: 1.0.0.1"_s));
-  EXPECT_THAT(LogLines().join(u'\n'), testing::Not(HasText(u"CARDNUMBER=4111")))
+  EXPECT_THAT(LogLines().join(u'\n'), testing::Not(HasText(u"CARDNUMBER=4111111111111111")))
       << "the probe prints the number in its slip, but no property or result line names it";
+  EXPECT_THAT(LogLines().join(u'\n'), HasText(u"CARDNUMBER=411111******1111"));
 }
 
 TEST_F(ThroughTillHost, TheArchiverWaitsAtTheLowestPriorityAndPacksAtIdlePriority) {

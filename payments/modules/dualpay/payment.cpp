@@ -1,5 +1,6 @@
 // A card payment or return on the terminal, and the journal of the day's payments that decides how
 // a return is sent.
+#include "payments/kit/card_data.h"
 #include "payments/kit/module_text.h"
 #include "payments/modules/dualpay/control_pay.h"
 #include "platform/core/clock.h"
@@ -12,6 +13,7 @@ namespace {
 
 constexpr int32_t kExchangeTimeout = 180000;
 
+// The terminal's card number as the record and the slips carry it: all but its last four as "*".
 QByteArray Masked(QByteArray number) {
   for (qsizetype i = 0; i + 4 < number.size(); ++i) number[i] = '*';
   return number;
@@ -120,8 +122,9 @@ int32_t CControlPay::Pay(TPayStructure12& record) {
       ReleaseObjects(true);
       return 0;
     }
-    LogText(9, Format(u"Установка параметра 'TRACK2' - '%s'",
-                      payments::ModuleBytesToText(Masked(record.CardNumber))));
+    LogText(9,
+            Format(u"Установка параметра 'TRACK2' - '%s'",
+                   payments::ModuleBytesToText(payments::MaskedCardData(QByteArrayView(record.CardNumber)))));
     SetParameter(u"TRACK2", payments::ModuleBytesToText(record.CardNumber));
   }
 

@@ -42,10 +42,11 @@ void CControlPay::Init(const char* path) {
   QString folder = path ? FromAnsi(path) : QString();
   while (!folder.isEmpty() && !folder.endsWith(u'\\') && !folder.endsWith(u'/')) folder.chop(1);
   folder_ = folder;
-  settings_path_ = ModuleDataPath(folder, u"Properties.xml");
+  // The settings hold the gateway's password and the journals card numbers: the owner's alone.
+  settings_path_ = ModuleDataPath(folder, u"Properties.xml", FileAccess::kOwnerOnly);
   // The journal's whole numbers go with it.
-  ModuleDataPath(folder, u"Transactions.dt.ids");
-  transactions_path_ = ModuleDataPath(folder, u"Transactions.dt");
+  ModuleDataPath(folder, u"Transactions.dt.ids", FileAccess::kOwnerOnly);
+  transactions_path_ = ModuleDataPath(folder, u"Transactions.dt", FileAccess::kOwnerOnly);
   ReadSettings(settings_, settings_path_);
 }
 

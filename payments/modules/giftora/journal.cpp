@@ -63,8 +63,13 @@ void Transaction::SetIdentity(const QByteArray& transaction_id, const QByteArray
 }
 
 int32_t AppendTransaction(const QString& path, Transaction transaction) {
+  // It holds card numbers, so it is the owner's alone, also where an earlier build left it open.
+  constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
   QFile file(path);
-  if (!file.open(QIODevice::ReadWrite)) return -1;
+  if (!file.open(QIODevice::ReadWrite, kOwnerOnly)) return -1;
+  constexpr QFile::Permissions kOthers = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                         QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+  if (file.permissions() & kOthers) file.setPermissions(kOwnerOnly);
   const int64_t whole = file.size() / kRecordSize * kRecordSize;
   if (whole != file.size() && !file.resize(whole)) return -1;
   transaction.record.Number = static_cast<int32_t>(whole / kRecordSize);
@@ -79,7 +84,7 @@ int32_t AppendTransaction(const QString& path, Transaction transaction) {
     AppendToJournal(IdentityPath(path),
                     QByteArray::number(transaction.record.Number) + '\t' + transaction.TransactionId.toHex() +
                         '\t' + transaction.CardNumber.toHex() + '\n',
-                    Durability::kCached);
+                    Durability::kCached, 0, '\n', FileAccess::kOwnerOnly);
   } catch (const std::exception&) {
   }
   return 0;
@@ -119,7 +124,7 @@ int32_t CountTransactions(TransactionTotals& totals, const QString& path) {
 
 int32_t ClearTransactions(const QString& path) {
   QFile file(path);
-  if (!file.open(QIODevice::ReadWrite | QIODevice::Truncate)) return -1;
+  if (!file.open(QIODevice::ReadWrite | QIODevice::Truncate, QFile::ReadOwner | QFile::WriteOwner)) return -1;
   file.close();
   QFile::remove(IdentityPath(path));
   return 0;

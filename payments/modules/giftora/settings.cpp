@@ -120,7 +120,8 @@ int32_t WriteSettings(const PaySettings& settings, const QString& path) {
     std::string text;
     for (const char c : stream.str()) text += c == '\0' ? std::string("&#0;") : std::string(1, c);
     // Replaced whole: a crash or a full disk leaves the settings that were there.
-    ReplaceFile(path, QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+    ReplaceFile(path, QByteArrayView(text.data(), static_cast<qsizetype>(text.size())),
+                FileAccess::kOwnerOnly);
     return 0;
   } catch (const std::exception&) {
     return -1;

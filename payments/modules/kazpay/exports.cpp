@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "payments/kit/answer_buffer.h"
+#include "payments/kit/card_data.h"
 #include "payments/kit/http_frame.h"
-#include "payments/kit/terminal_receipt.h"
 #include "payments/modules/kazpay/provider.h"
 #include "platform/core/code_page.h"
 #include "platform/core/error.h"
@@ -45,14 +45,15 @@ QString FolderOf(const QString& text) {
 
 QString Text(const char* text) { return text ? FromAnsi(text) : QString(); }
 
-// A card number goes into the log masked: all but its last four characters are "*".
+// The card data goes into the log masked: of the number, which may be a card's track 2, only its
+// first six and last four characters show, and nothing behind the separator.
 QString Dump(const TPayStructure7& r) {
   return Format(
       u"Amount=%d  CardNumber=%s KKMNumber=%d CheckNumber=%d AuthCode=%s RRN=%s Error=%d  ErrorMsg=%s "
       u"StringForPrint=%s  DisplayMessage=%s MustCommit=%d ",
-      r.Amount, FromAnsi(terminals::MaskedCard(r.CardNumber ? r.CardNumber : "")), r.KKMNumber, r.CheckNumber,
-      Text(r.AuthCode), Text(r.RRN), r.Error, Text(r.ErrorMsg), Text(r.StringFoPrint), Text(r.DisplayMessage),
-      r.MustCommit);
+      r.Amount, FromAnsi(payments::MaskedCardData(QByteArrayView(r.CardNumber ? r.CardNumber : ""))),
+      r.KKMNumber, r.CheckNumber, Text(r.AuthCode), Text(r.RRN), r.Error, Text(r.ErrorMsg),
+      Text(r.StringFoPrint), Text(r.DisplayMessage), r.MustCommit);
 }
 
 // Points the record's text at the buffer when the text is not empty.

@@ -75,7 +75,7 @@ void CControlPay::Init(const char* path) {
   // A bare file name leaves the current folder.
   if (folder.isEmpty()) folder = u"./"_s;
   StopResend();
-  settings_path_ = ModuleDataPath(folder, u"AlphaProcessingProperty.ini");
+  settings_path_ = ModuleDataPath(folder, u"AlphaProcessingProperty.ini", FileAccess::kOwnerOnly);
   // A store that an earlier till left beside the module comes with its journals.
   for (const char16_t* name : {u"Alpha.sqlite-journal", u"Alpha.sqlite-wal", u"Alpha.sqlite"})
     ModuleDataPath(folder, name);

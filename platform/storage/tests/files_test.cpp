@@ -1,9 +1,14 @@
 #include "platform/storage/files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDirIterator>
 
 #include "platform/core/scope_guard.h"
 #include "platform/storage/folders.h"
+#include "platform/storage/locks.h"
 #include "platform/storage/paths.h"
 #include "platform/testing/testing.h"
 
@@ -118,6 +123,47 @@ TEST(Files, ReplaceKeepsLinkAndPrivacyAndLeavesNoDraft) {
   EXPECT_EQ(ReadFile(TestPath("fresh")), "other");
   EXPECT_FALSE(OthersMayRead(TestPath("ключ")));
   EXPECT_THAT(Entries(), testing::UnorderedElementsAre(u"ключ"_s, u"link"_s, u"fresh"_s));
+}
+
+// In a folder that every account may write, as a shared TEMP, a link that another account planted
+// is never written through, however it is reached; this account's own still is.
+TEST(Files, AReplaceNeverWritesThroughALinkThatAnotherAccountPlanted) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can plant a link of another account";
+  const QString shared = TestPath("temp");
+  MakeFolders(shared);
+  ASSERT_EQ(chmod(shared.toUtf8().constData(), 01777), 0);
+  const QString victim = TestPath("shadow");
+  ReplaceFile(victim, "root's", FileAccess::kOwnerOnly);
+  const auto plant = [&](const QString& name, const QString& to, uid_t owner) {
+    ASSERT_TRUE(QFile::link(to, JoinPath(shared, name)));
+    ASSERT_EQ(lchown(JoinPath(shared, name).toUtf8().constData(), owner, owner), 0);
+  };
+  plant("DisplAndroid.tmp", victim, 4242);
+  plant("chain", JoinPath(shared, u"DisplAndroid.tmp"), 0);
+  plant("nowhere", TestPath("missing"), 4242);
+  for (const char* name : {"DisplAndroid.tmp", "chain", "nowhere"}) {
+    const QString path = JoinPath(shared, QString::fromUtf8(name));
+    EXPECT_THAT(RaisedText([&] { ReplaceFile(path, "Цена"); }), HasText(u"Ошибка записи файла"_s)) << name;
+    // Nor is a line appended through it.
+    EXPECT_THAT(RaisedText([&] { AppendToJournal(path, "Цена\n"); }), HasText(u"Ошибка"_s)) << name;
+    EXPECT_THAT(RaisedText([&] { AppendToFile(path, "Цена\n"); }), HasText(u"Ошибка"_s)) << name;
+    EXPECT_THAT(RaisedText([&] { TruncateFile(path); }), HasText(u"Ошибка"_s)) << name;
+    // Nor read, nor made a lock of.
+    EXPECT_THAT(RaisedText([&] { close(OpenFollowingOwnLinks(path, O_RDONLY)); }), HasText(u"Ошибка"_s))
+        << name;
+    EXPECT_THAT(RaisedText([&] { FileLock lock(path); }), HasText(u"Ошибка"_s)) << name;
+  }
+  EXPECT_EQ(ReadFile(victim), "root's");
+  EXPECT_FALSE(FileExists(TestPath("missing")));
+
+  plant("own", victim, geteuid());
+  ReplaceFile(JoinPath(shared, u"own"), "mine\n");
+  AppendToJournal(JoinPath(shared, u"own"), "more\n");
+  EXPECT_EQ(ReadFile(victim), "mine\nmore\n");
+  const int own = OpenFollowingOwnLinks(JoinPath(shared, u"own"), O_RDONLY);
+  EXPECT_GE(own, 0);
+  close(own);
+  EXPECT_TRUE(QFileInfo(JoinPath(shared, u"own")).isSymLink());
 }
 
 TEST(Files, AppendTruncateRenameRemove) {

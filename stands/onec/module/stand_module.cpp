@@ -47,10 +47,18 @@ class StandControl final : public Automated<StandControl> {
                       return Variant();
                     }),
         // The configuration's access to the payment manager, shared as "МенеджерОплат", over the
-        // manager made ready with its files in `folder`.
+        // manager made ready with its files in `folder`. A manager that does not load or does not
+        // initialise raises, and the card payments fail with its error until one is made ready.
         Row::Method(10, u"PaymentManager", u"МенеджерОплат",
                     [](StandControl& self, const QString& folder) {
-                      self.Loaded().ShareObject(u"МенеджерОплат"_s, NewPaymentManager(folder));
+                      Shop& shop = self.Loaded().GetShop();
+                      try {
+                        self.Loaded().ShareObject(u"МенеджерОплат"_s, NewPaymentManager(folder));
+                        shop.payment_manager_failure.reset();
+                      } catch (const std::exception& error) {
+                        shop.payment_manager_failure = ErrorText(error);
+                        throw;
+                      }
                     }),
         Row::Method(5, u"SetHandler", u"УстановитьОбработчик",
                     [](StandControl& self, const QString& hook, const Variant& handler) {

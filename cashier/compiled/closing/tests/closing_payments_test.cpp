@@ -23,8 +23,11 @@ using testing::IsEmpty;
 
 Currency Money(const char* text) { return Currency::Parse(QString::fromLatin1(text), u'.'); }
 
+// The shop takes cards on a standalone terminal, so that the bank pays the card rows without a
+// payment manager unless a test shares one.
 const char kShop[] = R"({
   "metadata": {"name": "Касса", "version": "5.1.7.19"},
+  "standalone_terminal": true,
   "settings": {"использоватьккм": 1, "работаснесколькимиккм": true,
                "печататьчекиоплатыуслугвоткрытомчеке": true, "секцияоплатыуслуг": 0, "номерсекции": 1,
                "проверятьсуммувдяпередвозвратом": true, "алгоритмзакрытиячека": 0,

@@ -1,6 +1,8 @@
 // Digi and Bizerba label scales: goods files for the makers' loaders.
 #include "cashier/compiled/devices/scales_upload/label_scales.h"
 #include "cashier/compiled/devices/scales_upload/upload_helpers.h"
+#include "platform/core/code_page.h"
+#include "platform/storage/files.h"
 
 namespace tillon::cashier {
 namespace {
@@ -79,6 +81,24 @@ std::optional<Value> FindDigiOutcome(const TextDocument& log, DateTime start, co
   return std::nullopt;
 }
 
+// The loader's log, taken only from a folder and a file that no account but the till's and root can
+// write: another account could make "sclogo.csv" first, above all in the default folder that all
+// share, and tell of an upload that never ran. False while there is no log to read; raises
+// UntrustedFileError for one that is not taken.
+bool ReadOwnLog(const TextDocument& log, const QString& path) {
+  std::optional<QByteArray> bytes;
+  try {
+    bytes = TryReadOwnFile(path);
+  } catch (const UntrustedFileError&) {
+    throw;
+  } catch (const Error&) {
+    return false;
+  }
+  if (!bytes) return false;
+  log.SetText(FromAnsi(*bytes));
+  return true;
+}
+
 }  // namespace
 
 bool рэв_загрузкавесовdigi_бул(const Value&, const Value& settings, const Value& data, QString& error) {
@@ -117,7 +137,8 @@ bool рэв_загрузкавесовdigi_бул(const Value&, const Value& set
   std::optional<Value> outcome;
   задержка(wait);
   const TextDocument log;
-  bool read = рэв_чтениелогфайлавесов_бул(log.value(), path, name, wait, keep_waiting, error);
+  const auto read_log = [&] { return ReadOwnLog(log, path); };
+  bool read = ReadScaleLogWaiting(read_log, path, name, wait, keep_waiting, error);
   while (read) {
     outcome = FindDigiOutcome(log, start, settings, file);
     if (outcome) break;
@@ -129,7 +150,7 @@ bool рэв_загрузкавесовdigi_бул(const Value&, const Value& set
     if (!AskYesNo(nothing + u". Продолжить проверку загрузки?")) break;
     ShowStatus(u"Ожидаем обновление лог-файла"_s);
     задержка(wait);
-    read = рэв_чтениелогфайлавесов_бул(log.value(), path, name, wait, keep_waiting, error);
+    read = ReadScaleLogWaiting(read_log, path, name, wait, keep_waiting, error);
   }
   if (!outcome) return false;
   if (!outcome->IsNumber()) {

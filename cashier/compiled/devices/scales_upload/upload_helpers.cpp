@@ -1,6 +1,7 @@
 #include "cashier/compiled/devices/scales_upload/upload_helpers.h"
 
 #include "platform/core/clock.h"
+#include "platform/storage/files.h"
 
 namespace tillon::cashier {
 namespace {
@@ -47,19 +48,29 @@ bool рэв_чтениелогфайлавесов_бул(const Value& document,
       return false;
     }
   };
-  if (read()) return true;
-  for (;;) {
-    задержка(wait_seconds);
+  return ReadScaleLogWaiting(read, path, scale_name, wait_seconds, wait_for_loading, error);
+}
+
+bool ReadScaleLogWaiting(const std::function<bool()>& read, const QString& path, const QString& scale_name,
+                         int32_t wait_seconds, bool wait_for_loading, QString& error) {
+  try {
     if (read()) return true;
-    if (!wait_for_loading) {
-      error = u"Файл загрузки товаров \"" + path + u"\" Не прочитан.";
-      return false;
+    for (;;) {
+      задержка(wait_seconds);
+      if (read()) return true;
+      if (!wait_for_loading) {
+        error = u"Файл загрузки товаров \"" + path + u"\" Не прочитан.";
+        return false;
+      }
+      if (!scales::AskYesNo(u"Файл загрузки товаров \"" + path + u"\" Не прочитан" + GenChar(10) +
+                            u"Продолжить ожидание загрузки?")) {
+        error = u"Файл загрузки товаров \"" + path + u"\" для весов " + scale_name + u" Не прочитан";
+        return false;
+      }
     }
-    if (!scales::AskYesNo(u"Файл загрузки товаров \"" + path + u"\" Не прочитан" + GenChar(10) +
-                          u"Продолжить ожидание загрузки?")) {
-      error = u"Файл загрузки товаров \"" + path + u"\" для весов " + scale_name + u" Не прочитан";
-      return false;
-    }
+  } catch (const UntrustedFileError& refusal) {
+    error = u"Лог-файл весов не принят: " + refusal.Message();
+    return false;
   }
 }
 
@@ -164,6 +175,7 @@ void TextDocument::Add(const QString& line) const { document_.Call(u"добав�
 int32_t TextDocument::LineCount() const { return GenToInteger(document_.Call(u"количествострок")); }
 QString TextDocument::Line(int32_t n) const { return GenString(document_.Call(u"получитьстроку", n)); }
 void TextDocument::Clear() const { document_.Call(u"очистить"); }
+void TextDocument::SetText(const QString& text) const { document_.Call(u"установитьтекст", text); }
 
 bool TextDocument::Read(const QString& path, const Value& encoding) const {
   try {

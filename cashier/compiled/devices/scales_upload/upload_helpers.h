@@ -4,6 +4,8 @@
 // writing it. Nothing here keeps state between calls, and every text document lives for one call.
 #pragma once
 
+#include <functional>
+
 #include "cashier/runtime/views.h"
 
 namespace tillon::cashier {
@@ -21,6 +23,11 @@ Value рэв_сформироватьмассивнаименований_вар
 // without it the second failure gives up. `error` is written only on giving up.
 bool рэв_чтениелогфайлавесов_бул(const Value& document, const QString& path, const QString& scale_name,
                                  int32_t wait_seconds, bool wait_for_loading, QString& error);
+// The same waiting over a reader of its own: `read` answers whether the log was read, and raises
+// when it will never be, which ends the waiting at once with "Лог-файл весов не принят: " and its
+// message as the error.
+bool ReadScaleLogWaiting(const std::function<bool()>& read, const QString& path, const QString& scale_name,
+                         int32_t wait_seconds, bool wait_for_loading, QString& error);
 // Whether an address of a loader's log names the scale's address: four parts compared as numbers,
 // so 192.168.001.010 is 192.168.1.10. A part that is empty or no number answers false.
 bool рэв_проверитьipадрес_бул(const QString& from_log, const QString& of_scale);
@@ -78,6 +85,7 @@ class TextDocument {
   int32_t LineCount() const;
   QString Line(int32_t n) const;
   void Clear() const;
+  void SetText(const QString& text) const;
   bool Read(const QString& path, const Value& encoding) const;
   bool Write(const QString& path, const Value& encoding) const;
   const Value& value() const { return document_; }

@@ -254,7 +254,7 @@ TEST_F(EgaisXmlValues, AFilterPassesWhenEachConditionMatchesOnce) {
   EXPECT_EQ(Code(other), 36);
   EXPECT_EQ(Text(other), u"");
   EXPECT_EQ(Code(check({{u"WBREGID"_s, u"TTN-1"_s}})), 36) << "the prefix is part of the name";
-  EXPECT_TRUE(Done(check({{u"WBPOSITION"_s, u""_s}}))) << "a key seen twice is seen";
+  EXPECT_EQ(Code(check({{u"WBPOSITION"_s, u""_s}})), 36) << "an element that stands twice matches twice";
   EXPECT_EQ(Code(check({{u"WBPOSITION"_s, u""_s}, {u"WBCONSIGNEE"_s, u"030000000001"_s}})), 36)
       << "a key seen twice does not stand in for a key never seen";
   EXPECT_THAT(Journal(), IsEmpty());
@@ -265,6 +265,30 @@ TEST_F(EgaisXmlValues, AFilterPassesWhenEachConditionMatchesOnce) {
   EXPECT_EQ(Text(broken), u"Ошибка чтения файла \"" + Exchange() + u"bad.xml\"");
   ASSERT_EQ(Journal().size(), 1);
   EXPECT_TRUE(Journal()[0].startsWith(u"ЕГАИС:ОшибкаЧтенияXMLФайла: [7] Ошибка чтения файла"));
+}
+
+TEST_F(EgaisXmlValues, AnElementThatMatchesTwiceFailsTheFilter) {
+  struct Case {
+    const char16_t* header;
+    int code;
+  };
+  const Case cases[] = {
+      {u"<wb:NUMBER>N-1</wb:NUMBER>", 0},
+      {u"<wb:NUMBER>N-1</wb:NUMBER><wb:NUMBER>N-1</wb:NUMBER>", 36},
+      {u"<wb:NUMBER>N-1</wb:NUMBER><wb:Date>2018-05-20</wb:Date><wb:NUMBER>N-1</wb:NUMBER>", 36},
+      {u"<wb:NUMBER>N-1</wb:NUMBER><wb:NUMBER>N-2</wb:NUMBER>", 36},
+      {u"<wb:NUMBER>N-2</wb:NUMBER>", 36},
+  };
+  const Value filter = NewObject(u"структура");
+  filter.Call(u"вставить", u"WBNUMBER"_s, u"N-1"_s);
+  for (const Case& row : cases) {
+    const QString file =
+        Write(u"twice.xml"_s,
+              uR"(<?xml version="1.0" encoding="UTF-8"?><wb:WayBill_v4 xmlns:wb="urn:wb">)"_s +
+                  u"<wb:Header>" + QString::fromUtf16(row.header) + u"</wb:Header></wb:WayBill_v4>");
+    EXPECT_EQ(Code(егс_проверить_xml_файл_по_фильтру_вар(file, filter)), row.code)
+        << QString::fromUtf16(row.header).toStdString();
+  }
 }
 
 TEST_F(EgaisXmlValues, KeyFieldsOfAWaybill) {

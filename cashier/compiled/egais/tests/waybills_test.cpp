@@ -374,6 +374,12 @@ TEST_F(EgaisWaybills, PairsPassTheFilterOnTheirWaybill) {
   add(u"v4"_s, Write(u"v4.xml"_s, V4()));
   add(u"v1"_s, Write(u"v1.xml"_s, V1()));
   add(u"gone"_s, Exchange() + u"gone.xml");
+  // The same number twice over, with another element between: two matches for one condition.
+  QString twice = V4();
+  twice.replace(u"<wb:NUMBER>T-15</wb:NUMBER>"_s,
+                u"<wb:NUMBER>T-15</wb:NUMBER><wb:Note/><wb:NUMBER>T-15</wb:NUMBER>"_s);
+  ASSERT_NE(twice, V4());
+  add(u"twice"_s, Write(u"twice.xml"_s, twice));
   const Value same = отфильтроватьполученныеттн_вар(Value(), pairs);
   EXPECT_TRUE(Done(same));
   EXPECT_TRUE(onec::SameValue(same.Get(u"ТаблОтфильтрованныеСвязкиТТН_и_СпрБ"), pairs))

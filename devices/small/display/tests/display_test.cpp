@@ -1,6 +1,9 @@
 // The customer display as the till's configuration drives it: through "Glintel.v1_2" in tillhost,
 // one host a test, so that each starts with the process-wide device list loading from its own
 // registry.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "host/testing/till_host.h"
 #include "platform/core/code_page.h"
 #include "platform/io/pseudo_terminal.h"
@@ -343,6 +346,34 @@ TEST_F(Glintel, AnAndroidDisplayIsPushedItsTextByAdb) {
                        {.environment = {{u"PATH"_s, TestPath(u"nowhere"_s)}, {u"TEMP"_s, TestPath(u""_s)}}});
   without_adb.New("Glintel.v1_2", "d");
   EXPECT_EQ(without_adb.Call("d", "SendLine", {"x"}), -1);
+}
+
+// TEMP may be a folder that every account writes: a link planted there under the exchange file's
+// name by another account does not have the display's text written into the file it names.
+TEST_F(Glintel, AnAndroidPushNeverWritesThroughALinkThatAnotherAccountPlanted) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can plant a link of another account";
+  const QString bin = TestPath(u"bin"_s);
+  MakeFolders(bin);
+  const QString log = TestPath(u"adb.log"_s);
+  ReplaceFile(bin + u"/adb", ("#!/bin/sh\necho \"$@\" >> '" + log + u"'\n").toUtf8());
+  QFile(bin + u"/adb").setPermissions(QFile::ExeOwner | QFile::ReadOwner);
+  const QString temp = TestPath(u"temp"_s);
+  MakeFolders(temp);
+  ASSERT_EQ(chmod(temp.toUtf8().constData(), 01777), 0);
+  const QString victim = TestPath(u"shadow"_s);
+  ReplaceFile(victim, "root's", FileAccess::kOwnerOnly);
+  const QString planted = temp + u"/DisplAndroid.tmp";
+  ASSERT_TRUE(QFile::link(victim, planted));
+  ASSERT_EQ(lchown(planted.toUtf8().constData(), 4242, 4242), 0);
+  auto values = Serial(0);
+  values[u"DeviceConnectionType"_s] = 2;
+  SaveDevice(0, values);
+  TillHost host({},
+                {.environment = {{u"PATH"_s, bin + u':' + qEnvironmentVariable("PATH")}, {u"TEMP"_s, temp}}});
+  host.New("Glintel.v1_2", "d");
+  EXPECT_EQ(host.Call("d", "EnterStr", {20, "Цена"}), -51);
+  EXPECT_EQ(ReadFile(victim), "root's");
+  EXPECT_FALSE(TryReadFile(log).value_or("").contains("push"));
 }
 
 TEST_F(Glintel, ADeviceAddedBesideTheLastKeysComesBackWithTheList) {

@@ -54,7 +54,8 @@ TEST_F(DualpayPaymentTest, PaymentAnswersJournalsAndPrintsBothCopies) {
   for (const auto& [level, line] : LogLines())
     EXPECT_FALSE(line.contains("4276380012345678")) << line.toStdString();
   EXPECT_THAT(LogLines(), testing::Contains(std::pair{
-                              9, Ansi(u"Установка параметра 'TRACK2' - '********************2101'")}));
+                              9, Ansi(u"Установка параметра 'TRACK2' - '427638******5678=*******'")}))
+      << "the number's first six and last four, never the expiry or the service code";
 }
 
 TEST_F(DualpayPaymentTest, WithoutRebuildingTheSlipIsTheTerminalsCopiesAsTheyCame) {

@@ -1,6 +1,8 @@
 // The operations through the module's exports, against the gateway stand: on line, off line, across
 // a restart, and over every kind of answer that is no answer.
 
+#include <sys/stat.h>
+
 #include <QFile>
 #include <set>
 
@@ -12,6 +14,11 @@
 
 namespace tillon::giftora {
 namespace {
+
+mode_t ModeOf(const QString& path) {
+  struct stat status {};
+  return stat(path.toUtf8().constData(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
 
 std::vector<TransactionRecord> Records(const QByteArray& journal) {
   std::vector<TransactionRecord> records(static_cast<size_t>(journal.size() / kRecordSize));
@@ -68,6 +75,17 @@ TEST_F(GiftoraTest, SettingsThatCannotBeReadFailInit) {
   TErrorStruct error{};
   EXPECT_EQ(init_(ToAnsi(Folder() + u"Giftora.so"_s).constData(), &error), 0);
   EXPECT_EQ(QFile::symLinkTarget(Folder() + u"Properties.xml"_s), u"/proc/self/mem");
+}
+
+// What an earlier till left beside the module open to everyone is taken over the owner's alone.
+TEST_F(GiftoraTest, TheJournalsAndTheSettingsTakenOverAreTheOwnersAlone) {
+  for (const char16_t* name : {u"Transactions.dt", u"Transactions.dt.ids"}) {
+    WriteFile(Folder() + name, "");
+    ASSERT_EQ(chmod((Folder() + name).toUtf8().constData(), 0644), 0);
+  }
+  Start();
+  for (const char16_t* name : {u"Transactions.dt", u"Transactions.dt.ids", u"Properties.xml"})
+    EXPECT_EQ(ModeOf(ModuleDataPath(Folder(), name)), 0600u) << QStringView(name);
 }
 
 class GiftoraOperations : public GiftoraTest {
@@ -201,6 +219,8 @@ TEST_F(GiftoraOperations, OffLineThenARestartAndACloseDayThatSendsTheWholeNumber
 
   std::vector<TransactionRecord> records = Records(Journal());
   ASSERT_EQ(records.size(), 2u);
+  for (const char16_t* name : {u"Transactions.dt", u"Transactions.dt.ids", u"Properties.xml"})
+    EXPECT_EQ(ModeOf(ModuleDataPath(Folder(), name)), 0600u) << "card numbers or a password open to others";
   EXPECT_EQ(records[0].Online, 0);
   EXPECT_EQ(records[0].Prepaid, 1);
   EXPECT_STREQ(records[0].CardNumber, "60064912000000");  // the record holds 14

@@ -119,7 +119,11 @@ TEST_F(KazpayTest, CardPaymentThenItsRefund) {
   // A card number that a caller hands in reaches the log masked.
   Pay(100, 1, {}, {}, "4276123456781234");
   EXPECT_FALSE(log_.contains(u"4276123456781234"));
-  EXPECT_TRUE(log_.contains(u"CardNumber=************1234"));
+  EXPECT_TRUE(log_.contains(u"CardNumber=427612******1234"));
+  // Track 2 data shows nothing of the expiry or the service code behind the number.
+  Pay(100, 1, {}, {}, "4276123456785678=2712101");
+  EXPECT_FALSE(log_.contains(u"2712101"));
+  EXPECT_TRUE(log_.contains(u"CardNumber=427612******5678=******* "));
 }
 
 TEST_F(KazpayTest, QrPaymentPrintsNineLinesAndItsRefundSaysQr) {

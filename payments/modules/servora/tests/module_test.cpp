@@ -149,6 +149,21 @@ TEST_F(ServoraModule, TheFrameBeforeAndAfterInit) {
   EXPECT_EQ(capabilities->MultiCloseDay, 0);  // still readable after Done
 }
 
+// Settings that an earlier till left beside the module open to everyone, the password in clear, are
+// taken over the owner's alone.
+TEST_F(ServoraModule, SettingsLeftBesideTheModuleAreTakenOverTheOwnersAlone) {
+  const QString old = Folder() + u"AlphaProcessingProperty.ini"_s;
+  WriteFile(old, "HttpLogin=till\r\nHttpPassword=clear\r\n");
+  ASSERT_TRUE(
+      QFile::setPermissions(old, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+  Start();
+  const QString copy = ModuleDataPath(Folder(), u"AlphaProcessingProperty.ini");
+  EXPECT_TRUE(ReadFile(copy).contains("HttpLogin=till"));
+  EXPECT_EQ(QFile::permissions(copy) &
+                (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+            QFile::Permissions());
+}
+
 TEST_F(ServoraModule, SettingsDialog) {
   ServoraSettings settings = HostSettings();
   WriteHostSettings(settings);

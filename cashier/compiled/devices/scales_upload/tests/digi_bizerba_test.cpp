@@ -1,5 +1,6 @@
 // Digi and Bizerba goods files, and the Digi loader's log.
 #include "cashier/compiled/devices/scales_upload/tests/scales_fixture.h"
+#include "platform/io/process.h"
 
 namespace tillon::cashier {
 namespace {
@@ -119,6 +120,100 @@ TEST_F(Digi, AnUnwritableFileCanBeTriedAgainOrGivenUp) {
   EXPECT_FALSE(Upload(Settings(u"10.1.2.34"_s, true), Data(GoodsTable({{}}))));
   EXPECT_EQ(error_, u"прежний");
   EXPECT_EQ(stand_->Messages().count(u"Вопрос: " + cannot + u"Попробовать записать файл ещё раз?"), 2);
+}
+
+// A log that another account could have made says nothing: with status 0 for the scale in it, the
+// upload fails all the same and says why. Run as root, which hands the folder or the file to another
+// account.
+TEST_F(Digi, ALogThatAnotherAccountCouldHaveWrittenIsNotTaken) {
+  const auto run = [](const QString& program, const QStringList& arguments) {
+    return RunProcess(program, arguments).exit_code;
+  };
+  if (RunProcess(u"id"_s, {u"-u"_s}).output.trimmed() != "0")
+    GTEST_SKIP() << "handing a folder or a file to another account takes root";
+  struct Case {
+    const char* name;
+    std::function<void(const QString& folder)> arrange;
+    QString refusal;  // of the folder ("Каталог") or the file ("Файл")
+  };
+  const QString other = u"4321:4321"_s;
+  const Case cases[] = {
+      {"folder of another account",
+       [&](const QString& folder) {
+         run(u"chown"_s, {other, folder});
+       },
+       u"Каталог \"%1\" принадлежит другой учётной записи"_s},
+      {"folder all may write",
+       [&](const QString& folder) {
+         run(u"chmod"_s, {u"1777"_s, folder});
+       },
+       u"Каталог \"%1\" открыт для записи всем учётным записям"_s},
+      {"file of another account",
+       [&](const QString& folder) {
+         run(u"chown"_s, {other, folder + u"/sclogo.csv"});
+       },
+       u"Файл \"%1/sclogo.csv\" принадлежит другой учётной записи"_s},
+      {"file all may write",
+       [&](const QString& folder) {
+         run(u"chmod"_s, {u"666"_s, folder + u"/sclogo.csv"});
+       },
+       u"Файл \"%1/sclogo.csv\" открыт для записи всем учётным записям"_s},
+      {"file another group may write",
+       [&](const QString& folder) {
+         run(u"chgrp"_s, {u"4321"_s, folder + u"/sclogo.csv"});
+         run(u"chmod"_s, {u"664"_s, folder + u"/sclogo.csv"});
+       },
+       u"Файл \"%1/sclogo.csv\" открыт для записи группе другой учётной записи"_s},
+      {"folder another group may write",
+       [&](const QString& folder) {
+         run(u"chgrp"_s, {u"4321"_s, folder});
+         run(u"chmod"_s, {u"775"_s, folder});
+       },
+       u"Каталог \"%1\" открыт для записи группе другой учётной записи"_s},
+      {"file a link to the till's own log",
+       [&](const QString& folder) {
+         RenameFile(folder + u"/sclogo.csv", Path(u"own.csv"_s));
+         run(u"ln"_s, {u"-s"_s, Path(u"own.csv"_s), folder + u"/sclogo.csv"});
+       },
+       u"Файл \"%1/sclogo.csv\" является ссылкой"_s},
+      {"folder a link to another account's",
+       [&](const QString& folder) {
+         RenameFile(folder, folder + u"_theirs");
+         run(u"chown"_s, {u"-R"_s, other, folder + u"_theirs"});
+         run(u"ln"_s, {u"-s"_s, folder + u"_theirs", folder});
+       },
+       u"Каталог \"%1\" принадлежит другой учётной записи"_s},
+  };
+  int number = 0;
+  for (const Case& row : cases) {
+    const QString folder = Path(u"log%1"_s.arg(++number));
+    MakeFolders(folder);
+    ASSERT_EQ(run(u"chmod"_s, {u"755"_s, folder}), 0);
+    // Written as of an hour on, so that no upload's start lies after it.
+    const QString moment = (Now() + std::chrono::hours(1)).Format(u"dd.mm.yy,hh:nn:ss");
+    ReplaceFile(folder + u"/sclogo.csv", ToAnsi(moment + u",10.1.2.34,0,sm034.txt\r\n"));
+    ASSERT_EQ(run(u"chmod"_s, {u"644"_s, folder + u"/sclogo.csv"}), 0);
+    const Value settings = Settings();
+    settings.Set(u"ПутьКЛогФайлу", folder);
+    error_.clear();
+    ASSERT_TRUE(Upload(settings, Data(GoodsTable({{}})))) << row.name << ": " << error_.toStdString();
+    row.arrange(folder);
+    error_.clear();
+    EXPECT_FALSE(Upload(settings, Data(GoodsTable({{}})))) << row.name;
+    EXPECT_EQ(error_, u"Лог-файл весов не принят: " + row.refusal.arg(folder)) << row.name;
+  }
+  // The till's own group may write the loader's log: a loader under the till's account with the
+  // usual umask of 002 leaves it so.
+  const QString folder = Path(u"log_own_group"_s);
+  MakeFolders(folder);
+  ReplaceFile(folder + u"/sclogo.csv", ToAnsi((Now() + std::chrono::hours(1)).Format(u"dd.mm.yy,hh:nn:ss") +
+                                              u",10.1.2.34,0,sm034.txt\r\n"));
+  ASSERT_EQ(run(u"chmod"_s, {u"775"_s, folder}), 0);
+  ASSERT_EQ(run(u"chmod"_s, {u"664"_s, folder + u"/sclogo.csv"}), 0);
+  const Value settings = Settings();
+  settings.Set(u"ПутьКЛогФайлу", folder);
+  error_.clear();
+  EXPECT_TRUE(Upload(settings, Data(GoodsTable({{}})))) << error_.toStdString();
 }
 
 TEST_F(Digi, WithoutALogFolderTheDefaultOneIsUsedAndNamed) {
