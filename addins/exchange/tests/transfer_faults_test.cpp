@@ -1232,31 +1232,61 @@ TEST_F(SwaporaMailFaults, AReceiveTakesMailsWholeAndDeletesOnlyWhatItStored) {
   std::printf("Failures settled by the next receive: %d\n", settled);
 }
 
-}  // namespace
-}  // namespace tillon
-namespace tillon { namespace {
-TEST_F(SwaporaMailFaults, DbgPop3Stall) {
+// A server that holds back one of its replies keeps a send or a receive waiting for one reply
+// time-out, whichever reply it is: the answer to the QUIT that ends the session of the request that
+// timed out, which the stalled server would hold back as well, is not waited for as long again.
+TEST_F(SwaporaMailFaults, AStalledReplyIsWaitedForOneTimeOut) {
+  constexpr auto kResponse = 3s;
+  struct Case {
+    Protocol protocol;
+    QByteArray reply;  // the command whose answer comes late
+    int occurrence;
+  };
+  const Case cases[] = {
+      {Protocol::kSmtp, "EHLO", 0},
+      {Protocol::kSmtp, "DATA", 0},
+      {Protocol::kSmtp, "mail", 0},  // the mail's end
+      {Protocol::kPop3, "LIST", 0},
+      {Protocol::kPop3, "RETR", 0},
+      {Protocol::kPop3, "UIDL", 0},
+      {Protocol::kPop3, "DELE", 0},
+      {Protocol::kPop3, "QUIT", 0},
+      {Protocol::kPop3, "UIDL", 1},  // the look at the mailbox once the session has ended
+  };
   const QString waiting = Local(u"%a.txt"_s);
-  const auto exchange = [&](const QByteArray& command, int occurrence) {
-    EXPECT_TRUE(pop3_proxy_->Settle(20s));
+  for (const Case& c : cases) {
+    const bool smtp = c.protocol == Protocol::kSmtp;
+    SCOPED_TRACE((smtp ? "SMTP " : "POP3 ") + c.reply.toStdString() + " #" + std::to_string(c.occurrence));
+    FaultingProxy& proxy = smtp ? *smtp_proxy_ : *pop3_proxy_;
+    ASSERT_TRUE(proxy.Settle(20s)) << "the server still holds the previous connection";
     EmptyMailbox();
-    Leave(MarkedMail("first"));
-    Leave(MarkedMail("second"));
+    Leave(MarkedMail("first;"));
+    Leave(MarkedMail("second;"));
     Write(waiting, "kept;");
     QFile::remove(waiting + u".receiving");
-    pop3_proxy_->Arm(Fault::kNone, -1);
-    if (!command.isEmpty()) pop3_proxy_->When(command, occurrence, [] { std::this_thread::sleep_for(12s); });
+    Write(Local(u"a.txt"_s), "sent;");
+    proxy.Arm(Fault::kNone, -1);
+    // Long enough for a second time-out to show whole.
+    proxy.When(c.reply, c.occurrence, [&] { std::this_thread::sleep_for(kResponse * 2 + 1s); });
+    swapora::MailServer server = smtp ? Smtp() : Pop3();
+    // The connection's own time-out, which covers the greeting and the login, is the longer one,
+    // as it is in the settings.
+    server.limits = {.connect = kResponse * 4, .response = kResponse};
     const auto started = std::chrono::steady_clock::now();
-    auto server = Pop3();
-    server.limits.response = 3s;
-    const int id = collector_.StartReceive(server, Local(u"a.txt"_s), 0);
-    const std::string outcome = outcomes_.Await(u"GetEMail"_s, id, kOutcomeLimit);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
-    std::printf("stall %s#%d: %s %lld ms\n", command.constData(), occurrence, outcome.c_str(), (long long)ms);
-  };
-  exchange("", 0);
-  for (auto [c, o] : std::vector<std::pair<QByteArray, int>>{{"LIST", 0}, {"RETR", 0}, {"RETR", 1}, {"UIDL", 0}, {"DELE", 0}, {"DELE", 1}, {"QUIT", 0}, {"UIDL", 1}, {"QUIT", 1}})
-    exchange(c, o);
+    const int id = smtp ? collector_.StartSend(server, Local(u"a.txt"_s), 0, u"hq@shop.test"_s)
+                        : collector_.StartReceive(server, Local(u"a.txt"_s), 0);
+    const std::string outcome = outcomes_.Await(smtp ? u"SendEMail"_s : u"GetEMail"_s, id, kOutcomeLimit);
+    const auto spent = std::chrono::steady_clock::now() - started;
+    std::printf("%s %s #%d held back: %s after %lld ms\n", smtp ? "SMTP" : "POP3", c.reply.constData(),
+                c.occurrence, outcome.c_str(),
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(spent).count()));
+    EXPECT_NE(outcome, "none");
+    EXPECT_GE(spent, kResponse) << "the reply was not held back";
+    EXPECT_LT(spent, kResponse * 2 - 500ms) << "the reply time-out came twice";
+  }
+  EXPECT_TRUE(smtp_proxy_->Settle(20s));
   EXPECT_TRUE(pop3_proxy_->Settle(20s));
 }
-}}
+
+}  // namespace
+}  // namespace tillon
