@@ -3,7 +3,6 @@
 #include <curl/curl.h>
 #include <fcntl.h>
 
-#include <sys/socket.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,11 +13,14 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <set>
 
 #include "addins/exchange/waiting_file.h"
 #include "platform/core/error.h"
 #include "platform/core/format.h"
 #include "platform/core/text.h"
+#include "platform/io/descriptor.h"
+#include "platform/io/tcp.h"
 #include "platform/storage/files.h"
 
 namespace tillon::swapora {
@@ -26,13 +28,82 @@ namespace {
 
 QString Quoted(const QString& text) { return u'"' + text + u'"'; }
 
+int WatchCommands(CURL*, curl_infotype type, char* data, size_t size, void* state);
+int NoteSocket(void* state, curl_socket_t socket, curlsocktype);
+int CloseSocket(void* state, curl_socket_t socket);
+
+// One libcurl handle with the connections that it holds. libcurl ends the session of a request that
+// failed with a QUIT of its own, inside that request, and waits for the answer as long as for any
+// reply: a server that let a reply time out would keep the till for a second time-out. That QUIT
+// still goes out, so that the server ends the session as one that was quit, but the connection is
+// ended as soon as it has, and its answer is not waited for.
 struct Easy {
   CURL* curl = curl_easy_init();
   char error[CURL_ERROR_SIZE] = {};
+  std::set<curl_socket_t> sockets;  // opened by libcurl and not yet closed
+  bool performing = false;
+  int quits_asked = 0;  // the QUITs that the request under way sends as its own command
+  bool listed = false;  // the request under way sent LIST
+
+  Easy() {
+    if (!curl) return;
+    curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, NoteSocket);
+    curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, this);
+    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, CloseSocket);
+    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, this);
+    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, WatchCommands);
+    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, this);
+    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
+  }
+  Easy(const Easy&) = delete;
+  Easy& operator=(const Easy&) = delete;
   ~Easy() {
     if (curl) curl_easy_cleanup(curl);
   }
+
+  // One request; `quits` is 1 when its own command is QUIT.
+  CURLcode Perform(int quits = 0) {
+    error[0] = 0;
+    performing = true;
+    quits_asked = quits;
+    listed = false;
+    const CURLcode code = curl_easy_perform(curl);
+    performing = false;
+    return code;
+  }
+
+  // Ends every connection of the handle without a QUIT, so that libcurl, which would end one with
+  // a QUIT when the handle is cleaned up, finds it closed and waits for no answer.
+  void Drop() const {
+    for (const curl_socket_t socket : sockets) EndConnection(socket);
+  }
 };
+
+// Only a command's first word is looked at: a PASS line holds the password.
+int WatchCommands(CURL*, curl_infotype type, char* data, size_t size, void* state) {
+  if (type != CURLINFO_HEADER_OUT) return 0;
+  auto& easy = *static_cast<Easy*>(state);
+  const QByteArrayView line(data, static_cast<qsizetype>(size));
+  qsizetype end = 0;
+  while (end < line.size() && line[end] > ' ') ++end;
+  const QByteArrayView command = line.first(end);
+  if (command.compare("LIST", Qt::CaseInsensitive) == 0) easy.listed = true;
+  // libcurl tells of a command once it has sent it.
+  if (command.compare("QUIT", Qt::CaseInsensitive) == 0 && easy.performing && easy.quits_asked-- <= 0)
+    easy.Drop();
+  return 0;
+}
+
+int NoteSocket(void* state, curl_socket_t socket, curlsocktype) {
+  static_cast<Easy*>(state)->sockets.insert(socket);
+  return CURL_SOCKOPT_OK;
+}
+
+int CloseSocket(void* state, curl_socket_t socket) {
+  static_cast<Easy*>(state)->sockets.erase(socket);
+  const Descriptor closing(socket);
+  return 0;
+}
 
 // What every mail request shares. libcurl repeats no SMTP or POP3 command by itself.
 void Prepare(Easy& easy, const MailServer& server, const char* scheme, const QString& path = {},
@@ -62,21 +133,19 @@ QString Failure(const Easy& easy, CURLcode code) {
   return text;
 }
 
-bool Perform(Easy& easy, const MailLog& log, const QString& prefix) {
-  easy.error[0] = 0;
-  const CURLcode code = curl_easy_perform(easy.curl);
-  if (code == CURLE_OK) return true;
-  log(prefix + Failure(easy, code));
-  return false;
+// A server that let a reply time out is not waited for once more, on the next request or when the
+// handle is cleaned up: a connection that the request left open ends without a QUIT. A POP3 session
+// that ends so keeps none of its deletes, which the receive then finds the mails still there for.
+void DropIfTimedOut(const Easy& easy, CURLcode code) {
+  if (code == CURLE_OPERATION_TIMEDOUT) easy.Drop();
 }
 
-// Ends the connection of a request that failed without a QUIT. libcurl would send one when the
-// handle is cleaned up and wait for its reply as long as for any other, so that a server that stalls
-// would keep the send waiting for a second reply time-out after the first.
-void DropConnection(Easy& easy) {
-  curl_socket_t socket = CURL_SOCKET_BAD;
-  if (curl_easy_getinfo(easy.curl, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK && socket != CURL_SOCKET_BAD)
-    ::shutdown(socket, SHUT_RDWR);
+bool Perform(Easy& easy, const MailLog& log, const QString& prefix, int quits = 0) {
+  const CURLcode code = easy.Perform(quits);
+  if (code == CURLE_OK) return true;
+  DropIfTimedOut(easy, code);
+  log(prefix + Failure(easy, code));
+  return false;
 }
 
 QString EncodedSubject(const QString& name) {
@@ -236,17 +305,6 @@ size_t CollectBounded(char* data, size_t size, size_t count, void* target) {
 // A mailbox's listing is a line per mail; this is far beyond any that a till meets.
 constexpr int64_t kListingLimit = 4 << 20;
 
-// Notes whether libcurl sent LIST. Only a command's first word is looked at: a PASS line holds the
-// password.
-int NoteList(CURL*, curl_infotype type, char* data, size_t size, void* state) {
-  if (type != CURLINFO_HEADER_OUT) return 0;
-  const QByteArrayView line(data, static_cast<qsizetype>(size));
-  qsizetype end = 0;
-  while (end < line.size() && line[end] > ' ') ++end;
-  if (line.first(end).compare("LIST", Qt::CaseInsensitive) == 0) *static_cast<bool*>(state) = true;
-  return 0;
-}
-
 // A failure before the server took the login is logged after `no_connection`, one after it (the
 // LIST refused, cut or of no form) after `no_listing`.
 Listing ListMailbox(Easy& easy, const MailServer& server, const MailLog& log, const QString& no_connection,
@@ -256,16 +314,10 @@ Listing ListMailbox(Easy& easy, const MailServer& server, const MailLog& log, co
   curl_easy_setopt(easy.curl, CURLOPT_WRITEFUNCTION, CollectBounded);
   curl_easy_setopt(easy.curl, CURLOPT_WRITEDATA, &body);
   Listing listing;
+  const CURLcode code = easy.Perform();
+  DropIfTimedOut(easy, code);
   // libcurl sends LIST only once the greeting and the login are through.
-  bool listed = false;
-  curl_easy_setopt(easy.curl, CURLOPT_DEBUGFUNCTION, NoteList);
-  curl_easy_setopt(easy.curl, CURLOPT_DEBUGDATA, &listed);
-  curl_easy_setopt(easy.curl, CURLOPT_VERBOSE, 1L);
-  easy.error[0] = 0;
-  const CURLcode code = curl_easy_perform(easy.curl);
-  curl_easy_setopt(easy.curl, CURLOPT_VERBOSE, 0L);
-  curl_easy_setopt(easy.curl, CURLOPT_DEBUGFUNCTION, nullptr);
-  listing.connected = code == CURLE_OK || listed;
+  listing.connected = code == CURLE_OK || easy.listed;
   if (body.exceeded) {
     log(no_listing + u"the listing has no end"_s);
   } else if (code != CURLE_OK) {
@@ -345,7 +397,7 @@ bool Command(Easy& easy, const MailServer& server, const QByteArray& command, co
   Prepare(easy, server, "pop3");
   curl_easy_setopt(easy.curl, CURLOPT_CUSTOMREQUEST, command.constData());
   curl_easy_setopt(easy.curl, CURLOPT_NOBODY, 1L);
-  const bool done = Perform(easy, log, prefix);
+  const bool done = Perform(easy, log, prefix, command == "QUIT" ? 1 : 0);
   curl_easy_setopt(easy.curl, CURLOPT_CUSTOMREQUEST, nullptr);
   curl_easy_setopt(easy.curl, CURLOPT_NOBODY, 0L);
   return done;
@@ -497,7 +549,8 @@ bool SendFile(const MailServer& server, const QString& file, const QString& name
   curl_easy_setopt(easy.curl, CURLOPT_XFERINFODATA, &progress);
   curl_easy_setopt(easy.curl, CURLOPT_NOPROGRESS, 0L);
   const bool sent = Perform(easy, log, u"Can not send message: "_s);
-  if (!sent) DropConnection(easy);
+  // A failed send ends without the QUIT that libcurl would send, and wait for, at the cleanup.
+  if (!sent) easy.Drop();
   curl_mime_free(mime);
   curl_slist_free_all(headers);
   curl_slist_free_all(recipients);
@@ -708,11 +761,11 @@ int CollectFiles(const MailServer& server, const QString& local_path, const Mail
   // gives no unique ids can not be looked at again, and its QUIT is trusted.
   const bool quit = deleted && Command(easy, server, "QUIT", log, u"POP3 quit error: "_s);
   if (quit && !ids) return EndTaken(local_path, log);
-  // A delete or a QUIT whose answer was lost may be done all the same, and libcurl ends a session
-  // that timed out with QUIT, which makes the server keep the deletes marked before. A QUIT answered
-  // +OK tells no more: a reply that came twice puts libcurl's replies out of step, so that the
-  // deletes may not have been kept. What the mailbox holds once this session has ended decides what
-  // the waiting file keeps.
+  // A delete or a QUIT whose answer was lost may be done all the same, and libcurl ends the session
+  // of a request that failed with a QUIT, which makes the server keep the deletes marked before. A
+  // QUIT answered +OK tells no more: a reply that came twice puts libcurl's replies out of step, so
+  // that the deletes may not have been kept. What the mailbox holds once this session has ended
+  // decides what the waiting file keeps.
   curl_easy_cleanup(std::exchange(easy.curl, nullptr));
   std::optional<QList<QByteArray>> kept;
   if (ids) {

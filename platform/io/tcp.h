@@ -38,6 +38,11 @@ class TcpSocket final : public DescriptorStream {
   Endpoint peer_;
 };
 
+// Ends both ways of a connection whose descriptor another library holds (libcurl's, say), so that a
+// read or a write that it waits in ends at once, as on a connection that the peer closed. The
+// descriptor stays open for its holder to close.
+void EndConnection(int socket);
+
 class TcpListener {
  public:
   // Port 0 takes a free one. Raises SystemError when the port is taken.

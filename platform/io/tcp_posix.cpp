@@ -56,6 +56,8 @@ void TcpSocket::SetNoDelay(bool on) { SetSocketSwitch(Handle(), IPPROTO_TCP, TCP
 
 void TcpSocket::FinishWriting() { shutdown(Handle().Number(), SHUT_WR); }
 
+void EndConnection(int socket) { shutdown(socket, SHUT_RDWR); }
+
 TcpListener::TcpListener(uint16_t port, Interface where) : socket_(OpenSocket(Transport::kTcp)) {
   // Lets a restarted server take its port back while its old connections linger.
   SetSocketSwitch(socket_, SOL_SOCKET, SO_REUSEADDR, true);

@@ -61,6 +61,15 @@ class FaultingProxy {
 
   uint16_t Port() const { return listener_.Port(); }
 
+  // Waits until the server has closed every control connection that the proxy took, so that what
+  // it does with what it was sent is done: a mail whose send failed after its end went out may
+  // still be going into the mailbox after the client dropped the connection. False when one stays
+  // open beyond `limit`.
+  bool Settle(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return settled_.wait_for(lock, limit, [&] { return open_ == 0; });
+  }
+
   // Counts from 0 again; `fault` hits message `at`.
   void Arm(Fault fault, int at) {
     const std::lock_guard lock(mutex_);
@@ -125,7 +134,16 @@ class FaultingProxy {
       std::unique_ptr<TcpSocket> client = listener_.Accept(Deadline::After(100ms), Stopping());
       if (!client) continue;
       auto shared = std::make_shared<std::unique_ptr<TcpSocket>>(std::move(client));
-      Spawn([this, shared](std::stop_token) { Relay(std::move(*shared), upstream_, Fault::kNone, true); });
+      {
+        const std::lock_guard lock(mutex_);
+        ++open_;
+      }
+      Spawn([this, shared](std::stop_token) {
+        Relay(std::move(*shared), upstream_, Fault::kNone, true);
+        const std::lock_guard lock(mutex_);
+        --open_;
+        settled_.notify_all();
+      });
     }
   }
 
@@ -208,6 +226,14 @@ class FaultingProxy {
     {
       std::jthread up([&] { pump(*client, *server, false); });
       pump(*server, *client, control);
+    }
+    if (!control) return;
+    // The server's side is read to its end: it closes only once it has done with what it was sent.
+    const Deadline until = Deadline::After(10s);
+    try {
+      server->FinishWriting();
+      while (!until.Passed() && !Stopping().stop_requested()) server->ReadSome(65536, until, Stopping());
+    } catch (const std::exception&) {
     }
   }
 
@@ -335,6 +361,8 @@ class FaultingProxy {
   TcpListener listener_;
   std::stop_source stop_;
   std::mutex mutex_;
+  std::condition_variable settled_;
+  int open_ = 0;  // control connections whose server side has not closed
   Fault fault_ = Fault::kNone;
   int at_ = -1;
   int count_ = 0;
@@ -1103,6 +1131,7 @@ class SwaporaMailFaults : public SwaporaFaults {
 TEST_F(SwaporaMailFaults, ASendIsDoneOnlyWhenTheMailWentOut) {
   const QByteArray payload = QByteArray(20000, 's') + "end";
   const auto exchange = [&](Fault fault, int at) {
+    EXPECT_TRUE(smtp_proxy_->Settle(10s)) << "the server still holds the previous connection";
     EmptyMailbox();
     Write(Local(u"a.txt"_s), payload);
     smtp_proxy_->Arm(fault, at);
@@ -1156,6 +1185,7 @@ TEST_F(SwaporaMailFaults, AReceiveTakesMailsWholeAndDeletesOnlyWhatItStored) {
     return outcome;
   };
   const auto exchange = [&](Fault fault, int at) {
+    EXPECT_TRUE(pop3_proxy_->Settle(10s)) << "the server still holds the previous connection";
     EmptyMailbox();
     Leave(MarkedMail(first));
     Leave(MarkedMail(second));
@@ -1200,6 +1230,62 @@ TEST_F(SwaporaMailFaults, AReceiveTakesMailsWholeAndDeletesOnlyWhatItStored) {
           {Fault::kDrop, "QUIT", 0},  // deleted, and told as failed
       });
   std::printf("Failures settled by the next receive: %d\n", settled);
+}
+
+// A server that holds back one of its replies keeps a send or a receive waiting for one reply
+// time-out, whichever reply it is: the answer to the QUIT that ends the session of the request that
+// timed out, which the stalled server would hold back as well, is not waited for as long again.
+TEST_F(SwaporaMailFaults, AStalledReplyIsWaitedForOneTimeOut) {
+  constexpr auto kResponse = 3s;
+  struct Case {
+    Protocol protocol;
+    QByteArray reply;  // the command whose answer comes late
+    int occurrence;
+  };
+  const Case cases[] = {
+      {Protocol::kSmtp, "EHLO", 0},
+      {Protocol::kSmtp, "DATA", 0},
+      {Protocol::kSmtp, "mail", 0},  // the mail's end
+      {Protocol::kPop3, "LIST", 0},
+      {Protocol::kPop3, "RETR", 0},
+      {Protocol::kPop3, "UIDL", 0},
+      {Protocol::kPop3, "DELE", 0},
+      {Protocol::kPop3, "QUIT", 0},
+      {Protocol::kPop3, "UIDL", 1},  // the look at the mailbox once the session has ended
+  };
+  const QString waiting = Local(u"%a.txt"_s);
+  for (const Case& c : cases) {
+    const bool smtp = c.protocol == Protocol::kSmtp;
+    SCOPED_TRACE((smtp ? "SMTP " : "POP3 ") + c.reply.toStdString() + " #" + std::to_string(c.occurrence));
+    FaultingProxy& proxy = smtp ? *smtp_proxy_ : *pop3_proxy_;
+    ASSERT_TRUE(proxy.Settle(20s)) << "the server still holds the previous connection";
+    EmptyMailbox();
+    Leave(MarkedMail("first;"));
+    Leave(MarkedMail("second;"));
+    Write(waiting, "kept;");
+    QFile::remove(waiting + u".receiving");
+    Write(Local(u"a.txt"_s), "sent;");
+    proxy.Arm(Fault::kNone, -1);
+    // Long enough for a second time-out to show whole.
+    proxy.When(c.reply, c.occurrence, [&] { std::this_thread::sleep_for(kResponse * 2 + 1s); });
+    swapora::MailServer server = smtp ? Smtp() : Pop3();
+    // The connection's own time-out, which covers the greeting and the login, is the longer one,
+    // as it is in the settings.
+    server.limits = {.connect = kResponse * 4, .response = kResponse};
+    const auto started = std::chrono::steady_clock::now();
+    const int id = smtp ? collector_.StartSend(server, Local(u"a.txt"_s), 0, u"hq@shop.test"_s)
+                        : collector_.StartReceive(server, Local(u"a.txt"_s), 0);
+    const std::string outcome = outcomes_.Await(smtp ? u"SendEMail"_s : u"GetEMail"_s, id, kOutcomeLimit);
+    const auto spent = std::chrono::steady_clock::now() - started;
+    std::printf("%s %s #%d held back: %s after %lld ms\n", smtp ? "SMTP" : "POP3", c.reply.constData(),
+                c.occurrence, outcome.c_str(),
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(spent).count()));
+    EXPECT_NE(outcome, "none");
+    EXPECT_GE(spent, kResponse) << "the reply was not held back";
+    EXPECT_LT(spent, kResponse * 2 - 500ms) << "the reply time-out came twice";
+  }
+  EXPECT_TRUE(smtp_proxy_->Settle(20s));
+  EXPECT_TRUE(pop3_proxy_->Settle(20s));
 }
 
 }  // namespace
