@@ -372,18 +372,26 @@ bool RunsOn(const QByteArray& mail) {
 
 // The unique id of every mail, by number (UIDL); nothing when the server gives none or its answer
 // tells nothing. `out_of_step`, when given, is set when the answer that came has no end or a line
-// of no "number id" form: the answer to another command.
+// of no "number id" form: the answer to another command. `lost`, when given, is set when no answer
+// came at all (a time-out, a connection that broke): the session has ended then, and the server
+// was not heard to refuse the command, as one that gives no unique ids does.
 std::optional<QMap<int, QByteArray>> UniqueIds(Easy& easy, const MailServer& server, const MailLog& log,
-                                               bool* out_of_step = nullptr) {
+                                               bool* out_of_step = nullptr, bool* lost = nullptr) {
   Bounded body{.limit = kListingLimit};
   Prepare(easy, server, "pop3");
   curl_easy_setopt(easy.curl, CURLOPT_CUSTOMREQUEST, "UIDL");
   curl_easy_setopt(easy.curl, CURLOPT_WRITEFUNCTION, CollectBounded);
   curl_easy_setopt(easy.curl, CURLOPT_WRITEDATA, &body);
-  const bool listed = Perform(easy, log, u"Can not list message ids: "_s);
+  const CURLcode code = easy.Perform();
   curl_easy_setopt(easy.curl, CURLOPT_CUSTOMREQUEST, nullptr);
+  if (code != CURLE_OK) {
+    DropIfTimedOut(easy, code);
+    log(u"Can not list message ids: "_s + Failure(easy, code));
+  }
   if (body.exceeded) log(u"Can not list message ids: the answer has no end"_s);
-  if (!listed) return std::nullopt;
+  // libcurl takes an answer of -ERR for a weird reply; anything else failed before an answer came.
+  if (code != CURLE_OK && code != CURLE_WEIRD_SERVER_REPLY && lost != nullptr) *lost = true;
+  if (code != CURLE_OK) return std::nullopt;
   bool out_of_form = body.exceeded;
   std::optional<QMap<int, QByteArray>> ids;
   if (!body.exceeded) ids = ReadUniqueIds(body.bytes, log, &out_of_form);
@@ -699,9 +707,16 @@ int CollectFiles(const MailServer& server, const QString& local_path, const Mail
   // The unique ids are asked for before anything is appended or deleted: an answer of no form is
   // the last mail once more, and no delete goes out in a session whose answers are out of step.
   bool unread = false;
+  bool lost = false;
   const std::optional<QMap<int, QByteArray>> ids =
-      marked.isEmpty() ? std::nullopt : UniqueIds(easy, server, log, &unread);
+      marked.isEmpty() ? std::nullopt : UniqueIds(easy, server, log, &unread, &lost);
   if (unread) return out_of_step();
+  // The deletes would go out by number in a session of their own, where another client may have
+  // changed what each number names: nothing is appended or deleted, and the next receive takes them.
+  if (lost) {
+    log(u"Can not check messages: the session ended before the server told the unique ids of the mails"_s);
+    return -4;
+  }
   // An append that a receive cut short did not end whole is cut back; the mails of an earlier
   // receive that the waiting file holds and the server still has are deleted without being
   // appended again.

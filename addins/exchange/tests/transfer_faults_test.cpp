@@ -1232,6 +1232,50 @@ TEST_F(SwaporaMailFaults, AReceiveTakesMailsWholeAndDeletesOnlyWhatItStored) {
   std::printf("Failures settled by the next receive: %d\n", settled);
 }
 
+// A receive whose question for the unique ids got no answer deletes nothing: its deletes would go
+// out by number in a session of their own, where another client's receive may have made each number
+// name another mail, one that this receive never stored.
+TEST_F(SwaporaMailFaults, AReceiveThatNeverHeardTheUniqueIdsDeletesNothing) {
+  constexpr auto kResponse = 2s;
+  const QByteArray news = "From: <hq@shop.test>\r\nSubject: news\r\n\r\nfor the manager\r\n";
+  const QByteArray note = "From: <hq@shop.test>\r\nSubject: note\r\n\r\nfor the cashier\r\n";
+  const QString waiting = Local(u"%a.txt"_s);
+  ASSERT_TRUE(pop3_proxy_->Settle(20s));
+  EmptyMailbox();
+  Leave(news);
+  Leave(MarkedMail("first;"));
+  Leave(note);
+  Write(waiting, "kept;");
+  QFile::remove(waiting + u".receiving");
+  pop3_proxy_->Arm(Fault::kNone, -1);
+  pop3_proxy_->When("UIDL", 0, [&] {
+    // Another client takes the first mail meanwhile, and the server stalls past the time-out.
+    const QString first = Mails().begin()->first;
+    for (const QString& folder : folders_) {
+      for (const QString& name : QDir(folder).entryList(QDir::Files))
+        if (name.section(u':', 0, 0) == first) QFile::remove(folder + u"/" + name);
+    }
+    std::this_thread::sleep_for(kResponse + 1s);
+  });
+  swapora::MailServer server = Pop3();
+  server.limits = {.connect = kResponse * 4, .response = kResponse};
+  const int id = collector_.StartReceive(server, Local(u"a.txt"_s), 0);
+  EXPECT_EQ(outcomes_.Await(u"GetEMail"_s, id, kOutcomeLimit), "Error");
+  ASSERT_TRUE(pop3_proxy_->Settle(20s));
+  EXPECT_EQ(Runs(Read(waiting)), "kept;");
+  std::vector<QByteArray> left;
+  for (const auto& [name, mail] : Mails()) left.push_back(mail);
+  EXPECT_THAT(left, testing::ElementsAre(MarkedMail("first;"), note)) << "a mail never stored was deleted";
+
+  pop3_proxy_->Arm(Fault::kNone, -1);
+  const int next = collector_.StartReceive(Pop3(), Local(u"a.txt"_s), 0);
+  EXPECT_EQ(outcomes_.Await(u"GetEMail"_s, next, kOutcomeLimit), "Done");
+  EXPECT_EQ(Runs(Read(waiting)), Runs("kept;first;"));
+  left.clear();
+  for (const auto& [name, mail] : Mails()) left.push_back(mail);
+  EXPECT_THAT(left, testing::ElementsAre(note));
+}
+
 // A server that holds back one of its replies keeps a send or a receive waiting for one reply
 // time-out, whichever reply it is: the answer to the QUIT that ends the session of the request that
 // timed out, which the stalled server would hold back as well, is not waited for as long again.
