@@ -717,6 +717,17 @@ int CollectFiles(const MailServer& server, const QString& local_path, const Mail
     log(u"Can not check messages: the session ended before the server told the unique ids of the mails"_s);
     return -4;
   }
+  // A server that gives no unique ids ends the session at its refusal, and the deletes go out by
+  // number in the next one: only if that one numbers the mails as this one did.
+  if (!marked.isEmpty() && !ids) {
+    const Listing again =
+        ListMailbox(easy, server, log, u"Can not connect to POP3 server: "_s, u"Can not check messages: "_s);
+    if (!again.ok) return again.connected ? -4 : -3;
+    if (again.messages != listing.messages) {
+      log(u"Can not check messages: the mailbox changed while it was read; the next receive takes its mails"_s);
+      return -4;
+    }
+  }
   // An append that a receive cut short did not end whole is cut back; the mails of an earlier
   // receive that the waiting file holds and the server still has are deleted without being
   // appended again.

@@ -13,7 +13,8 @@ comes, in one write with the start of that command's answer; with --retr double 
 answer twice over in one write. With --data stall SMTP takes a mail's data and never answers its closing dot. With
 --dele refuse POP3 answers every DELE with an error; with --keep FOLDER it refuses the DELE of a mail
 whose file name is also that of a file in FOLDER, for as long as that file is there. With --uidl none
-it gives no unique ids; with --uidl twice its answer to UIDL ends with the first mail's number once
+it gives no unique ids; with --uidl taken it gives none either, and another client takes the
+mailbox's first mail just before the first UIDL is refused, as a second till's receive may; with --uidl twice its answer to UIDL ends with the first mail's number once
 more, under the id of no mail. With --quit forget it answers QUIT +OK and deletes nothing, as a
 session whose replies went out of step may end. With --list refuse it answers the mailbox's
 LIST with an error, as a server whose mailbox is locked does; with --list twice it sends its answer
@@ -49,7 +50,7 @@ def main():
     parser.add_argument("--data", choices=["stall"], default=None)
     parser.add_argument("--dele", choices=["refuse"], default=None)
     parser.add_argument("--keep", default=None)
-    parser.add_argument("--uidl", choices=["none", "twice"], default=None)
+    parser.add_argument("--uidl", choices=["none", "taken", "twice"], default=None)
     parser.add_argument("--quit", choices=["forget"], default=None)
     parser.add_argument("--list", choices=["refuse", "twice"], default=None)
     args = parser.parse_args()
@@ -281,7 +282,7 @@ class Pop3(Session):
                 while self.args.retr == "endless":
                     self.send(b"x" * 76 + b"\r\n")
                 self.reply(".")
-            elif command == "UIDL" and self.args.uidl != "none":
+            elif command == "UIDL" and self.args.uidl not in ("none", "taken"):
                 if arg:
                     number = self.number(arg, deleted, names)
                     if number:
@@ -306,6 +307,14 @@ class Pop3(Session):
             elif command == "RSET":
                 deleted.clear()
                 self.reply("+OK")
+            elif command == "UIDL" and self.args.uidl == "taken":
+                with lock:
+                    if not getattr(self.args, "taken", False):
+                        self.args.taken = True
+                        first = sorted(os.listdir(self.args.mailbox))
+                        if first:
+                            os.remove(os.path.join(self.args.mailbox, first[0]))
+                self.reply("-ERR Command not implemented")
             else:
                 self.reply("-ERR Command not implemented")
 

@@ -1032,6 +1032,26 @@ TEST_F(SwaporaMailbox, AReceiveThatCannotTellWhatWasDeletedKeepsTheWaitingFile) 
   }
 }
 
+// A server that gives no unique ids has the deletes go out by number in a session after the one
+// that read the mails: when another client took a mail in between, each number names another mail,
+// so nothing is appended or deleted, and the next receive takes the mails.
+TEST_F(SwaporaMailbox, AReceiveByNumberDeletesNothingWhenTheMailboxChangedMeanwhile) {
+  const std::string a_txt = Local(u"a.txt"_s).toStdString();
+  PostToStand({}, {u"--uidl"_s, u"taken"_s});
+  EmptyMailbox();
+  QFile::remove(Local(u"a.txt"_s));
+  Leave("From: <hq@shop.test>\r\nSubject: news\r\n\r\nfor the manager\r\n");
+  Leave(MarkedMail(Attachment("a.txt", "Zmlyc3Q7") + "--b--\r\n"));  // first;
+  Leave("From: <hq@shop.test>\r\nSubject: note\r\n\r\nfor the cashier\r\n");
+  Write(Local(u"%a.txt"_s), "kept;");
+  EXPECT_EQ(RunTask("GetEMail", "GetEMail", {a_txt, 0, 0}), "Error") << LogText();
+  EXPECT_EQ(Read(Local(u"%a.txt"_s)), "kept;");
+  EXPECT_EQ(Mails(), 2) << "a mail that the receive never stored was deleted";
+  EXPECT_EQ(RunTask("GetEMail", "GetEMail", {a_txt, 0, 0}), "Done") << LogText();
+  EXPECT_EQ(Read(Local(u"%a.txt"_s)), "kept;first;");
+  EXPECT_EQ(Mails(), 1) << "the note stays";
+}
+
 // A line break would let an address or a name add headers or SMTP commands of its own.
 TEST_F(SwaporaMailbox, LineBreaksInHeadersAreRefused) {
   Post();
