@@ -471,7 +471,7 @@ TEST_F(ArchiveTest, AFailingWriteSyncOrCloseOfThePackingAtEachCallLeavesNoArchiv
     QStringList arguments = {u"-f"_s, u"-qq"_s,          u"-o"_s, TestPath(u"calls.txt"_s),
                              u"-e"_s, u"trace="_s + call};
     if (!inject.isEmpty()) arguments << u"-e"_s << inject;
-    arguments << own << ProgramPath() << ChildArguments("PackTheUndeflatableFolder");
+    arguments << own << TracedChildOptions() << ProgramPath() << ChildArguments("PackTheUndeflatableFolder");
     const ProcessResult result = RunProcess(u"strace"_s, arguments);
     EXPECT_EQ(result.exit_code, 0) << result.error_output.toStdString();
     return result.output.trimmed();

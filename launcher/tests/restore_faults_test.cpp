@@ -140,8 +140,8 @@ constexpr Fault kFaults[] = {
 
 ProcessResult Restore(const QStringList& strace = {}) {
   if (strace.isEmpty()) return RunProcess(ProgramPath(), ChildArguments("InterruptedRunRestored"));
-  return RunProcess(u"strace"_s, QStringList{u"-f"_s, u"-qq"_s} + strace + QStringList{ProgramPath()} +
-                                     ChildArguments("InterruptedRunRestored"));
+  return RunProcess(u"strace"_s, QStringList{u"-f"_s, u"-qq"_s} + strace + TracedChildOptions() +
+                                     QStringList{ProgramPath()} + ChildArguments("InterruptedRunRestored"));
 }
 
 // How many times a restore of the day's folder makes each call.

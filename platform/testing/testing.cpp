@@ -26,6 +26,11 @@ QStringList ChildArguments(const char* name) {
   return {QString::fromLatin1(kChildOption.data(), kChildOption.size()) + QString::fromLatin1(name)};
 }
 
+QStringList TracedChildOptions() {
+  const QString options = QString::fromLocal8Bit(qgetenv("ASAN_OPTIONS"));
+  return {u"-E"_s, u"ASAN_OPTIONS="_s + options + (options.isEmpty() ? u""_s : u":"_s) + u"detect_leaks=0"_s};
+}
+
 std::optional<int> RunChild(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];

@@ -50,6 +50,10 @@ QStringList ChildArguments(const char* name);
   int name##ChildMain();                                                                           \
   [[maybe_unused]] const bool name##Registered = ::tillon::RegisterChild(#name, &name##ChildMain); \
   int name##ChildMain()
+// The options of strace that start a test child under it without the leak checker, which refuses
+// to run under ptrace and would end every child of a sanitized build with a failure of its own; the
+// child's address and undefined-behaviour checks still end it.
+QStringList TracedChildOptions();
 // The answer of the child named by `--tillon-child=NAME` among `arguments`, if one is.
 std::optional<int> RunChild(int argc, char** argv);
 
