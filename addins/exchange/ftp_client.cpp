@@ -1,7 +1,6 @@
 #include "addins/exchange/ftp_client.h"
 
 #include <curl/curl.h>
-#include <fcntl.h>
 
 #include <QDateTime>
 #include <QFile>
@@ -99,10 +98,9 @@ void WatchStop(CURL* curl, Transfer& transfer) {
 
 // The exchange folder may be one that other accounts write: a link that one of them planted there
 // is neither read, to send a file of ours, nor written through. Returns the reason of a failure.
-QString OpenLocal(QFile& file, int flags, QIODevice::OpenMode mode) {
+QString OpenLocal(QFile& file, QIODevice::OpenMode mode) {
   try {
-    if (file.open(OpenFollowingOwnLinks(file.fileName(), flags), mode, QFileDevice::AutoCloseHandle))
-      return {};
+    if (OpenFollowingOwnLinks(file, mode)) return {};
     return file.errorString();
   } catch (const std::exception& error) {
     return ErrorText(error);
@@ -563,9 +561,7 @@ bool FtpClient::Download(const QString& name, const QString& local_path, const C
   } else {
     Log(u"Creating destination file "_s + Quoted(local_path));
   }
-  if (const QString error =
-          OpenLocal(file, O_WRONLY | O_CREAT | O_APPEND, QIODevice::WriteOnly | QIODevice::Append);
-      !error.isEmpty()) {
+  if (const QString error = OpenLocal(file, QIODevice::WriteOnly | QIODevice::Append); !error.isEmpty()) {
     Log(u"DownloadFile Exception: "_s + error);
     return false;
   }
@@ -594,7 +590,7 @@ bool FtpClient::Upload(const QString& local_path, const QString& remote_name, co
                        const Progress& progress) {
   Log(u"Start upload file "_s + Quoted(local_path) + u" to " + Quoted(remote_name));
   QFile file(local_path);
-  if (const QString error = OpenLocal(file, O_RDONLY, QIODevice::ReadOnly); !error.isEmpty()) {
+  if (const QString error = OpenLocal(file, QIODevice::ReadOnly); !error.isEmpty()) {
     Log(u"Can not lock file "_s + Quoted(local_path));
     return false;
   }

@@ -1,7 +1,6 @@
 #include "addins/exchange/mail.h"
 
 #include <curl/curl.h>
-#include <fcntl.h>
 
 #include <QDir>
 #include <QFile>
@@ -613,8 +612,7 @@ int CollectFiles(const MailServer& server, const QString& local_path, const Mail
     // Not through a link that another account planted in the local folder.
     QString refused;
     try {
-      if (!probe.open(OpenFollowingOwnLinks(waiting, O_WRONLY | O_CREAT | O_APPEND),
-                      QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle))
+      if (!OpenFollowingOwnLinks(probe, QIODevice::WriteOnly | QIODevice::Append))
         refused = probe.errorString();
     } catch (const std::exception& error) {
       refused = ErrorText(error);

@@ -1,7 +1,5 @@
 #include "addins/exchange/mail_collector.h"
 
-#include <fcntl.h>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -33,11 +31,9 @@ void RemoveSoon(const QString& path) {
 // Copies the file to be sent into a folder of its own. The exchange folder may be one that other
 // accounts write: a link that one of them planted there must not have a file of ours mailed.
 bool CopyToSend(const QString& from, const QString& to) {
-  QFile source;
+  QFile source(from);
   try {
-    if (!source.open(OpenFollowingOwnLinks(from, O_RDONLY), QIODevice::ReadOnly,
-                     QFileDevice::AutoCloseHandle))
-      return false;
+    if (!OpenFollowingOwnLinks(source, QIODevice::ReadOnly)) return false;
   } catch (const std::exception&) {
     return false;
   }

@@ -1,8 +1,6 @@
 #include "cashier/frame/run_state_marker.h"
 #include "platform/core/text.h"
 
-#include <fcntl.h>
-
 #include <QFile>
 
 #include "platform/core/clock.h"
@@ -29,10 +27,8 @@ RunStateMarker::RunStateMarker(QString folder, int pos_number)
     auto lock = std::make_unique<FileLock>(MarkerPath());
     if (!lock->TryLock()) return;  // another component of this POS runs
     // The database folder may be another account's to write: never through a link that it planted.
-    QFile file;
-    if (!file.open(OpenFollowingOwnLinks(MarkerPath(), O_RDWR), QIODevice::ReadWrite,
-                   QFileDevice::AutoCloseHandle))
-      return;
+    QFile file(MarkerPath());
+    if (!OpenFollowingOwnLinks(file, QIODevice::ReadWrite | QIODevice::ExistingOnly)) return;
     const QByteArray text = ToAnsi(u"Start at " + Now().Format(u"dd.mm.yyyy hh:nn:ss"));
     if (file.write(text) != text.size()) return;
     lock_ = std::move(lock);

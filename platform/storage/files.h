@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -54,6 +55,11 @@ void ReplaceFile(QStringView path, QByteArrayView content, FileAccess access = F
 // planted a link in to have us read or write a file of ours. Returns the descriptor, which the
 // caller closes. Raises SystemError.
 int OpenFollowingOwnLinks(QStringView path, int flags, FileAccess access = FileAccess::kShared);
+// The same for `file`, opened in `mode` on the descriptor, which it then closes: read, written (made
+// when missing, unless the mode says QIODevice::ExistingOnly), appended to or truncated as the mode
+// says. False, with the reason in the file's errorString, when the file refuses the descriptor.
+// Raises SystemError.
+bool OpenFollowingOwnLinks(QFile& file, QIODevice::OpenMode mode);
 
 // Copies `name`, a file or a folder with all it holds, from beneath `folder` to `to`, which a folder
 // must not be yet: a file as ReplaceFile writes it, a folder filled before it gets its permissions.

@@ -398,6 +398,17 @@ int OpenFollowingOwnLinks(QStringView path, int flags, FileAccess access) {
   return OpenToWrite(path, flags, access);
 }
 
+bool OpenFollowingOwnLinks(QFile& file, QIODevice::OpenMode mode) {
+  const bool reads = mode.testFlag(QIODevice::ReadOnly);
+  const bool writes = mode.testFlag(QIODevice::WriteOnly) || mode.testFlag(QIODevice::Append);
+  int flags = reads && writes ? O_RDWR : writes ? O_WRONLY : O_RDONLY;
+  if (writes && !mode.testFlag(QIODevice::ExistingOnly)) flags |= O_CREAT;
+  if (mode.testFlag(QIODevice::Append)) flags |= O_APPEND;
+  if (mode.testFlag(QIODevice::Truncate)) flags |= O_TRUNC;
+  return file.open(OpenFollowingOwnLinks(file.fileName(), flags), mode & ~QIODevice::ExistingOnly,
+                   QFileDevice::AutoCloseHandle);
+}
+
 void CopyBeneath(QStringView folder, QStringView name, QStringView to, FileAccess access) {
   const QStringList steps = NativePath(name).split(u'/', Qt::SkipEmptyParts);
   const QString from = JoinPath(folder, name);
