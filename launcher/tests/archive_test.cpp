@@ -459,7 +459,8 @@ TILLON_TEST_CHILD(PackTheUndeflatableFolder) {
 // A write, a flush to the disk or a close of the packing's own files that fails, at each of them in
 // turn: the packing fails and leaves no archive.
 TEST_F(ArchiveTest, AFailingWriteSyncOrCloseOfThePackingAtEachCallLeavesNoArchive) {
-  if (RunProcess(u"strace"_s, {u"-V"_s}).exit_code != 0) GTEST_SKIP() << "strace is not there";
+  ASSERT_EQ(RunProcess(u"strace"_s, {u"-V"_s}).exit_code, 0)
+      << "strace, which packages.txt names, is missing";
   const QString source = TestPath(u"UDB"_s);
   MakeUndeflatable(source);
   MakeFolders(TestPath(u"out"_s));

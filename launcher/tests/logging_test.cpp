@@ -9,6 +9,7 @@
 #include "platform/core/text.h"
 #include "platform/storage/files.h"
 #include "platform/testing/folders.h"
+#include "platform/testing/testing.h"
 
 namespace tillon::posgate {
 namespace {
@@ -61,7 +62,7 @@ TEST_F(LauncherLog, FileRollsOverPastFiveMebibytesKeepingThree) {
 // The log lies in the database folder, which the cashier's account may write: a link that it put at
 // the log's name, or at a rolled-over one's, never has the launcher write into the file it names.
 TEST_F(LauncherLog, ALinkThatAnotherAccountPutAtTheLogsNameIsNotWrittenThrough) {
-  if (geteuid() != 0) GTEST_SKIP() << "only root can plant a link of another account";
+  ASSERT_TRUE(RunsAsRoot()) << "only root can plant a link of another account";
   const QString victim = TestPath(u"launchers-own"_s);
   ReplaceFile(victim, "kept", FileAccess::kOwnerOnly);
   MakeFolders(TestPath(u"db"_s));

@@ -429,7 +429,7 @@ TEST_F(BackupKindTest, CopiedAndListedBackupsComeBackAsTheyWereMade) {
 // each file back the owner and the permissions that it had, an archive, which keeps no owners, gives
 // all it unpacks to the database folder's owner with permissions no wider than it ever gave.
 TEST_F(BackupKindTest, ARestoreByRootLeavesEachFileToTheAccountThatHadIt) {
-  if (geteuid() != 0) GTEST_SKIP() << "only root can give files to another account";
+  ASSERT_TRUE(RunsAsRoot()) << "only root can give files to another account";
   constexpr uint32_t kCashier = 4242, kShop = 4343, kClerk = 4444;
   struct Entry {
     const char* name;

@@ -1,5 +1,7 @@
 #include "platform/testing/testing.h"
 
+#include <unistd.h>
+
 #include <map>
 #include <string>
 #include <string_view>
@@ -24,6 +26,12 @@ bool RegisterChild(const char* name, ChildMain main) { return Children().emplace
 
 QStringList ChildArguments(const char* name) {
   return {QString::fromLatin1(kChildOption.data(), kChildOption.size()) + QString::fromLatin1(name)};
+}
+
+::testing::AssertionResult RunsAsRoot() {
+  if (geteuid() == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the test hands files or links to another account, which "
+                                          "takes root's right: run the tests as root, as ./test does in CI";
 }
 
 QStringList StraceChildOptions() {

@@ -53,6 +53,10 @@ QStringList ChildArguments(const char* name);
 // The answer of the child named by `--tillon-child=NAME` among `arguments`, if one is.
 std::optional<int> RunChild(int argc, char** argv);
 
+// Whether the test runs as root, as ./test does in CI: a test that hands files or links to another
+// account needs root's right, and fails without it, saying why, rather than pass unrun.
+::testing::AssertionResult RunsAsRoot();
+
 // What strace needs to start a child of the test program: LeakSanitizer cannot look at a process
 // that strace follows and fails its exit, so a sanitized child under strace checks no leaks.
 QStringList StraceChildOptions();

@@ -235,7 +235,7 @@ void PlantOthersLink(const QString& at, const QString& to) {
 }
 
 TEST_F(Swapora, AFileThatAnotherAccountLinkedInTheLocalFolderIsNotUploaded) {
-  if (geteuid() != 0) GTEST_SKIP() << "only root can plant a link of another account";
+  ASSERT_TRUE(RunsAsRoot()) << "only root can plant a link of another account";
   Serve();
   const QString secret = TestPath(u"secret"_s);
   Write(secret, "the till's own");
@@ -655,7 +655,7 @@ TEST_F(SwaporaMailbox, FilesGoOutByMailAndAreCollectedAndConfirmed) {
 }
 
 TEST_F(SwaporaMailbox, AFileThatAnotherAccountLinkedInTheLocalFolderIsNotMailed) {
-  if (geteuid() != 0) GTEST_SKIP() << "only root can plant a link of another account";
+  ASSERT_TRUE(RunsAsRoot()) << "only root can plant a link of another account";
   Post();
   const QString secret = TestPath(u"secret"_s);
   Write(secret, "the till's own");

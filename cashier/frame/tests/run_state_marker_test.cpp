@@ -16,7 +16,7 @@ namespace {
 // The information base's folder may be one that other accounts write: a link that another planted
 // under a marker's name does not have the start time written into the file of ours that it names.
 TEST(RunStateMarker, AMarkerThatAnotherAccountLinkedIsNotWrittenThrough) {
-  if (geteuid() != 0) GTEST_SKIP() << "only root can plant a link of another account";
+  ASSERT_TRUE(RunsAsRoot()) << "only root can plant a link of another account";
   const QString db = TestPath(u"db"_s);
   MakeFolders(db);
   ASSERT_EQ(chmod(db.toUtf8().constData(), 01777), 0);

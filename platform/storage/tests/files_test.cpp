@@ -128,7 +128,7 @@ TEST(Files, ReplaceKeepsLinkAndPrivacyAndLeavesNoDraft) {
 // In a folder that every account may write, as a shared TEMP, a link that another account planted
 // is never written through, however it is reached; this account's own still is.
 TEST(Files, AReplaceNeverWritesThroughALinkThatAnotherAccountPlanted) {
-  if (geteuid() != 0) GTEST_SKIP() << "only root can plant a link of another account";
+  ASSERT_TRUE(RunsAsRoot()) << "only root can plant a link of another account";
   const QString shared = TestPath("temp");
   MakeFolders(shared);
   ASSERT_EQ(chmod(shared.toUtf8().constData(), 01777), 0);

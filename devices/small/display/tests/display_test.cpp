@@ -351,7 +351,7 @@ TEST_F(Glintel, AnAndroidDisplayIsPushedItsTextByAdb) {
 // TEMP may be a folder that every account writes: a link planted there under the exchange file's
 // name by another account does not have the display's text written into the file it names.
 TEST_F(Glintel, AnAndroidPushNeverWritesThroughALinkThatAnotherAccountPlanted) {
-  if (geteuid() != 0) GTEST_SKIP() << "only root can plant a link of another account";
+  ASSERT_TRUE(RunsAsRoot()) << "only root can plant a link of another account";
   const QString bin = TestPath(u"bin"_s);
   MakeFolders(bin);
   const QString log = TestPath(u"adb.log"_s);

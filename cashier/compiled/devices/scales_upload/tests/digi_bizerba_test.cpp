@@ -129,8 +129,7 @@ TEST_F(Digi, ALogThatAnotherAccountCouldHaveWrittenIsNotTaken) {
   const auto run = [](const QString& program, const QStringList& arguments) {
     return RunProcess(program, arguments).exit_code;
   };
-  if (RunProcess(u"id"_s, {u"-u"_s}).output.trimmed() != "0")
-    GTEST_SKIP() << "handing a folder or a file to another account takes root";
+  ASSERT_TRUE(RunsAsRoot()) << "handing a folder or a file to another account takes root";
   struct Case {
     const char* name;
     std::function<void(const QString& folder)> arrange;
