@@ -86,11 +86,8 @@ TILLON_TEST_CHILD(PlacesOfTheDriversDialogs) {
 TEST(DriverDialogPlaces, TheSettingsDialogAndTheAboutBoxStandInTheMiddleOfTheScreen) {
   XDisplay display({}, {}, {1280, 1024});
   display.StartWindowManager();
-  const ProcessResult result =
-      RunProcess(ProgramPath(), ChildArguments("PlacesOfTheDriversDialogs"), {},
-                 {.environment = {{u"DISPLAY"_s, display.Name()}, {u"QT_QPA_PLATFORM"_s, u"xcb"_s}},
-                  .error_output = ChildStream::kPiped});
-  EXPECT_EQ(result.exit_code, 0) << result.error_output.toStdString();
+  const auto [exit_code, errors] = display.RunChild("PlacesOfTheDriversDialogs");
+  EXPECT_EQ(exit_code, 0) << errors.toStdString();
 }
 
 // A window that the driver opens from another: the first window comes from `entry`, with the driver
@@ -201,11 +198,8 @@ TILLON_TEST_CHILD(PlacesOfTheDriversOtherWindows) {
 TEST(DriverDialogPlaces, TheWindowsOpenedFromThePropertyFrameAndTheTablesStandInTheMiddleOfTheScreen) {
   XDisplay display({}, {}, {1280, 1024});
   display.StartWindowManager();
-  const ProcessResult result =
-      RunProcess(ProgramPath(), ChildArguments("PlacesOfTheDriversOtherWindows"), {},
-                 {.environment = {{u"DISPLAY"_s, display.Name()}, {u"QT_QPA_PLATFORM"_s, u"xcb"_s}},
-                  .error_output = ChildStream::kPiped});
-  EXPECT_EQ(result.exit_code, 0) << result.error_output.toStdString();
+  const auto [exit_code, errors] = display.RunChild("PlacesOfTheDriversOtherWindows");
+  EXPECT_EQ(exit_code, 0) << errors.toStdString();
 }
 
 // The screen as the server shows it, into TILLON_SCREENSHOTS when that names a folder.
@@ -296,11 +290,8 @@ TILLON_TEST_CHILD(ProgressOverTheTablesDialog) {
 TEST(DriverDialogPlaces, TheProgressWindowStandsOverTheTablesDialogAndItsCancelStopsTheRead) {
   XDisplay display({}, {}, {1280, 1024});
   display.StartWindowManager();
-  const ProcessResult result =
-      RunProcess(ProgramPath(), ChildArguments("ProgressOverTheTablesDialog"), {},
-                 {.environment = {{u"DISPLAY"_s, display.Name()}, {u"QT_QPA_PLATFORM"_s, u"xcb"_s}},
-                  .error_output = ChildStream::kPiped});
-  EXPECT_EQ(result.exit_code, 0) << result.error_output.toStdString();
+  const auto [exit_code, errors] = display.RunChild("ProgressOverTheTablesDialog");
+  EXPECT_EQ(exit_code, 0) << errors.toStdString();
 }
 
 // The table editors on a real screen, the one-row editor looked at, and the grid keeping its cell
@@ -364,11 +355,8 @@ TILLON_TEST_CHILD(TableEditorsOnScreen) {
 TEST(DriverDialogPlaces, AGridCellLeftByAClickWithARefusedValueKeepsTheFocus) {
   XDisplay display({}, {}, {1280, 1024});
   display.StartWindowManager();
-  const ProcessResult result =
-      RunProcess(ProgramPath(), ChildArguments("TableEditorsOnScreen"), {},
-                 {.environment = {{u"DISPLAY"_s, display.Name()}, {u"QT_QPA_PLATFORM"_s, u"xcb"_s}},
-                  .error_output = ChildStream::kPiped});
-  EXPECT_EQ(result.exit_code, 0) << result.error_output.toStdString();
+  const auto [exit_code, errors] = display.RunChild("TableEditorsOnScreen");
+  EXPECT_EQ(exit_code, 0) << errors.toStdString();
 }
 
 }  // namespace
