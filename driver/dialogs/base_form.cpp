@@ -12,9 +12,11 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
 
 #include "driver/automation/fiskora49_members.h"
 #include "driver/common/resources.h"
@@ -141,9 +143,20 @@ QString ResultText(const IFiskora49& driver) {
   return Format(u"%d: %s", driver.Get(fiskora::ResultCode), driver.Get(fiskora::ResultCodeDescription));
 }
 
-TfmProgress::TfmProgress(QWidget* parent)
-    : QDialog(parent ? parent : ui::DialogParent(),
-              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+namespace {
+
+// The progress window belongs to no widget: it disables the windows it appears over, and Qt
+// disables a window's children with it, the windows among them too. Which window it stands over is
+// told the window system when it shows (ShowForm).
+QWidget* Unowned() {
+  ui::RequireDisplay();
+  return nullptr;
+}
+
+}  // namespace
+
+TfmProgress::TfmProgress()
+    : QDialog(Unowned(), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       description_(new QLabel),
       bar_(new QProgressBar) {
   setObjectName(u"TfmProgress"_s);
@@ -188,31 +201,79 @@ int TfmProgress::Position() const { return bar_->value(); }
 
 void TfmProgress::SetPosition(int position) { bar_->setValue(position); }
 
+namespace {
+
+// The window that takes the user's input now: the active one, unless a modal dialog in front shuts
+// it out (the window system may not yet have made a dialog just opened active), and then that dialog.
+QWidget* WindowInFront() {
+  QWidget* active = QApplication::activeWindow();
+  QWidget* modal = QApplication::activeModalWidget();
+  if (!modal || active == modal) return active ? active : modal;
+  const QWindow* modal_window = modal->windowHandle();
+  const QWindow* active_window = active ? active->windowHandle() : nullptr;
+  if (modal_window && active_window && modal_window->isAncestorOf(active_window, QWindow::IncludeTransients))
+    return active;
+  return modal;
+}
+
+}  // namespace
+
 void TfmProgress::ShowForm() {
   if (isVisible()) return;
-  active_ = QApplication::activeWindow();
+  active_ = WindowInFront();
+  if (active_ == this) active_ = nullptr;
+  // All are taken before any is disabled: a dialog owned by another is disabled with it.
   for (QWidget* window : QApplication::topLevelWidgets()) {
-    if (window != this && window->isVisible() && window->isEnabled()) {
-      window->setEnabled(false);
-      disabled_.emplace_back(window);
-    }
+    if (window != this && window->isVisible() && window->isEnabled()) disabled_.emplace_back(window);
   }
-  // The window it appeared over becomes its owner (the modal dialog in front when the window
-  // system has made none active): the window manager keeps it above that one, and a modal dialog
-  // among its owners lets its clicks through, so that "Отмена" can be pressed.
-  QWidget* owner = active_ ? active_.data() : QApplication::activeModalWidget();
-  if (owner && owner != this) {
-    winId();
-    if (QWindow* window = owner->windowHandle()) windowHandle()->setTransientParent(window);
-  }
+  for (const QPointer<QWidget>& window : disabled_) window->setEnabled(false);
+  // The window it appeared over becomes its owner: the window manager keeps it above that one, and
+  // a modal dialog among its owners lets its clicks through, so that "Отмена" can be pressed.
+  winId();
+  windowHandle()->setTransientParent(active_ ? active_->windowHandle() : nullptr);
+  // A window it disabled takes no input, but the window system may still make it active, on a
+  // click or on an activation asked for before this window appeared: it comes back in front then.
+  // Not at once when the focus moves, for the window manager takes a request older than the
+  // click that moved it as one to refuse.
+  keep_in_front_ = connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
+    if (focused && Disabled(focused)) QTimer::singleShot(0, this, [this] { BringToFront(); });
+  });
+  qApp->installEventFilter(this);
   show();
   activateWindow();
+}
+
+bool TfmProgress::Disabled(const QWindow* window) const {
+  return std::ranges::any_of(disabled_, [&](const QPointer<QWidget>& disabled) {
+    return disabled && disabled->windowHandle() == window;
+  });
+}
+
+void TfmProgress::BringToFront() {
+  if (!isVisible() || isActiveWindow()) return;
+  const QWindow* focused = QGuiApplication::focusWindow();
+  if (focused && !Disabled(focused)) return;  // a window opened over it, such as a question
+  raise();
+  activateWindow();
+}
+
+bool TfmProgress::eventFilter(QObject* object, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonPress && object->isWidgetType()) {
+    const QWidget* window = static_cast<QWidget*>(object)->window();
+    if (window != this && Disabled(window->windowHandle())) {
+      BringToFront();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(object, event);
 }
 
 void TfmProgress::HideForm() {
   if (!isVisible() && disabled_.empty()) return;
   // The window that was active before gets the input back, unless the user has gone elsewhere.
   if (!isActiveWindow()) active_ = nullptr;
+  disconnect(keep_in_front_);
+  qApp->removeEventFilter(this);
   hide();
   for (const QPointer<QWidget>& window : disabled_) {
     if (window) window->setEnabled(true);

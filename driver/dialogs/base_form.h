@@ -13,6 +13,7 @@
 class QLabel;
 class QLineEdit;
 class QProgressBar;
+class QWindow;
 
 namespace tillon::driver::dialogs {
 
@@ -75,10 +76,11 @@ int32_t FieldInteger(QLineEdit& edit);
 int32_t FieldInteger(const QString& text, const QWidget& field);
 
 // The progress window "Прогресс операции": modeless, but while it shows the other windows of the
-// application take no input. "Отмена" sets StopFlag, which the caller reads between its steps.
+// application take no input. "Отмена" sets StopFlag, which the caller reads between its steps. It
+// has no parent widget, whichever window opens it, and stands over the window active when it shows.
 class TfmProgress : public QDialog {
  public:
-  explicit TfmProgress(QWidget* parent = nullptr);
+  TfmProgress();
   ~TfmProgress() override;
 
   void StartProgress(QStringView caption, int max);
@@ -90,15 +92,21 @@ class TfmProgress : public QDialog {
   bool StopFlag() const { return stop_flag_; }
   void ClearStopFlag() { stop_flag_ = false; }
 
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override;
+
  private:
   void ShowForm();
   void HideForm();
+  bool Disabled(const QWindow* window) const;
+  void BringToFront();
 
   QLabel* description_;
   QProgressBar* bar_;
   bool stop_flag_ = false;
   std::vector<QPointer<QWidget>> disabled_;
   QPointer<QWidget> active_;  // the window active when it appeared
+  QMetaObject::Connection keep_in_front_;
 };
 
 // The about box "О программе" over the title and the version lines, shown modally.

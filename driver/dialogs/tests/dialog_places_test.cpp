@@ -4,12 +4,14 @@
 #include <QDialog>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
 #include <QTimer>
 #include <QTreeWidget>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -31,6 +33,7 @@ namespace tillon::driver {
 namespace {
 
 namespace fk = fiskora;
+using namespace std::chrono_literals;
 
 // Where the window manager keeps the window of that caption, frame and all, once it stays there.
 QRect PlaceOnScreen(const QString& caption) {
@@ -202,6 +205,12 @@ TEST(DriverDialogPlaces, TheWindowsOpenedFromThePropertyFrameAndTheTablesStandIn
   EXPECT_EQ(exit_code, 0) << errors.toStdString();
 }
 
+// The progress window on the screen, and its "Отмена".
+struct TfmProgressView {
+  QWidget* window = nullptr;
+  QPushButton* cancel = nullptr;
+};
+
 // The screen as the server shows it, into TILLON_SCREENSHOTS when that names a folder.
 void SaveScreen(const QString& name) {
   const QString folder = qEnvironmentVariable("TILLON_SCREENSHOTS");
@@ -214,8 +223,12 @@ void SaveScreen(const QString& name) {
 }
 
 // The progress window of a table being read, over the tables dialog from which the table was
-// opened: it stands above that dialog with its caption whole, and a click on its "Отмена" reaches it
-// and stops the read.
+// opened, on both roads to that dialog: the driver's ShowTablesDlg alone, and the cashier's, from
+// the property page's "Таблицы...". The register answers slowly, so that table 2 takes seconds to
+// read. A click on the dialog behind it changes nothing there, and once the read has run for 1.5 s
+// the window stands above every other window of the program, active, with its caption whole and its
+// text and "Отмена" enabled; a click on "Отмена" reaches it and stops the read: the question comes,
+// and no editor opens.
 // Failures go to the standard error output, and their count is the answer.
 TILLON_TEST_CHILD(ProgressOverTheTablesDialog) {
   if (!ui::HasDisplay()) return 100;
@@ -238,53 +251,99 @@ TILLON_TEST_CHILD(ProgressOverTheTablesDialog) {
     TestWindow::AwaitActive(display, wide.winId());
     whole = TestWindow::CaptionPixels(display, u"Прогресс операции"_s);
   }
-  bool seen = false;
-  QTimer watch;
-  QObject::connect(&watch, &QTimer::timeout, [&] {
-    const uint64_t progress = TestWindow::Find(display, u"Прогресс операции"_s);
-    if (seen || !progress) return;
-    seen = true;
-    if (const int shown = TestWindow::CaptionPixels(display, u"Прогресс операции"_s);
-        whole <= 0 || shown != whole) {
-      std::fprintf(stderr, "the progress window's caption shows %d bright pixels, %d whole\n", shown, whole);
-      ++failures;
-    }
-    const std::vector<uint64_t> stack = TestWindow::Stacking(display);
-    const auto place = [&](uint64_t window) { return std::ranges::find(stack, window) - stack.begin(); };
-    const uint64_t tables = TestWindow::Find(display, u"Таблицы"_s);
-    if (!tables || place(progress) < place(tables)) {
-      std::fprintf(stderr, "the progress window stands under the tables dialog\n");
-      ++failures;
-    }
-    SaveScreen(u"driver_progress_over_tables"_s);
-    QPushButton* cancel = nullptr;
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-      if (window->objectName() == u"TfmProgress" && window->isVisible())
-        cancel = window->findChild<QPushButton*>();
-    }
-    if (!cancel) return;
-    const QPoint at = cancel->mapToGlobal(cancel->rect().center());
-    const ProcessResult click = RunProcess(
-        u"xdotool"_s, {u"mousemove"_s, QString::number(at.x()), QString::number(at.y()), u"click"_s, u"1"_s});
-    if (click.exit_code != 0) ++failures;
-  });
-  watch.start(0);
-  bool asked = false;
-  ui::DialogDriver user;
-  user.Expect([](ui::Window& tables) {
-    auto& list = tables.Find<QTreeWidget>(u"ListView");
-    list.setCurrentItem(list.topLevelItem(1));
-    tables.Press(u"Открыть...");  // stopped: the question comes next, and no editor opens
-    tables.Widget().close();
-  });
-  user.Expect([&](ui::Window& question) {
-    asked = question.Message().contains(u"Прервать выполнение ?");
-    question.Press(u"Да");
-  });
-  if (driver.Call(fk::ShowTablesDlg) != 0) ++failures;
-  if (!seen) std::fprintf(stderr, "no progress window was seen\n");
-  if (!asked) std::fprintf(stderr, "the click on \"Отмена\" did not reach the progress window\n");
-  return failures + !seen + !asked;
+  const auto fail = [&](const QString& road, const char* what) {
+    std::fprintf(stderr, "%s: %s\n", qPrintable(road), what);
+    ++failures;
+  };
+  struct Road {
+    QString name;
+    fk::Function<int32_t> entry;
+    std::vector<ui::DialogDriver::Step> path;  // the windows before the tables dialog
+  };
+  const std::vector<Road> roads = {
+      {u"ShowTablesDlg"_s, fk::ShowTablesDlg, {}},
+      {u"the property page"_s, fk::ShowProperties, {[](ui::Window& page) {
+         page.Press(u"Таблицы...");
+         page.Widget().close();
+       }}},
+  };
+  for (const Road& road : roads) {
+    // The progress window of the table's read, not of the table list's before the dialog.
+    const auto reading = []() -> TfmProgressView {
+      for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->objectName() != u"TfmProgress" || !window->isVisible()) continue;
+        auto* label = window->findChild<QLabel*>();
+        if (label && label->text() == u"Чтение таблицы") return {window, window->findChild<QPushButton*>()};
+      }
+      return {};
+    };
+    const auto click_at = [&](const QPoint& at) {
+      const ProcessResult click = RunProcess(u"xdotool"_s, {u"mousemove"_s, QString::number(at.x()),
+                                                            QString::number(at.y()), u"click"_s, u"1"_s});
+      if (click.exit_code != 0) fail(road.name, "xdotool did not click");
+    };
+    std::optional<std::chrono::steady_clock::time_point> appeared;
+    bool list_clicked = false, clicked = false;
+    QTreeWidget* list = nullptr;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      const TfmProgressView progress = reading();
+      if (clicked || !progress.window) return;
+      if (!appeared) appeared = std::chrono::steady_clock::now();
+      const auto running = std::chrono::steady_clock::now() - *appeared;
+      // The user clicks the first table in the dialog behind, which takes no input meanwhile.
+      if (!list_clicked && running >= 700ms && list) {
+        list_clicked = true;
+        click_at(list->viewport()->mapToGlobal(list->visualItemRect(list->topLevelItem(0)).center()));
+      }
+      if (running < 1500ms) return;
+      clicked = true;
+      if (list && list->currentItem() != list->topLevelItem(1))
+        fail(road.name, "the tables dialog took a click while the table was read");
+      if (!progress.window->isEnabled() || !progress.cancel || !progress.cancel->isEnabled() ||
+          !progress.window->findChild<QLabel*>()->isEnabled())
+        fail(road.name, "the progress window is drawn disabled");
+      const uint64_t id = progress.window->winId();
+      if (TestWindow::Active(display) != id) fail(road.name, "the progress window is not the active one");
+      if (const int shown = TestWindow::CaptionPixels(display, u"Прогресс операции"_s);
+          whole <= 0 || shown != whole) {
+        std::fprintf(stderr, "%s: the progress window's caption shows %d bright pixels, %d whole\n",
+                     qPrintable(road.name), shown, whole);
+        ++failures;
+      }
+      const std::vector<uint64_t> stack = TestWindow::Stacking(display);
+      const auto place = [&](uint64_t window) { return std::ranges::find(stack, window) - stack.begin(); };
+      if (!TestWindow::Find(display, u"Таблицы"_s)) fail(road.name, "no tables dialog is on the screen");
+      for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window != progress.window && window->isVisible() && place(window->winId()) > place(id))
+          fail(road.name, "another window stands over the progress window");
+      }
+      SaveScreen(road.path.empty() ? u"driver_progress_over_tables"_s : u"driver_progress_from_the_page"_s);
+      if (progress.cancel) click_at(progress.cancel->mapToGlobal(progress.cancel->rect().center()));
+    });
+    watch.start(0);
+    bool asked = false;
+    ui::DialogDriver user;
+    for (const ui::DialogDriver::Step& step : road.path) user.Expect(step);
+    user.Expect([&](ui::Window& tables) {
+      list = &tables.Find<QTreeWidget>(u"ListView");
+      list->setCurrentItem(list->topLevelItem(1));
+      tables.Press(u"Открыть...");  // stopped: the question comes next, and no editor opens
+      list = nullptr;
+      tables.Widget().close();
+    });
+    user.Expect([&](ui::Window& question) {
+      asked = question.Message().contains(u"Прервать выполнение ?");
+      PlaceOnScreen(question.Title());
+      SaveScreen(road.path.empty() ? u"driver_progress_question"_s
+                                   : u"driver_progress_question_from_the_page"_s);
+      question.Press(u"Да");
+    });
+    if (driver.Call(road.entry) != 0) fail(road.name, "the entry failed");
+    if (!appeared) fail(road.name, "no progress window was seen");
+    if (!asked) fail(road.name, "the click on \"Отмена\" did not reach the progress window");
+  }
+  return failures;
 }
 
 TEST(DriverDialogPlaces, TheProgressWindowStandsOverTheTablesDialogAndItsCancelStopsTheRead) {
