@@ -618,6 +618,8 @@ class SettingsPage : public QWidget {
         const QSignalBlocker blocker(ip_);
         ip_->setText(driver_.Get(u"IPAddress").ToText());
         parse_tracks_->setChecked(driver_.Get(u"ParseTracks").ToBool());
+        // The reader's options open while the box is ticked, and it is ticked only now.
+        parse_more_->setEnabled(parse_tracks_->isEnabled() && parse_tracks_->isChecked());
         exclusive_->setChecked(driver_.Get(u"ExclusiveAccess").ToBool());
       }
       utf8_->setChecked(driver_.Get(u"ConvertFromUtf8").ToBool());

@@ -340,6 +340,30 @@ TEST(SettingsPage, LazorasPageShowsTheModelsControlsAndItsSmallDialogsCheckTheir
   EXPECT_FALSE(ReadRegistry(RegistryRoot::kCurrentUser, u"Software\\KorvelT\\Drivers\\ScanerDrv\\7.0"));
 }
 
+// "..." beside "Разделять на дорожки" is open while the box is ticked, from the page's opening on,
+// and opens the reader's options; with the box clear it is closed.
+TEST(SettingsPage, TheReaderOptionsOpenWhileTheirBoxIsTickedAtEveryOpening) {
+  auto object = std::make_shared<TLazora>();
+  Write(*object, u"Model", Variant(1));
+  for (const bool parse_tracks : {true, false, true}) {
+    Write(*object, u"ParseTracks", Variant(parse_tracks));
+    ui::DialogDriver user;
+    user.Expect([&](ui::Window& form) {
+      EXPECT_EQ(form.IsChecked(u"cbxParseTracks"), parse_tracks);
+      EXPECT_EQ(form.Find<QWidget>(u"btnParseTracks").isEnabled(), parse_tracks);
+      if (parse_tracks) form.Press(u"btnParseTracks");
+      form.Press(u"Отмена");
+    });
+    if (parse_tracks) {
+      user.Expect([](ui::Window& reader) {
+        EXPECT_EQ(reader.Title(), u"Настройки ридера");
+        reader.Press(u"Отмена");
+      });
+    }
+    EXPECT_EQ(ShowProperties(*object), 0);
+  }
+}
+
 // Through the drivers' own modules, as a client opens them: each shows the version that its
 // module carries, in the page's caption and in the About box that its page and object open.
 TEST(SettingsPage, TheAboutBoxShowsTheDriversModuleVersionAndItsSupplier) {
