@@ -4,9 +4,15 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <cstdio>
+#include <cstring>
 
 #include "devices/scanners/core/dialogs.h"
 #include "devices/scanners/core/thread_logger.h"
@@ -14,13 +20,16 @@
 #include "devices/scanners/shell/strobel_object.h"
 #include "platform/automation/class_registry.h"
 #include "platform/io/keyboard_input.h"
+#include "platform/io/process.h"
 #include "platform/storage/files.h"
 #include "platform/storage/folders.h"
 #include "platform/storage/paths.h"
 #include "platform/storage/registry.h"
+#include "platform/testing/test_window.h"
 #include "platform/testing/testing.h"
 #include "platform/ui/testing/dialog_driver.h"
 #include "stands/scanner/serial_scanner.h"
+#include "stands/scanner/x_display.h"
 
 namespace tillon::scanners {
 namespace {
@@ -489,6 +498,124 @@ TEST(SettingsPage, AKeyboardWedgeScannerIsBoundToAKeyboardChosenFromTheList) {
     EXPECT_EQ(keyboards.handlers, 1);
   }
   SetProcessKeyboards(nullptr);
+}
+
+// Whether the edit shows all of its text: with the cursor at its end, the first character is
+// still at the left edge, and with the cursor at its start, the last one still shows at the right.
+bool ShowsWhole(QLineEdit& edit) {
+  const int middle = edit.height() / 2;
+  edit.end(false);
+  const bool start_shown = edit.cursorPositionAt({1, middle}) == 0;
+  edit.home(false);
+  const bool end_shown = edit.cursorPositionAt({edit.width() - 2, middle}) == edit.text().size();
+  return start_shown && end_shown;
+}
+
+// With a keyboard model, whose lists take the room beside the markers, each marker edit shows its
+// code text whole: as the page opens, and as a longer one is typed.
+TEST(SettingsPage, TheMarkerEditsShowTheirCodeTextsWhole) {
+  TwoKeyboards keyboards;
+  SetProcessKeyboards(&keyboards);
+  {
+    auto object = std::make_shared<TLazora>();
+    Write(*object, u"Model", Variant(31));
+    Write(*object, u"StartFlag", Variant(7));
+    Write(*object, u"StartFlagText", Variant(u"#$0D"_s));
+    Write(*object, u"StopFlag", Variant(7));
+    Write(*object, u"StopFlagText", Variant(u"#$41#$42"_s));
+    ui::DialogDriver user;
+    user.Expect([&](ui::Window& form) {
+      ASSERT_TRUE(form.Find<QWidget>(u"cmbKernelDevice").isVisible());
+      auto& start = form.Find<QLineEdit>(u"edtStartFlagText");
+      auto& stop = form.Find<QLineEdit>(u"edtStopFlagText");
+      EXPECT_EQ(start.text(), u"#$0D");
+      EXPECT_EQ(stop.text(), u"#$41#$42");
+      EXPECT_TRUE(ShowsWhole(start)) << start.width();
+      EXPECT_TRUE(ShowsWhole(stop)) << stop.width();
+      form.Type(u"edtStopFlagText", u"#$41#$42#$43#$44");
+      QApplication::processEvents();  // the page lays itself out again
+      EXPECT_TRUE(ShowsWhole(stop)) << stop.width();
+      EXPECT_EQ(Read(*object, u"StopFlagText").ToText(), u"#$41#$42#$43#$44");
+      form.Screenshot(u"scanner_lazora_keyboard_markers");
+      form.Press(u"Отмена");
+    });
+    EXPECT_EQ(ShowProperties(*object), 0);
+  }
+  SetProcessKeyboards(nullptr);
+}
+
+// The screen as the server shows it, into TILLON_SCREENSHOTS when that names a folder.
+void SaveScreen(const QString& name) {
+  const QString folder = qEnvironmentVariable("TILLON_SCREENSHOTS");
+  if (folder.isEmpty()) return;
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  const std::vector<uint32_t> pixels = TestWindow::ScreenPixels(qEnvironmentVariable("DISPLAY"), screen);
+  QImage image(screen.width(), screen.height(), QImage::Format_RGB32);
+  std::memcpy(image.bits(), pixels.data(), pixels.size() * 4);
+  image.save(folder + u'/' + name + u".png"_s);
+}
+
+// The first driver's page for a keyboard card reader on a real screen with a window manager: its
+// markers whole, and its reader options open with the box ticked, at a click on their "...". Failures
+// go to the standard error output, and their count is the answer.
+TILLON_TEST_CHILD(LazorasReaderPageOnScreen) {
+  if (!ui::HasDisplay()) return 100;
+  const QString display = qEnvironmentVariable("DISPLAY");
+  TwoKeyboards keyboards;
+  SetProcessKeyboards(&keyboards);
+  int failures = 0;
+  const auto fail = [&](const char* what) {
+    std::fprintf(stderr, "%s\n", what);
+    ++failures;
+  };
+  bool reader_seen = false;
+  {
+    auto object = std::make_shared<TLazora>();
+    Write(*object, u"Model", Variant(32));
+    Write(*object, u"ParseTracks", Variant(true));
+    Write(*object, u"StartFlag", Variant(7));
+    Write(*object, u"StartFlagText", Variant(u"#$0D"_s));
+    Write(*object, u"StopFlag", Variant(7));
+    Write(*object, u"StopFlagText", Variant(u"#$41#$42"_s));
+    ui::DialogDriver user;
+    user.Expect([&](ui::Window& form) {
+      TestWindow::PlaceOnScreen(display, form.Title());
+      SaveScreen(u"scanner_lazora_reader_page"_s);
+      for (QStringView edit : {u"edtStartFlagText", u"edtStopFlagText"}) {
+        if (!ShowsWhole(form.Find<QLineEdit>(edit))) fail("a marker edit cuts its text");
+      }
+      if (!form.CutTexts().isEmpty()) fail("a label of the page cuts its text");
+      auto& more = form.Find<QPushButton>(u"btnParseTracks");
+      if (!more.isVisible() || !more.isEnabled()) fail("the reader options' \"...\" is closed");
+      const QPoint at = more.mapToGlobal(more.rect().center());
+      const ProcessResult click = RunProcess(u"xdotool"_s, {u"mousemove"_s, QString::number(at.x()),
+                                                            QString::number(at.y()), u"click"_s, u"1"_s});
+      if (click.exit_code != 0) fail("xdotool did not click");
+      Eventually([&] {
+        QCoreApplication::processEvents();
+        return reader_seen;
+      });
+      form.Press(u"Отмена");
+    });
+    user.Expect([&](ui::Window& reader) {
+      reader_seen = reader.Title() == u"Настройки ридера";
+      TestWindow::PlaceOnScreen(display, reader.Title());
+      SaveScreen(u"scanner_lazora_reader_options"_s);
+      if (!reader.CutTexts().isEmpty()) fail("a label of the reader options cuts its text");
+      reader.Press(u"Отмена");
+    });
+    if (ShowProperties(*object) != 0) fail("the page did not open");
+  }
+  SetProcessKeyboards(nullptr);
+  if (!reader_seen) fail("the click on \"...\" opened no reader options");
+  return failures;
+}
+
+TEST(SettingsPage, TheReaderPageShowsItsMarkersWholeAndOpensTheReaderOptionsOnAScreen) {
+  XDisplay display({}, {}, {1280, 1024});
+  display.StartWindowManager();
+  const auto [exit_code, errors] = display.RunChild("LazorasReaderPageOnScreen");
+  EXPECT_EQ(exit_code, 0) << errors.toStdString();
 }
 
 }  // namespace
