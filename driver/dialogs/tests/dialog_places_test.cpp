@@ -224,7 +224,7 @@ void SaveScreen(const QString& name) {
 
 // The progress window of a table being read, over the tables dialog from which the table was
 // opened, on both roads to that dialog: the driver's ShowTablesDlg alone, and the cashier's, from
-// the property page's "Таблицы...". The register answers slowly, so that table 2 takes seconds to
+// the property page's "Таблицы...". The register answers slowly, so that table 2 takes some 7 s to
 // read. A click on the dialog behind it changes nothing there, and once the read has run for 1.5 s
 // the window stands above every other window of the program, active, with its caption whole and its
 // text and "Отмена" enabled; a click on "Отмена" reaches it and stops the read: the question comes,
@@ -233,7 +233,7 @@ void SaveScreen(const QString& name) {
 TILLON_TEST_CHILD(ProgressOverTheTablesDialog) {
   if (!ui::HasDisplay()) return 100;
   UseOwnDriverModule();
-  stand::RegisterStand stand({.command_ms = 40});
+  stand::RegisterStand stand({.command_ms = 100});
   stand.ServePty(7);
   const IFiskora49 driver = Fiskora_create();
   driver.Set(fk::ComNumber, 7);
