@@ -107,7 +107,9 @@ TEST(OwnerSwaps, ARestoreLeadsNothingOutOfTheCashiersFolder) {
     ASSERT_TRUE(Service(archived).service->CreateBackup());
     const auto damage = sweep.Run([] { MakeFolder("day's"); }, [&] { return Service(archived).service->Restore(); },
                                   [&] { return Whole(Db(), "backed up", !archived); }, {TestPath(u"bck"_s)}, &sample);
-    RecordProperty(archived ? "archived runs" : "copied runs", sweep.Runs());
+    RecordProperty(archived ? "archived runs, swapped done, swapped failed" : "copied runs, swapped done, swapped failed",
+                   std::to_string(sweep.Runs()) + ", " + std::to_string(sweep.Done()) + ", " +
+                       std::to_string(sweep.Failed()));
     EXPECT_GT(sweep.Steps(), 20);
     EXPECT_GT(sweep.Failed(), 0) << "a swap that leads out fails the restore";
     EXPECT_TRUE(damage.empty()) << Report(damage, sweep);
@@ -134,7 +136,9 @@ TEST(OwnerSwaps, ACopiedBackupCopiesNothingOfRootsThroughTheCashiersFolder) {
     };
     const auto damage = sweep.Run(prepare, [&] { return Service(false, kind).service->CreateBackup(); },
                                   [&] { return Whole(Backup(), "day's"); }, {TestPath(u"bck"_s)}, &sample);
-    RecordProperty(kind == 0 ? "whole runs" : "listed runs", sweep.Runs());
+    RecordProperty(kind == 0 ? "whole runs, swapped done, swapped failed" : "listed runs, swapped done, swapped failed",
+                   std::to_string(sweep.Runs()) + ", " + std::to_string(sweep.Done()) + ", " +
+                       std::to_string(sweep.Failed()));
     EXPECT_GT(sweep.Steps(), 10);
     EXPECT_GT(sweep.Failed(), 0) << "a swap that leads out fails the backup";
     EXPECT_TRUE(damage.empty()) << Report(damage, sweep);
