@@ -647,7 +647,8 @@ bool CUpdateService::RestoreBeneath(bool archived) {
   };
   // The staging folder is this process's own, which the database folder's owner may move or swap but
   // not change inside: one that another account made, or may write, is no place to stage in.
-  const HeldFolder staging_folder = database.MakeFolders(staging);
+  if (!database.Look(staging)) database.MakeFolder(staging, 0755);
+  const HeldFolder staging_folder = database.Folder(staging);
   if (!staging_folder.OnlyOurs()) {
     LogError(logger_, u"Another account may change the restore's folder: {}", {database.PathOf(staging)});
     return false;
