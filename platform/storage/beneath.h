@@ -1,0 +1,204 @@
+// Work beneath a folder that another account may change while we work in it: the database folder of
+// a root launcher, which belongs to the cashier's account. Everything is reached through descriptors
+// beneath one descriptor of the folder, so that no link, no ".." and no folder swapped for a link
+// between two steps leads out of it, and no file that another account linked or put there (a hard
+// link to another's file, a pipe, a device) is read as if it were the folder's own. A folder that the
+// owner moves away while it is held is still the one worked in: what is reached there is what the
+// owner already could write.
+//
+// Relative paths take either separator and may hold several levels; each is resolved beneath the held
+// folder with no link followed on the way or at its end. A refusal raises SystemError naming the path.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "platform/storage/files.h"
+
+namespace tillon {
+
+class HeldFile;
+
+// A folder held open by its descriptor. Move-only; an empty one (default-made or moved from) holds
+// nothing and raises on use.
+class HeldFolder {
+ public:
+  // What lies at a name, looked at without following a link.
+  struct Entry {
+    enum Kind { kFile, kFolder, kLink, kOther };
+    QString name;
+    Kind kind = kOther;
+    int64_t size = 0;
+    uint32_t mode = 0;  // the permission bits, 07777
+    Ownership owner;
+    int64_t device = 0, inode = 0;
+    uint64_t links = 0;
+    int64_t modified_ns = 0;
+  };
+
+  HeldFolder() = default;
+  HeldFolder(HeldFolder&& other) noexcept;
+  HeldFolder& operator=(HeldFolder&& other) noexcept;
+  HeldFolder(const HeldFolder&) = delete;
+  HeldFolder& operator=(const HeldFolder&) = delete;
+  ~HeldFolder();
+
+  // Opens the folder at `path` (relative to the current folder unless absolute). The folder itself
+  // must be no link; a link on the way to it is followed only where it belongs to this account or
+  // root and lies in a folder that no other account may change (one of the two owns it, and it is
+  // open to others' writes only when sticky).
+  static HeldFolder Open(QStringView path);
+  // As Open, nothing when there is no such folder.
+  static std::optional<HeldFolder> TryOpen(QStringView path);
+
+  bool IsOpen() const { return descriptor_ >= 0; }
+  // The path it was opened under, for what is shown and logged: the folder may be elsewhere now.
+  const QString& Path() const { return path_; }
+  QString PathOf(QStringView relative) const;
+
+  // A folder beneath this one; an empty `relative` is this one, held again.
+  HeldFolder Folder(QStringView relative) const;
+  // Nothing when there is no such entry; a file or a link there still raises.
+  std::optional<HeldFolder> TryFolder(QStringView relative) const;
+  // Makes the folder `relative`, whose parent must be there, and holds it; raises when anything
+  // stands at the name. Its entry is on the disk on return.
+  HeldFolder MakeFolder(QStringView relative, uint32_t mode = 0777) const;
+  // Makes each missing level of `relative` as MakeFolder does, and holds the last. `making` is told
+  // each level (relative to this folder) before it is made. With `owner`, each level made is given to
+  // it, on the descriptor that made it, and only while it is still this process's and empty.
+  HeldFolder MakeFolders(QStringView relative, std::optional<Ownership> owner = {},
+                         const std::function<void(QStringView level)>& making = {}) const;
+
+  // The entries but "." and "..", without regard to case in the order of their names, as a walk
+  // takes them. Raises unless the folder is read to its end.
+  std::vector<Entry> List() const;
+  // Nothing when there is no such entry. A link is looked at itself.
+  std::optional<Entry> Look(QStringView relative) const;
+  // This folder itself.
+  Entry Self() const;
+
+  // For reading: a regular file only, never through a link, and a pipe never waited on. A file with
+  // more than one link that another account than the folder's owner owns is refused: anyone may
+  // have linked it here.
+  HeldFile OpenFile(QStringView relative) const;
+  // A new file, for writing: raises when anything stands at the name.
+  HeldFile CreateFile(QStringView relative, uint32_t mode = 0666) const;
+
+  // Renames `from` beneath this folder to `to` beneath `to_folder` (the same file system), never over
+  // anything unless `replace`. Synced, both folders' entries are on the disk on return; a folder that
+  // cannot be synced raises after the rename, and the entry then lies under `to`.
+  void Rename(QStringView from, const HeldFolder& to_folder, QStringView to, bool replace = false,
+              Durability durability = Durability::kSynced) const;
+  // As Rename, for a regular file that no other program holds open: a write lease is taken on it
+  // before and asked after, as MoveUnsharedFile does, and a file opened meanwhile is put back and
+  // raises. A link, or anything but a file, is renamed as it is. False when there is no such entry.
+  bool MoveUnshared(QStringView from, const HeldFolder& to_folder, QStringView to) const;
+  // Raises when the regular file `relative` is open anywhere else; nothing when it is missing or is
+  // no regular file.
+  void CheckUnshared(QStringView relative) const;
+  // Removes the entry (anything but a folder). False when there was none.
+  bool Remove(QStringView relative, Durability durability = Durability::kCached) const;
+  // Removes an empty folder. False when there is none, or it is not empty.
+  bool RemoveFolder(QStringView relative) const;
+  // Removes the folder and all it holds, links as the links they are. False when there was none.
+  bool RemoveTree(QStringView relative) const;
+
+  // fchown on the held descriptor; set-id bits kept.
+  void GiveTo(Ownership owner) const;
+  // fsync on the held descriptor, checked.
+  void Sync() const;
+
+  // A path that names this very folder, wherever it has been moved since it was opened, for a
+  // caller that must hand a path on. What lies beneath it is reached by name again, so it is only
+  // for a folder that no other account may change.
+  QString StablePath() const;
+  // Whether no account but this one and root may add, rename or remove its entries: one of the two
+  // owns it, and it is open to others' writes neither by its group nor by everyone.
+  bool OnlyOurs() const;
+
+  // For a caller within the platform that needs a system call of its own on the folder.
+  int Descriptor() const { return descriptor_; }
+
+ private:
+  HeldFolder(int descriptor, QString path, uint32_t owner);
+
+  int descriptor_ = -1;
+  QString path_;
+  uint32_t owner_ = 0;  // who owned it when it was opened
+};
+
+// A file opened by a HeldFolder. Move-only.
+class HeldFile {
+ public:
+  HeldFile() = default;
+  HeldFile(HeldFile&& other) noexcept;
+  HeldFile& operator=(HeldFile&& other) noexcept;
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+  ~HeldFile();
+
+  bool IsOpen() const { return descriptor_ >= 0; }
+  const QString& Path() const { return path_; }
+
+  // Up to `most` bytes from where the last read ended; fewer only at the end.
+  QByteArray Read(qsizetype most);
+  QByteArray ReadAll();
+  // All of `bytes`, at the end of what was written; a write that does not fit fails as on a full
+  // disk (EmulateSmallDisk counts it too).
+  void Write(QByteArrayView bytes);
+  // fdatasync on this descriptor, the one that wrote, checked.
+  void Sync();
+  // fchown on this descriptor; set-id bits kept.
+  void GiveTo(Ownership owner);
+  void SetMode(uint32_t mode);
+  void SetModified(int64_t modified_ns);
+  // fstat.
+  HeldFolder::Entry Look() const;
+
+  int Descriptor() const { return descriptor_; }
+
+ private:
+  friend class HeldFolder;
+  friend struct HeldFileMaker;
+  HeldFile(int descriptor, QString path);
+
+  int descriptor_ = -1;
+  QString path_;
+};
+
+// What a copy keeps of its original, beyond its content. The permission bits (0777) are always kept.
+struct CopyKeeping {
+  bool owner = false;                  // the original's account and group (root only)
+  std::optional<Ownership> give_to;    // else this one, when named
+  bool modified = true;                // the original's modification time
+};
+
+// What a copy read and what it made: the original as it was read, whatever lies at its name now,
+// and the copy, as made.
+struct CopiedFile {
+  HeldFolder::Entry original, copy;
+};
+
+// Copies the file `name` beneath `from` to `new_name` beneath `to`, where nothing may stand: read as
+// OpenFile reads, written nameless (or under a hidden draft name that RemoveDrafts knows) and named
+// only once whole, its data synced on the descriptor that wrote it and checked, so that a failing
+// sync is a failed copy, and its entry synced before return. Its owner is given on that descriptor.
+// A copy that fails leaves nothing at `new_name`.
+CopiedFile CopyFileBeneath(const HeldFolder& from, QStringView name, const HeldFolder& to, QStringView new_name,
+                           const CopyKeeping& keeping = {});
+
+// Test seam: `watcher` is called before each step of this unit with the step's name ("open",
+// "folder", "make-folder", "list", "look", "open-file", "create", "rename", "move-unshared",
+// "check-unshared", "remove", "remove-folder", "give", "sync", "copy") and the path it is about to
+// touch (the held folder's path joined with the relative one), so that a test can swap a folder or
+// a file for a link, a hard link or a pipe at every step. One watcher for the process; an empty one
+// ends it. A watcher that raises fails the step.
+using StepWatcher = std::function<void(std::string_view step, QStringView path)>;
+void SetStepWatcher(StepWatcher watcher);
+
+}  // namespace tillon
