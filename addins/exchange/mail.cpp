@@ -677,6 +677,7 @@ int CollectFiles(const MailServer& server, const QString& local_path, const Mail
   const auto report = [&](int64_t done) {
     if (progress && total > 0) progress(std::min(done, total), total);
   };
+  report(0);  // the size, before the first mail comes
   for (const auto& [number, size] : listing.messages) {
     const int64_t listed = std::max<int64_t>(size, 0);
     const std::optional<QByteArray> raw = Retrieve(

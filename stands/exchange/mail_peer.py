@@ -10,7 +10,8 @@ With --certificate and --key it speaks TLS from the first byte (implicit TLS). W
 POP3 goes on sending lines after a mail's end, without its closing dot, for as long as the client
 reads. With --retr twice it sends its answer to the first RETR once more when the next command
 comes, in one write with the start of that command's answer; with --retr double it sends that
-answer twice over in one write. With --data stall SMTP takes a mail's data and never answers its closing dot. With
+answer twice over in one write. With --data stall SMTP takes a mail's data and never answers its closing dot;
+with --rcpt stall it never answers RCPT, so that no mail's data is asked for. With
 --dele refuse POP3 answers every DELE with an error; with --keep FOLDER it refuses the DELE of a mail
 whose file name is also that of a file in FOLDER, for as long as that file is there. With --uidl none
 it gives no unique ids; with --uidl taken it gives none either, and another client takes the
@@ -48,6 +49,7 @@ def main():
     parser.add_argument("--key")
     parser.add_argument("--retr", choices=["endless", "twice", "double"], default=None)
     parser.add_argument("--data", choices=["stall"], default=None)
+    parser.add_argument("--rcpt", choices=["stall"], default=None)
     parser.add_argument("--dele", choices=["refuse"], default=None)
     parser.add_argument("--keep", default=None)
     parser.add_argument("--uidl", choices=["none", "taken", "twice"], default=None)
@@ -162,6 +164,9 @@ class Smtp(Session):
                 if sender is None:
                     self.reply("503 MAIL first")
                     continue
+                if self.args.rcpt == "stall":
+                    self.file.read()  # until the client gives up
+                    return
                 recipients.append(arg)
                 self.reply("250 OK")
             elif command == "DATA":
