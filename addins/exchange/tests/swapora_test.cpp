@@ -15,6 +15,7 @@
 #include "addins/exchange/mail_collector.h"
 #include "host/testing/till_host.h"
 #include "platform/core/code_page.h"
+#include "platform/io/tcp.h"
 #include "platform/storage/registry.h"
 #include "platform/testing/python_peer.h"
 #include "platform/testing/sweeps.h"
@@ -886,6 +887,31 @@ TEST_F(SwaporaMailbox, AMailCutShortFailsTheReceiveAndKeepsEveryMail) {
   EXPECT_EQ(RunTask("GetEMail", "GetEMail", {Local(u"a.txt"_s).toStdString(), 0, 0}), "Done") << LogText();
   EXPECT_EQ(Read(Local(u"%a.txt"_s)), "kept;whole;");
   EXPECT_EQ(Mails(), 0);
+}
+
+// A mail server is given minutes to take a connection: one that has taken it but not yet greeted
+// keeps a send and a receive waiting past the 15 s of an FTP connection, up to the reply time-out
+// when that is the shorter.
+TEST_F(SwaporaMailbox, AMailServerThatDoesNotGreetIsWaitedForPastFifteenSeconds) {
+  UpdateRegistry(RegistryRoot::kLocalMachine, u"\\SOFTWARE\\Корвел-Т\\Swapkeeper",
+                 [&](RegistryKey& key) { key.SetInteger(u"ResponseTimeout", 17); });
+  const TcpListener silent;  // the system takes the connections; nothing ever answers them
+  Point(silent.Port(), silent.Port());
+  Write(Local(u"b.txt"_s), "waiting");
+  const auto started = std::chrono::steady_clock::now();
+  const int send = host_.Call("x", "SendEMail", {Local(u"b.txt"_s).toStdString(), "hq@shop.test", 0, 0});
+  const int receive = host_.Call("x", "GetEMail", {Local(u"a.txt"_s).toStdString(), 0, 0});
+  ASSERT_TRUE(AwaitEvent("SendEMail: Error: " + std::to_string(send)));
+  const auto sent = std::chrono::steady_clock::now() - started;
+  ASSERT_TRUE(AwaitEvent("GetEMail: Error: " + std::to_string(receive)));
+  const auto received = std::chrono::steady_clock::now() - started;
+  std::printf("Not greeted: the send failed after %lld ms, the receive after %lld ms\n",
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(sent).count()),
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(received).count()));
+  EXPECT_GE(sent, 16s);
+  EXPECT_GE(received, 16s);
+  EXPECT_LT(received, 30s);
+  EXPECT_EQ(Read(Local(u"b.txt"_s)), "waiting");
 }
 
 // What no real server does: a mail without end, a send whose last reply never comes. Each fails
