@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 #include <memory>
 #include <set>
@@ -43,6 +44,9 @@ struct Easy {
   bool performing = false;
   int quits_asked = 0;  // the QUITs that the request under way sends as its own command
   bool listed = false;  // the request under way sent LIST
+  // A reply timed out: the server has stalled, and no request of the handle goes out after it, on
+  // its session or on a new one, where the stalled server would keep the till for another time-out.
+  bool timed_out = false;
 
   Easy() {
     if (!curl) return;
@@ -63,11 +67,16 @@ struct Easy {
   // One request; `quits` is 1 when its own command is QUIT.
   CURLcode Perform(int quits = 0) {
     error[0] = 0;
+    if (timed_out) {
+      std::snprintf(error, sizeof error, "no request after a reply that timed out");
+      return CURLE_OPERATION_TIMEDOUT;
+    }
     performing = true;
     quits_asked = quits;
     listed = false;
     const CURLcode code = curl_easy_perform(curl);
     performing = false;
+    if (code == CURLE_OPERATION_TIMEDOUT) timed_out = true;
     return code;
   }
 
@@ -579,14 +588,23 @@ static std::optional<QList<QByteArray>> MailsKept(const MailServer& server,
       for (auto it = ids->begin(); it != ids->end(); ++it) {
         if (taken_ids.contains(it.value())) kept << it.value(), numbers << it.key();
       }
-      if (kept.isEmpty() || round == 1) return kept;
+      // A session that deletes nothing ends without a QUIT, whose answer a server that stalls
+      // now would keep the till waiting for.
+      if (kept.isEmpty() || round == 1) {
+        easy.Drop();
+        return kept;
+      }
       bool deleted = true;
       for (int number : numbers) {
         deleted = deleted && Command(easy, server, "DELE " + QByteArray::number(number), log,
                                      u"POP3 delete message error: "_s);
       }
       if (!deleted) Command(easy, server, "RSET", log, u"POP3 reset error: "_s);
-    }  // QUIT
+      Command(easy, server, "QUIT", log, u"POP3 quit error: "_s);
+      // A stalled server is not asked again.
+      if (easy.timed_out) return std::nullopt;
+      easy.Drop();
+    }
   }
   return std::nullopt;
 }
@@ -799,9 +817,15 @@ int CollectFiles(const MailServer& server, const QString& local_path, const Mail
   // QUIT answered +OK tells no more: a reply that came twice puts libcurl's replies out of step, so
   // that the deletes may not have been kept. What the mailbox holds once this session has ended
   // decides what the waiting file keeps.
+  // A server that let a reply time out is not asked again: whatever its answer, it keeps the mails
+  // or has deleted them, and the next receive, which finds out, appends none of them again.
+  const bool stalled = easy.timed_out;
+  // What the session still holds has nothing to keep (a reset, after a refused delete, is all it
+  // did), and it ends without a QUIT, whose answer a server that stalls now would keep it for.
+  easy.Drop();
   curl_easy_cleanup(std::exchange(easy.curl, nullptr));
   std::optional<QList<QByteArray>> kept;
-  if (ids) {
+  if (ids && !stalled) {
     QList<QByteArray> taken_ids;
     for (const Marked& mail : marked) taken_ids << ids->value(mail.number);
     kept = MailsKept(server, taken_ids, log);
