@@ -1242,9 +1242,9 @@ TEST_F(SwaporaMailFaults, AReceiveTakesMailsWholeAndDeletesOnlyWhatItStored) {
   std::printf("Failures settled by the next receive: %d\n", settled);
 }
 
-// A receive whose question for the unique ids got no answer deletes nothing: its deletes would go
-// out by number in a session of their own, where another client's receive may have made each number
-// name another mail, one that this receive never stored.
+// A receive whose question for the unique ids got no answer deletes nothing and asks the stalled
+// server nothing more: the server was not heard to refuse the question, as one that gives no unique
+// ids does, and another client's receive took a mail meanwhile. The next receive takes the rest.
 TEST_F(SwaporaMailFaults, AReceiveThatNeverHeardTheUniqueIdsDeletesNothing) {
   constexpr auto kResponse = 2s;
   const QByteArray news = "From: <hq@shop.test>\r\nSubject: news\r\n\r\nfor the manager\r\n";
