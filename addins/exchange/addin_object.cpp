@@ -123,6 +123,9 @@ MailServer TAddInObject::Mail(bool receiving) const {
   MailServer server{.mailbox = email_name.ToText(),
                     .ca_file = settings ? settings->Text(u"CAFile").value_or(QString()) : QString(),
                     .limits = Limits(settings)};
+  // A mail server is given longer to take a connection than an FTP server: 180 s for POP3 and
+  // 240 s for SMTP, which may greet only after its checks of the caller.
+  server.limits.connect = receiving ? kPop3ConnectTimeout : kSmtpConnectTimeout;
   if (receiving) {
     server.host = pop3_host.ToText();
     server.user = pop3_user_name.ToText();

@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 #include <memory>
 #include <set>
@@ -43,6 +44,9 @@ struct Easy {
   bool performing = false;
   int quits_asked = 0;  // the QUITs that the request under way sends as its own command
   bool listed = false;  // the request under way sent LIST
+  // A reply timed out: the server has stalled, and no request of the handle goes out after it, on
+  // its session or on a new one, where the stalled server would keep the till for another time-out.
+  bool timed_out = false;
 
   Easy() {
     if (!curl) return;
@@ -63,11 +67,16 @@ struct Easy {
   // One request; `quits` is 1 when its own command is QUIT.
   CURLcode Perform(int quits = 0) {
     error[0] = 0;
+    if (timed_out) {
+      std::snprintf(error, sizeof error, "no request after a reply that timed out");
+      return CURLE_OPERATION_TIMEDOUT;
+    }
     performing = true;
     quits_asked = quits;
     listed = false;
     const CURLcode code = curl_easy_perform(curl);
     performing = false;
+    if (code == CURLE_OPERATION_TIMEDOUT) timed_out = true;
     return code;
   }
 
@@ -579,14 +588,23 @@ static std::optional<QList<QByteArray>> MailsKept(const MailServer& server,
       for (auto it = ids->begin(); it != ids->end(); ++it) {
         if (taken_ids.contains(it.value())) kept << it.value(), numbers << it.key();
       }
-      if (kept.isEmpty() || round == 1) return kept;
+      // A session that deletes nothing ends without a QUIT, whose answer a server that stalls
+      // now would keep the till waiting for.
+      if (kept.isEmpty() || round == 1) {
+        easy.Drop();
+        return kept;
+      }
       bool deleted = true;
       for (int number : numbers) {
         deleted = deleted && Command(easy, server, "DELE " + QByteArray::number(number), log,
                                      u"POP3 delete message error: "_s);
       }
       if (!deleted) Command(easy, server, "RSET", log, u"POP3 reset error: "_s);
-    }  // QUIT
+      Command(easy, server, "QUIT", log, u"POP3 quit error: "_s);
+      // A stalled server is not asked again.
+      if (easy.timed_out) return std::nullopt;
+      easy.Drop();
+    }
   }
   return std::nullopt;
 }
@@ -635,22 +653,6 @@ int CollectFiles(const MailServer& server, const QString& local_path, const Mail
   }
   if (!LoginFits(server, log, u"Can not connect to POP3 server: "_s)) return -3;
   Easy easy;
-  const Listing listing =
-      ListMailbox(easy, server, log, u"Can not connect to POP3 server: "_s, u"Can not check messages: "_s);
-  if (!listing.ok) return listing.connected ? -4 : -3;
-  log(u"Status: Передача данных"_s);
-  if (listing.messages.isEmpty()) {
-    log(u"No messages in mail box."_s);
-    // No mail of a receive cut short stayed: what it appended is whole.
-    try {
-      const WaitingFileTurn turn(local_path);
-      SettleReceive(local_path, {});
-    } catch (const std::exception& error) {
-      log(u"Lock error: "_s + QString::fromUtf8(error.what()));
-    }
-    return -5;
-  }
-  log(u"Messages in mail box: "_s + QString::number(listing.messages.size()) + u".");
   // Every marked mail is fetched whole before the waiting file is touched.
   struct Marked {
     int number = 0;
@@ -658,73 +660,98 @@ int CollectFiles(const MailServer& server, const QString& local_path, const Mail
     QList<QByteArray> files;
   };
   QList<Marked> marked;
-  // A reply that came twice puts each later answer one behind its command, until libcurl happens
-  // to drop what it holds beyond an answer's end: a RETR then brings the answer before it once
-  // more, the listing or the mail before, and a delete by its number would take a mail that never
-  // reached the waiting file. When the repeat comes in one read with the answer after it, libcurl
-  // takes both as one mail and the session is back in step: RETR 2 brings the first mail with the
-  // second's answer behind it. Nothing is appended or deleted then; the next receive takes them.
-  QByteArray previous = listing.body;
   const auto out_of_step = [&] {
     log(u"Can not check messages: the answers of the session are out of step with its commands"_s);
     return -4;
   };
-  // The progress is of the bytes fetched against the sizes that the listing gives: a mail counts
-  // up to its listed size while it comes, and whole once it has.
-  int64_t total = 0;
-  for (const auto& [number, size] : listing.messages) total += std::max<int64_t>(size, 0);
-  int64_t fetched = 0;
-  const auto report = [&](int64_t done) {
-    if (progress && total > 0) progress(std::min(done, total), total);
-  };
-  for (const auto& [number, size] : listing.messages) {
-    const int64_t listed = std::max<int64_t>(size, 0);
-    const std::optional<QByteArray> raw = Retrieve(
-        easy, server, number, size, log, [&](int64_t bytes) { report(fetched + std::min(bytes, listed)); });
-    if (!raw) return -4;
-    if (*raw == previous || RunsOn(*raw)) return out_of_step();
-    previous = *raw;
-    fetched += listed;
-    report(fetched);
-    if (!MailCarries(*raw, name)) continue;
-    const std::optional<QList<QByteArray>> files = MailAttachments(*raw, name);
-    if (!files) {
-      log(u"Message "_s + QString::number(number) + u" is cut short: its attachment " + Quoted(name) +
-          u" is not whole.");
-      return -8;
-    }
-    // A mail of the subject without the file stays on the server for a later run, and does not
-    // hold back the mails that carry it.
-    if (files->isEmpty()) {
-      log(u"Message "_s + QString::number(number) + u" has no attachment " + Quoted(name) +
-          u"; it stays on the server.");
-      continue;
-    }
-    marked << Marked{.number = number, .digest = MailDigest(*raw), .files = *files};
-  }
-  // The unique ids are asked for before anything is appended or deleted: an answer of no form is
-  // the last mail once more, and no delete goes out in a session whose answers are out of step.
-  bool unread = false;
-  bool lost = false;
-  const std::optional<QMap<int, QByteArray>> ids =
-      marked.isEmpty() ? std::nullopt : UniqueIds(easy, server, log, &unread, &lost);
-  if (unread) return out_of_step();
-  // The deletes would go out by number in a session of their own, where another client may have
-  // changed what each number names: nothing is appended or deleted, and the next receive takes them.
-  if (lost) {
-    log(u"Can not check messages: the session ended before the server told the unique ids of the mails"_s);
-    return -4;
-  }
-  // A server that gives no unique ids ends the session at its refusal, and the deletes go out by
-  // number in the next one: only if that one numbers the mails as this one did.
-  if (!marked.isEmpty() && !ids) {
-    const Listing again =
+  std::optional<QMap<int, QByteArray>> ids;
+  // A server that gives no unique ids ends the session at its refusal: its mails are read once more
+  // in a session of their own, which deletes them by the numbers that it read them by. A number
+  // names one mail for as long as its session lasts, but in another session, after another client
+  // took a mail or one came, it may name a mail that this receive never stored.
+  for (bool by_number = false;; by_number = true) {
+    const Listing listing =
         ListMailbox(easy, server, log, u"Can not connect to POP3 server: "_s, u"Can not check messages: "_s);
-    if (!again.ok) return again.connected ? -4 : -3;
-    if (again.messages != listing.messages) {
-      log(u"Can not check messages: the mailbox changed while it was read; the next receive takes its mails"_s);
+    if (!listing.ok) return listing.connected ? -4 : -3;
+    if (!by_number) log(u"Status: Передача данных"_s);
+    if (listing.messages.isEmpty()) {
+      log(u"No messages in mail box."_s);
+      // No mail of a receive cut short stayed: what it appended is whole.
+      try {
+        const WaitingFileTurn turn(local_path);
+        SettleReceive(local_path, {});
+      } catch (const std::exception& error) {
+        log(u"Lock error: "_s + QString::fromUtf8(error.what()));
+      }
+      return -5;
+    }
+    log(u"Messages in mail box: "_s + QString::number(listing.messages.size()) + u".");
+    marked.clear();
+    // A reply that came twice puts each later answer one behind its command, until libcurl happens
+    // to drop what it holds beyond an answer's end: a RETR then brings the answer before it once
+    // more, the listing or the mail before, and a delete by its number would take a mail that never
+    // reached the waiting file. When the repeat comes in one read with the answer after it, libcurl
+    // takes both as one mail and the session is back in step: RETR 2 brings the first mail with the
+    // second's answer behind it. Nothing is appended or deleted then; the next receive takes them.
+    QByteArray previous = listing.body;
+    // The progress is of the bytes fetched against the sizes that the listing gives: a mail counts
+    // up to its listed size while it comes, and whole once it has.
+    int64_t total = 0;
+    for (const auto& [number, size] : listing.messages) total += std::max<int64_t>(size, 0);
+    int64_t fetched = 0;
+    const auto report = [&](int64_t done) {
+      if (progress && total > 0) progress(std::min(done, total), total);
+    };
+    report(0);  // the size, before the first mail comes
+    for (const auto& [number, size] : listing.messages) {
+      const int64_t listed = std::max<int64_t>(size, 0);
+      const std::optional<QByteArray> raw = Retrieve(
+          easy, server, number, size, log, [&](int64_t bytes) { report(fetched + std::min(bytes, listed)); });
+      if (!raw) return -4;
+      if (*raw == previous || RunsOn(*raw)) return out_of_step();
+      previous = *raw;
+      fetched += listed;
+      report(fetched);
+      if (!MailCarries(*raw, name)) continue;
+      const std::optional<QList<QByteArray>> files = MailAttachments(*raw, name);
+      if (!files) {
+        log(u"Message "_s + QString::number(number) + u" is cut short: its attachment " + Quoted(name) +
+            u" is not whole.");
+        return -8;
+      }
+      // A mail of the subject without the file stays on the server for a later run, and does not
+      // hold back the mails that carry it.
+      if (files->isEmpty()) {
+        log(u"Message "_s + QString::number(number) + u" has no attachment " + Quoted(name) +
+            u"; it stays on the server.");
+        continue;
+      }
+      marked << Marked{.number = number, .digest = MailDigest(*raw), .files = *files};
+    }
+    if (marked.isEmpty()) break;
+    if (by_number) {
+      // The listing once more, before anything is appended or deleted: an answer out of step
+      // brings the last mail here, and no delete goes out in such a session.
+      const Listing again = ListMailbox(easy, server, log, u"Can not connect to POP3 server: "_s,
+                                        u"Can not check messages: "_s);
+      if (!again.ok) return -4;
+      if (again.body != listing.body) return out_of_step();
+      break;
+    }
+    // The unique ids are asked for before anything is appended or deleted: an answer of no form is
+    // the last mail once more, and no delete goes out in a session whose answers are out of step.
+    bool unread = false;
+    bool lost = false;
+    ids = UniqueIds(easy, server, log, &unread, &lost);
+    if (unread) return out_of_step();
+    // Without an answer the server was not heard to refuse the command, and the session has ended:
+    // nothing is appended or deleted, and the next receive takes them.
+    if (lost) {
+      log(u"Can not check messages: the session ended before the server told the unique ids of the mails"_s);
       return -4;
     }
+    if (ids) break;
+    log(u"The server gives no unique ids: the mails are read again in the session that deletes them"_s);
   }
   // An append that a receive cut short did not end whole is cut back; the mails of an earlier
   // receive that the waiting file holds and the server still has are deleted without being
@@ -790,9 +817,15 @@ int CollectFiles(const MailServer& server, const QString& local_path, const Mail
   // QUIT answered +OK tells no more: a reply that came twice puts libcurl's replies out of step, so
   // that the deletes may not have been kept. What the mailbox holds once this session has ended
   // decides what the waiting file keeps.
+  // A server that let a reply time out is not asked again: whatever its answer, it keeps the mails
+  // or has deleted them, and the next receive, which finds out, appends none of them again.
+  const bool stalled = easy.timed_out;
+  // What the session still holds has nothing to keep (a reset, after a refused delete, is all it
+  // did), and it ends without a QUIT, whose answer a server that stalls now would keep it for.
+  easy.Drop();
   curl_easy_cleanup(std::exchange(easy.curl, nullptr));
   std::optional<QList<QByteArray>> kept;
-  if (ids) {
+  if (ids && !stalled) {
     QList<QByteArray> taken_ids;
     for (const Marked& mail : marked) taken_ids << ids->value(mail.number);
     kept = MailsKept(server, taken_ids, log);

@@ -231,11 +231,11 @@ std::function<bool(MailCollector::Task&)> MailCollector::SendWork(const MailServ
   return [this, server, local_path, address, step](Task& task) {
     // The mail's bytes as the share of the file that they carry, so that the size is the file's.
     const int64_t size = QFileInfo(local_path).size();
-    const MailProgress progress = [size, report = Progress(task, u"SendEMail"_s, step)](
-                                      int64_t done, int64_t total) mutable {
+    auto report = std::make_shared<MailProgress>(Progress(task, u"SendEMail"_s, step));
+    const MailProgress progress = [size, report](int64_t done, int64_t total) {
       if (total <= 0) return;
-      report(size > 0 ? static_cast<int64_t>(static_cast<double>(done) * size / total) : done,
-             size > 0 ? size : total);
+      (*report)(size > 0 ? static_cast<int64_t>(static_cast<double>(done) * size / total) : done,
+                size > 0 ? size : total);
     };
     const auto log = [&task](const QString& text) { Log(task.id, u" [TMailThread_SEND] "_s + text); };
     if (!QFile::exists(local_path)) {
@@ -255,6 +255,8 @@ std::function<bool(MailCollector::Task&)> MailCollector::SendWork(const MailServ
       log(u"Terminated"_s);
       return false;
     }
+    // The size shows before the server has taken the envelope, which it may take long to.
+    if (size > 0) (*report)(0, size);
     Status(task, u"TMailThread_SEND"_s, u"Передача данных"_s);
     const bool sent = SendFile(server, copy, name, address, log, progress);
     Status(task, u"TMailThread_SEND"_s, u"Завершено"_s);

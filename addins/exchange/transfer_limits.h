@@ -10,6 +10,10 @@
 
 namespace tillon::swapora {
 
+// The connect time-outs of the mail servers; an FTP connection keeps the default of TransferLimits.
+inline constexpr std::chrono::seconds kSmtpConnectTimeout{240};
+inline constexpr std::chrono::seconds kPop3ConnectTimeout{180};
+
 struct TransferLimits {
   std::chrono::seconds connect{15};
   // How long a reply, or the next bytes of a transfer, may keep the client waiting.

@@ -10,12 +10,17 @@ With --certificate and --key it speaks TLS from the first byte (implicit TLS). W
 POP3 goes on sending lines after a mail's end, without its closing dot, for as long as the client
 reads. With --retr twice it sends its answer to the first RETR once more when the next command
 comes, in one write with the start of that command's answer; with --retr double it sends that
-answer twice over in one write. With --data stall SMTP takes a mail's data and never answers its closing dot. With
+answer twice over in one write. With --data stall SMTP takes a mail's data and never answers its closing dot;
+with --rcpt stall it never answers RCPT, so that no mail's data is asked for. With
 --dele refuse POP3 answers every DELE with an error; with --keep FOLDER it refuses the DELE of a mail
 whose file name is also that of a file in FOLDER, for as long as that file is there. With --uidl none
-it gives no unique ids; with --uidl taken it gives none either, and another client takes the
-mailbox's first mail just before the first UIDL is refused, as a second till's receive may; with --uidl twice its answer to UIDL ends with the first mail's number once
-more, under the id of no mail. With --quit forget it answers QUIT +OK and deletes nothing, as a
+it gives no unique ids; with --uidl twice its answer to UIDL ends with the first mail's number once
+more, under the id of no mail. With --meddle COMMAND another client changes the mailbox when the
+first COMMAND of any session comes, before it is answered: with --take N it takes the mailbox's
+N-th mail (counted from 1 in the order of the names), as a second till's receive may, and with
+--arrive FILE a new mail, FILE's bytes, comes in after all the others. A session goes on serving
+the mails that were there when it began; a mail that was taken meanwhile is "-ERR" to RETR, and is
+not there to delete at QUIT. With --quit forget it answers QUIT +OK and deletes nothing, as a
 session whose replies went out of step may end. With --list refuse it answers the mailbox's
 LIST with an error, as a server whose mailbox is locked does; with --list twice it sends its answer
 to the mailbox's LIST once more when the next command comes, before that command's answer, as a
@@ -48,9 +53,13 @@ def main():
     parser.add_argument("--key")
     parser.add_argument("--retr", choices=["endless", "twice", "double"], default=None)
     parser.add_argument("--data", choices=["stall"], default=None)
+    parser.add_argument("--rcpt", choices=["stall"], default=None)
     parser.add_argument("--dele", choices=["refuse"], default=None)
     parser.add_argument("--keep", default=None)
-    parser.add_argument("--uidl", choices=["none", "taken", "twice"], default=None)
+    parser.add_argument("--uidl", choices=["none", "twice"], default=None)
+    parser.add_argument("--meddle", default=None)
+    parser.add_argument("--take", type=int, default=0)
+    parser.add_argument("--arrive", default=None)
     parser.add_argument("--quit", choices=["forget"], default=None)
     parser.add_argument("--list", choices=["refuse", "twice"], default=None)
     args = parser.parse_args()
@@ -162,6 +171,9 @@ class Smtp(Session):
                 if sender is None:
                     self.reply("503 MAIL first")
                     continue
+                if self.args.rcpt == "stall":
+                    self.file.read()  # until the client gives up
+                    return
                 recipients.append(arg)
                 self.reply("250 OK")
             elif command == "DATA":
@@ -204,6 +216,7 @@ class Pop3(Session):
         user, authed = None, False
         with lock:
             self.names = names = sorted(os.listdir(self.args.mailbox))
+            self.sizes = [os.path.getsize(os.path.join(self.args.mailbox, name)) for name in names]
         deleted = set()
         repeat = None  # an answer to send once more before the next one
         retrieved = False
@@ -216,6 +229,8 @@ class Pop3(Session):
                 repeat = None
             command, _, arg = line.partition(" ")
             command = command.upper()
+            if command == self.args.meddle:
+                self.meddle()
             if command == "CAPA":
                 self.reply("+OK")
                 self.reply("USER")
@@ -230,7 +245,9 @@ class Pop3(Session):
                 if authed and self.args.quit != "forget":
                     with lock:
                         for number in deleted:
-                            os.remove(os.path.join(self.args.mailbox, names[number - 1]))
+                            path = os.path.join(self.args.mailbox, names[number - 1])
+                            if os.path.exists(path):
+                                os.remove(path)
                 self.reply("+OK Bye")
                 return
             elif not authed:
@@ -258,8 +275,12 @@ class Pop3(Session):
                 number = self.number(arg, deleted, names)
                 if not number:
                     continue
-                with open(os.path.join(self.args.mailbox, names[number - 1]), "rb") as mail:
-                    body = mail.read()
+                try:
+                    with open(os.path.join(self.args.mailbox, names[number - 1]), "rb") as mail:
+                        body = mail.read()
+                except FileNotFoundError:
+                    self.reply("-ERR Message was taken by another session")
+                    continue
                 if self.args.retr in ("twice", "double") and not retrieved:
                     retrieved = True
                     answer = ("+OK %d octets\r\n" % len(body)).encode("utf-8")
@@ -282,7 +303,7 @@ class Pop3(Session):
                 while self.args.retr == "endless":
                     self.send(b"x" * 76 + b"\r\n")
                 self.reply(".")
-            elif command == "UIDL" and self.args.uidl not in ("none", "taken"):
+            elif command == "UIDL" and self.args.uidl != "none":
                 if arg:
                     number = self.number(arg, deleted, names)
                     if number:
@@ -307,16 +328,23 @@ class Pop3(Session):
             elif command == "RSET":
                 deleted.clear()
                 self.reply("+OK")
-            elif command == "UIDL" and self.args.uidl == "taken":
-                with lock:
-                    if not getattr(self.args, "taken", False):
-                        self.args.taken = True
-                        first = sorted(os.listdir(self.args.mailbox))
-                        if first:
-                            os.remove(os.path.join(self.args.mailbox, first[0]))
-                self.reply("-ERR Command not implemented")
             else:
                 self.reply("-ERR Command not implemented")
+
+    def meddle(self):
+        with lock:
+            if getattr(self.args, "meddled", False):
+                return
+            self.args.meddled = True
+            present = sorted(os.listdir(self.args.mailbox))
+            if self.args.take:
+                os.remove(os.path.join(self.args.mailbox, present[self.args.take - 1]))
+            if self.args.arrive:
+                with open(self.args.arrive, "rb") as source:
+                    data = source.read()
+                name = (present[-1] if present else "") + "~arrived"
+                with open(os.path.join(self.args.mailbox, name), "wb") as mail:
+                    mail.write(data)
 
     def kept(self, arg, names):
         if not self.args.keep or not arg.isdigit() or not 1 <= int(arg) <= len(names):
@@ -335,7 +363,7 @@ class Pop3(Session):
         return number
 
     def size(self, number, names=None):
-        return os.path.getsize(os.path.join(self.args.mailbox, (names or self.names)[number - 1]))
+        return self.sizes[number - 1]
 
 
 if __name__ == "__main__":

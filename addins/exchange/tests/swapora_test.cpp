@@ -15,6 +15,7 @@
 #include "addins/exchange/mail_collector.h"
 #include "host/testing/till_host.h"
 #include "platform/core/code_page.h"
+#include "platform/io/tcp.h"
 #include "platform/storage/registry.h"
 #include "platform/testing/python_peer.h"
 #include "platform/testing/sweeps.h"
@@ -888,6 +889,32 @@ TEST_F(SwaporaMailbox, AMailCutShortFailsTheReceiveAndKeepsEveryMail) {
   EXPECT_EQ(Mails(), 0);
 }
 
+// A mail server is given minutes to take a connection: one that has taken it but not yet greeted
+// keeps a send and a receive waiting past the 15 s of an FTP connection, up to the reply time-out
+// when that is the shorter.
+TEST_F(SwaporaMailbox, AMailServerThatDoesNotGreetIsWaitedForPastFifteenSeconds) {
+  UpdateRegistry(RegistryRoot::kLocalMachine, u"\\SOFTWARE\\Корвел-Т\\Swapkeeper",
+                 [&](RegistryKey& key) { key.SetInteger(u"ResponseTimeout", 17); });
+  const TcpListener silent;  // the system takes the connections; nothing ever answers them
+  Point(silent.Port(), silent.Port());
+  Write(Local(u"b.txt"_s), "waiting");
+  const auto started = std::chrono::steady_clock::now();
+  const int send = host_.Call("x", "SendEMail", {Local(u"b.txt"_s).toStdString(), "hq@shop.test", 0, 0});
+  const int receive = host_.Call("x", "GetEMail", {Local(u"a.txt"_s).toStdString(), 0, 0});
+  ASSERT_TRUE(AwaitEvent("SendEMail: Error: " + std::to_string(send)));
+  const auto sent = std::chrono::steady_clock::now() - started;
+  ASSERT_TRUE(AwaitEvent("GetEMail: Error: " + std::to_string(receive)));
+  const auto received = std::chrono::steady_clock::now() - started;
+  std::printf(
+      "Not greeted: the send failed after %lld ms, the receive after %lld ms\n",
+      static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(sent).count()),
+      static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(received).count()));
+  EXPECT_GE(sent, 16s);
+  EXPECT_GE(received, 16s);
+  EXPECT_LT(received, 30s);
+  EXPECT_EQ(Read(Local(u"b.txt"_s)), "waiting");
+}
+
 // What no real server does: a mail without end, a send whose last reply never comes. Each fails
 // within its time-out, with the files as they were.
 TEST_F(SwaporaMailbox, AServerThatSendsWithoutEndOrStallsFailsWithinItsTimeOut) {
@@ -1032,24 +1059,79 @@ TEST_F(SwaporaMailbox, AReceiveThatCannotTellWhatWasDeletedKeepsTheWaitingFile) 
   }
 }
 
-// A server that gives no unique ids has the deletes go out by number in a session after the one
-// that read the mails: when another client took a mail in between, each number names another mail,
-// so nothing is appended or deleted, and the next receive takes the mails.
-TEST_F(SwaporaMailbox, AReceiveByNumberDeletesNothingWhenTheMailboxChangedMeanwhile) {
+// Another client takes one of two mails of the same size and a third of that size comes, before
+// the receive's deletes or between its sessions (a server that gives no unique ids ends the session
+// at its refusal of UIDL): whichever mail went and whatever came, no mail leaves the mailbox that
+// the waiting file does not hold, none reaches it twice, and the next receive takes the rest.
+TEST_F(SwaporaMailbox, AMailTakenAndOneOfTheSameSizeComingMeanwhileHaveNoMailDeletedUnstored) {
+  const QByteArray first = MarkedMail(Attachment("a.txt", "Zmlyc3Q7") + "--b--\r\n");  // first;
+  const QByteArray third = MarkedMail(Attachment("a.txt", "dGhpcmQ7") + "--b--\r\n");  // third;
+  const auto unmarked = [&](char fill) {
+    const QByteArray head = "From: <hq@shop.test>\r\nSubject: note\r\n\r\n";
+    return head + QByteArray(first.size() - head.size() - 2, fill) + "\r\n";
+  };
+  const QByteArray note = unmarked('n');
+  const QByteArray news = unmarked('w');
+  ASSERT_EQ(third.size(), first.size());
+  const QString waiting = Local(u"%a.txt"_s);
+  const QString arriving = TestPath(u"arriving"_s);
   const std::string a_txt = Local(u"a.txt"_s).toStdString();
-  PostToStand({}, {u"--uidl"_s, u"taken"_s});
-  EmptyMailbox();
-  QFile::remove(Local(u"a.txt"_s));
-  Leave("From: <hq@shop.test>\r\nSubject: news\r\n\r\nfor the manager\r\n");
-  Leave(MarkedMail(Attachment("a.txt", "Zmlyc3Q7") + "--b--\r\n"));  // first;
-  Leave("From: <hq@shop.test>\r\nSubject: note\r\n\r\nfor the cashier\r\n");
-  Write(Local(u"%a.txt"_s), "kept;");
-  EXPECT_EQ(RunTask("GetEMail", "GetEMail", {a_txt, 0, 0}), "Error") << LogText();
-  EXPECT_EQ(Read(Local(u"%a.txt"_s)), "kept;");
-  EXPECT_EQ(Mails(), 2) << "a mail that the receive never stored was deleted";
-  EXPECT_EQ(RunTask("GetEMail", "GetEMail", {a_txt, 0, 0}), "Done") << LogText();
-  EXPECT_EQ(Read(Local(u"%a.txt"_s)), "kept;first;");
-  EXPECT_EQ(Mails(), 1) << "the note stays";
+  const auto left = [&] {
+    std::vector<QByteArray> mails;
+    for (const QString& name : QDir(mailbox_).entryList(QDir::Files))
+      mails.push_back(Read(mailbox_ + u"/" + name));
+    return mails;
+  };
+  for (const QString& uidl : {u"none"_s, u"given"_s}) {
+    for (const QString& meddle : {u"UIDL"_s, u"DELE"_s}) {
+      for (const bool marked_first : {true, false}) {
+        for (const int taken : {1, 2}) {
+          for (const bool third_marked : {true, false}) {
+            const QString row = u"uidl "_s + uidl + u", at " + meddle +
+                                (marked_first ? u", first, note"_s : u", note, first"_s) + u", taken " +
+                                QString::number(taken) +
+                                (third_marked ? u", third comes"_s : u", news comes"_s);
+            SCOPED_TRACE(row.toStdString());
+            Write(arriving, third_marked ? third : news);
+            QStringList pop3{u"--meddle"_s,          meddle,        u"--take"_s,
+                             QString::number(taken), u"--arrive"_s, arriving};
+            if (uidl == u"none") pop3 << u"--uidl"_s << uidl;
+            PostToStand({}, pop3);
+            EmptyMailbox();
+            QFile::remove(waiting + u".receiving");
+            std::vector<QByteArray> after = {marked_first ? first : note, marked_first ? note : first};
+            for (const QByteArray& mail : after) Leave(mail);
+            after.erase(after.begin() + (taken - 1));
+            after.push_back(third_marked ? third : news);
+            Write(waiting, "kept;");
+            for (int receive = 0; receive < 2; ++receive) {
+              EXPECT_NE(RunTask("GetEMail", "GetEMail", {a_txt, 0, 0}), "none");
+              const QByteArray got = Read(waiting);
+              EXPECT_LE(got.count("first;"), 1) << got.toStdString();
+              EXPECT_LE(got.count("third;"), 1) << got.toStdString();
+              const std::vector<QByteArray> now = left();
+              for (const QByteArray& mail : after) {
+                if (std::ranges::count(now, mail) > 0) continue;
+                const bool stored =
+                    (mail == first && got.contains("first;")) || (mail == third && got.contains("third;"));
+                EXPECT_TRUE(stored) << "a mail never stored was deleted:\n" << mail.toStdString();
+              }
+            }
+            // The next receive has taken every marked mail that stayed, and left the others.
+            std::vector<QByteArray> others;
+            for (const QByteArray& mail : after) {
+              if (mail == first || mail == third) {
+                EXPECT_EQ(Read(waiting).count(mail == first ? "first;" : "third;"), 1);
+              } else {
+                others.push_back(mail);
+              }
+            }
+            EXPECT_EQ(left(), others);
+          }
+        }
+      }
+    }
+  }
 }
 
 // A line break would let an address or a name add headers or SMTP commands of its own.

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <thread>
 
 #include "addins/exchange/ftp_collector.h"
 #include "host/testing/till_host.h"
@@ -270,6 +271,24 @@ TEST_F(SwaporaMailWindows, TheWindowShowsTheStatusAndTheOutcome) {
   });
   EXPECT_EQ(swap_.Call(u"SendEMail", Local(u"b.txt"_s), u"hq@shop.test"_s, 2, 0), 1);
   EXPECT_TRUE(QFile::exists(Local(u"b.txt"_s))) << "a mail not sent keeps its file";
+
+  // A server that has not taken the envelope yet: the size is the file's from the start.
+  Post({u"--rcpt"_s, u"stall"_s});
+  ReplaceFile(Local(u"c.txt"_s), QByteArray(5000, 'c'));
+  user_.Expect([&](ui::Window& window) {
+    ASSERT_TRUE(Shows([&] { return Look(window).status == u"Передача данных"; }));
+    std::this_thread::sleep_for(500ms);  // well into the wait for the envelope's answer
+    const Seen seen = Look(window);
+    EXPECT_EQ(seen.size, u"4.88Kb");
+    EXPECT_EQ(seen.left, u"4.88Kb");
+    EXPECT_EQ(seen.bar, 0);
+    EXPECT_EQ(seen.button, u"Отмена");
+    window.Screenshot(u"swapora_mail_envelope");
+    ASSERT_TRUE(Shows([&] { return window.Text(u"btnCancel") == u"Закрыть"; }));
+    window.Press(u"Закрыть");
+  });
+  EXPECT_EQ(swap_.Call(u"SendEMail", Local(u"c.txt"_s), u"hq@shop.test"_s, 2, 0), 1);
+  EXPECT_TRUE(QFile::exists(Local(u"c.txt"_s))) << "a mail not sent keeps its file";
 }
 
 // The download windows of FTP and mail on a real screen with a window manager, each shown over the

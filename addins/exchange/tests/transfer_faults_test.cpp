@@ -76,7 +76,14 @@ class FaultingProxy {
     fault_ = fault;
     at_ = at;
     count_ = 0;
+    stall_from_ = -1;
     labels_.clear();
+  }
+  // From message `at` on (counted since Arm), the server seems to stall for good: no message of
+  // it comes through any more, on its connections or on new ones, greetings and all.
+  void StallFrom(int at) {
+    const std::lock_guard lock(mutex_);
+    stall_from_ = at;
   }
   int Count() {
     const std::lock_guard lock(mutex_);
@@ -117,7 +124,9 @@ class FaultingProxy {
         act = std::move(hook_->act);
         hook_.reset();
       }
-      fault = count_++ == at_ ? fault_ : Fault::kNone;
+      fault = count_ == at_ ? fault_ : Fault::kNone;
+      if (stall_from_ >= 0 && count_ >= stall_from_) fault = Fault::kDrop;
+      ++count_;
     }
     if (act) act();
     return fault;
@@ -365,6 +374,7 @@ class FaultingProxy {
   int open_ = 0;  // control connections whose server side has not closed
   Fault fault_ = Fault::kNone;
   int at_ = -1;
+  int stall_from_ = -1;
   int count_ = 0;
   std::vector<QByteArray> labels_;
   struct Hook {
@@ -1232,9 +1242,9 @@ TEST_F(SwaporaMailFaults, AReceiveTakesMailsWholeAndDeletesOnlyWhatItStored) {
   std::printf("Failures settled by the next receive: %d\n", settled);
 }
 
-// A receive whose question for the unique ids got no answer deletes nothing: its deletes would go
-// out by number in a session of their own, where another client's receive may have made each number
-// name another mail, one that this receive never stored.
+// A receive whose question for the unique ids got no answer deletes nothing and asks the stalled
+// server nothing more: the server was not heard to refuse the question, as one that gives no unique
+// ids does, and another client's receive took a mail meanwhile. The next receive takes the rest.
 TEST_F(SwaporaMailFaults, AReceiveThatNeverHeardTheUniqueIdsDeletesNothing) {
   constexpr auto kResponse = 2s;
   const QByteArray news = "From: <hq@shop.test>\r\nSubject: news\r\n\r\nfor the manager\r\n";
@@ -1330,6 +1340,75 @@ TEST_F(SwaporaMailFaults, AStalledReplyIsWaitedForOneTimeOut) {
   }
   EXPECT_TRUE(smtp_proxy_->Settle(20s));
   EXPECT_TRUE(pop3_proxy_->Settle(20s));
+}
+
+// A server that stops answering at any one of its replies and answers none after it, on new
+// connections neither: the receive ends within one reply time-out of the stall, as a failure, and
+// asks the stalled server nothing more. What it could not settle (mails stored whose deletes got no
+// answer) the next receive settles, once the server answers again: each mail reaches the waiting
+// file once, and none is lost.
+TEST_F(SwaporaMailFaults, AServerThatStallsForGoodHoldsAReceiveForOneTimeOut) {
+  constexpr auto kResponse = 2s;
+  const QByteArray first = QByteArray(3000, 'f') + ";";
+  const QByteArray second = QByteArray(2000, 'g') + ";";
+  const QString waiting = Local(u"%a.txt"_s);
+  // The real server, and the strict stand as a server that gives no unique ids, whose mails a
+  // receive reads in a session of their own after its refusal.
+  const QString mailbox = QDir(TestPath()).filePath(u"mailbox"_s);
+  PythonPeer stand(u"stands/exchange/mail_peer.py"_s, {u"pop3"_s, mailbox, u"--user"_s, u"shop"_s,
+                                                       u"--password"_s, u"p0p"_s, u"--uidl"_s, u"none"_s});
+  FaultingProxy stand_proxy(Protocol::kPop3, static_cast<uint16_t>(stand.Port()));
+  for (const bool uidl : {true, false}) {
+    SCOPED_TRACE(uidl ? "a server with unique ids" : "a server without unique ids");
+    FaultingProxy& proxy = uidl ? *pop3_proxy_ : stand_proxy;
+    if (!uidl) folders_ = {mailbox};
+    const auto ready = [&] {
+      ASSERT_TRUE(proxy.Settle(20s)) << "the server still holds the previous connection";
+      EmptyMailbox();
+      Leave(MarkedMail(first));
+      Leave(MarkedMail(second));
+      Write(waiting, "kept;");
+      QFile::remove(waiting + u".receiving");
+      proxy.Arm(Fault::kNone, -1);
+    };
+    swapora::MailServer healthy = Pop3();
+    healthy.port = proxy.Port();
+    const auto receive = [&](const swapora::MailServer& server) {
+      const int id = collector_.StartReceive(server, Local(u"a.txt"_s), 0);
+      return outcomes_.Await(u"GetEMail"_s, id, kOutcomeLimit);
+    };
+    ready();
+    ASSERT_EQ(receive(healthy), "Done");
+    const int messages = proxy.Count();
+    ASSERT_GT(messages, 8);
+    const int quit = proxy.FindLast("QUIT");  // the server closes the connection after its answer
+    swapora::MailServer stalling = healthy;
+    stalling.limits = {.connect = kResponse * 4, .response = kResponse};
+    std::chrono::milliseconds longest{0};
+    for (int at = 0; at < messages; ++at) {
+      SCOPED_TRACE("stalled from message " + std::to_string(at) + " of " + std::to_string(messages));
+      ready();
+      proxy.StallFrom(at);
+      const auto started = std::chrono::steady_clock::now();
+      EXPECT_EQ(receive(stalling), "Error");
+      const auto spent =
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+      longest = std::max(longest, spent);
+      if (at != quit) {
+        EXPECT_GE(spent, kResponse) << "the stall was not waited for";
+      }
+      EXPECT_LT(spent, kResponse + 1500ms) << "the receive waited for more than one time-out";
+      ASSERT_TRUE(proxy.Settle(20s));
+      proxy.Arm(Fault::kNone, -1);
+      EXPECT_NE(receive(healthy), "none");
+      EXPECT_EQ(Runs(Read(waiting)), Runs("kept;" + first + second)) << "settled by the next receive";
+      EXPECT_TRUE(Mails().empty()) << "settled by the next receive";
+      EXPECT_FALSE(QFile::exists(waiting + u".receiving")) << "settled by the next receive";
+    }
+    std::printf("%s: a receive stalled at each of %d replies ended within %lld ms\n",
+                uidl ? "With unique ids" : "Without unique ids", messages,
+                static_cast<long long>(longest.count()));
+  }
 }
 
 }  // namespace
