@@ -101,6 +101,25 @@ QString FirstLine(const QString& path) {
   return lines.isEmpty() ? QString() : DecodeLine(lines.first());
 }
 
+// The lines of a semaphore file of the update folder, which another account may change: read beneath
+// the folder, at most 64 KiB, so that a link, a pipe or a hard link that it put at the name is read
+// as no file and nothing of another file is read or logged. Empty when there is no such file.
+QList<QByteArray> SemaphoreLines(const QString& folder, const QString& name) {
+  QByteArray bytes;
+  try {
+    bytes = HeldFolder::Open(folder).OpenFile(name).Read(64 << 10);
+  } catch (const std::exception&) {
+    return {};
+  }
+  if (bytes.isEmpty()) return {};
+  QList<QByteArray> lines = bytes.split('\n');
+  if (lines.last().isEmpty()) lines.removeLast();
+  for (QByteArray& line : lines) {
+    if (line.endsWith('\r')) line.chop(1);
+  }
+  return lines;
+}
+
 // Where a package is copied to be checked and run: the launcher's own state folder, which no other
 // account may write, unlike the database folder, where the package lies.
 QString CheckedCopyFolder() { return JoinPath(StateFolder(), u"posgate/checked-package"); }
@@ -196,7 +215,9 @@ bool CUpdateService::ReplaceLauncher(bool after_phase, bool debug, int code) {
   if (!FileExists(flag)) return false;
   LogDebug(logger_, u"Найден флаг обновления стартера {}", {flag});
   LogInfo(logger_, u"Read semph-file: {}", {flag});
-  const QString named = ExpandPathTemplate(FirstLine(flag), context_.paths);
+  const QList<QByteArray> flag_lines = SemaphoreLines(update_folder_, FileNameOf(flag));
+  const QString named =
+      ExpandPathTemplate(flag_lines.isEmpty() ? QString() : DecodeLine(flag_lines.first()), context_.paths);
   LogDebug(logger_, u"Прочитано имя Файла обновления стартера: {}", {named});
   const QString file = NativePath(IsAbsolutePath(named) ? named : JoinPath(update_folder_, named));
   if (named.isEmpty() || !FileExists(file)) {
@@ -361,7 +382,7 @@ int CUpdateService::RunUpdate(bool after_phase) {
     return result(kNothingRun);
   }
   LogInfo(logger_, u"Self update: files exists");
-  const QList<QByteArray> lines = ReadFileLines(semaphore);
+  const QList<QByteArray> lines = SemaphoreLines(update_folder_, QString::fromUtf16(kStartSemaphore));
   const QString mode = lines.isEmpty() ? QString() : NarrowToWide(lines.first());
   LogInfo(logger_, u"Чтение режима обновления: {}", {mode});
   if ((mode == kAfterPhase) != after_phase) {

@@ -381,6 +381,35 @@ TEST_F(PackageSwapTest, FileChangedBetweenItsCheckAndItsCopyIsCopiedOnlyAsSigned
   }
 }
 
+// The semaphores of an update folder are read beneath it: one that the cashier made a link to root's
+// file names no launcher, and one made a pipe holds nothing up and refuses the package.
+TEST_F(PackageSwapTest, SemaphoresPutAsLinksOrPipesAreReadAsNone) {
+  MakePackage({{u"Posgate.new"_s, "the launcher of tomorrow"},
+               {u"StrtUpBeg.sem"_s, "{updt}/Posgate.new\r\n"},
+               {u"update.run"_s, "touch {db}/evil x\r\n"},
+               {u"start.sem"_s, "BEFORE\r\n"}});
+  ReplaceFile(Cashiers(u"ExtFiles/Posgate"_s), "the launcher of today");
+  RemoveFile(Update(u"StrtUpBeg.sem"_s));
+  ASSERT_EQ(symlink(Native(Roots(u"secret"_s)).constData(), Native(Update(u"StrtUpBeg.sem"_s)).constData()), 0);
+  RemoveFile(Update(u"start.sem"_s));
+  ASSERT_EQ(mkfifo(Native(Update(u"start.sem"_s)).constData(), 0666), 0);
+  GiveAll(Cashiers());
+  paths_.database_folder = Cashiers();
+  paths_.backup_folder = TestPath(u"bck"_s);
+  CUpdateService service({.paths = paths_,
+                          .workstation = workstation_,
+                          .status = status_,
+                          .program = Cashiers(u"ExtFiles/Posgate"_s),
+                          .update_key = TestPath(u"public.pem"_s)},
+                         Update());
+  EXPECT_FALSE(service.ReplaceLauncher(false, false, 3));
+  user_.ExpectMessage(u"!\nВ пакете есть файл, который не является обычным файлом: start.sem");
+  EXPECT_EQ(service.RunUpdate(false), kStepFailed);
+  EXPECT_EQ(ReadFile(Cashiers(u"ExtFiles/Posgate"_s)), "the launcher of today");
+  EXPECT_FALSE(FileExists(Cashiers(u"evil"_s)));
+  EXPECT_TRUE(workstation_.actions.isEmpty());
+}
+
 // The launcher's replacement from its package, its executable in the cashier's folder: once the
 // package is checked, every step in the launcher's folder with every swap. The executable's name
 // holds the old program or the new one, whole, and never a file of root's.
