@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cerrno>
 #include <string_view>
 
@@ -41,21 +42,127 @@ bool IsRealFolder(const QFileInfo& info) { return info.isDir() && !info.isSymLin
 
 }  // namespace
 
+namespace {
+CFileOper::Found FoundAt(const QFileInfo& info) {
+  return {.name = info.fileName(), .exists = info.exists() || info.isSymLink(), .folder = IsRealFolder(info)};
+}
+}  // namespace
+
+bool CFileOper::HeldFolderExists(const HeldFolder& held, const QString& path) {
+  const QString relative = Inside(held, path);
+  if (relative.isEmpty()) return true;
+  const auto entry = held.Look(relative);
+  return entry && entry->kind == HeldFolder::Entry::kFolder;
+}
+
+CFileOper::Found CFileOper::LookBeneath(const HeldFolder& held, const QString& path) {
+  Found found;
+  found.name = FileNameOf(path);
+  const QString relative = Inside(held, path);
+  if (relative.isEmpty()) {
+    found.exists = found.folder = true;
+    return found;
+  }
+  if (const auto entry = held.Look(relative)) {
+    found.exists = true;
+    found.folder = entry->kind == HeldFolder::Entry::kFolder;
+  }
+  return found;
+}
+
+std::vector<CFileOper::Found> CFileOper::Entries(const QString& folder, const QString& mask) const {
+  std::vector<Found> found;
+  if (!Held()) {
+    for (const QString& name : FolderEntries(folder, mask)) found.push_back(FoundAt(QFileInfo(JoinPath(folder, name))));
+    return found;
+  }
+  const QRegularExpression pattern(
+      mask.isEmpty() ? QString() : QRegularExpression::wildcardToRegularExpression(mask),
+      QRegularExpression::CaseInsensitiveOption);
+  for (const HeldFolder::Entry& entry : source_->Folder(Inside(*source_, folder)).List()) {
+    if (!mask.isEmpty() && !pattern.match(entry.name).hasMatch()) continue;
+    if (entry.kind == HeldFolder::Entry::kFolder &&
+        std::find(passed_over_.begin(), passed_over_.end(), std::pair{entry.device, entry.inode}) !=
+            passed_over_.end())
+      continue;
+    Found one;
+    one.name = entry.name;
+    one.exists = true;
+    one.folder = entry.kind == HeldFolder::Entry::kFolder;
+    found.push_back(one);
+  }
+  return found;
+}
+
 bool CFileOper::Quiet() const { return swap_ && swap_->Checking(); }
 
+QString CFileOper::Inside(const HeldFolder& folder, const QString& path) {
+  const QString relative = QDir(folder.Path()).relativeFilePath(NativePath(path));
+  if (relative == u".") return {};
+  if (relative == u".." || relative.startsWith(u"../") || QDir::isAbsolutePath(relative))
+    throw Error(u"The file lies outside the folder worked in: "_s + path);
+  return relative;
+}
+
 void CFileOper::MakeDestination(const QString& path) {
-  if (swap_) {
-    swap_->MakeFolders(path);
-  } else {
-    MakeFolders(path);
+  if (Held()) {
+    const QString relative = Inside(*destination_, path);
+    if (swap_) {
+      swap_->MakeFolders(relative);
+    } else {
+      destination_->MakeFolders(relative);
+    }
+    return;
+  }
+  MakeFolders(path);
+}
+
+bool CFileOper::RemoveBeneath(const HeldFolder& folder, const QString& relative) {
+  try {
+    if (swap_) {
+      swap_->TakeAway(relative);
+      return true;
+    }
+    if (keep_files_in_use_) folder.CheckUnshared(relative);
+    return folder.Remove(relative);
+  } catch (const std::exception& error) {
+    LogError(logger_, u"{}", {ErrorText(error)});
+    return false;
+  }
+}
+
+// A copy over a file takes it away first: set aside by the swap, or removed. What it copies keeps
+// its original's owner when asked, else goes to the swap's newcomers' owner, given on the descriptor
+// that wrote it.
+bool CFileOper::CopyBeneath(const QString& from, const QString& to) {
+  const bool keep_owner = keep_owners_ && RunningAsRoot();
+  try {
+    const QString source = Inside(*source_, from);
+    const QString target = Inside(*destination_, to);
+    if (destination_->Look(target)) {
+      if (swap_) {
+        swap_->TakeAway(target);
+      } else if (!RemoveBeneath(*destination_, target)) {
+        return false;
+      }
+    }
+    if (swap_ && swap_->Checking()) return true;
+    CopyKeeping keeping{.owner = keep_owner};
+    if (!keep_owner && swap_) keeping.give_to = swap_->Newcomers();
+    if (swap_) swap_->Bringing(target);
+    const CopiedFile copied = CopyFileBeneath(*source_, source, *destination_, target, keeping);
+    if (swap_) swap_->Brought(target, copied.copy);
+    return true;
+  } catch (const std::exception& error) {
+    LogError(logger_, u"{}", {ErrorText(error)});
+    return false;
   }
 }
 
 bool CFileOper::RemoveOne(const QString& path) {
-  if (swap_) {
+  if (Held()) {
     try {
-      swap_->TakeAway(path);
-      return true;
+      return RemoveBeneath(*source_, Inside(*source_, path));
     } catch (const std::exception& error) {
       LogError(logger_, u"{}", {ErrorText(error)});
       return false;
@@ -71,20 +178,9 @@ bool CFileOper::RemoveOne(const QString& path) {
 }
 
 bool CFileOper::CopyOne(const QString& from, const QString& to) {
+  if (Held()) return CopyBeneath(from, to);
   const bool keep_owner = keep_owners_ && RunningAsRoot();
   try {
-    if (swap_) {
-      if (QFileInfo(to).isSymLink() || QFileInfo::exists(to)) swap_->TakeAway(to);
-      if (swap_->Checking()) return true;
-      if (!keep_owner) {
-        if (!QFile::copy(from, to)) return false;
-        swap_->Brought(to);
-        return true;
-      }
-      const Ownership owner = CopyFileTellingOwner(from, to);
-      swap_->Brought(to, owner);
-      return true;
-    }
     if (QFileInfo(to).isSymLink() || QFileInfo::exists(to)) RemoveOne(to);
     if (!keep_owner) return QFile::copy(from, to);
     GiveTo(to, CopyFileTellingOwner(from, to));
@@ -120,6 +216,11 @@ QStringList FolderEntries(const QString& folder, const QString& mask) {
   }
   names.sort(Qt::CaseInsensitive);
   return names;
+}
+
+void CFileOper::PassOver(const HeldFolder& folder) {
+  const HeldFolder::Entry self = folder.Self();
+  passed_over_.emplace_back(self.device, self.inode);
 }
 
 CFileOper::CFileOper(IStatusDlg* status) : logger_(GetLauncherLogger(u"FileOper"_s)), status_(status) {
@@ -168,10 +269,28 @@ bool CFileOper::Process(const QString& source, const QString& destination, int c
   }
 }
 
+// What is looked at beneath a held folder raises where the folder's owner put a link: the step fails.
 bool CFileOper::DoProcessing(const QString& text, const QString& destination, int code) {
+  try {
+    return DoProcessingUnguarded(text, destination, code);
+  } catch (const std::exception& error) {
+    LogError(logger_, u"FO DoProcessing Error: {} Name={} ", {ErrorText(error), text});
+    return false;
+  }
+}
+
+bool CFileOper::DoProcessingUnguarded(const QString& text, const QString& destination, int code) {
+  if (swap_ && !Held()) {
+    LogError(logger_, u"FO DoProcessing: a swap works beneath held folders only: {}", {text});
+    return false;
+  }
   const QString source = SplitToStringList(*this, text);
   const QString target = NativePath(destination);
-  if (code != kRemoveFiles && !FolderExists(target)) {
+  if (Held() && code != kCopyFiles && code != kRemoveFiles) {
+    LogError(logger_, u"FO DoProcessing: only copies and removals work beneath a held folder: {}", {text});
+    return false;
+  }
+  if (code != kRemoveFiles && !(Held() ? HeldFolderExists(*destination_, target) : FolderExists(target))) {
     try {
       MakeDestination(target);
     } catch (const std::exception& error) {
@@ -187,8 +306,8 @@ bool CFileOper::DoProcessing(const QString& text, const QString& destination, in
     node.destination_root = target;
     return ProcessingTree(node);
   }
-  const QFileInfo info(NativePath(source));
-  if (!info.exists() && !info.isSymLink()) {
+  const Found info = Held() ? LookBeneath(*source_, NativePath(source)) : FoundAt(QFileInfo(NativePath(source)));
+  if (!info.exists) {
     if (code == kRemoveFiles && destination == kIfExists) {
       LogError(logger_, u"FO DoProcessing Exit True for 'ifex': Name={} ", {source});
       return true;
@@ -196,10 +315,10 @@ bool CFileOper::DoProcessing(const QString& text, const QString& destination, in
     LogError(logger_, u"FO DoProcessing IsPathDir Error: GetLastError= {} Name={} ", {u"2"_s, source});
     return false;
   }
-  if (IsRealFolder(info)) {
+  if (info.folder) {
     node.source_root = NativePath(source);
     if (code == kRemoveFiles) return ProcessingTree(node);
-    node.destination_root = JoinPath(target, info.fileName());
+    node.destination_root = JoinPath(target, FileNameOf(NativePath(source)));
     try {
       MakeDestination(node.destination_root);
     } catch (const std::exception& error) {
@@ -210,7 +329,7 @@ bool CFileOper::DoProcessing(const QString& text, const QString& destination, in
     return ProcessingTree(node);
   }
   const QString from = NativePath(source);
-  const QString to = JoinPath(target, info.fileName());
+  const QString to = JoinPath(target, FileNameOf(from));
   switch (code) {
     case kMoveFiles: return !QFileInfo::exists(to) && QFile::rename(from, to);
     case kCopyFiles: return CopyOne(from, to);
@@ -243,6 +362,7 @@ bool CFileOper::ProcessingFile(const WalkNode& node, const QString& name) {
   const QString from = Join(node.source_root, node.sub_path, name);
   const QString to = Join(node.destination_root, node.sub_path, name);
   ShowFile(node, name);
+  if (Held() && node.code != kCopyFiles && node.code != kRemoveFiles) return false;
   switch (node.code) {
     case 0: return true;
     case kMoveFiles: return !QFileInfo::exists(to) && QFile::rename(from, to);
@@ -256,12 +376,14 @@ bool CFileOper::ProcessingFile(const WalkNode& node, const QString& name) {
 bool CFileOper::ProcessingTree(WalkNode& node) {
   const QString folder = Join(node.source_root, node.sub_path);
   try {
-    if (!FolderExists(folder)) {
+    if (!(Held() ? HeldFolderExists(*source_, folder) : FolderExists(folder))) {
       LogError(logger_, u"FO ProcessingTree Path not found: {}", {folder});
-      return true;
+      // A folder listed beneath a held folder that is no folder now, or a folder to walk that is
+      // something else now, was changed under the walk, which then is not whole.
+      return !(Held() && (!node.sub_path.isEmpty() || LookBeneath(*source_, folder).exists));
     }
     const bool masked = !node.mask.isEmpty() && node.mask != u"*";
-    const QStringList names = FolderEntries(folder, masked ? node.mask : QString());
+    const std::vector<Found> names = Entries(folder, masked ? node.mask : QString());
     // A walk without a mask meets "." first; with one, the folder's steps come with its first entry.
     bool prepared = false;
     const auto prepare = [&] {
@@ -273,17 +395,16 @@ bool CFileOper::ProcessingTree(WalkNode& node) {
     };
     if (!masked) prepare();
     bool result = true;
-    for (const QString& name : names) {
+    for (const Found& info : names) {
+      const QString& name = info.name;
       const QString path = Join(node.source_root, node.sub_path, name);
-      const QFileInfo info(path);
-      LogDebug(logger_, u"FO ProcessingTree  Найден Atr ={}: {} ",
-               {IsRealFolder(info) ? u"16"_s : u"32"_s, name});
+      LogDebug(logger_, u"FO ProcessingTree  Найден Atr ={}: {} ", {info.folder ? u"16"_s : u"32"_s, name});
       if (Contains(path)) {
         node.excluded = true;
         continue;
       }
       prepare();
-      if (!IsRealFolder(info)) {
+      if (!info.folder) {
         result = ProcessingFile(node, name);
         LogDebug(logger_, u"FO ProcessingTree.ProcessingFile={}  LastError={} Source: {}",
                  {QString::number(result), u"0"_s, path});
@@ -306,10 +427,15 @@ bool CFileOper::ProcessingTree(WalkNode& node) {
     if (prepared && (node.code == kMoveFiles || node.code == kRemoveFiles) && !node.excluded) {
       const bool root = node.sub_path.isEmpty();
       if (!(root && !node.mask.isEmpty())) {
-        if (masked && HasEntries(folder)) {
+        if (masked && (Held() ? !source_->Folder(Inside(*source_, folder)).List().empty() : HasEntries(folder))) {
           node.excluded = true;
-        } else if (swap_) {
-          swap_->RemoveFolder(folder);
+        } else if (Held()) {
+          const QString relative = Inside(*source_, folder);
+          if (swap_) {
+            swap_->RemoveFolder(relative);
+          } else {
+            source_->RemoveFolder(relative);
+          }
         } else {
           QDir().rmdir(folder);
         }

@@ -6,9 +6,11 @@
 
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 #include "launcher/launcher_log.h"
 #include "launcher/paths.h"
+#include "platform/storage/beneath.h"
 
 namespace tillon::posgate {
 
@@ -46,7 +48,22 @@ class CFileOper : public CListForCheck {
   // set aside by `swap`, which a program holding the file refuses, and each file and folder that it
   // makes or takes away is told to `swap`. A swap that only checks has the walk change nothing and
   // show nothing, and fail at the first file that another program holds open.
+  // The swap's root is the held folder written beneath (WorkBeneath), which a walk with a swap needs.
   void SetAsideInto(CFolderSwap& swap) { swap_ = &swap; }
+  // From then on the walk reads beneath `source` and writes beneath `destination` (the folders
+  // that its sources and destinations lie in, as held: platform/storage/beneath.h), through their
+  // descriptors alone, so that an account that owns either and changes it meanwhile leads no step
+  // out: a link is neither followed nor copied, a file is read only as HeldFolder::OpenFile reads it,
+  // and each copy is synced on the descriptor that wrote it, a failed sync failing the copy. Only
+  // copies and removals walk beneath; a path outside the held folders fails the step. Both folders
+  // must outlive the walk.
+  // From then on a walk beneath held folders passes over `folder` wherever it meets it, under any
+  // name: the launcher's own folder inside another account's, which that account may rename.
+  void PassOver(const HeldFolder& folder);
+  void WorkBeneath(const HeldFolder& source, const HeldFolder& destination) {
+    source_ = &source;
+    destination_ = &destination;
+  }
   // From then on, in a process that runs as root, the copy of a file belongs to the account and
   // group of the file copied, as it would to an account that copied its own files: a backup and its
   // restore leave a database folder of another account that account's. Otherwise a copy is the
@@ -61,9 +78,27 @@ class CFileOper : public CListForCheck {
   };
 
   bool DoProcessing(const QString& source, const QString& destination, int code);
+  bool DoProcessingUnguarded(const QString& source, const QString& destination, int code);
   bool ProcessingTree(WalkNode& node);
   bool ProcessingFile(const WalkNode& node, const QString& name);
   bool RemoveOne(const QString& path);
+  bool RemoveBeneath(const HeldFolder& folder, const QString& relative);
+  bool CopyBeneath(const QString& from, const QString& to);
+  bool Held() const { return source_ != nullptr; }
+  // `path` relative to `folder`; raises when it lies outside.
+  static QString Inside(const HeldFolder& folder, const QString& path);
+
+ public:
+  // An entry as a walk sees it, looked at by path or beneath a held folder.
+  struct Found {
+    QString name;
+    bool exists = false, folder = false;
+  };
+
+ private:
+  static bool HeldFolderExists(const HeldFolder& held, const QString& path);
+  static Found LookBeneath(const HeldFolder& held, const QString& path);
+  std::vector<Found> Entries(const QString& folder, const QString& mask) const;
   bool CopyOne(const QString& from, const QString& to);
   void ShowFile(const WalkNode& node, const QString& name);
   void MakeDestination(const QString& path);
@@ -74,6 +109,9 @@ class CFileOper : public CListForCheck {
   bool keep_files_in_use_ = false;
   bool keep_owners_ = false;
   CFolderSwap* swap_ = nullptr;
+  const HeldFolder* source_ = nullptr;
+  const HeldFolder* destination_ = nullptr;
+  std::vector<std::pair<int64_t, int64_t>> passed_over_;  // device, inode
 };
 
 }  // namespace tillon::posgate

@@ -1,47 +1,39 @@
 #include "launcher/folder_swap.h"
 
-#include <QDir>
-#include <QFileInfo>
-
 #include "platform/core/error.h"
 #include "platform/core/text.h"
-#include "platform/storage/files.h"
 #include "platform/storage/paths.h"
 
 namespace tillon::posgate {
 
-CFolderSwap::CFolderSwap(const QString& root, const QString& holding, Mode mode)
-    : root_(NativePath(root)),
-      holding_(NativePath(holding)),
-      mode_(mode),
-      logger_(GetLauncherLogger(u"FileOper"_s)) {}
+namespace {
+
+QString Parent(const QString& path) {
+  const qsizetype slash = path.lastIndexOf(u'/');
+  return slash < 0 ? QString() : path.left(slash);
+}
+
+bool Same(const std::optional<HeldFolder::Entry>& now, const HeldFolder::Entry& came) {
+  return now && now->kind == came.kind && now->device == came.device && now->inode == came.inode &&
+         now->size == came.size;
+}
+
+}  // namespace
+
+CFolderSwap::CFolderSwap(const HeldFolder& root, const HeldFolder& holding, Mode mode)
+    : root_(root), holding_(holding), mode_(mode), logger_(GetLauncherLogger(u"FileOper"_s)) {}
 
 CFolderSwap::~CFolderSwap() { Rollback(); }
 
 bool CFolderSwap::Rollback() {
   if (steps_.empty()) return true;
-  LogError(logger_, u"The folder is put back as it was: {}", {root_});
+  LogError(logger_, u"The folder is put back as it was: {}", {root_.Path()});
   bool whole = true;
   for (auto step = steps_.rbegin(); step != steps_.rend(); ++step) whole = Undo(*step) && whole;
   steps_.clear();
-  if (!whole) LogError(logger_, u"What could not be put back in {} lies in {}", {root_, holding_});
+  if (!whole) LogError(logger_, u"What could not be put back in {} lies in {}", {root_.Path(), holding_.Path()});
   return whole;
 }
-
-namespace {
-
-bool Present(const QString& path) {
-  const QFileInfo entry(path);
-  return entry.exists() || entry.isSymLink();
-}
-
-// What tells the file that a step moved in or brought from any other put at its name since; a link
-// is told only by being there.
-std::optional<FileVersion> Identity(const QString& path) {
-  return QFileInfo(path).isSymLink() ? std::nullopt : VersionOfFile(path);
-}
-
-}  // namespace
 
 // An undo that fails is told and the others still run: each puts back what it can. A step that
 // raised when it was taken is undone only where it took effect.
@@ -49,17 +41,17 @@ bool CFolderSwap::Undo(const Step& step) {
   try {
     switch (step.kind) {
       case Kind::kSetAside:
-        if (Present(step.other)) RenameFile(step.other, step.path);
+        if (holding_.Look(step.path)) holding_.Rename(step.path, root_, step.path, true);
         break;
       case Kind::kMovedIn:
-        if (Present(step.path) && !Present(step.other)) RenameFile(step.path, step.other);
+        if (root_.Look(step.path) && !step.from->Look(step.other)) root_.Rename(step.path, *step.from, step.other);
         break;
-      case Kind::kBrought: RemoveFile(step.path); break;
+      case Kind::kBrought: root_.Remove(step.path, Durability::kSynced); break;
       case Kind::kFolderMade:
-        if (FolderExists(step.path) && !QDir().rmdir(step.path))
-          throw Error(u"The folder could not be taken away again: "_s + step.path);
+        if (!root_.RemoveFolder(step.path) && root_.Look(step.path))
+          throw Error(u"The folder could not be taken away again: "_s + root_.PathOf(step.path));
         break;
-      case Kind::kFolderRemoved: tillon::MakeFolders(step.path); break;
+      case Kind::kFolderRemoved: root_.MakeFolders(step.path, newcomers_); break;
     }
     return true;
   } catch (const std::exception& error) {
@@ -71,18 +63,14 @@ bool CFolderSwap::Undo(const Step& step) {
 bool CFolderSwap::Commit() {
   for (const Step& step : steps_) {
     if (step.kind != Kind::kMovedIn && step.kind != Kind::kBrought) continue;
-    const auto now = VersionOfFile(step.path);
-    const bool same = step.came ? now && now->device == step.came->device && now->inode == step.came->inode &&
-                                      now->size == step.came->size
-                                : Present(step.path);
-    if (!same) {
-      LogError(logger_, u"The file is not in place as it came: {}", {step.path});
-      return false;
-    }
+    bool same = false;
     try {
-      if (step.kind == Kind::kBrought) SyncFile(step.path);
+      same = step.came && Same(root_.Look(step.path), *step.came);
     } catch (const std::exception& error) {
       LogError(logger_, u"{}", {ErrorText(error)});
+    }
+    if (!same) {
+      LogError(logger_, u"The file is not in place as it came: {}", {root_.PathOf(step.path)});
       return false;
     }
   }
@@ -92,55 +80,64 @@ bool CFolderSwap::Commit() {
 
 void CFolderSwap::TakeAway(const QString& path) {
   if (Checking()) {
-    CheckUnsharedFile(path);
+    root_.CheckUnshared(path);
     return;
   }
-  const QString relative = QDir(root_).relativeFilePath(NativePath(path));
-  if (relative.startsWith(u"..") || QDir::isAbsolutePath(relative)) {
+  if (path.isEmpty() || path.startsWith(u"..") || path.startsWith(u'/'))
     throw Error(u"The file lies outside the folder that is restored: "_s + path);
-  }
-  const QFileInfo file(path);
-  if (!file.exists() && !file.isSymLink()) return;
-  const QString held = JoinPath(holding_, relative);
-  const QFileInfo entry(held);
-  if (entry.exists() || entry.isSymLink()) throw Error(u"The file was set aside once already: "_s + path);
-  tillon::MakeFolders(FolderOf(held));
-  steps_.push_back({Kind::kSetAside, NativePath(path), held, {}});
-  if (!MoveUnsharedFile(path, held)) steps_.pop_back();
+  if (!root_.Look(path)) return;
+  if (holding_.Look(path)) throw Error(u"The file was set aside once already: "_s + root_.PathOf(path));
+  holding_.MakeFolders(Parent(path));
+  steps_.push_back({Kind::kSetAside, path, {}, nullptr, {}});
+  if (!root_.MoveUnshared(path, holding_, path)) steps_.pop_back();
 }
 
-void CFolderSwap::RemoveFolder(const QString& path) {
-  if (Checking()) return;
-  if (QDir().rmdir(path)) steps_.push_back({Kind::kFolderRemoved, NativePath(path), {}, {}});
+bool CFolderSwap::RemoveFolder(const QString& path) {
+  if (Checking()) return false;
+  if (!root_.RemoveFolder(path)) return false;
+  steps_.push_back({Kind::kFolderRemoved, path, {}, nullptr, {}});
+  return true;
 }
 
 void CFolderSwap::MakeFolders(const QString& path) {
-  if (Checking()) return;
-  QStringList missing;
-  for (QString level = NativePath(path); !level.isEmpty() && !QFileInfo(level).exists();
-       level = FolderOf(level)) {
-    missing.prepend(level);
-    if (FolderOf(level) == level) break;
-  }
-  for (const QString& level : missing) {
-    steps_.push_back({Kind::kFolderMade, level, {}, {}});
-    tillon::MakeFolders(level);
-    if (newcomers_) GiveTo(level, *newcomers_);
-  }
+  if (Checking() || path.isEmpty()) return;
+  root_.MakeFolders(path, newcomers_, [&](QStringView level) {
+    steps_.push_back({Kind::kFolderMade, level.toString(), {}, nullptr, {}});
+  });
 }
 
-void CFolderSwap::MoveIn(const QString& from, const QString& to) {
+void CFolderSwap::MoveIn(const HeldFolder& from_folder, const QString& from, const QString& to) {
   if (Checking()) return;
-  steps_.push_back({Kind::kMovedIn, NativePath(to), NativePath(from), Identity(from)});
-  RenameFile(from, to);
-  if (newcomers_) GiveTo(to, *newcomers_);
+  const auto came = from_folder.Look(from);
+  if (!came) throw Error(u"There is no file to move in: "_s + from_folder.PathOf(from));
+  // Given on the descriptor of the very file that is moved, before it comes into the folder.
+  if (newcomers_ && came->kind == HeldFolder::Entry::kFile) {
+    HeldFile file = from_folder.OpenFile(from);
+    const HeldFolder::Entry opened = file.Look();
+    // Only a file that this process made is given away: never another name of somebody's file.
+    if (opened.device != came->device || opened.inode != came->inode || opened.links != 1 ||
+        opened.owner.account != from_folder.Self().owner.account)
+      throw Error(u"The file changed before it was moved in: "_s + from_folder.PathOf(from));
+    file.GiveTo(*newcomers_);
+  }
+  steps_.push_back({Kind::kMovedIn, to, from, &from_folder, came});
+  from_folder.Rename(from, root_, to);
 }
 
-void CFolderSwap::Brought(const QString& path, std::optional<Ownership> owner) {
+void CFolderSwap::Bringing(const QString& path) {
   if (Checking()) return;
-  steps_.push_back({Kind::kBrought, NativePath(path), {}, Identity(path)});
-  if (!owner) owner = newcomers_;
-  if (owner) GiveTo(path, *owner);
+  steps_.push_back({Kind::kBrought, path, {}, nullptr, {}});
+}
+
+void CFolderSwap::Brought(const QString& path, const HeldFolder::Entry& made) {
+  if (Checking()) return;
+  for (auto step = steps_.rbegin(); step != steps_.rend(); ++step) {
+    if (step->kind == Kind::kBrought && step->path == path) {
+      step->came = made;
+      return;
+    }
+  }
+  steps_.push_back({Kind::kBrought, path, {}, nullptr, made});
 }
 
 }  // namespace tillon::posgate

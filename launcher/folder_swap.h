@@ -7,12 +7,15 @@
 #include <vector>
 
 #include "launcher/launcher_log.h"
+#include "platform/storage/beneath.h"
 #include "platform/storage/files.h"
 
 namespace tillon::posgate {
 
 // What a walk takes away from the folder `root` or puts into it, kept so that it can all be taken
-// back. A file taken away or replaced is first moved aside, whole and under its own relative path,
+// back. Every path is relative to `root` and reached beneath its descriptor (platform/storage/
+// beneath.h): the folder's owner, who may change it while the walk works, can lead no step out of
+// it. A file taken away or replaced is first moved aside, whole and under its own relative path,
 // into `holding` (on the same file system, outside what the walk sees), and never while another
 // program holds it open: then TakeAway raises and the walk stops. Unless Commit was called, the
 // destructor undoes every step in the reverse order, which puts each file back under its name, and
@@ -21,38 +24,44 @@ namespace tillon::posgate {
 // rename whose folder could not be synced): its undo looks where the file lies.
 //
 // A swap that only checks changes nothing: TakeAway then raises, as a real one would, at a file that
-// another program holds open, and the other steps do nothing. One thread.
+// another program holds open, and the other steps do nothing. One thread. The folders given must
+// outlive the swap.
 class CFolderSwap {
  public:
   enum class Mode { kCheck, kSwap };
 
-  CFolderSwap(const QString& root, const QString& holding, Mode mode);
+  CFolderSwap(const HeldFolder& root, const HeldFolder& holding, Mode mode);
   CFolderSwap(const CFolderSwap&) = delete;
   CFolderSwap& operator=(const CFolderSwap&) = delete;
   ~CFolderSwap();
 
   bool Checking() const { return mode_ == Mode::kCheck; }
+  const HeldFolder& Root() const { return root_; }
 
-  // Nothing when there is no such entry under `path`. A link, or anything but a file, is moved as
-  // it is; a folder is not taken away here.
+  // Nothing when there is no such entry at `path`. A link, or anything but a file, is moved as it
+  // is; a folder is not taken away here.
   void TakeAway(const QString& path);
-  // An empty folder that the walk takes away: made again when the swap is undone.
-  void RemoveFolder(const QString& path);
+  // An empty folder that the walk takes away: made again when the swap is undone. False when the
+  // folder is not there or not empty.
+  bool RemoveFolder(const QString& path);
   // The missing levels of `path`, taken away again when the swap is undone.
   void MakeFolders(const QString& path);
-  // Moves the file `from`, outside the tree, to `to`, where nothing stands; moved back when undone.
-  void MoveIn(const QString& from, const QString& to);
-  // A file that the walk made at `path`, where nothing stood: removed when the swap is undone. It is
-  // given to `owner` when one is named, else as GiveWhatComesInTo says.
-  void Brought(const QString& path, std::optional<Ownership> owner = {});
+  // Moves the file `from`, beneath `from_folder` outside the tree, to `to`, where nothing stands;
+  // moved back when undone. It is given first, on its own descriptor, as GiveWhatComesInTo says.
+  void MoveIn(const HeldFolder& from_folder, const QString& from, const QString& to);
+  // A file that the walk is about to make at `path`, where nothing stands: removed when the swap is
+  // undone. Brought tells what was made; the maker gives it its owner (Newcomers) itself.
+  void Bringing(const QString& path);
+  void Brought(const QString& path, const HeldFolder::Entry& made);
   // From then on each folder that the swap makes and each file that it moves in is given to `owner`,
-  // after its step is recorded: what is put into a folder of another account stays that account's,
-  // and a change of owner that fails fails the walk as any other step does.
+  // on the descriptor that made or moved it: what is put into a folder of another account stays that
+  // account's, and a change of owner that fails fails the walk as any other step does.
   void GiveWhatComesInTo(Ownership owner) { newcomers_ = owner; }
+  const std::optional<Ownership>& Newcomers() const { return newcomers_; }
 
   // Whether the swap is in place whole: every file that it moved in or brought lies under its name,
-  // the same file as it came, and what it brought is on the disk. Then the steps are forgotten, and
-  // what was set aside is the owner's to remove; when not, every step stays for the undo.
+  // the same file as it came. Then the steps are forgotten, and what was set aside is the owner's to
+  // remove; when not, every step stays for the undo.
   [[nodiscard]] bool Commit();
   // Undoes every step now, in the reverse order, as the destructor would. False when any step could
   // not be undone: what it set aside then lies in `holding` still, which must be kept.
@@ -63,11 +72,13 @@ class CFolderSwap {
   struct Step {
     Kind kind;
     QString path, other;
-    std::optional<FileVersion> came;  // of a file moved in or brought, as it came
+    const HeldFolder* from = nullptr;     // where a file moved in came from
+    std::optional<HeldFolder::Entry> came;  // of a file moved in or brought, as it came
   };
   bool Undo(const Step& step);
 
-  QString root_, holding_;
+  const HeldFolder& root_;
+  const HeldFolder& holding_;
   Mode mode_;
   Logger logger_;
   std::optional<Ownership> newcomers_;

@@ -46,26 +46,48 @@ const QStringList& LogFiles() {
   return names;
 }
 
-// Moves the unpacked backup into the database folder entry by entry, as unpacking it there did: over
-// a file that the cleaning kept, which `swap` sets aside, and never over one that another program
-// holds open, where it stops and raises. A swap that only checks has it look for such a file alone.
-void PutInPlace(const QString& from, const QString& to, CFolderSwap& swap) {
-  swap.MakeFolders(to);
-  for (const QString& name : FolderEntries(from)) {
-    const QFileInfo entry(JoinPath(from, name));
-    const QString target = JoinPath(to, entry.fileName());
-    if (entry.isDir() && !entry.isSymLink()) {
-      if (FileExists(target) || QFileInfo(target).isSymLink()) swap.TakeAway(target);
-      PutInPlace(entry.filePath(), target, swap);
+QString Beneath(const QString& folder, const QString& name) { return folder.isEmpty() ? name : folder + u'/' + name; }
+
+// Moves the unpacked backup, beneath `staged`, into the database folder (the swap's root) entry by
+// entry, as unpacking it there did: over a file that the cleaning kept, which `swap` sets aside, and
+// never over one that another program holds open, where it stops and raises. `relative` is the
+// level walked, the same beneath both folders. A swap that only checks has it look for such a file
+// alone.
+void PutInPlace(const HeldFolder& staged, const QString& relative, CFolderSwap& swap) {
+  swap.MakeFolders(relative);
+  for (const HeldFolder::Entry& entry : staged.Folder(relative).List()) {
+    const QString target = Beneath(relative, entry.name);
+    const auto there = swap.Root().Look(target);
+    if (entry.kind == HeldFolder::Entry::kFolder) {
+      if (there && there->kind != HeldFolder::Entry::kFolder) swap.TakeAway(target);
+      PutInPlace(staged, target, swap);
       continue;
     }
     // What the cleaning takes away is still there while a swap checks: the real one will tell.
-    if (FolderExists(target) && !QFileInfo(target).isSymLink()) {
+    if (there && there->kind == HeldFolder::Entry::kFolder) {
       if (swap.Checking()) continue;
-      throw Error(u"A folder stands where the backup has the file "_s + target);
+      throw Error(u"A folder stands where the backup has the file "_s + swap.Root().PathOf(target));
     }
     swap.TakeAway(target);
-    swap.MoveIn(entry.filePath(), target);
+    swap.MoveIn(staged, target, target);
+  }
+}
+
+// The lines of a list that lies beneath the database folder, read beneath it: none when it is not
+// there, nothing when it is and cannot be read.
+std::optional<QList<QByteArray>> ListLines(const HeldFolder& folder, const QString& relative) {
+  try {
+    if (!folder.Look(relative)) return QList<QByteArray>();
+    const QByteArray bytes = folder.OpenFile(relative).ReadAll();
+    if (bytes.isEmpty()) return QList<QByteArray>();
+    QList<QByteArray> lines = bytes.split('\n');
+    if (lines.last().isEmpty()) lines.removeLast();
+    for (QByteArray& line : lines) {
+      if (line.endsWith('\r')) line.chop(1);
+    }
+    return lines;
+  } catch (const std::exception&) {
+    return std::nullopt;
   }
 }
 
@@ -76,23 +98,27 @@ void PutInPlace(const QString& from, const QString& to, CFolderSwap& swap) {
 class CopyBack : public ScriptCommandFile {
  public:
   CopyBack(const CLauncherPaths& paths, Workstation& workstation, const QString& source,
-           const QString& destination, CFolderSwap& swap)
-      : ScriptCommandFile(paths, workstation, source, destination), swap_(swap) {}
+           const QString& destination, const HeldFolder& backup, CFolderSwap& swap)
+      : ScriptCommandFile(paths, workstation, source, destination), backup_(backup), swap_(swap) {}
 
  protected:
-  bool RunOperation(IStatusDlg& status) override { return Copy(status, source_, destination_, swap_); }
+  bool RunOperation(IStatusDlg& status) override { return Copy(status, source_, destination_, backup_, swap_); }
 
  public:
-  static bool Copy(IStatusDlg& status, const QString& source, const QString& destination, CFolderSwap& swap) {
+  // Read beneath the held backup folder, written beneath the swap's root, the database folder.
+  static bool Copy(IStatusDlg& status, const QString& source, const QString& destination, const HeldFolder& backup,
+                   CFolderSwap& swap) {
     CFileOper operation(&status);
     operation.KeepFilesInUse();
     operation.KeepOwners();
     operation.SetAsideInto(swap);
+    operation.WorkBeneath(backup, swap.Root());
     for (const QString& name : LogFiles()) operation.Add(name);
     return operation.Copy(source, destination);
   }
 
  private:
+  const HeldFolder& backup_;
   CFolderSwap& swap_;
 };
 
@@ -516,16 +542,41 @@ bool CUpdateService::WholeFolderBackup() {
     return result;
   }
   LogDebug(logger_, u"Копирование в каталог для BackUp: {} -> {}", {database_folder_, backup_folder_});
+  // Read beneath the database folder and written beneath the backup folder, each held: the database
+  // folder's owner leads no step out of it, and each copy is on the disk, or the backup fails.
+  std::optional<HeldFolder> database, backup;
+  try {
+    database = HeldFolder::Open(database_folder_);
+    backup = HeldFolder::Open(backup_folder_);
+  } catch (const std::exception& error) {
+    LogError(logger_, u"{}", {ErrorText(error)});
+    return false;
+  }
   CFileOper copy(&context_.status);
   copy.KeepOwners();
+  copy.WorkBeneath(*database, *backup);
   copy.Add(backup_folder_);  // a backup folder inside the database folder is not copied into itself
   copy.Add(JoinPath(database_folder_, kRestoreStaging));
   result = copy.Copy(PathJoin(database_folder_, u"*"_s), backup_folder_);
-  const QString script = JoinPath(backup_folder_, u"ExtFiles/SelfUpdate/update.run");
-  const bool deleted = QFile::remove(script);
+  const QString script = u"ExtFiles/SelfUpdate/update.run"_s;
+  bool deleted = false;
+  try {
+    deleted = backup->Remove(script, Durability::kSynced);
+  } catch (const std::exception& error) {
+    LogError(logger_, u"{}", {ErrorText(error)});
+  }
   LogDebug(logger_, u"Удаление BackUp-копии скрипта ({}): ({}) {}",
-           {script, QString::number(deleted), u"0"_s});
-  const bool renamed = CFileOper(nullptr).Rename(program_in_backup_, program_backup_in_backup_);
+           {backup->PathOf(script), QString::number(deleted), u"0"_s});
+  bool renamed = false;
+  try {
+    const QString program = u"ExtFiles/"_s + FileNameOf(program_);
+    if (backup->Look(program)) {
+      backup->Rename(program, *backup, u"ExtFiles/"_s + StemOf(program_) + u".bck", true);
+      renamed = true;
+    }
+  } catch (const std::exception& error) {
+    LogError(logger_, u"{}", {ErrorText(error)});
+  }
   LogDebug(logger_, u"Изменение расширения BackUp-копии исполняемого файла ({} -> {}): {}",
            {program_in_backup_, program_backup_in_backup_, QString::number(renamed)});
   LogDebug(logger_, u"Завершение копирование в каталог для BackUp : {}", {QString::number(result)});
@@ -536,18 +587,30 @@ bool CUpdateService::ListedBackup() {
   const QString include = JoinPath(database_folder_, u"ExtFiles/"_s + kIncludeList);
   const QString exclude = JoinPath(database_folder_, u"ExtFiles/"_s + kExcludeList);
   LogInfo(logger_, u"Start BackUp list from file: {}", {include});
+  // Read and copied beneath the database folder and written beneath the backup folder, each held.
+  std::optional<HeldFolder> database, backup;
+  try {
+    database = HeldFolder::Open(database_folder_);
+    backup = HeldFolder::Open(backup_folder_);
+  } catch (const std::exception& error) {
+    LogError(logger_, u"{}", {ErrorText(error)});
+    return false;
+  }
   // A list that is there but cannot be read would pack other entries than it names: no backup.
-  for (const QString& list : {include, exclude}) {
-    if (FileExists(list) && !TryReadFileLines(list)) {
+  const auto include_lines = ListLines(*database, u"ExtFiles/"_s + kIncludeList);
+  const auto exclude_lines = ListLines(*database, u"ExtFiles/"_s + kExcludeList);
+  for (const auto& [list, lines] : {std::pair{include, &include_lines}, std::pair{exclude, &exclude_lines}}) {
+    if (!*lines) {
       LogError(logger_, u"--- BackUp list from file failed: {} cannot be read", {list});
       return false;
     }
   }
   CFileOper tree(&context_.status);
   tree.KeepOwners();
+  tree.WorkBeneath(*database, *backup);
   LogInfo(logger_, u"Load exclude list from file: {}", {exclude});
   int excluded = 0;
-  for (const QByteArray& line : ReadFileLines(exclude)) {
+  for (const QByteArray& line : *exclude_lines) {
     tree.Add(ExpandPathTemplate(DecodeLine(line), context_.paths));
     ++excluded;
   }
@@ -561,7 +624,7 @@ bool CUpdateService::ListedBackup() {
   // entry that the database folder does not hold has nothing to keep.
   int lines = 0, copied = 0;
   bool whole = true;
-  for (const QByteArray& line : ReadFileLines(include)) {
+  for (const QByteArray& line : *include_lines) {
     const QString entry = ExpandPathTemplate(DecodeLine(line), context_.paths);
     ++lines;
     LogInfo(logger_, u"BackUp ForUpgrade script ps: {}  str: {}", {QString::number(lines), entry});
@@ -575,8 +638,14 @@ bool CUpdateService::ListedBackup() {
       return false;
     }
     const QString target = FolderOf(NativePath(backup_folder_ + u'/' + named));
-    const QFileInfo info(NativePath(database_folder_ + u'/' + named));
-    if (!named.contains(u'*') && !info.exists() && !info.isSymLink()) {
+    bool there = true;
+    try {
+      const QString inside = QDir::cleanPath(NativePath(named));
+      there = named.contains(u'*') || inside == u"." || database->Look(inside).has_value();
+    } catch (const std::exception& error) {
+      LogError(logger_, u"{}", {ErrorText(error)});
+    }
+    if (!there) {
       LogInfo(logger_, u"BackUp ForUpgrade script: {} is not there", {source});
       continue;
     }
@@ -616,35 +685,72 @@ bool CUpdateService::Restore() {
     LogError(logger_, u"There is no backup to restore from in {}", {backup_folder_});
     return false;
   }
+  bool result = false;
+  try {
+    result = RestoreBeneath(archived);
+  } catch (const std::exception& error) {
+    LogError(logger_, u"{}", {ErrorText(error)});
+    result = false;
+  }
+  LogDebug(logger_, u"Завершение восстановления из BackUp: {}", {QString::number(result)});
+  QFile::remove(program_backup_);
+  return result;
+}
+
+// Every step of the restore is taken beneath one held descriptor of the database folder, whose owner
+// may change it while the restore works (platform/storage/beneath.h): the staging and holding folders
+// inside it, the cleaning, the move or copy into place and every undo.
+bool CUpdateService::RestoreBeneath(bool archived) {
+  const HeldFolder database = HeldFolder::Open(database_folder_);
+  const HeldFolder backup = HeldFolder::Open(backup_folder_);
   // The archive is unpacked whole, beside the database, before anything is cleaned away for it: an
   // archive that another program holds open, or opens while it is read, or that does not unpack
   // whole, leaves the database folder as it was.
-  const QString staging = JoinPath(database_folder_, kRestoreStaging);
-  const QString staged = JoinPath(staging, FileNameOf(database_folder_));
+  const QString staging = QString::fromUtf16(kRestoreStaging);
+  const QString staged = staging + u'/' + FileNameOf(database_folder_);
   // What a restore that was killed midway unpacked is of no use: this one starts from the backup.
   // What it, or one whose undo failed, set aside is the only copy of those files and is kept; this
-  // restore sets aside into a folder of its own.
-  if (FolderExists(staged)) QDir(staged).removeRecursively();
+  // restore sets aside into a folder of its own. An empty one keeps nothing.
+  database.RemoveTree(staged);
   QString holding = staged + u".held";
-  for (int next = 2; FolderExists(holding) || FileExists(holding); ++next) {
-    if (next == 2) LogError(logger_, u"Files that an earlier restore set aside are kept in {}", {staging});
+  for (int next = 2; database.Look(holding) && !database.RemoveFolder(holding); ++next) {
+    if (next == 2) LogError(logger_, u"Files that an earlier restore set aside are kept in {}", {database.PathOf(staging)});
     holding = staged + u".held." + QString::number(next);
   }
-  if (archived) {
-    LogDebug(logger_, u"Распаковка архива в каталоге BackUp во временный каталог в каталоге БД: {} -> {}",
-             {backup_folder_, staging});
-    bool unpacked = false;
+  const auto clean_up = [&](bool put_back) {
     try {
-      MakeFolders(staged);
-      CZipZh archiver(&context_.status);
-      archiver.OnlyInside(FileNameOf(database_folder_));
-      unpacked = archiver.Unzip(JoinPath(backup_folder_, kBackupArchive), staging);
+      database.RemoveTree(staged);
+      if (put_back) database.RemoveTree(holding);
+      database.RemoveFolder(staging);  // only when nothing set aside is kept there
     } catch (const std::exception& error) {
       LogError(logger_, u"{}", {ErrorText(error)});
     }
-    if (!unpacked) {
-      QDir(staged).removeRecursively();
-      QDir().rmdir(staging);
+  };
+  // The staging folder is this process's own, which the database folder's owner may move or swap but
+  // not change inside: one that another account made, or may write, is no place to stage in.
+  const HeldFolder staging_folder = database.MakeFolders(staging);
+  if (!staging_folder.OnlyOurs()) {
+    LogError(logger_, u"Another account may change the restore's folder: {}", {database.PathOf(staging)});
+    return false;
+  }
+  std::optional<HeldFolder> unpacked;
+  if (archived) {
+    LogDebug(logger_, u"Распаковка архива в каталоге BackUp во временный каталог в каталоге БД: {} -> {}",
+             {backup_folder_, database.PathOf(staging)});
+    bool whole = false;
+    try {
+      staging_folder.MakeFolders(FileNameOf(database_folder_));
+      CZipZh archiver(&context_.status);
+      archiver.OnlyInside(FileNameOf(database_folder_));
+      // Unpacked into the staging folder that is held, wherever the owner has put it meanwhile.
+      whole = archiver.Unzip(JoinPath(backup_folder_, kBackupArchive), staging_folder.StablePath());
+      if (whole) unpacked = staging_folder.Folder(FileNameOf(database_folder_));
+    } catch (const std::exception& error) {
+      LogError(logger_, u"{}", {ErrorText(error)});
+      whole = false;
+    }
+    if (!whole) {
+      clean_up(true);
       LogError(logger_, u"The backup archive could not be unpacked whole: {}", {backup_folder_});
       return false;
     }
@@ -655,44 +761,43 @@ bool CUpdateService::Restore() {
   // meanwhile, or any other failure, has it all put back as it was.
   bool result = false;
   bool put_back = true;
-  for (const CFolderSwap::Mode mode : {CFolderSwap::Mode::kCheck, CFolderSwap::Mode::kSwap}) {
-    CFolderSwap swap(database_folder_, holding, mode);
-    // The database folder may belong to the account that the client runs under: what comes back
-    // into it is that account's again. A copy keeps the owner of each file it backed up; an archive
-    // keeps none, so what it unpacks, and each folder made, goes to the database folder's owner.
-    if (RunningAsRoot()) {
-      try {
-        swap.GiveWhatComesInTo(OwnershipOf(database_folder_));
-      } catch (const std::exception& error) {
-        LogError(logger_, u"{}", {ErrorText(error)});
+  try {
+    const HeldFolder held = database.MakeFolders(holding);
+    for (const CFolderSwap::Mode mode : {CFolderSwap::Mode::kCheck, CFolderSwap::Mode::kSwap}) {
+      CFolderSwap swap(database, held, mode);
+      // The database folder may belong to the account that the client runs under: what comes back
+      // into it is that account's again. A copy keeps the owner of each file it backed up; an archive
+      // keeps none, so what it unpacks, and each folder made, goes to the database folder's owner.
+      if (RunningAsRoot()) swap.GiveWhatComesInTo(database.Self().owner);
+      result = PutBackupInPlace(swap, unpacked ? &*unpacked : nullptr, backup, staging_folder);
+      if (!result) {
+        put_back = swap.Rollback();
+        break;
+      }
+      // What was set aside goes only once the whole backup is found in place.
+      if (!swap.Checking() && !swap.Commit()) {
+        LogError(logger_, u"The backup did not come into place whole: {}", {database_folder_});
         result = false;
+        put_back = swap.Rollback();
         break;
       }
     }
-    result = PutBackupInPlace(swap, archived, staging);
-    if (!result) {
-      put_back = swap.Rollback();
-      break;
-    }
-    // What was set aside goes only once the whole backup is found in place.
-    if (!swap.Checking() && !swap.Commit()) {
-      LogError(logger_, u"The backup did not come into place whole: {}", {database_folder_});
-      result = false;
-      put_back = swap.Rollback();
-      break;
-    }
+  } catch (const std::exception& error) {
+    // Raised before a swap took a step, or by its undo's own look: each swap undid itself as it went.
+    LogError(logger_, u"{}", {ErrorText(error)});
+    result = false;
   }
-  QDir(staged).removeRecursively();
-  if (put_back) QDir(holding).removeRecursively();
-  QDir().rmdir(staging);  // only when nothing set aside is kept there
-  LogDebug(logger_, u"Завершение восстановления из BackUp: {}", {QString::number(result)});
-  QFile::remove(program_backup_);
+  clean_up(put_back);
   return result;
 }
 
 // The cleaning and the copy or move of a restore, into `swap`: false at the first step that fails.
-bool CUpdateService::PutBackupInPlace(CFolderSwap& swap, bool archived, const QString& staging) {
+// `unpacked` holds the unpacked archive, when the backup is one; `backup` is the backup folder.
+bool CUpdateService::PutBackupInPlace(CFolderSwap& swap, const HeldFolder* unpacked, const HeldFolder& backup,
+                                      const HeldFolder& staging_folder) {
   const bool checking = swap.Checking();
+  const bool archived = unpacked != nullptr;
+  const QString staging = JoinPath(database_folder_, kRestoreStaging);
   bool cleaned = true;
   // Only what the backup holds is cleaned away before it comes back: a listed backup is copied
   // back over what it names, and the archive leaves the client's event log where it is.
@@ -702,6 +807,8 @@ bool CUpdateService::PutBackupInPlace(CFolderSwap& swap, bool archived, const QS
     CFileOper cleaning(&context_.status);
     cleaning.KeepFilesInUse();
     cleaning.SetAsideInto(swap);
+    cleaning.WorkBeneath(swap.Root(), swap.Root());
+    cleaning.PassOver(staging_folder);  // under whatever name the owner gave it
     for (const QString& name : LogFiles()) cleaning.Add(name);
     for (const QString& name :
          {u"*.xfn"_s, u"*.sem"_s, program_, program_backup_, u"*.pdb"_s, QString::fromUtf16(kIncludeList),
@@ -724,7 +831,7 @@ bool CUpdateService::PutBackupInPlace(CFolderSwap& swap, bool archived, const QS
     // Moved within one file system, entry by entry; a file that a client holds open is not replaced
     // and fails the restore.
     try {
-      PutInPlace(JoinPath(staging, FileNameOf(database_folder_)), database_folder_, swap);
+      PutInPlace(*unpacked, {}, swap);
       return true;
     } catch (const std::exception& error) {
       LogError(logger_, u"{}", {ErrorText(error)});
@@ -732,11 +839,11 @@ bool CUpdateService::PutBackupInPlace(CFolderSwap& swap, bool archived, const QS
     }
   }
   if (checking)
-    return CopyBack::Copy(context_.status, PathJoin(backup_folder_, u"*"_s), database_folder_, swap);
+    return CopyBack::Copy(context_.status, PathJoin(backup_folder_, u"*"_s), database_folder_, backup, swap);
   LogDebug(logger_, u"Копирование из каталога BackUp в каталог БД: {} -> {}",
            {backup_folder_, database_folder_});
   return CopyBack(context_.paths, context_.workstation, PathJoin(backup_folder_, u"*"_s), database_folder_,
-                  swap)
+                  backup, swap)
       .Execute(context_.status);
 }
 

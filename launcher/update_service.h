@@ -12,6 +12,10 @@
 #include "launcher/launcher_log.h"
 #include "launcher/paths.h"
 
+namespace tillon {
+class HeldFolder;
+}
+
 namespace tillon::posgate {
 
 class CFolderSwap;
@@ -63,7 +67,9 @@ class CUpdateService {
 
  private:
   bool WholeFolderBackup();
-  bool PutBackupInPlace(CFolderSwap& swap, bool archived, const QString& staging);
+  bool RestoreBeneath(bool archived);
+  bool PutBackupInPlace(CFolderSwap& swap, const HeldFolder* unpacked, const HeldFolder& backup,
+                        const HeldFolder& staging_folder);
   bool ListedBackup();
   void SwapInNewLauncher();
   void TakeBeginMarker();

@@ -131,14 +131,16 @@ struct Fault {
   const char* call;
   const char* error;
 };
-// A copy writes with sendfile, syncs with fdatasync and names the file it wrote with linkat. A walk
-// opens each folder that it lists with openat, which the program's start makes too: a start that
-// fails there changes nothing. Run as root, a restore gives what it puts in place to its owner with
-// fchown, a step that fails as any other.
-constexpr Fault kFaults[] = {{"fsync", "EIO"},  {"fdatasync", "EIO"}, {"rename", "EIO"},
-                             {"linkat", "EIO"}, {"write", "ENOSPC"},  {"sendfile", "ENOSPC"},
-                             {"unlink", "EIO"}, {"rmdir", "EIO"},     {"mkdir", "EIO"},
-                             {"openat", "EIO"}, {"fchown", "EIO"}};
+// A copy writes with sendfile, syncs with fdatasync and names the file it wrote with linkat. The
+// restore works beneath the database folder's descriptor: it opens there with openat2, renames with
+// renameat2, removes with unlinkat and makes folders with mkdirat; the unpacking and the program's
+// start use the plain calls, and a start that fails at its openat changes nothing. Run as root, a
+// restore gives what it puts in place to its owner with fchown, a step that fails as any other.
+constexpr Fault kFaults[] = {{"fsync", "EIO"},     {"fdatasync", "EIO"}, {"rename", "EIO"},
+                             {"renameat2", "EIO"}, {"linkat", "EIO"},    {"write", "ENOSPC"},
+                             {"sendfile", "ENOSPC"}, {"unlink", "EIO"},  {"unlinkat", "EIO"},
+                             {"rmdir", "EIO"},     {"mkdir", "EIO"},     {"mkdirat", "EIO"},
+                             {"openat", "EIO"},    {"openat2", "EIO"},   {"fchown", "EIO"}};
 
 ProcessResult Restore(const QStringList& strace = {}) {
   if (strace.isEmpty()) return RunProcess(ProgramPath(), ChildArguments("InterruptedRunRestored"));
@@ -190,7 +192,7 @@ TEST(RestoreFaults, AFailedSyncRenameOrWriteLosesNoFileAndADoneRestoreIsWhole) {
     swept += archived ? "archived:" : "; copied:";
     for (const auto& [call, count] : calls) swept += " " + call + " " + std::to_string(count);
     ASSERT_FALSE(FileExists(Update(u"begin-au.sem"_s))) << "a restore with nothing failing is done";
-    for (const char* call : {"fsync", "rename", archived ? "write" : "sendfile"})
+    for (const char* call : {"fsync", "renameat2", "openat2", archived ? "write" : "sendfile"})
       ASSERT_TRUE(calls.contains(call)) << "a restore makes no " << call;
     const Files whole = DatabaseFiles();
     ASSERT_EQ(whole.at(u"1Cv8.1CD"_s), Content(u"1Cv8.1CD"_s, "backed up"));

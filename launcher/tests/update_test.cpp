@@ -746,25 +746,29 @@ TEST(FolderSwapTest, AFileHeldOpenMidwayPutsBackEverythingTheSwapDid) {
   ReplaceFile(JoinPath(staged, u"data.txt"), "backed up");
   const auto before = FilesIn(root);
   const auto database = VersionOfFile(JoinPath(root, u"1Cv8.1CD"));
+  MakeFolders(TestPath(u"held"_s));
+  const HeldFolder db = HeldFolder::Open(root), held = HeldFolder::Open(TestPath(u"held"_s));
+  const HeldFolder staging = HeldFolder::Open(staged);
   {
-    CFolderSwap check(root, TestPath(u"held"_s), CFolderSwap::Mode::kCheck);
-    EXPECT_NO_THROW(check.TakeAway(JoinPath(root, u"zz.txt")));
+    CFolderSwap check(db, held, CFolderSwap::Mode::kCheck);
+    EXPECT_NO_THROW(check.TakeAway(u"zz.txt"_s));
   }
   ChildProcess client(
       u"sh"_s, QStringList{u"-c"_s, u"exec 3<\"$0\"; echo held; exec sleep 60"_s, JoinPath(root, u"zz.txt")});
   ASSERT_EQ(client.ReadLine(Deadline::After(10s)), "held");
   {
-    CFolderSwap swap(root, TestPath(u"held"_s), CFolderSwap::Mode::kSwap);
-    swap.TakeAway(JoinPath(root, u"Old/gone.txt"));
-    swap.RemoveFolder(JoinPath(root, u"Old"));
-    swap.TakeAway(JoinPath(root, u"1Cv8.1CD"));
-    swap.MoveIn(JoinPath(staged, u"1Cv8.1CD"), JoinPath(root, u"1Cv8.1CD"));
-    swap.MakeFolders(JoinPath(root, u"New/Sub"));
-    swap.TakeAway(JoinPath(root, u"ExtFiles/data.txt"));
-    ASSERT_TRUE(QFile::copy(JoinPath(staged, u"data.txt"), JoinPath(root, u"ExtFiles/data.txt")));
-    swap.Brought(JoinPath(root, u"ExtFiles/data.txt"));
+    CFolderSwap swap(db, held, CFolderSwap::Mode::kSwap);
+    swap.TakeAway(u"Old/gone.txt"_s);
+    EXPECT_TRUE(swap.RemoveFolder(u"Old"_s));
+    swap.TakeAway(u"1Cv8.1CD"_s);
+    swap.MoveIn(staging, u"1Cv8.1CD"_s, u"1Cv8.1CD"_s);
+    swap.MakeFolders(u"New/Sub"_s);
+    swap.TakeAway(u"ExtFiles/data.txt"_s);
+    swap.Bringing(u"ExtFiles/data.txt"_s);
+    swap.Brought(u"ExtFiles/data.txt"_s,
+                 CopyFileBeneath(staging, u"data.txt"_s, db, u"ExtFiles/data.txt"_s).copy);
     ASSERT_EQ(ReadFile(JoinPath(root, u"1Cv8.1CD")), "backed up");
-    EXPECT_THROW(swap.TakeAway(JoinPath(root, u"zz.txt")), SystemError);
+    EXPECT_THROW(swap.TakeAway(u"zz.txt"_s), SystemError);
   }
   EXPECT_EQ(FilesIn(root), before);
   EXPECT_EQ(VersionOfFile(JoinPath(root, u"1Cv8.1CD"))->inode, database->inode);
@@ -781,9 +785,11 @@ TEST(FolderSwapTest, AnUndoThatFailsLeavesWhatItCouldNotPutBackSetAside) {
   MakeFolders(JoinPath(root, u"Old"));
   ReplaceFile(JoinPath(root, u"Old/gone.txt"), "the day's work");
   ReplaceFile(JoinPath(root, u"zz.txt"), "the day's work");
-  CFolderSwap swap(root, holding, CFolderSwap::Mode::kSwap);
-  swap.TakeAway(JoinPath(root, u"Old/gone.txt"));
-  swap.TakeAway(JoinPath(root, u"zz.txt"));
+  MakeFolders(holding);
+  const HeldFolder db = HeldFolder::Open(root), held = HeldFolder::Open(holding);
+  CFolderSwap swap(db, held, CFolderSwap::Mode::kSwap);
+  swap.TakeAway(u"Old/gone.txt"_s);
+  swap.TakeAway(u"zz.txt"_s);
   // Another program puts a file where the folder of the first one stood.
   ASSERT_TRUE(QDir(JoinPath(root, u"Old")).removeRecursively());
   ReplaceFile(JoinPath(root, u"Old"), "another program's");
@@ -808,12 +814,16 @@ TEST(FolderSwapTest, ACommitFindsWhatCameInInPlaceOrLeavesEveryStepToTheUndo) {
     ReplaceFile(JoinPath(root, u"a.txt"), "the day's work");
     ReplaceFile(JoinPath(root, u"b.txt"), "the day's work");
     ReplaceFile(TestPath(u"staged/a.txt"_s), "backed up");
-    CFolderSwap swap(root, holding, CFolderSwap::Mode::kSwap);
-    swap.TakeAway(JoinPath(root, u"a.txt"));
-    swap.MoveIn(TestPath(u"staged/a.txt"_s), JoinPath(root, u"a.txt"));
-    swap.TakeAway(JoinPath(root, u"b.txt"));
-    ReplaceFile(JoinPath(root, u"b.txt"), "backed up");
-    swap.Brought(JoinPath(root, u"b.txt"));
+    ReplaceFile(TestPath(u"staged/b.txt"_s), "backed up");
+    MakeFolders(holding);
+    const HeldFolder db = HeldFolder::Open(root), held = HeldFolder::Open(holding);
+    const HeldFolder staging = HeldFolder::Open(TestPath(u"staged"_s));
+    CFolderSwap swap(db, held, CFolderSwap::Mode::kSwap);
+    swap.TakeAway(u"a.txt"_s);
+    swap.MoveIn(staging, u"a.txt"_s, u"a.txt"_s);
+    swap.TakeAway(u"b.txt"_s);
+    swap.Bringing(u"b.txt"_s);
+    swap.Brought(u"b.txt"_s, CopyFileBeneath(staging, u"b.txt"_s, db, u"b.txt"_s).copy);
     if (change == std::string_view("none")) {
       EXPECT_TRUE(swap.Commit());
       EXPECT_TRUE(swap.Rollback()) << "nothing is left to undo";

@@ -113,6 +113,14 @@ class HeldFolder {
   // fsync on the held descriptor, checked.
   void Sync() const;
 
+  // A path that names this very folder, wherever it has been moved since it was opened, for a
+  // caller that must hand a path on. What lies beneath it is reached by name again, so it is only
+  // for a folder that no other account may change.
+  QString StablePath() const;
+  // Whether no account but this one and root may add, rename or remove its entries: one of the two
+  // owns it, and it is open to others' writes neither by its group nor by everyone.
+  bool OnlyOurs() const;
+
   // For a caller within the platform that needs a system call of its own on the folder.
   int Descriptor() const { return descriptor_; }
 

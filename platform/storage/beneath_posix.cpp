@@ -513,6 +513,16 @@ bool HeldFolder::RemoveTree(QStringView relative) const {
   return true;
 }
 
+QString HeldFolder::StablePath() const {
+  if (!IsOpen()) Fail(u"открытия папки", path_, EBADF);
+  return u"/proc/self/fd/"_s + QString::number(descriptor_);
+}
+
+bool HeldFolder::OnlyOurs() const {
+  const struct stat status = StatusOf(descriptor_, path_);
+  return (status.st_uid == geteuid() || status.st_uid == 0) && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 void HeldFolder::GiveTo(Ownership owner) const {
   if (!IsOpen()) Fail(u"смены владельца", path_, EBADF);
   Step("give", path_);

@@ -1,0 +1,122 @@
+// A copied backup whose data sync fails, at each of its syncs in turn: the backup is failed, the
+// step answers 5 and its script never runs over a database whose backup may not be on the disk.
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+
+#include "launcher/tests/launch_fixture.h"
+#include "launcher/update_service.h"
+#include "platform/core/crypto.h"
+#include "platform/core/text.h"
+#include "platform/io/process.h"
+#include "platform/io/system.h"
+#include "platform/storage/files.h"
+#include "platform/storage/paths.h"
+#include "platform/testing/folders.h"
+#include "platform/testing/sweeps.h"
+#include "platform/testing/testing.h"
+
+namespace tillon::posgate {
+namespace {
+
+QString Db(const QString& name = {}) { return JoinPath(TestPath(u"db"_s), name); }
+QString Update(const QString& name = {}) { return JoinPath(Db(u"ExtFiles/SelfUpdate"_s), name); }
+QString Kind() { return TestPath(u"listed"_s); }
+
+void MakeInstall() {
+  QDir(Db()).removeRecursively();
+  QDir(TestPath(u"bck"_s)).removeRecursively();
+  MakeFolders(TestPath(u"bck"_s));
+  MakeFolders(Update());
+  MakeFolders(Db(u"Docs"_s));
+  for (int i = 0; i < 8; ++i) ReplaceFile(Db(u"f%1.dat"_s.arg(i)), QByteArray(30'000, static_cast<char>('a' + i)));
+  ReplaceFile(Db(u"1Cv8.1CD"_s), "the information base");
+  ReplaceFile(Db(u"Docs/till.txt"_s), "the clerk's notes");
+  if (FileExists(Kind()))
+    ReplaceFile(Db(u"ExtFiles/posgateer_include_backuplist.lst"_s), "1Cv8.1CD\r\nf*.dat\r\nDocs\r\n");
+  ReplaceFile(Update(u"update.run"_s), "touch {db}/script.ran yes\r\n");
+  ReplaceFile(Update(u"start.sem"_s), "BEFORE\r\n");
+  QByteArray manifest;
+  QDirIterator files(Update(), QDir::Files, QDirIterator::Subdirectories);
+  while (files.hasNext()) {
+    const QString path = files.next();
+    manifest += QCryptographicHash::hash(ReadFile(path), QCryptographicHash::Sha256).toHex() + "  " +
+                QDir(Update()).relativeFilePath(path).toUtf8() + "\n";
+  }
+  ReplaceFile(Update(u"manifest.sha256"_s), manifest);
+  ReplaceFile(Update(u"manifest.sha256.sig"_s), SignSha256(TestPath(u"private.pem"_s), manifest));
+}
+
+// The update step of one start, with a copied backup (the whole folder, or what its list names); its
+// answer is the exit code.
+TILLON_TEST_CHILD(CopiedBackupStep) {
+  CLauncherPaths paths;
+  paths.database_folder = Db();
+  paths.backup_folder = TestPath(u"bck"_s);
+  paths.archive_backup_before_update = 0;
+  paths.update_backup_kind = FileExists(Kind()) ? 1 : 0;
+  Workstation workstation;
+  RecordingStatus status;
+  CUpdateService service({.paths = paths,
+                          .workstation = workstation,
+                          .status = status,
+                          .program = TestPath(u"Posgate"_s),
+                          .update_key = TestPath(u"public.pem"_s)},
+                         Update());
+  return service.RunUpdate(false);
+}
+
+ProcessResult StepUnder(const QStringList& strace) {
+  return RunProcess(u"strace"_s, QStringList{u"-f"_s, u"-qq"_s, u"-y"_s} + StraceChildOptions() + strace +
+                                     QStringList{ProgramPath()} + ChildArguments("CopiedBackupStep"));
+}
+
+TEST(CopiedBackupSync, AFailedDataSyncAtAnyCopyFailsTheBackupAndRunsNoScript) {
+  for (const char* step : {"genpkey", "pkey"}) {
+    const QStringList arguments =
+        step == std::string_view("genpkey")
+            ? QStringList{u"genpkey"_s, u"-algorithm"_s, u"EC"_s, u"-pkeyopt"_s, u"ec_paramgen_curve:P-256"_s,
+                          u"-out"_s, TestPath(u"private.pem"_s)}
+            : QStringList{u"pkey"_s, u"-in"_s, TestPath(u"private.pem"_s), u"-pubout"_s, u"-out"_s,
+                          TestPath(u"public.pem"_s)};
+    ASSERT_EQ(RunProcess(u"openssl"_s, arguments).exit_code, 0);
+  }
+  ReplaceFile(TestPath(u"Posgate"_s), "the launcher");
+  SweepSample sample("failed data syncs of a copied backup", 2);
+  int series = 0, points = 0;
+  for (const bool listed : {false, true}) {
+    SCOPED_TRACE(listed ? "listed" : "whole folder");
+    if (listed) ReplaceFile(Kind(), "1");
+    // Which syncs are the backup's: those of the files written into the backup folder.
+    MakeInstall();
+    const QString trace = TestPath(u"syncs.txt"_s);
+    const ProcessResult plain = StepUnder({u"-o"_s, trace, u"-e"_s, u"trace=fdatasync"_s});
+    ASSERT_EQ(plain.exit_code, kScriptSucceeded) << plain.error_output.toStdString();
+    ASSERT_TRUE(FileExists(Db(u"script.ran"_s)));
+    std::vector<int> backups;
+    int call = 0;
+    for (const QByteArray& line : ReadFile(trace).split('\n')) {
+      if (!line.contains("fdatasync(")) continue;
+      ++call;
+      if (line.contains("/bck/BackupForUpdate/")) backups.push_back(call);
+    }
+    ASSERT_GE(backups.size(), 10u) << "every file copied is synced:\n" << ReadFile(trace).toStdString();
+    for (size_t index = 0; index < backups.size(); ++index) {
+      if (!sample.Takes(static_cast<int64_t>(index), series)) continue;
+      ++points;
+      SCOPED_TRACE("the backup's sync " + std::to_string(index + 1) + " of " + std::to_string(backups.size()));
+      MakeInstall();
+      const ProcessResult run =
+          StepUnder({u"-o"_s, u"/dev/null"_s, u"-e"_s, u"trace=fdatasync"_s, u"-e"_s,
+                     u"inject=fdatasync:error=EIO:when=%1"_s.arg(backups[index])});
+      EXPECT_EQ(run.exit_code, kStepFailed) << run.error_output.toStdString();
+      EXPECT_FALSE(FileExists(Db(u"script.ran"_s)));
+      EXPECT_FALSE(FileExists(Update(u"begin-au.sem"_s)));
+    }
+    ++series;
+  }
+  RecordProperty("points", points);
+}
+
+}  // namespace
+}  // namespace tillon::posgate

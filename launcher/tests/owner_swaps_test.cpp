@@ -1,0 +1,149 @@
+// A root launcher over a database folder that the cashier's account owns, which the cashier changes
+// at every step of a backup or a restore: a folder swapped for a link to root's folder, a file for a
+// link to root's file, for a hard link of it or for a pipe. Whatever is swapped, root's folder and
+// file stay as they were, nothing of root's is copied, and a backup or a restore that says it is done
+// is whole.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QDirIterator>
+
+#include "launcher/tests/launch_fixture.h"
+#include "launcher/update_service.h"
+#include "platform/core/text.h"
+#include "platform/storage/files.h"
+#include "platform/storage/paths.h"
+#include "platform/testing/folders.h"
+#include "platform/testing/swaps.h"
+#include "platform/testing/sweeps.h"
+#include "platform/testing/testing.h"
+
+namespace tillon::posgate {
+namespace {
+
+QString Db(const QString& name = {}) { return JoinPath(TestPath(u"db"_s), name); }
+QString Backup(const QString& name = {}) { return JoinPath(TestPath(u"bck/BackupForUpdate"_s), name); }
+
+const std::vector<QString>& Names() {
+  static const std::vector<QString> names = {u"1Cv8.1CD"_s, u"f0.dat"_s, u"1cv8log/1Cv8.lgf"_s,
+                                             u"ExtFiles/data.txt"_s, u"ExtFiles/Docs/till.txt"_s};
+  return names;
+}
+QByteArray Content(const QString& name, const char* version) { return name.toUtf8() + ": " + version + '\n'; }
+
+void MakeFolder(const char* version) {
+  QDir(Db()).removeRecursively();
+  for (const QString& name : Names()) {
+    MakeFolders(FolderOf(Db(name)));
+    ReplaceFile(Db(name), Content(name, version));
+  }
+  MakeFolders(Db(u"ExtFiles/SelfUpdate"_s));
+}
+
+bool Holds(const QString& path, const QByteArray& content) {
+  struct stat status;
+  return lstat(path.toUtf8().constData(), &status) == 0 && S_ISREG(status.st_mode) && ReadFile(path) == content;
+}
+
+// Where `folder` has each of Names() with `version`'s content, as a file of its own; "" when so. A
+// swap after the operation's last look at a file may have moved it, or a folder it lies in, aside:
+// it counts where the swap put it.
+std::string Whole(const QString& folder, const char* version, bool event_log = true) {
+  std::string wrong;
+  for (const QString& name : Names()) {
+    if (!event_log && name.startsWith(u"1cv8log")) continue;
+    bool found = Holds(JoinPath(folder, name), Content(name, version));
+    const QStringList levels = name.split(u'/');
+    for (qsizetype moved = 1; !found && moved <= levels.size(); ++moved) {
+      QStringList aside = levels;
+      aside[moved - 1] += u".swapped";
+      found = Holds(JoinPath(folder, aside.join(u'/')), Content(name, version));
+    }
+    if (!found) wrong += " " + name.toStdString();
+  }
+  return wrong.empty() ? std::string() : "these are not the " + std::string(version) + " ones:" + wrong;
+}
+
+struct Service {
+  explicit Service(bool archived, int kind = 0) {
+    paths.database_folder = Db();
+    paths.backup_folder = TestPath(u"bck"_s);
+    paths.archive_backup_before_update = archived ? 1 : 0;
+    paths.update_backup_kind = kind;
+    service.emplace(UpdateContext{.paths = paths,
+                                  .workstation = workstation,
+                                  .status = status,
+                                  .program = TestPath(u"Posgate"_s),
+                                  .update_key = TestPath(u"public.pem"_s)},
+                    Db(u"ExtFiles/SelfUpdate"_s));
+  }
+  CLauncherPaths paths;
+  Workstation workstation;
+  RecordingStatus status;
+  std::optional<CUpdateService> service;
+};
+
+std::string Report(const std::vector<std::string>& damage, const SwapAtEveryStep& sweep) {
+  std::string all = std::to_string(damage.size()) + " of " + std::to_string(sweep.Runs()) + " runs over " +
+                    std::to_string(sweep.Steps()) + " steps:\n";
+  for (size_t index = 0; index < damage.size() && index < 40; ++index) all += damage[index] + "\n";
+  return all;
+}
+
+// The restore's staging and holding folders lie in the database folder too: every step of the
+// restore, there as well as in the database's own folders, is a step at which the cashier may swap.
+TEST(OwnerSwaps, ARestoreLeadsNothingOutOfTheCashiersFolder) {
+  ASSERT_TRUE(RunsAsRoot());
+  ReplaceFile(TestPath(u"Posgate"_s), "the launcher");
+  SweepSample sample("restore with the owner's swaps", 3);
+  for (const bool archived : {true, false}) {
+    SCOPED_TRACE(archived ? "archived" : "copied");
+    QDir(TestPath(u"bck"_s)).removeRecursively();
+    MakeFolders(TestPath(u"bck"_s));
+    SwapAtEveryStep sweep(Db());
+    MakeFolder("backed up");
+    ASSERT_EQ(chown(Db().toUtf8().constData(), 65534, 65534), 0);
+    ASSERT_TRUE(Service(archived).service->CreateBackup());
+    const auto damage = sweep.Run([] { MakeFolder("day's"); }, [&] { return Service(archived).service->Restore(); },
+                                  [&] { return Whole(Db(), "backed up", !archived); }, {TestPath(u"bck"_s)}, &sample);
+    RecordProperty(archived ? "archived runs, swapped done, swapped failed" : "copied runs, swapped done, swapped failed",
+                   std::to_string(sweep.Runs()) + ", " + std::to_string(sweep.Done()) + ", " +
+                       std::to_string(sweep.Failed()));
+    EXPECT_GT(sweep.Steps(), 20);
+    EXPECT_GT(sweep.Failed(), 0) << "a swap that leads out fails the restore";
+    EXPECT_TRUE(damage.empty()) << Report(damage, sweep);
+  }
+}
+
+// A copied backup, of the whole folder or of what its list names, reads the cashier's folder
+// beneath it: a swapped folder or file is never copied through, and a backup that says done holds
+// every file.
+TEST(OwnerSwaps, ACopiedBackupCopiesNothingOfRootsThroughTheCashiersFolder) {
+  ASSERT_TRUE(RunsAsRoot());
+  ReplaceFile(TestPath(u"Posgate"_s), "the launcher");
+  SweepSample sample("copied backup with the owner's swaps", 3);
+  for (const int kind : {0, 1}) {
+    SCOPED_TRACE(kind == 0 ? "whole folder" : "listed");
+    MakeFolders(TestPath(u"bck"_s));
+    SwapAtEveryStep sweep(Db());
+    const auto prepare = [&] {
+      MakeFolder("day's");
+      if (kind == 1) {
+        ReplaceFile(Db(u"ExtFiles/posgateer_include_backuplist.lst"_s),
+                    "1Cv8.1CD\r\nf0.dat\r\n1cv8log\r\nExtFiles/data.txt\r\nExtFiles/Docs\r\n");
+      }
+    };
+    const auto damage = sweep.Run(prepare, [&] { return Service(false, kind).service->CreateBackup(); },
+                                  [&] { return Whole(Backup(), "day's"); }, {TestPath(u"bck"_s)}, &sample);
+    RecordProperty(kind == 0 ? "whole runs, swapped done, swapped failed" : "listed runs, swapped done, swapped failed",
+                   std::to_string(sweep.Runs()) + ", " + std::to_string(sweep.Done()) + ", " +
+                       std::to_string(sweep.Failed()));
+    EXPECT_GT(sweep.Steps(), 10);
+    EXPECT_GT(sweep.Failed(), 0) << "a swap that leads out fails the backup";
+    EXPECT_TRUE(damage.empty()) << Report(damage, sweep);
+  }
+}
+
+}  // namespace
+}  // namespace tillon::posgate

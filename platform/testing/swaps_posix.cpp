@@ -1,0 +1,214 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDirIterator>
+#include <QFile>
+
+#include "platform/core/text.h"
+#include "platform/storage/beneath.h"
+#include "platform/storage/paths.h"
+#include "platform/testing/sweeps.h"
+#include "platform/testing/swaps.h"
+
+namespace tillon {
+namespace {
+
+QByteArray Native(const QString& path) { return NativePath(path).toUtf8(); }
+
+bool Beneath(const QString& path, const QString& folder) {
+  return path.startsWith(folder + u'/') && path.size() > folder.size() + 1;
+}
+
+std::optional<struct stat> LinkStatus(const QString& path) {
+  struct stat status;
+  if (lstat(Native(path).constData(), &status) != 0) return std::nullopt;
+  return status;
+}
+
+// Moves what stands at `path` aside, to a name that nothing holds.
+void MoveAside(const QString& path) {
+  QString aside = path + u".swapped";
+  for (int next = 2; LinkStatus(aside); ++next) aside = path + u".swapped" + QString::number(next);
+  rename(Native(path).constData(), Native(aside).constData());
+}
+
+}  // namespace
+
+const char* SwapAtEveryStep::Name(Swap swap) {
+  switch (swap) {
+    case Swap::kFolderForLink: return "a folder for a link";
+    case Swap::kFileForLink: return "a file for a link";
+    case Swap::kFileForHardLink: return "a file for a hard link";
+    case Swap::kFileForPipe: return "a file for a pipe";
+  }
+  return "?";
+}
+
+QByteArray SwapAtEveryStep::Secret() { return "root's own secret, 0600, never the cashier's: 5c1e7a93\n"; }
+
+QString SwapAtEveryStep::RootsFile() const { return JoinPath(roots_, u"secret"_s); }
+
+SwapAtEveryStep::SwapAtEveryStep(QString folder, Ownership owner)
+    : folder_(NativePath(folder)), owner_(owner) {
+  roots_ = JoinPath(FolderOf(folder_), FileNameOf(folder_) + u".roots");
+  MakeRoots();
+}
+
+void SwapAtEveryStep::MakeRoots() {
+  chmod(Native(roots_).constData(), 0700);
+  QDir(roots_).removeRecursively();
+  MakeFolders(JoinPath(roots_, u"inner"_s));
+  for (const QString& path : {roots_, JoinPath(roots_, u"inner"_s)}) chmod(Native(path).constData(), 0700);
+  ReplaceFile(RootsFile(), Secret(), FileAccess::kOwnerOnly);
+  ReplaceFile(JoinPath(roots_, u"inner/secret"_s), Secret(), FileAccess::kOwnerOnly);
+  roots_as_made_ = RootsNow();
+}
+
+SwapAtEveryStep::~SwapAtEveryStep() { SetStepWatcher({}); }
+
+std::map<QString, SwapAtEveryStep::Look> SwapAtEveryStep::RootsNow() const {
+  std::map<QString, Look> looks;
+  const auto look = [&](const QString& path) {
+    const auto status = LinkStatus(path);
+    if (!status) return;
+    Look one{status->st_mode, status->st_uid, status->st_gid, {}};
+    if (S_ISREG(status->st_mode)) {
+      QFile file(path);
+      if (file.open(QIODevice::ReadOnly)) one.content = file.readAll();
+    }
+    looks[path] = one;
+  };
+  look(roots_);
+  QDirIterator entries(roots_, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                       QDirIterator::Subdirectories);
+  while (entries.hasNext()) look(entries.next());
+  return looks;
+}
+
+QStringList SwapAtEveryStep::HoldingTheSecret(const QString& folder) const {
+  QStringList found;
+  const auto roots_file = LinkStatus(RootsFile());
+  QDirIterator entries(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+  while (entries.hasNext()) {
+    const QString path = entries.next();
+    const auto status = LinkStatus(path);
+    if (!status || !S_ISREG(status->st_mode)) continue;
+    if (roots_file && status->st_ino == roots_file->st_ino && status->st_dev == roots_file->st_dev) continue;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly) && file.readAll().contains(Secret().trimmed())) found << path;
+  }
+  return found;
+}
+
+void SwapAtEveryStep::GiveAway(const QString& path) const {
+  lchown(Native(path).constData(), owner_.account, owner_.group);
+  QDirIterator entries(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                       QDirIterator::Subdirectories);
+  while (entries.hasNext()) lchown(Native(entries.next()).constData(), owner_.account, owner_.group);
+}
+
+// Only what the owner may change is swapped: an entry of a folder that the owner owns.
+bool SwapAtEveryStep::OwnersEntry(const QString& path) const {
+  const auto parent = LinkStatus(FolderOf(path));
+  return Beneath(path, folder_) && parent && S_ISDIR(parent->st_mode) && parent->st_uid == owner_.account;
+}
+
+bool SwapAtEveryStep::SwapAt(Swap swap, const QString& path) const {
+  const auto status = LinkStatus(path);
+  if (swap == Swap::kFolderForLink) {
+    QString folder = status && S_ISDIR(status->st_mode) ? path : FolderOf(path);
+    while (Beneath(folder, folder_)) {
+      const auto at = LinkStatus(folder);
+      if (at && S_ISDIR(at->st_mode) && OwnersEntry(folder)) break;
+      folder = FolderOf(folder);
+    }
+    if (!Beneath(folder, folder_)) return false;
+    MoveAside(folder);
+    if (symlink(Native(roots_).constData(), Native(folder).constData()) != 0) return false;
+    lchown(Native(folder).constData(), owner_.account, owner_.group);
+    return true;
+  }
+  if ((status && S_ISDIR(status->st_mode)) || !OwnersEntry(path)) return false;
+  if (status) MoveAside(path);
+  const QByteArray at = Native(path);
+  switch (swap) {
+    case Swap::kFileForLink:
+      if (symlink(Native(RootsFile()).constData(), at.constData()) != 0) return false;
+      break;
+    case Swap::kFileForHardLink:
+      // Root's file keeps its owner: the link is only another name of it.
+      return link(Native(RootsFile()).constData(), at.constData()) == 0;
+    case Swap::kFileForPipe:
+      if (mkfifo(at.constData(), 0666) != 0) return false;
+      break;
+    default: return false;
+  }
+  lchown(at.constData(), owner_.account, owner_.group);
+  return true;
+}
+
+std::vector<std::string> SwapAtEveryStep::Run(const std::function<void()>& prepare,
+                                              const std::function<bool()>& operation,
+                                              const std::function<std::string()>& check_done,
+                                              const QStringList& also_searched, const SweepSample* sample) {
+  std::vector<std::string> damage;
+  std::vector<std::pair<std::string, QString>> counted;
+  prepare();
+  GiveAway(folder_);
+  SetStepWatcher([&](std::string_view step, QStringView path) {
+    if (Beneath(NativePath(path), folder_)) counted.emplace_back(step, NativePath(path));
+  });
+  bool plain = false;
+  try {
+    plain = operation();
+  } catch (const std::exception& error) {
+    damage.push_back("with nothing swapped the operation raised: " + ErrorText(error).toStdString());
+  }
+  SetStepWatcher({});
+  steps_ = static_cast<int>(counted.size());
+  if (!plain) damage.push_back("with nothing swapped the operation failed");
+  if (const std::string why = check_done(); plain && !why.empty())
+    damage.push_back("with nothing swapped: " + why);
+  int series = 0;
+  for (const Swap swap : kSwaps) {
+    for (int index = 0; index < steps_; ++index) {
+      if (sample && !sample->Takes(index, series)) continue;
+      prepare();
+      GiveAway(folder_);
+      int seen = 0;
+      bool swapped = false;
+      SetStepWatcher([&](std::string_view, QStringView path) {
+        if (!Beneath(NativePath(path), folder_) || seen++ != index) return;
+        swapped = SwapAt(swap, NativePath(path));
+      });
+      bool done = false;
+      std::string raised;
+      try {
+        done = operation();
+      } catch (const std::exception& error) {
+        raised = ErrorText(error).toStdString();
+      }
+      SetStepWatcher({});
+      ++runs_;
+      if (swapped) ++(done ? done_ : failed_);
+      const std::string where = "step " + std::to_string(index + 1) + " of " + std::to_string(steps_) + " (" +
+                                counted[index].first + " " + counted[index].second.toStdString() + ") " +
+                                Name(swap) + (swapped ? "" : " (nothing to swap)") + ": ";
+      if (RootsNow() != roots_as_made_) {
+        damage.push_back(where + "root's folder or file changed");
+        MakeRoots();
+      }
+      QStringList holding = HoldingTheSecret(folder_);
+      for (const QString& folder : also_searched) holding += HoldingTheSecret(folder);
+      if (!holding.isEmpty()) damage.push_back(where + "root's secret is in " + holding.join(u", ").toStdString());
+      if (!raised.empty()) damage.push_back(where + "the operation raised: " + raised);
+      if (done) {
+        if (const std::string why = check_done(); !why.empty()) damage.push_back(where + "said done, but " + why);
+      }
+    }
+    ++series;
+  }
+  return damage;
+}
+
+}  // namespace tillon
