@@ -743,7 +743,7 @@ bool CUpdateService::RestoreBeneath(bool archived) {
       CZipZh archiver(&context_.status);
       archiver.OnlyInside(FileNameOf(database_folder_));
       // Unpacked into the staging folder that is held, wherever the owner has put it meanwhile.
-      whole = archiver.Unzip(JoinPath(backup_folder_, kBackupArchive), staging_folder.StablePath());
+      whole = archiver.Unzip(JoinPath(backup_folder_, kBackupArchive), staging_folder);
       if (whole) unpacked = staging_folder.Folder(FileNameOf(database_folder_));
     } catch (const std::exception& error) {
       LogError(logger_, u"{}", {ErrorText(error)});
