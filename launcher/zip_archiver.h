@@ -38,8 +38,10 @@ class CZipZh : public CListForCheck {
 
   // Packs the file or folder `source` (which may carry exclusions after "|") into `archive`. Every
   // name begins with the source's own name. A file that another program holds open, or opens
-  // while it is packed, fails the packing. On failure no archive is made and an existing one stays
-  // as it was.
+  // while it is packed, fails the packing, and so does a link, a pipe or a device that is not
+  // excluded. On failure no archive is made and an existing one stays as it was, but when the
+  // archive's folder cannot be synced after the rename: the rename has replaced it, and the new
+  // archive is taken away again.
   bool Zip(const QString& source, const QString& archive);
   // Extracts every entry that is not excluded into the existing `folder`. An entry whose name is
   // absolute or climbs out with "..", or whose target would lie outside `folder`, fails the
@@ -47,6 +49,7 @@ class CZipZh : public CListForCheck {
   // written: an archive or a file that another program holds open, or opens meanwhile, fails the
   // unpacking, and a file held open is left as it was. Entries extracted before a failure stay.
   bool Unzip(const QString& archive, const QString& folder);
+  // The same into the folder held, wherever its owner has moved it meanwhile.
   bool Unzip(const QString& archive, const HeldFolder& folder);
   // Refuses, from then on, every entry that does not lie in `name`, a folder of the target folder:
   // an archive of one folder restores nothing beside it.
