@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include "launcher/file_operations.h"
 #include "launcher/folder_swap.h"
@@ -127,6 +128,23 @@ QString FirstLine(const QString& path) {
   return lines.isEmpty() ? QString() : DecodeLine(lines.first());
 }
 
+// Replaces the file `name` of the folder held as ReplaceFile does, beneath it: written whole under a
+// draft name that RemoveDrafts knows, synced on the descriptor that wrote it, and renamed over it.
+void ReplaceBeneath(const HeldFolder& folder, const QString& name, QByteArrayView content) {
+  const QString draft = u".tillon-%1.tmp"_s.arg(QRandomGenerator::system()->generate64(), 0, 16);
+  HeldFile file = folder.CreateFile(draft);
+  auto remove_draft = ScopeGuard([&] {
+    try {
+      folder.Remove(draft);
+    } catch (const std::exception&) {
+    }
+  });
+  file.Write(content);
+  file.Sync();
+  folder.Rename(draft, folder, name, true);
+  remove_draft.Dismiss();
+}
+
 // The lines of a semaphore file of the update folder, which another account may change: read beneath
 // the folder, at most 64 KiB, so that a link, a pipe or a hard link that it put at the name is read
 // as no file and nothing of another file is read or logged. Empty when there is no such file.
@@ -216,7 +234,7 @@ bool CUpdateService::RestoreDue(const QString& update_folder) {
 // stays, and the restore stays due.
 void CUpdateService::TakeBeginMarker() {
   try {
-    RemoveFile(JoinPath(update_folder_, kBeginMarker), Durability::kSynced);
+    HeldFolder::Open(update_folder_).Remove(QString::fromUtf16(kBeginMarker), Durability::kSynced);
   } catch (const std::exception& error) {
     LogError(logger_, u"{}", {ErrorText(error)});
   }
@@ -441,7 +459,7 @@ int CUpdateService::RunUpdate(bool after_phase) {
     marker += static_cast<char>(c.unicode() >> 8);
   }
   try {
-    ReplaceFile(JoinPath(update_folder_, kBeginMarker), marker);
+    ReplaceBeneath(HeldFolder::Open(update_folder_), QString::fromUtf16(kBeginMarker), marker);
     // The script's {updt} is the checked copy, where it finds the marker as in the package.
     ReplaceFile(JoinPath(*copy, kBeginMarker), marker);
   } catch (const std::exception& error) {
@@ -457,7 +475,11 @@ int CUpdateService::RunUpdate(bool after_phase) {
   if (succeeded) {
     SwapInNewLauncher();
     Status(u"Обновление выполнено"_s);
-    QFile::remove(semaphore);
+    try {
+      HeldFolder::Open(update_folder_).Remove(QString::fromUtf16(kStartSemaphore));
+    } catch (const std::exception& error) {
+      LogError(logger_, u"{}", {ErrorText(error)});
+    }
     // The run finished: a marker left behind would have the next start restore the old install
     // over this one. Taken after the semaphore, so that a crash between the two restores at most.
     TakeBeginMarker();
@@ -693,7 +715,11 @@ bool CUpdateService::Restore() {
     result = false;
   }
   LogDebug(logger_, u"Завершение восстановления из BackUp: {}", {QString::number(result)});
-  QFile::remove(program_backup_);
+  try {
+    HeldFolder::Open(program_folder_).Remove(FileNameOf(program_backup_));
+  } catch (const std::exception& error) {
+    LogError(logger_, u"{}", {ErrorText(error)});
+  }
   return result;
 }
 

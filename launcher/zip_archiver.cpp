@@ -329,7 +329,7 @@ bool CZipZh::DirTreeToZip(const HeldFolder& folder, const QString& path_of_folde
       if (Contains(path) || IsOwnFile(entry, path)) {
         processed_bytes_ += static_cast<uint64_t>(entry.size);
       } else if (entry.kind != HeldFolder::Entry::kFile) {
-        LogError(logger_, u"Архиватор. Не обычный файл не архивируется: {}", {path});
+        LogError(logger_, u"Архиватор. Не архивируется \"{}\": не обычный файл", {path});
         return false;
       } else {
         result = Compress(folder, entry, path, prefix);
