@@ -524,9 +524,17 @@ bool CUpdateService::CreateBackup() {
   if (backup_folder_.isEmpty()) return false;
   LogDebug(logger_, u"Начало очистки каталога для BackUp : {}", {backup_folder_});
   Status(u"Удаление старой резервной копии"_s);
-  ScriptCommandRm(context_.paths, context_.workstation, backup_folder_, u"ifex"_s).Execute(context_.status);
-  LogDebug(logger_, u"Завершение очистки каталога для BackUp : {}", {backup_folder_});
-  if (!QDir().mkdir(backup_folder_)) return false;
+  // Beneath the folder that holds it, as the database folder is worked in: the backup folder may lie
+  // where another account can swap what it holds for a link.
+  try {
+    const HeldFolder above = HeldFolder::Open(FolderOf(backup_folder_));
+    above.RemoveTree(FileNameOf(backup_folder_));
+    LogDebug(logger_, u"Завершение очистки каталога для BackUp : {}", {backup_folder_});
+    above.MakeFolder(FileNameOf(backup_folder_));
+  } catch (const std::exception& error) {
+    LogError(logger_, u"{}", {ErrorText(error)});
+    return false;
+  }
   Status(u"Создание резервной копии"_s);
   return backup_kind_ == 0 ? WholeFolderBackup() : ListedBackup();
 }
@@ -754,7 +762,8 @@ bool CUpdateService::RestoreBeneath(bool archived) {
   };
   // The staging folder is this process's own, which the database folder's owner may move or swap but
   // not change inside: one that another account made, or may write, is no place to stage in.
-  const HeldFolder staging_folder = database.MakeFolders(staging);
+  if (!database.Look(staging)) database.MakeFolder(staging, 0755);
+  const HeldFolder staging_folder = database.Folder(staging);
   if (!staging_folder.OnlyOurs()) {
     LogError(logger_, u"Another account may change the restore's folder: {}", {database.PathOf(staging)});
     return false;
