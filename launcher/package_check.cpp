@@ -2,14 +2,14 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
 #include <map>
+#include <vector>
 
 #include "platform/core/crypto.h"
 #include "platform/core/error.h"
 #include "platform/core/text.h"
+#include "platform/storage/beneath.h"
 #include "platform/storage/paths.h"
 
 namespace tillon::posgate {
@@ -17,13 +17,91 @@ namespace tillon::posgate {
 namespace {
 
 constexpr char16_t kBeginMarker[] = u"begin-au.sem";  // the launcher's own, written before a script
+constexpr qsizetype kBlock = 1 << 20;
 
-std::optional<QByteArray> FileDigest(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+// The hidden draft that a launcher killed while it wrote its begin marker left (files.h, RemoveDrafts).
+bool IsDraftName(const QString& name) {
+  if (!name.startsWith(u".tillon-") || !name.endsWith(u".tmp") || name.size() <= 12) return false;
+  bool hexadecimal = false;
+  (void)QStringView(name).sliced(8, name.size() - 12).toULongLong(&hexadecimal, 16);
+  return hexadecimal;
+}
+
+// At most `most` bytes of the file, or nothing when it holds more.
+std::optional<QByteArray> ReadBounded(HeldFile& file, qsizetype most) {
+  QByteArray bytes = file.Read(most + 1);
+  if (bytes.size() > most) return std::nullopt;
+  return bytes;
+}
+
+struct Listed {
+  QString name;
+  HeldFolder::Entry entry;
+};
+
+// Every entry beneath `folder`, its folders entered, into `files`; the first that may not be in a
+// package refuses it.
+std::optional<QString> Walk(const HeldFolder& folder, const QString& prefix, std::vector<Listed>& files) {
+  for (const HeldFolder::Entry& entry : folder.List()) {
+    const QString name = prefix + entry.name;
+    switch (entry.kind) {
+      case HeldFolder::Entry::kLink:
+        return u"В пакете есть символическая ссылка: " + name;
+      case HeldFolder::Entry::kOther:
+        return u"В пакете есть файл, который не является обычным файлом: " + name;
+      case HeldFolder::Entry::kFolder: {
+        const HeldFolder inner = folder.Folder(entry.name);
+        const HeldFolder::Entry self = inner.Self();
+        if (self.device != entry.device || self.inode != entry.inode)
+          return u"Папка пакета заменена во время проверки: " + name;
+        if (auto refusal = Walk(inner, name + u'/', files)) return refusal;
+        break;
+      }
+      case HeldFolder::Entry::kFile:
+        if (prefix.isEmpty() && IsDraftName(entry.name)) {
+          folder.Remove(entry.name);
+          break;
+        }
+        files.push_back({name, entry});
+        break;
+    }
+  }
+  return std::nullopt;
+}
+
+// Hashes the file to its end; then, with `into`, copies from the same descriptor exactly the bytes
+// that matched, hashing them again. Nothing is written for a file that does not match.
+std::optional<QString> CheckAndCopy(const HeldFolder& package, const Listed& file, const QByteArray& digest,
+                                    const std::function<const HeldFolder&()>& into_folder) {
+  HeldFile source = package.OpenFile(file.name);
+  const HeldFolder::Entry opened = source.Look();
+  if (opened.device != file.entry.device || opened.inode != file.entry.inode)
+    return u"Файл пакета заменён во время проверки: " + file.name;
+  const QString mismatch = u"Файл не совпадает с подписанным списком: " + file.name;
   QCryptographicHash hash(QCryptographicHash::Sha256);
-  if (!hash.addData(&file)) return std::nullopt;
-  return hash.result().toHex();
+  int64_t matched = 0;
+  for (QByteArray block = source.Read(kBlock); !block.isEmpty(); block = source.Read(kBlock)) {
+    hash.addData(block);
+    matched += block.size();
+  }
+  if (hash.result().toHex() != digest) return mismatch;
+  if (!into_folder) return std::nullopt;
+  source.Seek(0);
+  const HeldFolder& into = into_folder();
+  const QString folder = file.name.contains(u'/') ? FolderOf(file.name) : QString();
+  const HeldFolder target = folder.isEmpty() ? into.Folder({}) : into.MakeFolders(folder);
+  HeldFile copy = target.CreateFile(FileNameOf(file.name), (opened.mode & 0700) | 0600);
+  hash.reset();
+  for (int64_t copied = 0; copied < matched;) {
+    const QByteArray block = source.Read(static_cast<qsizetype>(std::min<int64_t>(kBlock, matched - copied)));
+    if (block.isEmpty()) return mismatch;
+    hash.addData(block);
+    copy.Write(block);
+    copied += block.size();
+  }
+  if (hash.result().toHex() != digest) return mismatch;
+  copy.Sync();
+  return std::nullopt;
 }
 
 }  // namespace
@@ -34,25 +112,28 @@ bool IsInsideFolder(const QString& path, const QString& folder) {
   return !root.isEmpty() && !target.isEmpty() && target.startsWith(root + u'/');
 }
 
-std::optional<QString> PackageRefusal(const QString& folder_text, const QString& key_file) {
+std::optional<QString> CopyCheckedPackage(const HeldFolder& package, const QString& key_file,
+                                          const std::function<HeldFolder()>& make_copy) {
   if (key_file.isEmpty())
     return u"В настройке update_key не указан открытый ключ для проверки пакетов обновления."_s;
-  const QString folder = NativePath(folder_text);
-  QFile manifest_file(JoinPath(folder, kManifestName));
-  QFile signature_file(JoinPath(folder, kManifestSignatureName));
-  if (!manifest_file.open(QIODevice::ReadOnly) || !signature_file.open(QIODevice::ReadOnly)) {
+  const auto manifest_entry = package.Look(kManifestName);
+  const auto signature_entry = package.Look(kManifestSignatureName);
+  if (!manifest_entry || !signature_entry || manifest_entry->kind != HeldFolder::Entry::kFile ||
+      signature_entry->kind != HeldFolder::Entry::kFile) {
     return u"В пакете нет подписанного списка файлов (manifest.sha256 и manifest.sha256.sig)."_s;
   }
-  const QByteArray manifest = manifest_file.readAll();
+  HeldFile manifest_file = package.OpenFile(kManifestName);
+  HeldFile signature_file = package.OpenFile(kManifestSignatureName);
+  const std::optional<QByteArray> manifest = ReadBounded(manifest_file, kManifestMost);
+  const std::optional<QByteArray> signature = ReadBounded(signature_file, kSignatureMost);
+  if (!manifest || !signature) return u"Подписанный список файлов пакета слишком велик."_s;
   try {
-    if (!VerifySha256(key_file, manifest, signature_file.readAll())) {
-      return u"Подпись списка файлов неверна."_s;
-    }
+    if (!VerifySha256(key_file, *manifest, *signature)) return u"Подпись списка файлов неверна."_s;
   } catch (const std::exception& error) {
     return ErrorText(error) + u": " + key_file;
   }
   std::map<QString, QByteArray> listed;
-  for (QByteArray line : manifest.split('\n')) {
+  for (QByteArray line : manifest->split('\n')) {
     if (line.endsWith('\r')) line.chop(1);
     if (line.isEmpty()) continue;
     // "<64 hexadecimal digits> " followed by " " (text) or "*" (binary) and the path.
@@ -65,20 +146,42 @@ std::optional<QString> PackageRefusal(const QString& folder_text, const QString&
     }
     listed[name] = line.left(64).toLower();
   }
-  QDirIterator walk(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-  while (walk.hasNext()) {
-    const QFileInfo entry = walk.nextFileInfo();
-    const QString name = QDir(folder).relativeFilePath(entry.filePath());
-    if (entry.isSymLink()) return u"В пакете есть символическая ссылка: " + name;
-    if (entry.isDir()) continue;
-    if (name == kBeginMarker || name == kManifestName || name == kManifestSignatureName) continue;
-    const auto found = listed.find(name);
-    if (found == listed.end()) return u"Файла нет в подписанном списке: " + name;
-    if (FileDigest(entry.filePath()) != found->second)
-      return u"Файл не совпадает с подписанным списком: " + name;
+  std::vector<Listed> files;
+  if (auto refusal = Walk(package, {}, files)) return refusal;
+  for (const Listed& file : files) {
+    if (file.name == kBeginMarker || file.name == kManifestName || file.name == kManifestSignatureName) continue;
+    if (!listed.contains(file.name)) return u"Файла нет в подписанном списке: " + file.name;
+  }
+  std::optional<HeldFolder> into;
+  std::function<const HeldFolder&()> into_folder;
+  if (make_copy) {
+    into_folder = [&]() -> const HeldFolder& {
+      if (!into) into.emplace(make_copy());
+      return *into;
+    };
+  }
+  for (const Listed& file : files) {
+    if (file.name == kBeginMarker || file.name == kManifestName || file.name == kManifestSignatureName) continue;
+    if (auto refusal = CheckAndCopy(package, file, listed.at(file.name), into_folder)) return refusal;
+  }
+  if (into_folder) {
+    // The list and its signature go with the files, as they were checked.
+    for (const auto& [name, bytes] : {std::pair{kManifestName, *manifest}, {kManifestSignatureName, *signature}}) {
+      HeldFile copy = into_folder().CreateFile(name, 0600);
+      copy.Write(bytes);
+      copy.Sync();
+    }
+    into_folder().Sync();
   }
   return std::nullopt;
+}
+
+std::optional<QString> PackageRefusal(const QString& folder, const QString& key_file) {
+  try {
+    return CopyCheckedPackage(HeldFolder::Open(NativePath(folder)), key_file);
+  } catch (const std::exception& error) {
+    return ErrorText(error);
+  }
 }
 
 }  // namespace tillon::posgate

@@ -4,18 +4,38 @@
 // setting `update_key`). Every file in the folder must be in the list with its digest; a listed
 // file that is gone is no refusal, since the launcher itself deletes the semaphore files that it
 // has dealt with.
+//
+// The package lies in the database folder, which another account may change while it is read: it is
+// read only through descriptors beneath the package folder (platform/storage/beneath.h). The list
+// and its signature are read first, each within a bound, and checked before anything else is read;
+// then every entry is looked at, and a link, a pipe, a device or a file that the list does not name
+// refuses the package before anything is copied; then each listed file is hashed from its
+// descriptor, and only when it matches is it copied from the same descriptor, no further than the
+// bytes that matched and hashed again, so that what is copied is what was signed and no larger.
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <optional>
+
+#include "platform/storage/beneath.h"
 
 namespace tillon::posgate {
 
 inline constexpr char16_t kManifestName[] = u"manifest.sha256";
 inline constexpr char16_t kManifestSignatureName[] = u"manifest.sha256.sig";
+// The most that the list and its signature may hold; a larger one refuses the package unread.
+inline constexpr qsizetype kManifestMost = 4 << 20;
+inline constexpr qsizetype kSignatureMost = 64 << 10;
 
-// Why the package in `folder` must not run, or nothing when it may. `key_file` is the PEM public
-// key; empty, the package is refused.
+// Why the package beneath `package` must not run, or nothing when it may. `key_file` is the PEM
+// public key; empty, the package is refused. With `make_copy`, every listed file that is there is
+// copied, each synced, under its listed name into the empty folder that no other account can change
+// which `make_copy` makes and holds when the first file has matched its digest; what a refused
+// package copied is left for the caller to remove.
+std::optional<QString> CopyCheckedPackage(const HeldFolder& package, const QString& key_file,
+                                          const std::function<HeldFolder()>& make_copy = {});
+// As CopyCheckedPackage, copying nothing, for the package folder at `folder`.
 std::optional<QString> PackageRefusal(const QString& folder, const QString& key_file);
 
 // Whether `path` lies inside `folder` once both are made absolute and links resolved.

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include "launcher/file_operations.h"
 #include "launcher/folder_swap.h"
@@ -18,6 +19,7 @@
 #include "platform/core/scope_guard.h"
 #include "platform/core/text.h"
 #include "platform/io/prompts.h"
+#include "platform/storage/beneath.h"
 #include "platform/storage/files.h"
 #include "platform/storage/folders.h"
 #include "platform/storage/paths.h"
@@ -126,6 +128,42 @@ QString FirstLine(const QString& path) {
   return lines.isEmpty() ? QString() : DecodeLine(lines.first());
 }
 
+// Replaces the file `name` of the folder held as ReplaceFile does, beneath it: written whole under a
+// draft name that RemoveDrafts knows, synced on the descriptor that wrote it, and renamed over it.
+void ReplaceBeneath(const HeldFolder& folder, const QString& name, QByteArrayView content) {
+  const QString draft = u".tillon-%1.tmp"_s.arg(QRandomGenerator::system()->generate64(), 0, 16);
+  HeldFile file = folder.CreateFile(draft);
+  auto remove_draft = ScopeGuard([&] {
+    try {
+      folder.Remove(draft);
+    } catch (const std::exception&) {
+    }
+  });
+  file.Write(content);
+  file.Sync();
+  folder.Rename(draft, folder, name, true);
+  remove_draft.Dismiss();
+}
+
+// The lines of a semaphore file of the update folder, which another account may change: read beneath
+// the folder, at most 64 KiB, so that a link, a pipe or a hard link that it put at the name is read
+// as no file and nothing of another file is read or logged. Empty when there is no such file.
+QList<QByteArray> SemaphoreLines(const QString& folder, const QString& name) {
+  QByteArray bytes;
+  try {
+    bytes = HeldFolder::Open(folder).OpenFile(name).Read(64 << 10);
+  } catch (const std::exception&) {
+    return {};
+  }
+  if (bytes.isEmpty()) return {};
+  QList<QByteArray> lines = bytes.split('\n');
+  if (lines.last().isEmpty()) lines.removeLast();
+  for (QByteArray& line : lines) {
+    if (line.endsWith('\r')) line.chop(1);
+  }
+  return lines;
+}
+
 // Where a package is copied to be checked and run: the launcher's own state folder, which no other
 // account may write, unlike the database folder, where the package lies.
 QString CheckedCopyFolder() { return JoinPath(StateFolder(), u"posgate/checked-package"); }
@@ -196,7 +234,7 @@ bool CUpdateService::RestoreDue(const QString& update_folder) {
 // stays, and the restore stays due.
 void CUpdateService::TakeBeginMarker() {
   try {
-    RemoveFile(JoinPath(update_folder_, kBeginMarker), Durability::kSynced);
+    HeldFolder::Open(update_folder_).Remove(QString::fromUtf16(kBeginMarker), Durability::kSynced);
   } catch (const std::exception& error) {
     LogError(logger_, u"{}", {ErrorText(error)});
   }
@@ -221,7 +259,9 @@ bool CUpdateService::ReplaceLauncher(bool after_phase, bool debug, int code) {
   if (!FileExists(flag)) return false;
   LogDebug(logger_, u"Найден флаг обновления стартера {}", {flag});
   LogInfo(logger_, u"Read semph-file: {}", {flag});
-  const QString named = ExpandPathTemplate(FirstLine(flag), context_.paths);
+  const QList<QByteArray> flag_lines = SemaphoreLines(update_folder_, FileNameOf(flag));
+  const QString named =
+      ExpandPathTemplate(flag_lines.isEmpty() ? QString() : DecodeLine(flag_lines.first()), context_.paths);
   LogDebug(logger_, u"Прочитано имя Файла обновления стартера: {}", {named});
   const QString file = NativePath(IsAbsolutePath(named) ? named : JoinPath(update_folder_, named));
   if (named.isEmpty() || !FileExists(file)) {
@@ -252,7 +292,11 @@ bool CUpdateService::ReplaceLauncher(bool after_phase, bool debug, int code) {
     return false;
   }
   if (!InstallLauncher(checked)) return false;
-  QFile::remove(flag);
+  try {
+    HeldFolder::Open(update_folder_).Remove(FileNameOf(flag));
+  } catch (const std::exception& error) {
+    LogError(logger_, u"{}", {ErrorText(error)});
+  }
   RestartLauncher(after_phase, debug, code);
   return true;
 }
@@ -261,55 +305,93 @@ bool CUpdateService::ReplaceLauncher(bool after_phase, bool debug, int code) {
 // what another account changes in the update folder meanwhile is neither run nor installed. The
 // copy is taken afresh for each use; nothing when the package is refused, which has been said.
 std::optional<QString> CUpdateService::TakeCheckedCopy(const QString& what) {
-  RemoveDrafts(update_folder_);  // a killed launcher's draft of its begin marker, which no package lists
-  const QString copy = CheckedCopyFolder();
+  const QString copy = CheckedCopyFolder(), above = FolderOf(copy);
+  // A folder above the copy that another account may change would let it put its own copy there.
+  const auto others_can_change = [&] {
+    const auto open = FolderOthersCanChange(above);
+    return open ? std::optional(u"Папку для проверки пакета может изменить другая учётная запись: " + *open)
+                : std::nullopt;
+  };
   try {
     RemoveCheckedCopy();
-    MakeFolders(FolderOf(copy));
-    // A folder above the copy that another account may change would let it put its own copy there.
-    if (const auto open = FolderOthersCanChange(FolderOf(copy))) {
-      Refuse(what, u"Папку для проверки пакета может изменить другая учётная запись: " + *open);
+    if (FolderExists(above)) {
+      if (const auto refusal = others_can_change()) {
+        Refuse(what, *refusal);
+        return std::nullopt;
+      }
+    }
+    // The copy's folder is made only once the package's list has been read within its bound, its
+    // signature checked, every entry of the package found to be a listed file and the first file to
+    // match its digest: a package that is refused before leaves nothing in the state folder.
+    const auto make_copy = [&] {
+      MakeFolders(above);
+      if (const auto refusal = others_can_change()) throw Error(*refusal);
+      return HeldFolder::Open(above).MakeFolder(FileNameOf(copy), 0700);
+    };
+    if (const auto refusal = CopyCheckedPackage(HeldFolder::Open(update_folder_), context_.update_key, make_copy)) {
+      Refuse(what, *refusal);
       return std::nullopt;
     }
-    CopyFolderPrivately(update_folder_, copy);
   } catch (const std::exception& error) {
     Refuse(what, ErrorText(error));
-    return std::nullopt;
-  }
-  if (const auto refusal = PackageRefusal(copy, context_.update_key)) {
-    Refuse(what, *refusal);
     return std::nullopt;
   }
   return copy;
 }
 
 // The executable's name always holds a whole program, the old one or the new: the new one is
-// copied beside it first and renamed over it in one step, and the old one is kept as a copy.
+// copied beside it first and renamed over it in one step, and the old one is kept as a copy. The
+// launcher's folder may lie in the database folder: everything there is reached beneath it.
 bool CUpdateService::InstallLauncher(const QString& file) {
+  std::optional<HeldFolder> folder;
   try {
-    QFile::remove(program_old_);
-    QFile::remove(program_new_);
-    if (!QFile::copy(program_, program_old_)) {
+    folder.emplace(HeldFolder::Open(program_folder_));
+    folder->Remove(FileNameOf(program_old_));
+    folder->Remove(FileNameOf(program_new_));
+    try {
+      CopyFileBeneath(*folder, FileNameOf(program_), *folder, FileNameOf(program_old_));
+    } catch (const std::exception& error) {
+      LogError(logger_, u"{}", {ErrorText(error)});
       LogDebug(logger_, u"Текущий файл НЕ переименован {}: {}", {program_, u"5"_s});
       return false;
     }
     LogDebug(logger_, u"Текущий exe файл переименован {}: {}", {program_, program_old_});
     LogDebug(logger_, u"Копирование с изменением имени  {} - {}", {file, program_new_});
-    bool copied = QFile::copy(file, program_new_);
-    if (copied) {
-      copied = QFile::setPermissions(
-          program_new_, QFile::permissions(program_) | QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const uint32_t mode = folder->Look(FileNameOf(program_)).value_or(HeldFolder::Entry{}).mode | 0500;
+    bool copied = false;
+    HeldFolder::Entry made;
+    try {
+      made = CopyFileBeneath(HeldFolder::Open(FolderOf(file)), FileNameOf(file), *folder, FileNameOf(program_new_))
+                 .copy;
+      HeldFile program = folder->OpenFile(FileNameOf(program_new_));
+      const HeldFolder::Entry opened = program.Look();
+      if (opened.device != made.device || opened.inode != made.inode) {
+        throw Error(u"The new launcher was replaced while it was installed: "_s + program_new_);
+      }
+      program.SetMode(mode);
+      copied = true;
+    } catch (const std::exception& error) {
+      LogError(logger_, u"{}", {ErrorText(error)});
     }
     LogDebug(logger_, u"Копирование с изменением имени Результат {} ", {copied ? u"0"_s : u"1"_s});
     if (!copied) {
-      QFile::remove(program_new_);
+      folder->Remove(FileNameOf(program_new_));
       return false;
     }
-    RenameFile(program_new_, program_);
+    folder->Rename(FileNameOf(program_new_), *folder, FileNameOf(program_), true);
+    // The name is renamed, not the file: what another account put at it meanwhile is no install.
+    const auto installed = folder->Look(FileNameOf(program_));
+    if (!installed || installed->device != made.device || installed->inode != made.inode) {
+      LogError(logger_, u"The new launcher was replaced while it was installed: {}", {program_});
+      return false;
+    }
     return true;
   } catch (const std::exception& error) {
     LogError(logger_, u"{}", {ErrorText(error)});
-    QFile::remove(program_new_);
+    try {
+      if (folder) folder->Remove(FileNameOf(program_new_));
+    } catch (const std::exception&) {
+    }
     return false;
   }
 }
@@ -344,7 +426,7 @@ int CUpdateService::RunUpdate(bool after_phase) {
     return result(kNothingRun);
   }
   LogInfo(logger_, u"Self update: files exists");
-  const QList<QByteArray> lines = ReadFileLines(semaphore);
+  const QList<QByteArray> lines = SemaphoreLines(update_folder_, QString::fromUtf16(kStartSemaphore));
   const QString mode = lines.isEmpty() ? QString() : NarrowToWide(lines.first());
   LogInfo(logger_, u"Чтение режима обновления: {}", {mode});
   if ((mode == kAfterPhase) != after_phase) {
@@ -377,7 +459,7 @@ int CUpdateService::RunUpdate(bool after_phase) {
     marker += static_cast<char>(c.unicode() >> 8);
   }
   try {
-    ReplaceFile(JoinPath(update_folder_, kBeginMarker), marker);
+    ReplaceBeneath(HeldFolder::Open(update_folder_), QString::fromUtf16(kBeginMarker), marker);
     // The script's {updt} is the checked copy, where it finds the marker as in the package.
     ReplaceFile(JoinPath(*copy, kBeginMarker), marker);
   } catch (const std::exception& error) {
@@ -393,7 +475,11 @@ int CUpdateService::RunUpdate(bool after_phase) {
   if (succeeded) {
     SwapInNewLauncher();
     Status(u"Обновление выполнено"_s);
-    QFile::remove(semaphore);
+    try {
+      HeldFolder::Open(update_folder_).Remove(QString::fromUtf16(kStartSemaphore));
+    } catch (const std::exception& error) {
+      LogError(logger_, u"{}", {ErrorText(error)});
+    }
     // The run finished: a marker left behind would have the next start restore the old install
     // over this one. Taken after the semaphore, so that a crash between the two restores at most.
     TakeBeginMarker();
@@ -411,12 +497,24 @@ int CUpdateService::RunUpdate(bool after_phase) {
   return result(kStepFailed);
 }
 
+// The new executable that a script left beside the launcher takes its name; the launcher's folder,
+// which may lie in the database folder, is reached beneath it, and only a file of one link that
+// nobody put there as a link to another is taken.
 void CUpdateService::SwapInNewLauncher() {
-  if (!FileExists(program_backup_)) return;
-  QFile::remove(program_old_);
-  if (!QFile::copy(program_, program_old_)) return;
   try {
-    RenameFile(program_backup_, program_);
+    const HeldFolder folder = HeldFolder::Open(program_folder_);
+    const auto found = folder.Look(FileNameOf(program_backup_));
+    if (!found) return;
+    if (found->kind != HeldFolder::Entry::kFile || found->links != 1) {
+      LogError(logger_, u"The new launcher is no plain file of its own: {}", {program_backup_});
+      return;
+    }
+    folder.Remove(FileNameOf(program_old_));
+    CopyFileBeneath(folder, FileNameOf(program_), folder, FileNameOf(program_old_));
+    folder.Rename(FileNameOf(program_backup_), folder, FileNameOf(program_), true);
+    const auto installed = folder.Look(FileNameOf(program_));
+    if (!installed || installed->device != found->device || installed->inode != found->inode)
+      LogError(logger_, u"The new launcher was replaced while it was installed: {}", {program_});
   } catch (const std::exception& error) {
     LogError(logger_, u"{}", {ErrorText(error)});
   }
@@ -445,8 +543,17 @@ bool CUpdateService::WholeFolderBackup() {
   bool result = false;
   if (archive_) {
     LogDebug(logger_, u"Архивация в каталог для BackUp: {} -> {}", {database_folder_, backup_folder_});
-    QFile::remove(program_backup_);
-    if (QFile::copy(program_, program_backup_)) {
+    // The launcher's folder may lie in the database folder: its copy is made beneath it.
+    std::optional<HeldFolder> folder;
+    try {
+      folder.emplace(HeldFolder::Open(program_folder_));
+      folder->Remove(FileNameOf(program_backup_));
+      CopyFileBeneath(*folder, FileNameOf(program_), *folder, FileNameOf(program_backup_));
+    } catch (const std::exception& error) {
+      LogError(logger_, u"{}", {ErrorText(error)});
+      folder.reset();
+    }
+    if (folder) {
       CZipZh archiver(&context_.status);
       for (const QString& name : LogFiles()) archiver.Add(name);
       for (const QString& name : {u"*.xfn"_s, u"*.sem"_s, program_, u"update.run"_s, u"*.pdb"_s, u"1cv8log"_s,
@@ -455,7 +562,11 @@ bool CUpdateService::WholeFolderBackup() {
       }
       Status(u"Архивация каталога БД"_s);
       result = archiver.Zip(database_folder_, JoinPath(backup_folder_, kBackupArchive));
-      QFile::remove(program_backup_);
+      try {
+        folder->Remove(FileNameOf(program_backup_));
+      } catch (const std::exception& error) {
+        LogError(logger_, u"{}", {ErrorText(error)});
+      }
     }
     LogDebug(logger_, u"Завершение архивации в каталог для BackUp: {}", {QString::number(result)});
     return result;
@@ -612,7 +723,11 @@ bool CUpdateService::Restore() {
     result = false;
   }
   LogDebug(logger_, u"Завершение восстановления из BackUp: {}", {QString::number(result)});
-  QFile::remove(program_backup_);
+  try {
+    HeldFolder::Open(program_folder_).Remove(FileNameOf(program_backup_));
+  } catch (const std::exception& error) {
+    LogError(logger_, u"{}", {ErrorText(error)});
+  }
   return result;
 }
 
@@ -663,7 +778,7 @@ bool CUpdateService::RestoreBeneath(bool archived) {
       CZipZh archiver(&context_.status);
       archiver.OnlyInside(FileNameOf(database_folder_));
       // Unpacked into the staging folder that is held, wherever the owner has put it meanwhile.
-      whole = archiver.Unzip(JoinPath(backup_folder_, kBackupArchive), staging_folder.StablePath());
+      whole = archiver.Unzip(JoinPath(backup_folder_, kBackupArchive), staging_folder);
       if (whole) unpacked = staging_folder.Folder(FileNameOf(database_folder_));
     } catch (const std::exception& error) {
       LogError(logger_, u"{}", {ErrorText(error)});

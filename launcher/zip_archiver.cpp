@@ -4,8 +4,8 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTimeZone>
 #include <optional>
 #include <vector>
@@ -74,20 +74,19 @@ QDateTime FromDos(uint16_t time, uint16_t date) {
                    QTimeZone::utc());
 }
 
-uint32_t AttributesOf(const QFileInfo& info) {
-  uint32_t attributes = info.isDir() ? kFolderAttribute : kArchiveAttribute;
-  if (!info.isWritable()) attributes |= kReadOnlyAttribute;
+uint32_t AttributesOf(const HeldFolder::Entry& entry) {
+  uint32_t attributes = entry.kind == HeldFolder::Entry::kFolder ? kFolderAttribute : kArchiveAttribute;
+  if ((entry.mode & 0222) == 0) attributes |= kReadOnlyAttribute;
   return attributes;
 }
 
-// Only the read-only bit of an entry's attributes has a meaning here; no entry is ever made
-// executable.
-void SetReadOnly(const QString& path, uint32_t attributes) {
-  if (attributes & kReadOnlyAttribute) {
-    QFile::setPermissions(path,
-                          QFile::permissions(path) & ~(QFileDevice::WriteOwner | QFileDevice::WriteUser |
-                                                       QFileDevice::WriteGroup | QFileDevice::WriteOther));
-  }
+DosTime ToDos(int64_t modified_ns) {
+  return ToDos(QDateTime::fromMSecsSinceEpoch(modified_ns / 1'000'000, QTimeZone::utc()));
+}
+
+// A file name beneath a folder that RemoveDrafts knows for a draft.
+QString DraftName() {
+  return u".tillon-%1.tmp"_s.arg(QRandomGenerator::system()->generate64(), 0, 16);
 }
 
 bool IsStoredOnly(const QString& file, uint64_t size) {
@@ -133,8 +132,14 @@ bool EscapesItsFolder(const QString& name) {
   return false;
 }
 
-bool Inside(const QString& path, const QString& folder) {
-  return path == folder || path.startsWith(folder.endsWith(u'/') ? folder : folder + u'/');
+// The total size of the files beneath `folder`, exclusions not applied, for the progress alone.
+uint64_t TotalSize(const HeldFolder& folder) {
+  uint64_t total = 0;
+  for (const HeldFolder::Entry& entry : folder.List()) {
+    if (entry.kind == HeldFolder::Entry::kFile) total += static_cast<uint64_t>(entry.size);
+    if (entry.kind == HeldFolder::Entry::kFolder) total += TotalSize(folder.Folder(entry.name));
+  }
+  return total;
 }
 
 }  // namespace
@@ -156,47 +161,111 @@ CZipZh::CZipZh(IStatusDlg* status) : logger_(GetLauncherLogger(u"CZipZh"_s)), st
 
 CZipZh::~CZipZh() = default;
 
-bool CZipZh::IsOwnFile(const QString& path) const {
+bool CZipZh::IsOwnFile(const HeldFolder::Entry& entry, const QString& path) const {
   const QString native = NativePath(path);
-  return native == data_path_ || native == directory_path_ || native == archive_path_;
+  if (native == data_path_ || native == directory_path_ || native == archive_path_) return true;
+  for (const std::optional<HeldFile>* own : {&data_file_, &directory_file_}) {
+    if (!*own) continue;
+    const HeldFolder::Entry file = (*own)->Look();
+    if (file.device == entry.device && file.inode == entry.inode) return true;
+  }
+  return false;
 }
 
+// Made anew beside the archive, through the descriptor of its folder: a link at either name is
+// taken away, never written through.
 bool CZipZh::OpenTempFiles() {
-  data_.setFileName(data_path_);
-  directory_.setFileName(directory_path_);
+  try {
+    archive_folder_.emplace(HeldFolder::Open(FolderOf(archive_path_)));
+    for (const QString& path : {data_path_, directory_path_}) archive_folder_->Remove(FileNameOf(path));
+    data_file_.emplace(archive_folder_->CreateFile(FileNameOf(data_path_)));
+    directory_file_.emplace(archive_folder_->CreateFile(FileNameOf(directory_path_)));
+  } catch (const std::exception& error) {
+    LogError(logger_, u"{}", {ErrorText(error)});
+    RemoveOwnFiles(false);
+    return false;
+  }
   // Unbuffered, so that a write that does not fit on the disk fails where it is made, and is never
   // one that a later flush loses unseen.
-  if (!data_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) return false;
-  if (!directory_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-    data_.close();
-    data_.remove();
+  if (!data_.open(data_file_->Descriptor(), QIODevice::WriteOnly | QIODevice::Unbuffered,
+                  QFileDevice::DontCloseHandle) ||
+      !directory_.open(directory_file_->Descriptor(), QIODevice::WriteOnly | QIODevice::Unbuffered,
+                       QFileDevice::DontCloseHandle)) {
+    RemoveOwnFiles(false);
     return false;
   }
   return true;
 }
 
+// The temporary files, and with `archive_too` the archive that this packing renamed into place.
+void CZipZh::RemoveOwnFiles(bool archive_too) {
+  data_.close();
+  directory_.close();
+  data_file_.reset();
+  directory_file_.reset();
+  archive_.reset();
+  if (!archive_folder_) return;
+  QStringList names = {FileNameOf(directory_path_), FileNameOf(data_path_)};
+  if (archive_too) names << FileNameOf(archive_path_);
+  for (const QString& name : names) {
+    try {
+      archive_folder_->Remove(name);
+    } catch (const std::exception& error) {
+      LogError(logger_, u"{}", {ErrorText(error)});
+    }
+  }
+}
+
 bool CZipZh::Zip(const QString& text, const QString& archive) {
   archive_path_ = NativePath(archive);
   const QString source = NativePath(StripTrailingSeparators(SplitToStringList(*this, text)));
-  const QFileInfo info(source);
-  if (source.isEmpty() || !info.exists()) return false;
+  if (source.isEmpty()) return false;
   const QString stem =
       ExtensionOf(archive_path_).isEmpty() ? archive_path_ : ChangeExtension(archive_path_, {});
   data_path_ = stem + u".tmp";
   directory_path_ = stem + u".eon";
+  const bool result = Pack(source);
+  archive_folder_.reset();
+  return result;
+}
+
+bool CZipZh::Pack(const QString& source) {
+  // The source is looked at from its folder, as every entry beneath it is: a link there is no source.
+  std::optional<HeldFolder> parent;
+  std::optional<HeldFolder::Entry> listed;
+  try {
+    parent = HeldFolder::TryOpen(FolderOf(source));
+    if (parent) listed = parent->Look(FileNameOf(source));
+  } catch (const std::exception& error) {
+    LogError(logger_, u"{}", {ErrorText(error)});
+    return false;
+  }
+  if (!listed) return false;
   if (!OpenTempFiles()) return false;
-  const qsizetype prefix = source.size() - info.fileName().size();
+  const qsizetype prefix = source.size() - FileNameOf(source).size();
   entries_ = directory_size_ = directory_offset_ = directory_written_ = 0;
   processed_bytes_ = 0;
   total_bytes_ = 0;
-  if (info.isDir()) {
-    QDirIterator files(source, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (files.hasNext()) total_bytes_ += static_cast<uint64_t>(files.nextFileInfo().size());
+  bool result = false;
+  if (listed->kind == HeldFolder::Entry::kFolder) {
+    try {
+      const HeldFolder folder = parent->Folder(listed->name);
+      const HeldFolder::Entry self = folder.Self();
+      if (self.device != listed->device || self.inode != listed->inode) {
+        throw Error(u"Архиватор. Каталог заменён во время архивации: "_s + source);
+      }
+      total_bytes_ = TotalSize(folder);
+      if (total_bytes_ == 0) total_bytes_ = 1;
+      result = DirTreeToZip(folder, source, prefix);
+    } catch (const std::exception& error) {
+      LogError(logger_, u"Архиватор.DirTreeToZip exception   Type={}, Text={} Data={}",
+               {u"Error"_s, ErrorText(error), source});
+      result = false;
+    }
   } else {
-    total_bytes_ = static_cast<uint64_t>(info.size());
+    total_bytes_ = std::max<uint64_t>(1, static_cast<uint64_t>(listed->size));
+    result = Compress(*parent, *listed, source, prefix);
   }
-  if (total_bytes_ == 0) total_bytes_ = 1;
-  bool result = info.isDir() ? DirTreeToZip(source, prefix) : Compress(source, prefix);
   if (result) result = GluelZip();
   data_.close();
   directory_.close();
@@ -205,57 +274,81 @@ bool CZipZh::Zip(const QString& text, const QString& archive) {
     result = false;
   }
   if (result) result = SyncAndReadBack();
+  bool renamed = false;
   if (result) {
     LogDebug(logger_, u"Архиватор. Начато переименования: {} -> {}", {data_path_, archive_path_});
     try {
-      RenameFile(data_path_, archive_path_);
+      data_file_.reset();
+      directory_file_.reset();
+      archive_folder_->Rename(FileNameOf(data_path_), *archive_folder_, FileNameOf(archive_path_), true);
     } catch (const std::exception& error) {
+      // A folder that cannot be synced after the rename: the archive is under its name, which a loss
+      // of power may take back. The packing fails, and leaves no archive of its own.
       LogError(logger_, u"{}", {ErrorText(error)});
+      renamed = archive_folder_->Look(FileNameOf(archive_path_)).has_value() &&
+                !archive_folder_->Look(FileNameOf(data_path_)).has_value();
       result = false;
     }
     LogDebug(logger_, u"Архиватор. Результат переименования: {}", {result ? u"0"_s : u"1"_s});
   }
-  QFile::remove(directory_path_);
-  if (!result) QFile::remove(data_path_);
+  if (result) {
+    data_file_.reset();
+    directory_file_.reset();
+    try {
+      archive_folder_->Remove(FileNameOf(directory_path_));
+    } catch (const std::exception& error) {
+      LogError(logger_, u"{}", {ErrorText(error)});
+    }
+  } else {
+    RemoveOwnFiles(renamed);
+  }
   return result;
 }
 
-bool CZipZh::DirTreeToZip(const QString& folder, qsizetype prefix) {
+// Each entry is reached by the descriptor of the folder that listed it and checked against the
+// listing; a link, a pipe or a device that is not excluded fails the packing.
+bool CZipZh::DirTreeToZip(const HeldFolder& folder, const QString& path_of_folder, qsizetype prefix) {
   try {
-    bool result = AddFolderEntry(folder, prefix);
-    const QFileInfoList entries =
-        QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    if (!QDir(folder).isReadable()) return false;
-    for (const QFileInfo& entry : entries) {
+    bool result = AddFolderEntry(folder.Self(), path_of_folder, prefix);
+    for (const HeldFolder::Entry& entry : folder.List()) {
       if (!result) break;
-      const QString path = JoinPath(folder, entry.fileName());
-      if (entry.isDir() && !entry.isSymLink()) {
+      const QString path = JoinPath(path_of_folder, entry.name);
+      if (entry.kind == HeldFolder::Entry::kFolder) {
         LogInfo(logger_, u"Архивация каталога: {}", {path});
-        if (!Contains(path)) result = DirTreeToZip(path, prefix);
-      } else {
-        LogInfo(logger_, u"Архивация файла: {}", {path});
-        if (Contains(path) || IsOwnFile(path)) {
-          processed_bytes_ += static_cast<uint64_t>(entry.size());
-        } else {
-          result = Compress(path, prefix);
+        if (Contains(path)) continue;
+        const HeldFolder inner = folder.Folder(entry.name);
+        const HeldFolder::Entry self = inner.Self();
+        if (self.device != entry.device || self.inode != entry.inode) {
+          LogError(logger_, u"Архиватор. Каталог заменён во время архивации: {}", {path});
+          return false;
         }
+        result = DirTreeToZip(inner, path, prefix);
+        continue;
+      }
+      LogInfo(logger_, u"Архивация файла: {}", {path});
+      if (Contains(path) || IsOwnFile(entry, path)) {
+        processed_bytes_ += static_cast<uint64_t>(entry.size);
+      } else if (entry.kind != HeldFolder::Entry::kFile) {
+        LogError(logger_, u"Архиватор. Не архивируется \"{}\": не обычный файл", {path});
+        return false;
+      } else {
+        result = Compress(folder, entry, path, prefix);
       }
     }
     return result;
   } catch (const std::exception& error) {
     LogError(logger_, u"Архиватор.DirTreeToZip exception   Type={}, Text={} Data={}",
-             {u"Error"_s, ErrorText(error), folder});
+             {u"Error"_s, ErrorText(error), path_of_folder});
     return false;
   }
 }
 
-bool CZipZh::AddFolderEntry(const QString& folder, qsizetype prefix) {
+bool CZipZh::AddFolderEntry(const HeldFolder::Entry& folder, const QString& path, qsizetype prefix) {
   Entry entry;
-  entry.name = folder.mid(prefix).replace(u'/', u'\\') + u'\\';
+  entry.name = path.mid(prefix).replace(u'/', u'\\') + u'\\';
   entry.offset = static_cast<uint64_t>(data_.pos());
-  const QFileInfo info(folder);
-  entry.time = ToDos(info.lastModified());
-  entry.attributes = AttributesOf(info);
+  entry.time = ToDos(folder.modified_ns);
+  entry.attributes = AttributesOf(folder);
   entry.folder = true;
   const QByteArray name = EncodeName(entry.name, entry.flags);
   const QByteArray unicode = UnicodePathField(name, entry.flags);
@@ -279,22 +372,29 @@ bool CZipZh::AddFolderEntry(const QString& folder, qsizetype prefix) {
 
 // The file is held unshared from its open to its last byte: a file that another program holds open
 // is not packed, and one that another opens meanwhile fails the entry, so that no entry holds a
-// file torn by a writer.
-bool CZipZh::Compress(const QString& path, qsizetype prefix) {
-  std::optional<UnsharedFile> file;
+// file torn by a writer. What is opened must be the file that was listed.
+bool CZipZh::Compress(const HeldFolder& folder, const HeldFolder::Entry& listed, const QString& path,
+                      qsizetype prefix) {
+  std::optional<HeldFile> file;
+  HeldFolder::Entry opened;
   try {
-    file.emplace(path);
+    file.emplace(folder.OpenFile(listed.name));
+    file->HoldUnshared();
+    opened = file->Look();
   } catch (const std::exception& error) {
     LogError(logger_, u"{}", {ErrorText(error)});
     return false;
   }
-  const QFileInfo info(path);
+  if (opened.device != listed.device || opened.inode != listed.inode) {
+    LogError(logger_, u"Архиватор. Файл заменён во время архивации: {}", {path});
+    return false;
+  }
   Entry entry;
-  entry.size = static_cast<uint64_t>(file->Size());
+  entry.size = static_cast<uint64_t>(opened.size);
   entry.offset = static_cast<uint64_t>(data_.pos());
   entry.name = path.mid(prefix).replace(u'/', u'\\');
-  entry.time = ToDos(info.lastModified());
-  entry.attributes = AttributesOf(info);
+  entry.time = ToDos(opened.modified_ns);
+  entry.attributes = AttributesOf(opened);
   entry.method = entry.size > 0 ? 8 : 0;
   const bool zip64 = entry.size >= kAllOnes32;
   const QByteArray name = EncodeName(entry.name, entry.flags);
@@ -344,6 +444,7 @@ bool CZipZh::Compress(const QString& path, qsizetype prefix) {
       QByteArray input;
       try {
         input = file->Read(kBlock);
+        file->RequireUnshared(u" во время чтения");
       } catch (const std::exception& error) {
         LogError(logger_, u"Архиватор.compress exception   Type={}, Text={} ",
                  {u"Error"_s, ErrorText(error)});
@@ -439,10 +540,17 @@ bool CZipZh::WriteCentralEntry(const Entry& entry) {
 // than its entries, or whose close failed, fails the packing.
 bool CZipZh::GluelZip() {
   directory_.close();
-  const bool closed = directory_.error() == QFileDevice::NoError;
-  if (!closed || !directory_.open(QIODevice::ReadOnly)) {
-    LogError(logger_, u"Архиватор.GluelZip exception   Type={}, Text={}.",
-             {u"Error"_s, directory_.errorString()});
+  bool opened = directory_.error() == QFileDevice::NoError;
+  QString why = directory_.errorString();
+  try {
+    directory_file_.reset();
+    if (opened) directory_file_.emplace(archive_folder_->OpenFile(FileNameOf(directory_path_)));
+  } catch (const std::exception& error) {
+    why = ErrorText(error);
+    opened = false;
+  }
+  if (!opened || !directory_.open(directory_file_->Descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
+    LogError(logger_, u"Архиватор.GluelZip exception   Type={}, Text={}.", {u"Error"_s, why});
     return false;
   }
   const uint64_t data_size = static_cast<uint64_t>(data_.pos());
@@ -504,10 +612,11 @@ bool CZipZh::GluelZip() {
 bool CZipZh::SyncAndReadBack() {
   const uint64_t entries = entries_, offset = directory_offset_, size = directory_size_;
   try {
-    SyncFile(data_path_);
-    archive_.emplace(data_path_);
+    data_file_->Sync();
+    archive_.emplace(archive_folder_->OpenFile(FileNameOf(data_path_)));
+    archive_size_ = archive_->Look().size;
     const bool whole = FindEndRecord() && entries_ == entries && directory_offset_ == offset &&
-                       directory_size_ == size && offset + size <= static_cast<uint64_t>(archive_->Size()) &&
+                       directory_size_ == size && offset + size <= static_cast<uint64_t>(archive_size_) &&
                        ReadBackEntries();
     archive_.reset();
     if (!whole) {
@@ -559,9 +668,22 @@ void CZipZh::ShowProgress(const QString& file) {
 
 bool CZipZh::Unzip(const QString& archive, const QString& folder) {
   try {
-    archive_.emplace(NativePath(archive));
+    return Unzip(archive, HeldFolder::Open(NativePath(folder)));
+  } catch (const std::exception& error) {
+    LogError(logger_, u"{}", {ErrorText(error)});
+    return false;
+  }
+}
+
+bool CZipZh::Unzip(const QString& archive_text, const HeldFolder& folder) {
+  try {
+    const QString archive = NativePath(archive_text);
+    archive_folder_.emplace(HeldFolder::Open(FolderOf(archive)));
+    archive_.emplace(archive_folder_->OpenFile(FileNameOf(archive)));
+    archive_->HoldUnshared();
+    archive_size_ = archive_->Look().size;
     if (!FindEndRecord()) return false;
-    return ExtractAll(NativePath(folder));
+    return ExtractAll(folder);
   } catch (const std::exception& error) {
     LogError(logger_, u"{}", {ErrorText(error)});
     return false;
@@ -569,13 +691,13 @@ bool CZipZh::Unzip(const QString& archive, const QString& folder) {
 }
 
 bool CZipZh::SeekArchive(uint64_t place) {
-  if (place > static_cast<uint64_t>(archive_->Size())) return false;
+  if (place > static_cast<uint64_t>(archive_size_)) return false;
   archive_->Seek(static_cast<int64_t>(place));
   return true;
 }
 
 bool CZipZh::FindEndRecord() {
-  const qint64 size = archive_->Size();
+  const qint64 size = archive_size_;
   if (size < 23) return false;
   // The record is looked for from its latest possible place backwards, down to the second byte.
   qint64 found = -1;
@@ -612,10 +734,8 @@ bool CZipZh::FindEndRecord() {
   return true;
 }
 
-bool CZipZh::ExtractAll(const QString& folder) {
+bool CZipZh::ExtractAll(const HeldFolder& folder) {
   LogDebug(logger_, u"Архиватор. Количество CDFN: {}", {QString::number(entries_)});
-  const QString root = QFileInfo(folder).canonicalFilePath();
-  if (root.isEmpty()) return false;
   uint64_t position = directory_offset_;
   for (uint64_t done = 1; done <= entries_; ++done) {
     if (!SeekArchive(position)) return false;
@@ -649,7 +769,8 @@ bool CZipZh::ExtractAll(const QString& folder) {
       LogError(logger_, u"An entry of the archive names a place outside its folder: {}", {entry.name});
       return false;
     }
-    const QString target = JoinPath(folder, QString(entry.name).replace(u'\\', u'/'));
+    const QString relative = slashed;
+    const QString target = JoinPath(folder.Path(), relative);
     if (!Contains(target)) {
       const QByteArray extra = archive_->Read(extra_size);
       for (qsizetype at = 0; at + 4 <= extra.size();) {
@@ -670,14 +791,7 @@ bool CZipZh::ExtractAll(const QString& folder) {
       LogDebug(
           logger_, u"Архиватор. Файл ({} байт) compressedSize={} offset={}",
           {QString::number(entry.size), QString::number(entry.compressed), QString::number(entry.offset)});
-      // The place that the entry's folders lead to must be inside the target folder, also when a
-      // folder on the way is a link.
-      const QString parent = QFileInfo(FolderOf(target)).canonicalFilePath();
-      if (!parent.isEmpty() && !Inside(parent, root)) {
-        LogError(logger_, u"An entry of the archive names a place outside its folder: {}", {entry.name});
-        return false;
-      }
-      if (!ExtractEntry(entry, target)) return false;
+      if (!ExtractEntry(entry, folder, relative)) return false;
     }
     position += 46 + static_cast<uint64_t>(name_size + extra_size + comment_size);
     if (status_) {
@@ -688,7 +802,7 @@ bool CZipZh::ExtractAll(const QString& folder) {
   return true;
 }
 
-bool CZipZh::ExtractEntry(const Entry& entry, const QString& target) {
+bool CZipZh::ExtractEntry(const Entry& entry, const HeldFolder& folder, const QString& relative) {
   if (!SeekArchive(entry.offset)) return false;
   const QByteArray local = archive_->Read(30);
   if (local.size() != 30 || Get(local, 0, 4) != kLocalSignature) {
@@ -700,25 +814,43 @@ bool CZipZh::ExtractEntry(const Entry& entry, const QString& target) {
            {QString::number(Get(local, 22, 4)), QString::number(Get(local, 18, 4))});
   if (!SeekArchive(entry.offset + 30 + Get(local, 26, 2) + Get(local, 28, 2))) return false;
   if (Get(local, 18, 4) == 0 && (entry.name.endsWith(u'/') || entry.name.endsWith(u'\\'))) {
-    const QString path = StripTrailingSeparators(target);
-    if (QFileInfo(path).isDir()) return true;
-    if (QFileInfo(path).isSymLink() || !QDir().mkdir(path)) {
-      LogError(logger_, u"Архиватор. Не удалось создать каталог {}: {}", {target, u"3"_s});
+    const QString path = StripTrailingSeparators(relative);
+    try {
+      const std::optional<HeldFolder::Entry> there = folder.Look(path);
+      if (there && there->kind == HeldFolder::Entry::kFolder) return true;
+      if (there) throw Error(u"Архиватор. На месте каталога не каталог: "_s + folder.PathOf(path));
+      folder.MakeFolder(path);
+    } catch (const std::exception& error) {
+      LogError(logger_, u"Архиватор. Не удалось создать каталог {}: {}", {folder.PathOf(path), ErrorText(error)});
       return false;
     }
     return true;  // a folder keeps the time of its making: its entries change it as they come
   }
-  return UnzipFileData(entry, target);
+  return UnzipFileData(entry, folder, relative);
 }
 
-// The target is held unshared from its open to its last byte: a file that another program holds
-// open is neither emptied nor written, and one that another opens meanwhile fails the entry.
-bool CZipZh::UnzipFileData(const Entry& entry, const QString& target) {
-  // A link in the file's place is replaced, never written through.
-  if (QFileInfo(target).isSymLink()) QFile::remove(target);
-  std::optional<UnsharedFile> file;
+// The target is made anew beneath its folder and held unshared from its making to its last byte: a
+// file that was there is replaced by it only when no other program holds it open, and never written
+// into, so that a hard link at the name leaves the file it links to as it was; a link at the name is
+// replaced, never written through.
+bool CZipZh::UnzipFileData(const Entry& entry, const HeldFolder& folder, const QString& relative) {
+  const QString path = folder.PathOf(relative);
+  std::optional<HeldFolder> parent;
+  std::optional<HeldFile> file;
+  QString name = FileNameOf(relative), draft;
   try {
-    file.emplace(target, UnsharedFile::Use::kWrite);
+    parent.emplace(relative.contains(u'/') ? folder.Folder(FolderOf(relative)) : folder.Folder({}));
+    const std::optional<HeldFolder::Entry> there = parent->Look(name);
+    if (there && there->kind == HeldFolder::Entry::kLink) {
+      parent->Remove(name);
+    } else if (there && there->kind == HeldFolder::Entry::kFile) {
+      parent->CheckUnshared(name);
+      draft = DraftName();
+    } else if (there) {
+      throw Error(u"Архиватор. На месте файла не файл: "_s + path);
+    }
+    file.emplace(parent->CreateFile(draft.isEmpty() ? name : draft));
+    file->HoldUnshared();
   } catch (const std::exception& error) {
     LogError(logger_, u"{}", {ErrorText(error)});
     return false;
@@ -726,6 +858,7 @@ bool CZipZh::UnzipFileData(const Entry& entry, const QString& target) {
   const auto write = [&](const char* bytes, qsizetype size) {
     try {
       file->Write(QByteArrayView(bytes, size));
+      file->RequireUnshared(u" во время записи");
       return true;
     } catch (const std::exception& error) {
       LogError(logger_, u"Архиватор. Write Buffer ToFile exception.  Type={}, Text={} ",
@@ -778,16 +911,27 @@ bool CZipZh::UnzipFileData(const Entry& entry, const QString& target) {
   bool result = !failed && consumed == entry.compressed;
   if (result && static_cast<uint32_t>(crc) != entry.crc) {
     LogError(logger_, u"Архиватор. UnzipFileData Неверная котрольная сумма File={} {}!={}.",
-             {target, QString::number(static_cast<uint32_t>(crc)), QString::number(entry.crc)});
+             {path, QString::number(static_cast<uint32_t>(crc)), QString::number(entry.crc)});
     result = false;
   }
   try {
-    file->SetModified(FromDos(entry.time.time, entry.time.date).toMSecsSinceEpoch());
+    file->SetModified(FromDos(entry.time.time, entry.time.date).toMSecsSinceEpoch() * 1'000'000);
+    // Only the read-only bit of an entry's attributes has a meaning here; no entry is ever made
+    // executable.
+    if (entry.attributes & kReadOnlyAttribute) file->SetMode(file->Look().mode & ~0222u);
+    file.reset();
+    // A file that failed stays as far as it was written, in the place of the one that was there.
+    if (!draft.isEmpty()) parent->Rename(draft, *parent, name, true);
   } catch (const std::exception& error) {
     LogError(logger_, u"Архиватор. exception III  Type={}, Text={} ", {u"Error"_s, ErrorText(error)});
+    if (!draft.isEmpty()) {
+      try {
+        parent->Remove(draft);
+      } catch (const std::exception&) {
+      }
+    }
+    return false;
   }
-  file.reset();
-  SetReadOnly(target, entry.attributes);
   return result;
 }
 

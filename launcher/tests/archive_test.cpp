@@ -456,8 +456,9 @@ TILLON_TEST_CHILD(PackTheUndeflatableFolder) {
   return 0;
 }
 
-// A write, a flush to the disk or a close of the packing's own files that fails, at each of them in
-// turn: the packing fails and leaves no archive.
+// A write, a flush to the disk or a close of the packing's own files, or the flush of their folder
+// after the archive took its name, that fails, at each of them in turn: the packing fails and leaves
+// no archive.
 TEST_F(ArchiveTest, AFailingWriteSyncOrCloseOfThePackingAtEachCallLeavesNoArchive) {
   ASSERT_EQ(RunProcess(u"strace"_s, {u"-V"_s}).exit_code, 0)
       << "strace, which packages.txt names, is missing";
@@ -465,8 +466,10 @@ TEST_F(ArchiveTest, AFailingWriteSyncOrCloseOfThePackingAtEachCallLeavesNoArchiv
   MakeUndeflatable(source);
   MakeFolders(TestPath(u"out"_s));
   const QString archive = TestPath(u"out/db.zip"_s);
-  // The calls on the data file and the directory file, by the paths that strace follows them by.
-  const QStringList own = {u"-P"_s, TestPath(u"out/db.tmp"_s), u"-P"_s, TestPath(u"out/db.eon"_s)};
+  // The calls on the data file, the directory file and their folder, by the paths that strace
+  // follows them by.
+  const QStringList own = {u"-P"_s, TestPath(u"out/db.tmp"_s), u"-P"_s, TestPath(u"out/db.eon"_s), u"-P"_s,
+                           TestPath(u"out"_s)};
   const auto run = [&](const QString& call, const QString& inject) {
     RemoveFile(archive);
     QStringList arguments = {u"-f"_s, u"-qq"_s,          u"-o"_s, TestPath(u"calls.txt"_s),
@@ -479,7 +482,7 @@ TEST_F(ArchiveTest, AFailingWriteSyncOrCloseOfThePackingAtEachCallLeavesNoArchiv
   };
   SweepSample sample("the failing calls of a packing", 5);
   int swept = 0;
-  for (int series = 0; const QString& call : {u"write"_s, u"fsync"_s, u"close"_s}) {
+  for (int series = 0; const QString& call : {u"write"_s, u"fsync"_s, u"fdatasync"_s, u"close"_s}) {
     SCOPED_TRACE(call.toStdString());
     ASSERT_EQ(run(call, {}), "packed");
     int64_t calls = 0;
@@ -488,7 +491,8 @@ TEST_F(ArchiveTest, AFailingWriteSyncOrCloseOfThePackingAtEachCallLeavesNoArchiv
     }
     ASSERT_GT(calls, 0);
     for (int64_t n = 1; n <= calls; ++n) {
-      if (!sample.Takes(n - 1, series)) continue;
+      // The last sync is the folder's, once the archive has its name: always tried.
+      if (!sample.Takes(n - 1, series) && !(call == u"fsync" && n == calls)) continue;
       const QByteArray answer = run(
           call, u"inject=%1:error=%2:when=%3"_s.arg(call, call == u"write" ? u"ENOSPC"_s : u"EIO"_s).arg(n));
       ++swept;

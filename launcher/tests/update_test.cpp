@@ -21,7 +21,10 @@
 #include "platform/core/text.h"
 #include "platform/io/process.h"
 #include "platform/io/system.h"
+#include "platform/core/scope_guard.h"
+#include "platform/storage/beneath.h"
 #include "platform/storage/files.h"
+#include "platform/storage/folders.h"
 #include "platform/storage/paths.h"
 #include "platform/testing/folders.h"
 #include "platform/testing/kills.h"
@@ -176,6 +179,47 @@ TEST_F(UpdateTest, PackageThatIsNotTheSignedOneNeverRuns) {
   }
 }
 
+// The package's list is read and checked before anything else of it: a package of another account
+// with no list, or with a file that its list does not name, beside a sparse file of 4 GiB that takes
+// no room on its disk, is refused with nothing written into the launcher's state folder.
+TEST_F(UpdateTest, HugeFileOfAPackageThatIsNotTheSignedOneIsNeverCopied) {
+  const auto state_size = [] {
+    int64_t size = 0;
+    QDirIterator files(StateFolder(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (files.hasNext()) size += files.nextFileInfo().size();
+    return size;
+  };
+  struct Case {
+    const char* name;
+    bool signed_list;
+    const char* why;
+  };
+  for (const Case& c : {Case{"no list", false, "!\nВ пакете нет подписанного списка файлов"},
+                        Case{"a file the list does not name", true, "!\nФайла нет в подписанном списке: big.bin"}}) {
+    SCOPED_TRACE(c.name);
+    RemoveFile(Lists(u"UpdateError.txt"_s));
+    QDir(Package()).removeRecursively();
+    MakePackage(Package(), "touch {db}/evil x\r\n");
+    if (!c.signed_list) {
+      RemoveFile(Package(u"manifest.sha256"_s));
+      RemoveFile(Package(u"manifest.sha256.sig"_s));
+    }
+    {
+      QFile big(Package(u"big.bin"_s));
+      ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+      ASSERT_TRUE(big.resize(int64_t{4} << 30));  // holes: no disk is taken
+    }
+    ReplaceFile(Lists(u"UpdateList.txt"_s), "Pack1");
+    const int64_t before = state_size();
+    user_.ExpectMessage(QString::fromUtf8(c.why));
+    Run();
+    EXPECT_LT(state_size() - before, 1 << 20) << "the launcher wrote into its state folder";
+    EXPECT_FALSE(FolderExists(JoinPath(StateFolder(), u"posgate/checked-package")));
+    EXPECT_FALSE(FileExists(Db(u"evil"_s)));
+    EXPECT_TRUE(FileExists(Lists(u"UpdateError.txt"_s)));
+  }
+}
+
 TEST_F(UpdateTest, FailedScriptRestoresTheDatabaseOnce) {
   MakeFolders(Db(u"ExtFiles/SelfUpdate"_s));
   MakePackage(Db(u"ExtFiles/SelfUpdate"_s),
@@ -320,32 +364,23 @@ TEST_F(UpdateTest, PackageChangedAfterItsCheckRunsAsItWasChecked) {
 }
 
 // The same for the launcher's own replacement: the new program is swapped after the check, while the
-// launcher keeps its old one. Here the old one is a pipe, whose opening waits until the other
-// account has done.
+// launcher keeps its old one.
 TEST_F(UpdateTest, LauncherChangedAfterItsCheckIsInstalledAsItWasChecked) {
   MakeFolders(Db(u"ExtFiles/SelfUpdate"_s));
   ReplaceFile(Db(u"ExtFiles/SelfUpdate/Posgate.new"_s), "the launcher of tomorrow");
   ReplaceFile(Db(u"ExtFiles/SelfUpdate/StrtUpBeg.sem"_s), "{updt}/Posgate.new\r\n");
   Sign(Db(u"ExtFiles/SelfUpdate"_s));
-  RemoveFile(App(u"Posgate"_s));
-  ASSERT_EQ(RunProcess(u"mkfifo"_s, {App(u"Posgate"_s)}).exit_code, 0);
-  std::atomic<bool> swapped = false;
-  std::jthread other([&] {
-    // The launcher's thread waits in the opening of the pipe for a writer.
-    const QString waiting = u"/proc/self/task/"_s + QString::number(CurrentProcessId()) + u"/wchan";
-    const auto deadline = std::chrono::steady_clock::now() + 10s;  // the test's clock stands still
-    while (TryReadFile(waiting).value_or(QByteArray()).trimmed() != "wait_for_partner") {
-      if (std::chrono::steady_clock::now() > deadline) return;
-      std::this_thread::sleep_for(1ms);
-    }
+  bool swapped = false;
+  SetStepWatcher([&](std::string_view step, QStringView path) {
+    if (swapped || step != "copy" || path != App(u"Posgate.old"_s)) return;
     ReplaceFile(Db(u"ExtFiles/SelfUpdate/Posgate.new"_s), "#!/bin/sh\ntouch \"$TILLON_HOME/evil\"\n");
     swapped = true;
-    QFile(App(u"Posgate"_s)).open(QIODevice::WriteOnly);
   });
+  const auto stop = ScopeGuard([] { SetStepWatcher({}); });
   Run({u"-d"_s});
-  other.join();
   EXPECT_TRUE(swapped) << "the launcher kept its old program";
   EXPECT_EQ(ReadFile(App(u"Posgate"_s)), "the launcher of tomorrow");
+  EXPECT_EQ(ReadFile(App(u"Posgate.old"_s)), "the launcher of today");
   EXPECT_THAT(workstation_.actions, ElementsAre(u"start Posgate -rau -d -lrs3"_s));
 }
 

@@ -148,6 +148,15 @@ class HeldFile {
   // Up to `most` bytes from where the last read ended; fewer only at the end.
   QByteArray Read(qsizetype most);
   QByteArray ReadAll();
+  // Where the next read or write begins.
+  void Seek(int64_t place);
+  // Keeps the file from others, as UnsharedFile does: raises when it is open anywhere else, in this
+  // process or another, and whoever opens it from then on waits until this descriptor is closed,
+  // or as long as the system lets a lease hold an opener off.
+  void HoldUnshared();
+  // Raises, saying `when`, once anyone has tried to open the file since HoldUnshared: what was read
+  // or written since may not be one version of it.
+  void RequireUnshared(QStringView when) const;
   // All of `bytes`, at the end of what was written; a write that does not fit fails as on a full
   // disk (EmulateSmallDisk counts it too).
   void Write(QByteArrayView bytes);

@@ -575,6 +575,20 @@ QByteArray HeldFile::ReadAll() {
   }
 }
 
+void HeldFile::Seek(int64_t place) {
+  if (lseek(descriptor_, static_cast<off_t>(place), SEEK_SET) < 0) Fail(u"чтения файла", path_);
+}
+
+void HeldFile::HoldUnshared() {
+  if (!S_ISREG(StatusOf(descriptor_, path_).st_mode)) Fail(u"открытия без совместного доступа", path_, EINVAL);
+  TakeWriteLease(descriptor_, path_);
+}
+
+void HeldFile::RequireUnshared(QStringView when) const {
+  if (fcntl(descriptor_, F_GETLEASE) != F_WRLCK)
+    throw SystemError(u"Файл \"%1\" открыт другой программой%2"_s.arg(path_, when), EBUSY);
+}
+
 void HeldFile::Write(QByteArrayView bytes) {
   while (!bytes.isEmpty()) {
     qsizetype fitting = bytes.size();
