@@ -458,8 +458,10 @@ bool CUpdateService::ListedBackup() {
   tree.KeepOwners();
   LogInfo(logger_, u"Load exclude list from file: {}", {exclude});
   int excluded = 0;
+  // A byte order mark on a list's first line makes the whole list UTF-8, as a script's does.
+  LineEncoding exclude_encoding = LineEncoding::kUndecided;
   for (const QByteArray& line : ReadFileLines(exclude)) {
-    tree.Add(ExpandPathTemplate(DecodeLine(line), context_.paths));
+    tree.Add(ExpandPathTemplate(ReadTextLine(line, exclude_encoding), context_.paths));
     ++excluded;
   }
   LogInfo(logger_, u"--- Finish  exclude list from file success. Count: {}", {QString::number(excluded)});
@@ -472,8 +474,9 @@ bool CUpdateService::ListedBackup() {
   // entry that the database folder does not hold has nothing to keep.
   int lines = 0, copied = 0;
   bool whole = true;
+  LineEncoding include_encoding = LineEncoding::kUndecided;
   for (const QByteArray& line : ReadFileLines(include)) {
-    const QString entry = ExpandPathTemplate(DecodeLine(line), context_.paths);
+    const QString entry = ExpandPathTemplate(ReadTextLine(line, include_encoding), context_.paths);
     ++lines;
     LogInfo(logger_, u"BackUp ForUpgrade script ps: {}  str: {}", {QString::number(lines), entry});
     const QString source = database_folder_ + u'/' + entry;

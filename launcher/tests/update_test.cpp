@@ -424,6 +424,38 @@ TEST_F(BackupKindTest, CopiedAndListedBackupsComeBackAsTheyWereMade) {
   EXPECT_THAT(ReadFile(Db(u"posgate.log"_s)).toStdString(), HasSubstr("Self update: can't create backup"));
 }
 
+// Lists that begin with a UTF-8 byte order mark are UTF-8 on every line, not only on the first: a
+// name in Cyrillic further down is backed up, or left out, as the list says.
+TEST_F(BackupKindTest, ListsWithAByteOrderMarkAreReadAsUtf8Whole) {
+  MakeFolders(Db(u"ExtFiles/SelfUpdate"_s));
+  MakeFolders(Db(u"Docs"_s));
+  ReplaceFile(Db(u"чек.txt"_s), "old check");
+  ReplaceFile(Db(u"Docs/keep.txt"_s), "old keep");
+  ReplaceFile(Db(u"Docs/квитанция.txt"_s), "old receipt");
+  ReplaceFile(Db(u"ExtFiles/posgateer_include_backuplist.lst"_s),
+              "\xEF\xBB\xBF"
+              "1Cv8.1CD\r\n" +
+                  u"чек.txt"_s.toUtf8() + "\r\nDocs\r\n");
+  ReplaceFile(Db(u"ExtFiles/posgateer_exclude_backuplist.lst"_s),
+              "\xEF\xBB\xBF*.bak\r\n" + u"квитанция.txt"_s.toUtf8() + "\r\n");
+  MakePackage(
+      Db(u"ExtFiles/SelfUpdate"_s),
+      ("\xEF\xBB\xBFtouch {db}/" + u"чек.txt"_s.toUtf8() + " broken\r\ntouch {db}/Docs/keep.txt broken\r\n" +
+       "touch {db}/Docs/" + u"квитанция.txt"_s.toUtf8() + " broken\r\nfails\r\n"));
+  Set(u"cassier"_s, u"archbckupupdate"_s, u"0"_s);
+  Set(u"backup"_s, u"backup_upgrade_type"_s, u"1"_s);
+  Run({u"-d"_s});
+  const std::string log = FromAnsi(ReadFile(Db(u"posgate.log"_s))).toStdString();
+  EXPECT_TRUE(FileExists(TestPath(u"bck/BackupForUpdate/чек.txt"_s))) << log;
+  EXPECT_TRUE(FileExists(TestPath(u"bck/BackupForUpdate/Docs/keep.txt"_s)));
+  EXPECT_FALSE(FileExists(TestPath(u"bck/BackupForUpdate/Docs/квитанция.txt"_s)))
+      << "an excluded name was backed up";
+  EXPECT_EQ(ReadFile(Db(u"чек.txt"_s)), "old check");
+  EXPECT_EQ(ReadFile(Db(u"Docs/keep.txt"_s)), "old keep");
+  EXPECT_EQ(ReadFile(Db(u"Docs/квитанция.txt"_s)), "broken")
+      << "what the backup does not hold stays as it is";
+}
+
 // A launcher that runs as root over a database folder of the cashier's account restores it as that
 // account's, so that the client, started as the cashier, may still write its database: a copy gives
 // each file back the owner and the permissions that it had, an archive, which keeps no owners, gives
