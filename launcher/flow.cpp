@@ -26,8 +26,11 @@ constexpr char16_t kWarningCaption[] = u"Posgate: Внимание";
 constexpr char16_t kDatabaseName[] = u"1Cv8.1CD";
 constexpr char16_t kSafetyCopyName[] = u"1Cv8.CSt";
 constexpr char16_t kClientProgram[] = u"1cv8.exe";
-// Within a pass of the wait the client's end is looked for this long before the second's pause.
+// Within a pass of the wait the client's end is looked for this long before the second's pause, and
+// again after each such span of the pause: a client that ends does not keep the launcher waiting
+// out the rest of its second.
 constexpr Milliseconds kExitLook = 20ms;
+constexpr Milliseconds kPass = 1000ms;
 
 bool CopyOver(const QString& from, const QString& to) {
   const QString temporary = to + u".tmp";
@@ -303,7 +306,10 @@ int CLauncherFlow::RunClientAndWait(const QString& extra) {
     }
     if (found && counter > settings_.waittime) program->Kill();
     running = !program->Wait(Deadline::After(kExitLook)).has_value();
-    Sleep(1000ms);
+    for (Milliseconds paused{0}; running && paused < kPass; paused += kExitLook) {
+      Sleep(kExitLook);
+      running = !program->Wait(Deadline::After(0ms)).has_value();
+    }
     if (settings_.restorewindowtime >= 1) {
       if (!running) break;
       if (start + std::chrono::seconds(settings_.restorewindowtime) < Ticks()) {
