@@ -15,7 +15,7 @@
 namespace tillon {
 
 enum class FileAccess {
-  kShared,     // the account's usual permissions, or those of the file being replaced
+  kShared,     // the account's usual permissions, or those of the file being replaced when it is ours
   kOwnerOnly,  // mode 0600, for secrets
   kProgram,    // as kShared, and whoever may read it may run it: a script
 };

@@ -353,12 +353,15 @@ int Replace(QStringView path, QByteArrayView content, FileAccess access, std::op
   const QString target = TrustedLinkTarget(path, u"записи файла");
   const auto old = Status(target);
   if (old) RequireReplaceable(target, *old);
-  Draft draft(target, old || mode ? FileAccess::kOwnerOnly : access);
+  // Only a file of this account's own lends the new one its permissions: another account's may be
+  // open to every account, planted so in a shared folder to have our file written by anyone.
+  const bool own = old && old->st_uid == geteuid();
+  Draft draft(target, own || mode ? FileAccess::kOwnerOnly : access);
   if (mode) {
     draft.SetMode(*mode);
-  } else if (old && access == FileAccess::kShared) {
+  } else if (own && access == FileAccess::kShared) {
     draft.SetMode(old->st_mode);
-  } else if (old && access == FileAccess::kProgram) {
+  } else if (own && access == FileAccess::kProgram) {
     // A readable bit of the old file becomes the matching right to run it.
     draft.SetMode(old->st_mode | ((old->st_mode & 0444) >> 2));
   }
