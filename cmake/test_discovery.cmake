@@ -1,12 +1,12 @@
-# tillon_discover_tests(TARGET [PREFIX ...] [TIMEOUT ...] [SOAK_TIMEOUT ...]): the tests of a GoogleTest
-# program, listed
-# by the program itself when ctest reads the folder's tests and the list is older than the program
-# or than this build's configuration, as GoogleTest's own PRE_TEST discovery does. Several ctest
-# runs may read one build folder at once (a test run again beside the suite, copies run to find a
-# flake): the list is written by one of them under a lock, to a draft renamed into place, and the
-# others wait for it, so that no run reads half a list or one that holds a test twice. TIMEOUT bounds
-# the listing; SOAK_TIMEOUT, in seconds, is the time each of the program's tests is given when ctest
-# runs with TILLON_SOAK=1 (`./test soak`), where its sweeps take every case, in place of the preset's.
+# tillon_discover_tests(TARGET [PREFIX ...] [TIMEOUT ...] [SOAK_TIMEOUT ...]): the tests of a
+# GoogleTest program, listed by the program itself when ctest reads the folder's tests and the list
+# is older than the program or than this build's configuration, as GoogleTest's own PRE_TEST
+# discovery does. Several ctest runs may read one build folder at once (a test run again beside the
+# suite, copies run to find a flake): the list is written by one of them under a lock, to a draft
+# renamed into place, and the others wait for it, so that no run reads half a list or one that holds
+# a test twice. TIMEOUT bounds the listing; SOAK_TIMEOUT, in seconds, is the time that each of the
+# program's tests is given in place of the preset's when ctest runs with TILLON_SOAK=1 (`./test
+# soak`), where its sweeps take every case.
 set(_TILLON_DISCOVERY_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/discover_tests.cmake)
 
 function(tillon_discover_tests target)
