@@ -232,10 +232,12 @@ function(tillon_test_library name)
   target_link_libraries(${name} PUBLIC tillon_platform GTest::gmock ${arg_LINKS})
 endfunction()
 
-# tillon_tests(NAME [LINKS ...] [NEEDS ...]): bin/tests/NAME from the folder tests/. NEEDS names the
-# modules and programs that the tests load or start.
+# tillon_tests(NAME [LINKS ...] [NEEDS ...] [SOAK_TIMEOUT ...]): bin/tests/NAME from the folder tests/.
+# NEEDS names the modules and programs that the tests load or start; SOAK_TIMEOUT the seconds that
+# each of its tests may take under `./test soak`, for programs whose sweeps then run past the preset's
+# time-out.
 function(tillon_tests name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LINKS;NEEDS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "SOAK_TIMEOUT" "SOURCES;LINKS;NEEDS")
   add_executable(${name})
   _tillon_sources(${name} ${CMAKE_CURRENT_SOURCE_DIR}/tests ${arg_SOURCES})
   target_precompile_headers(${name} REUSE_FROM tillon_test_pch)
@@ -244,7 +246,7 @@ function(tillon_tests name)
   if(arg_NEEDS)
     add_dependencies(${name} ${arg_NEEDS})
   endif()
-  tillon_discover_tests(${name} PREFIX "${name}:" TIMEOUT 120)
+  tillon_discover_tests(${name} PREFIX "${name}:" TIMEOUT 120 SOAK_TIMEOUT "${arg_SOAK_TIMEOUT}")
 endfunction()
 
 # tillon_fuzz(NAME [LINKS ...]): bin/fuzz/NAME, a libFuzzer program over one parser, from fuzz/NAME.cpp

@@ -73,7 +73,8 @@ CFileOper::Found CFileOper::LookBeneath(const HeldFolder& held, const QString& p
 std::vector<CFileOper::Found> CFileOper::Entries(const QString& folder, const QString& mask) const {
   std::vector<Found> found;
   if (!Held()) {
-    for (const QString& name : FolderEntries(folder, mask)) found.push_back(FoundAt(QFileInfo(JoinPath(folder, name))));
+    for (const QString& name : FolderEntries(folder, mask))
+      found.push_back(FoundAt(QFileInfo(JoinPath(folder, name))));
     return found;
   }
   const QRegularExpression pattern(
@@ -306,7 +307,8 @@ bool CFileOper::DoProcessingUnguarded(const QString& text, const QString& destin
     node.destination_root = target;
     return ProcessingTree(node);
   }
-  const Found info = Held() ? LookBeneath(*source_, NativePath(source)) : FoundAt(QFileInfo(NativePath(source)));
+  const Found info =
+      Held() ? LookBeneath(*source_, NativePath(source)) : FoundAt(QFileInfo(NativePath(source)));
   if (!info.exists) {
     if (code == kRemoveFiles && destination == kIfExists) {
       LogError(logger_, u"FO DoProcessing Exit True for 'ifex': Name={} ", {source});
@@ -427,7 +429,8 @@ bool CFileOper::ProcessingTree(WalkNode& node) {
     if (prepared && (node.code == kMoveFiles || node.code == kRemoveFiles) && !node.excluded) {
       const bool root = node.sub_path.isEmpty();
       if (!(root && !node.mask.isEmpty())) {
-        if (masked && (Held() ? !source_->Folder(Inside(*source_, folder)).List().empty() : HasEntries(folder))) {
+        if (masked &&
+            (Held() ? !source_->Folder(Inside(*source_, folder)).List().empty() : HasEntries(folder))) {
           node.excluded = true;
         } else if (Held()) {
           const QString relative = Inside(*source_, folder);

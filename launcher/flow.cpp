@@ -26,19 +26,11 @@ constexpr char16_t kWarningCaption[] = u"Posgate: Внимание";
 constexpr char16_t kDatabaseName[] = u"1Cv8.1CD";
 constexpr char16_t kSafetyCopyName[] = u"1Cv8.CSt";
 constexpr char16_t kClientProgram[] = u"1cv8.exe";
-// Within a pass of the wait the client's end is looked for this long before the second's pause.
+// Within a pass of the wait the client's end is looked for this long before the second's pause, and
+// again after each such span of the pause: a client that ends does not keep the launcher waiting
+// out the rest of its second.
 constexpr Milliseconds kExitLook = 20ms;
-
-bool CopyOver(const QString& from, const QString& to) {
-  const QString temporary = to + u".tmp";
-  QFile::remove(temporary);
-  if (!QFile::copy(NativePath(from), NativePath(temporary))) {
-    QFile::remove(temporary);
-    return false;
-  }
-  QFile::remove(NativePath(to));
-  return QFile::rename(NativePath(temporary), NativePath(to));
-}
+constexpr Milliseconds kPass = 1000ms;
 
 }  // namespace
 
@@ -194,12 +186,23 @@ QString CLauncherFlow::DatabaseFile() const { return JoinPath(settings_.bdfolder
 QString CLauncherFlow::SafetyCopy() const { return JoinPath(settings_.bdfolder, kSafetyCopyName); }
 
 bool CLauncherFlow::MakeSafetyCopy() {
-  const bool made = CopyOver(DatabaseFile(), SafetyCopy());
-  if (!made) LogError(logger_, u"The safety copy {} could not be made", {SafetyCopy()});
-  return made;
+  try {
+    ReplaceFileWithCopy(DatabaseFile(), SafetyCopy());
+    return true;
+  } catch (const std::exception& error) {
+    LogError(logger_, u"The safety copy {} could not be made: {}",
+             {SafetyCopy(), QString::fromUtf8(error.what())});
+    return false;
+  }
 }
 
-void CLauncherFlow::DeleteSafetyCopy() { QFile::remove(NativePath(SafetyCopy())); }
+void CLauncherFlow::DeleteSafetyCopy() {
+  try {
+    RemoveFile(SafetyCopy(), Durability::kSynced);
+  } catch (const std::exception& error) {
+    LogError(logger_, u"{}", {QString::fromUtf8(error.what())});
+  }
+}
 
 void CLauncherFlow::CheckCopy1Cd() {
   if (!FileExists(SafetyCopy())) return;
@@ -219,14 +222,28 @@ void CLauncherFlow::CheckCopy1Cd() {
   }
 }
 
+bool PutBackSafetyCopy(const QString& copy, const QString& database, const Logger& logger) {
+  try {
+    ReplaceFileWithCopy(copy, database);
+  } catch (const std::exception& error) {
+    LogError(logger, u"{}", {QString::fromUtf8(error.what())});
+    return false;
+  }
+  // The copy has done its work once the database file is it, on the disk; kept, it would be offered
+  // again at every start.
+  try {
+    RemoveFile(copy, Durability::kSynced);
+  } catch (const std::exception& error) {
+    LogError(logger, u"{}", {QString::fromUtf8(error.what())});
+  }
+  return true;
+}
+
 void CLauncherFlow::Change1CdFile() {
   LogDebug(logger_, u"Change1CdFile: Начало замены файла БД {} на {}", {DatabaseFile(), SafetyCopy()});
-  const bool copied = CopyOver(SafetyCopy(), DatabaseFile());
+  const bool copied = PutBackSafetyCopy(SafetyCopy(), DatabaseFile(), logger_);
   LogDebug(logger_, u"Change1CdFile: Результат замены файла БД {} на {}: {}",
            {DatabaseFile(), SafetyCopy(), QString::number(copied)});
-  // The copy has done its work once the database file is it; kept, it would be offered again at
-  // every start. A change that failed keeps it for the next.
-  if (copied) DeleteSafetyCopy();
 }
 
 void CLauncherFlow::ChangeBackupFile() {
@@ -303,7 +320,10 @@ int CLauncherFlow::RunClientAndWait(const QString& extra) {
     }
     if (found && counter > settings_.waittime) program->Kill();
     running = !program->Wait(Deadline::After(kExitLook)).has_value();
-    Sleep(1000ms);
+    for (Milliseconds paused{0}; running && paused < kPass; paused += kExitLook) {
+      Sleep(kExitLook);
+      running = !program->Wait(Deadline::After(0ms)).has_value();
+    }
     if (settings_.restorewindowtime >= 1) {
       if (!running) break;
       if (start + std::chrono::seconds(settings_.restorewindowtime) < Ticks()) {

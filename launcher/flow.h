@@ -45,6 +45,11 @@ QString DebugLogName(const LaunchSwitches& switches);
 // " -rfu", and " -lrs" with a code above 0.
 QString RestartParameters(bool resume_final_upgrade, bool debug, int code);
 
+// Puts the database file back from its safety copy: the file is replaced whole, on the disk, and
+// only then is the copy removed. False, with the database file as it was and the copy kept, when the
+// replacement failed; the copy's removal may fail after a replacement that holds, which stays true.
+bool PutBackSafetyCopy(const QString& copy, const QString& database, const Logger& logger);
+
 class CLauncherFlow {
  public:
   // Runs the whole launch with the arguments after the program's name.

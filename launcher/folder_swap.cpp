@@ -31,7 +31,8 @@ bool CFolderSwap::Rollback() {
   bool whole = true;
   for (auto step = steps_.rbegin(); step != steps_.rend(); ++step) whole = Undo(*step) && whole;
   steps_.clear();
-  if (!whole) LogError(logger_, u"What could not be put back in {} lies in {}", {root_.Path(), holding_.Path()});
+  if (!whole)
+    LogError(logger_, u"What could not be put back in {} lies in {}", {root_.Path(), holding_.Path()});
   return whole;
 }
 
@@ -44,7 +45,8 @@ bool CFolderSwap::Undo(const Step& step) {
         if (holding_.Look(step.path)) holding_.Rename(step.path, root_, step.path, true);
         break;
       case Kind::kMovedIn:
-        if (root_.Look(step.path) && !step.from->Look(step.other)) root_.Rename(step.path, *step.from, step.other);
+        if (root_.Look(step.path) && !step.from->Look(step.other))
+          root_.Rename(step.path, *step.from, step.other);
         break;
       case Kind::kBrought: root_.Remove(step.path, Durability::kSynced); break;
       case Kind::kFolderMade:

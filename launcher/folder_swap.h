@@ -72,7 +72,7 @@ class CFolderSwap {
   struct Step {
     Kind kind;
     QString path, other;
-    const HeldFolder* from = nullptr;     // where a file moved in came from
+    const HeldFolder* from = nullptr;       // where a file moved in came from
     std::optional<HeldFolder::Entry> came;  // of a file moved in or brought, as it came
   };
   bool Undo(const Step& step);

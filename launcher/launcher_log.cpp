@@ -34,14 +34,15 @@ LauncherLogState& State() {
   return *state;
 }
 
-// The log's file and its rotation as spdlog's rotating sink names them ("posgate.log", then
-// "posgate.1.log" to "posgate.<kept>.log"), written through the platform's appender: the log lies in
-// the database folder, which the cashier's account may write, and a link that it put there must
-// not have the launcher, which may run as root, append its lines to the file that the link names.
+// The log's file and its rotation as spdlog's rotating sink names them: "posgate.log", then
+// "posgate.1.log" up to "posgate.<files - 1>.log", `files` in all. It is written through the
+// platform's appender: the log lies in the database folder, which the cashier's account may write,
+// and a link that it put there must not have the launcher, which may run as root, append its lines
+// to the file that the link names.
 class LogFileSink : public spdlog::sinks::base_sink<std::mutex> {
  public:
-  LogFileSink(const QString& path, size_t most_bytes, size_t kept)
-      : path_(path), most_bytes_(most_bytes), kept_(kept), file_(std::make_unique<AppendFile>(path)) {
+  LogFileSink(const QString& path, size_t most_bytes, size_t files)
+      : path_(path), most_bytes_(most_bytes), rolled_(files - 1), file_(std::make_unique<AppendFile>(path)) {
     size_ = static_cast<size_t>(file_->Size());
   }
 
@@ -63,10 +64,15 @@ class LogFileSink : public spdlog::sinks::base_sink<std::mutex> {
     return QFile::decodeName(QByteArray::fromStdString(stem + '.' + std::to_string(number) + extension));
   }
 
-  // The oldest goes, each other moves one up, and the log begins afresh. Renames follow no link.
+  // The oldest goes, each other moves one up, and the log begins afresh. Renames follow no link; the
+  // one rolled file past the count that an earlier version kept goes as well.
   void Rotate() {
     file_.reset();
-    for (size_t number = kept_; number > 0; --number) {
+    try {
+      RemoveFile(Numbered(rolled_ + 1));
+    } catch (const std::exception&) {
+    }
+    for (size_t number = rolled_; number > 0; --number) {
       try {
         if (FileExists(Numbered(number - 1)) || QFileInfo(Numbered(number - 1)).isSymLink())
           RenameFile(Numbered(number - 1), Numbered(number), Durability::kCached);
@@ -79,7 +85,7 @@ class LogFileSink : public spdlog::sinks::base_sink<std::mutex> {
   }
 
   const QString path_;
-  const size_t most_bytes_, kept_;
+  const size_t most_bytes_, rolled_;
   std::unique_ptr<AppendFile> file_;
   size_t size_ = 0;
 };

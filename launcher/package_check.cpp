@@ -45,8 +45,7 @@ std::optional<QString> Walk(const HeldFolder& folder, const QString& prefix, std
   for (const HeldFolder::Entry& entry : folder.List()) {
     const QString name = prefix + entry.name;
     switch (entry.kind) {
-      case HeldFolder::Entry::kLink:
-        return u"В пакете есть символическая ссылка: " + name;
+      case HeldFolder::Entry::kLink: return u"В пакете есть символическая ссылка: " + name;
       case HeldFolder::Entry::kOther:
         return u"В пакете есть файл, который не является обычным файлом: " + name;
       case HeldFolder::Entry::kFolder: {
@@ -149,7 +148,8 @@ std::optional<QString> CopyCheckedPackage(const HeldFolder& package, const QStri
   std::vector<Listed> files;
   if (auto refusal = Walk(package, {}, files)) return refusal;
   for (const Listed& file : files) {
-    if (file.name == kBeginMarker || file.name == kManifestName || file.name == kManifestSignatureName) continue;
+    if (file.name == kBeginMarker || file.name == kManifestName || file.name == kManifestSignatureName)
+      continue;
     if (!listed.contains(file.name)) return u"Файла нет в подписанном списке: " + file.name;
   }
   std::optional<HeldFolder> into;
@@ -161,12 +161,14 @@ std::optional<QString> CopyCheckedPackage(const HeldFolder& package, const QStri
     };
   }
   for (const Listed& file : files) {
-    if (file.name == kBeginMarker || file.name == kManifestName || file.name == kManifestSignatureName) continue;
+    if (file.name == kBeginMarker || file.name == kManifestName || file.name == kManifestSignatureName)
+      continue;
     if (auto refusal = CheckAndCopy(package, file, listed.at(file.name), into_folder)) return refusal;
   }
   if (into_folder) {
     // The list and its signature go with the files, as they were checked.
-    for (const auto& [name, bytes] : {std::pair{kManifestName, *manifest}, {kManifestSignatureName, *signature}}) {
+    for (const auto& [name, bytes] :
+         {std::pair{kManifestName, *manifest}, {kManifestSignatureName, *signature}}) {
       HeldFile copy = into_folder().CreateFile(name, 0600);
       copy.Write(bytes);
       copy.Sync();

@@ -47,7 +47,9 @@ const QStringList& LogFiles() {
   return names;
 }
 
-QString Beneath(const QString& folder, const QString& name) { return folder.isEmpty() ? name : folder + u'/' + name; }
+QString Beneath(const QString& folder, const QString& name) {
+  return folder.isEmpty() ? name : folder + u'/' + name;
+}
 
 // Moves the unpacked backup, beneath `staged`, into the database folder (the swap's root) entry by
 // entry, as unpacking it there did: over a file that the cleaning kept, which `swap` sets aside, and
@@ -103,12 +105,14 @@ class CopyBack : public ScriptCommandFile {
       : ScriptCommandFile(paths, workstation, source, destination), backup_(backup), swap_(swap) {}
 
  protected:
-  bool RunOperation(IStatusDlg& status) override { return Copy(status, source_, destination_, backup_, swap_); }
+  bool RunOperation(IStatusDlg& status) override {
+    return Copy(status, source_, destination_, backup_, swap_);
+  }
 
  public:
   // Read beneath the held backup folder, written beneath the swap's root, the database folder.
-  static bool Copy(IStatusDlg& status, const QString& source, const QString& destination, const HeldFolder& backup,
-                   CFolderSwap& swap) {
+  static bool Copy(IStatusDlg& status, const QString& source, const QString& destination,
+                   const HeldFolder& backup, CFolderSwap& swap) {
     CFileOper operation(&status);
     operation.KeepFilesInUse();
     operation.KeepOwners();
@@ -328,7 +332,8 @@ std::optional<QString> CUpdateService::TakeCheckedCopy(const QString& what) {
       if (const auto refusal = others_can_change()) throw Error(*refusal);
       return HeldFolder::Open(above).MakeFolder(FileNameOf(copy), 0700);
     };
-    if (const auto refusal = CopyCheckedPackage(HeldFolder::Open(update_folder_), context_.update_key, make_copy)) {
+    if (const auto refusal =
+            CopyCheckedPackage(HeldFolder::Open(update_folder_), context_.update_key, make_copy)) {
       Refuse(what, *refusal);
       return std::nullopt;
     }
@@ -361,7 +366,8 @@ bool CUpdateService::InstallLauncher(const QString& file) {
     bool copied = false;
     HeldFolder::Entry made;
     try {
-      made = CopyFileBeneath(HeldFolder::Open(FolderOf(file)), FileNameOf(file), *folder, FileNameOf(program_new_))
+      made = CopyFileBeneath(HeldFolder::Open(FolderOf(file)), FileNameOf(file), *folder,
+                             FileNameOf(program_new_))
                  .copy;
       HeldFile program = folder->OpenFile(FileNameOf(program_new_));
       const HeldFolder::Entry opened = program.Look();
@@ -640,8 +646,10 @@ bool CUpdateService::ListedBackup() {
   tree.WorkBeneath(*database, *backup);
   LogInfo(logger_, u"Load exclude list from file: {}", {exclude});
   int excluded = 0;
+  // A byte order mark on a list's first line makes the whole list UTF-8, as a script's does.
+  LineEncoding exclude_encoding = LineEncoding::kUndecided;
   for (const QByteArray& line : *exclude_lines) {
-    tree.Add(ExpandPathTemplate(DecodeLine(line), context_.paths));
+    tree.Add(ExpandPathTemplate(ReadTextLine(line, exclude_encoding), context_.paths));
     ++excluded;
   }
   LogInfo(logger_, u"--- Finish  exclude list from file success. Count: {}", {QString::number(excluded)});
@@ -654,8 +662,9 @@ bool CUpdateService::ListedBackup() {
   // entry that the database folder does not hold has nothing to keep.
   int lines = 0, copied = 0;
   bool whole = true;
+  LineEncoding include_encoding = LineEncoding::kUndecided;
   for (const QByteArray& line : *include_lines) {
-    const QString entry = ExpandPathTemplate(DecodeLine(line), context_.paths);
+    const QString entry = ExpandPathTemplate(ReadTextLine(line, include_encoding), context_.paths);
     ++lines;
     LogInfo(logger_, u"BackUp ForUpgrade script ps: {}  str: {}", {QString::number(lines), entry});
     const QString source = database_folder_ + u'/' + entry;
@@ -748,7 +757,9 @@ bool CUpdateService::RestoreBeneath(bool archived) {
   database.RemoveTree(staged);
   QString holding = staged + u".held";
   for (int next = 2; database.Look(holding) && !database.RemoveFolder(holding); ++next) {
-    if (next == 2) LogError(logger_, u"Files that an earlier restore set aside are kept in {}", {database.PathOf(staging)});
+    if (next == 2)
+      LogError(logger_, u"Files that an earlier restore set aside are kept in {}",
+               {database.PathOf(staging)});
     holding = staged + u".held." + QString::number(next);
   }
   const auto clean_up = [&](bool put_back) {

@@ -85,9 +85,7 @@ DosTime ToDos(int64_t modified_ns) {
 }
 
 // A file name beneath a folder that RemoveDrafts knows for a draft.
-QString DraftName() {
-  return u".tillon-%1.tmp"_s.arg(QRandomGenerator::system()->generate64(), 0, 16);
-}
+QString DraftName() { return u".tillon-%1.tmp"_s.arg(QRandomGenerator::system()->generate64(), 0, 16); }
 
 bool IsStoredOnly(const QString& file, uint64_t size) {
   if (size < 128) return true;
@@ -549,7 +547,8 @@ bool CZipZh::GluelZip() {
     why = ErrorText(error);
     opened = false;
   }
-  if (!opened || !directory_.open(directory_file_->Descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
+  if (!opened ||
+      !directory_.open(directory_file_->Descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
     LogError(logger_, u"Архиватор.GluelZip exception   Type={}, Text={}.", {u"Error"_s, why});
     return false;
   }
@@ -821,7 +820,8 @@ bool CZipZh::ExtractEntry(const Entry& entry, const HeldFolder& folder, const QS
       if (there) throw Error(u"Архиватор. На месте каталога не каталог: "_s + folder.PathOf(path));
       folder.MakeFolder(path);
     } catch (const std::exception& error) {
-      LogError(logger_, u"Архиватор. Не удалось создать каталог {}: {}", {folder.PathOf(path), ErrorText(error)});
+      LogError(logger_, u"Архиватор. Не удалось создать каталог {}: {}",
+               {folder.PathOf(path), ErrorText(error)});
       return false;
     }
     return true;  // a folder keeps the time of its making: its entries change it as they come

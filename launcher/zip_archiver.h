@@ -62,7 +62,8 @@ class CZipZh : public CListForCheck {
   bool Pack(const QString& source);
   bool DirTreeToZip(const HeldFolder& folder, const QString& path, qsizetype prefix);
   bool AddFolderEntry(const HeldFolder::Entry& folder, const QString& path, qsizetype prefix);
-  bool Compress(const HeldFolder& folder, const HeldFolder::Entry& listed, const QString& path, qsizetype prefix);
+  bool Compress(const HeldFolder& folder, const HeldFolder::Entry& listed, const QString& path,
+                qsizetype prefix);
   bool WriteCentralEntry(const Entry& entry);
   bool GluelZip();
   bool SyncAndReadBack();

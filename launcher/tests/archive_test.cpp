@@ -468,8 +468,8 @@ TEST_F(ArchiveTest, AFailingWriteSyncOrCloseOfThePackingAtEachCallLeavesNoArchiv
   const QString archive = TestPath(u"out/db.zip"_s);
   // The calls on the data file, the directory file and their folder, by the paths that strace
   // follows them by.
-  const QStringList own = {u"-P"_s, TestPath(u"out/db.tmp"_s), u"-P"_s, TestPath(u"out/db.eon"_s), u"-P"_s,
-                           TestPath(u"out"_s)};
+  const QStringList own = {u"-P"_s, TestPath(u"out/db.tmp"_s), u"-P"_s, TestPath(u"out/db.eon"_s),
+                           u"-P"_s, TestPath(u"out"_s)};
   const auto run = [&](const QString& call, const QString& inject) {
     RemoveFile(archive);
     QStringList arguments = {u"-f"_s, u"-qq"_s,          u"-o"_s, TestPath(u"calls.txt"_s),

@@ -29,7 +29,8 @@ void MakeInstall() {
   MakeFolders(TestPath(u"bck"_s));
   MakeFolders(Update());
   MakeFolders(Db(u"Docs"_s));
-  for (int i = 0; i < 8; ++i) ReplaceFile(Db(u"f%1.dat"_s.arg(i)), QByteArray(30'000, static_cast<char>('a' + i)));
+  for (int i = 0; i < 8; ++i)
+    ReplaceFile(Db(u"f%1.dat"_s.arg(i)), QByteArray(30'000, static_cast<char>('a' + i)));
   ReplaceFile(Db(u"1Cv8.1CD"_s), "the information base");
   ReplaceFile(Db(u"Docs/till.txt"_s), "the clerk's notes");
   if (FileExists(Kind()))
@@ -73,12 +74,16 @@ ProcessResult StepUnder(const QStringList& strace) {
 
 TEST(CopiedBackupSync, AFailedDataSyncAtAnyCopyFailsTheBackupAndRunsNoScript) {
   for (const char* step : {"genpkey", "pkey"}) {
-    const QStringList arguments =
-        step == std::string_view("genpkey")
-            ? QStringList{u"genpkey"_s, u"-algorithm"_s, u"EC"_s, u"-pkeyopt"_s, u"ec_paramgen_curve:P-256"_s,
-                          u"-out"_s, TestPath(u"private.pem"_s)}
-            : QStringList{u"pkey"_s, u"-in"_s, TestPath(u"private.pem"_s), u"-pubout"_s, u"-out"_s,
-                          TestPath(u"public.pem"_s)};
+    const QStringList arguments = step == std::string_view("genpkey")
+                                      ? QStringList{u"genpkey"_s,
+                                                    u"-algorithm"_s,
+                                                    u"EC"_s,
+                                                    u"-pkeyopt"_s,
+                                                    u"ec_paramgen_curve:P-256"_s,
+                                                    u"-out"_s,
+                                                    TestPath(u"private.pem"_s)}
+                                      : QStringList{u"pkey"_s,    u"-in"_s,  TestPath(u"private.pem"_s),
+                                                    u"-pubout"_s, u"-out"_s, TestPath(u"public.pem"_s)};
     ASSERT_EQ(RunProcess(u"openssl"_s, arguments).exit_code, 0);
   }
   ReplaceFile(TestPath(u"Posgate"_s), "the launcher");
@@ -104,11 +109,11 @@ TEST(CopiedBackupSync, AFailedDataSyncAtAnyCopyFailsTheBackupAndRunsNoScript) {
     for (size_t index = 0; index < backups.size(); ++index) {
       if (!sample.Takes(static_cast<int64_t>(index), series)) continue;
       ++points;
-      SCOPED_TRACE("the backup's sync " + std::to_string(index + 1) + " of " + std::to_string(backups.size()));
+      SCOPED_TRACE("the backup's sync " + std::to_string(index + 1) + " of " +
+                   std::to_string(backups.size()));
       MakeInstall();
-      const ProcessResult run =
-          StepUnder({u"-o"_s, u"/dev/null"_s, u"-e"_s, u"trace=fdatasync"_s, u"-e"_s,
-                     u"inject=fdatasync:error=EIO:when=%1"_s.arg(backups[index])});
+      const ProcessResult run = StepUnder({u"-o"_s, u"/dev/null"_s, u"-e"_s, u"trace=fdatasync"_s, u"-e"_s,
+                                           u"inject=fdatasync:error=EIO:when=%1"_s.arg(backups[index])});
       EXPECT_EQ(run.exit_code, kStepFailed) << run.error_output.toStdString();
       EXPECT_FALSE(FileExists(Db(u"script.ran"_s)));
       EXPECT_FALSE(FileExists(Update(u"begin-au.sem"_s)));

@@ -91,10 +91,11 @@ class BeneathSwapTest : public LaunchTest {
   // The names and contents of the files that an archive holds, as the system's zip reader gives them.
   static std::map<QString, QByteArray> ArchiveFiles(const QString& archive) {
     const ProcessResult listed = RunProcess(
-        u"python3"_s, {u"-c"_s, u"import sys, zipfile\n"
-                                "z = zipfile.ZipFile(sys.argv[1])\n"
-                                "for i in z.infolist():\n"
-                                "  if not i.filename.endswith('\\\\'): print(i.filename, z.read(i).hex())\n"_s,
+        u"python3"_s, {u"-c"_s,
+                       u"import sys, zipfile\n"
+                       "z = zipfile.ZipFile(sys.argv[1])\n"
+                       "for i in z.infolist():\n"
+                       "  if not i.filename.endswith('\\\\'): print(i.filename, z.read(i).hex())\n"_s,
                        archive});
     EXPECT_EQ(listed.exit_code, 0) << listed.error_output.toStdString();
     std::map<QString, QByteArray> files;
@@ -196,14 +197,17 @@ class PackageSwapTest : public BeneathSwapTest {
     RunProcess(u"openssl"_s, {u"pkey"_s, u"-in"_s, TestPath(u"private.pem"_s), u"-pubout"_s, u"-out"_s,
                               TestPath(u"public.pem"_s)});
   }
-  static QString Update(const QString& name = {}) { return JoinPath(Cashiers(u"ExtFiles/SelfUpdate"_s), name); }
+  static QString Update(const QString& name = {}) {
+    return JoinPath(Cashiers(u"ExtFiles/SelfUpdate"_s), name);
+  }
   // A signed package in `folder` with `files` beside its list.
   static void MakePackage(const std::map<QString, QByteArray>& files, const QString& folder = Update()) {
     QByteArray manifest;
     for (const auto& [name, bytes] : files) {
       MakeFolders(FolderOf(JoinPath(folder, name)));
       ReplaceFile(JoinPath(folder, name), bytes);
-      manifest += QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() + "  " + name.toUtf8() + "\n";
+      manifest +=
+          QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() + "  " + name.toUtf8() + "\n";
     }
     ReplaceFile(JoinPath(folder, QString::fromUtf16(kManifestName)), manifest);
     ReplaceFile(JoinPath(folder, QString::fromUtf16(kManifestSignatureName)),
@@ -293,7 +297,8 @@ TEST_F(PackageSwapTest, SemaphoresPutAsLinksOrPipesAreReadAsNone) {
                {u"start.sem"_s, "BEFORE\r\n"}});
   ReplaceFile(Cashiers(u"ExtFiles/Posgate"_s), "the launcher of today");
   RemoveFile(Update(u"StrtUpBeg.sem"_s));
-  ASSERT_EQ(symlink(Native(sweep_.RootsFile()).constData(), Native(Update(u"StrtUpBeg.sem"_s)).constData()), 0);
+  ASSERT_EQ(symlink(Native(sweep_.RootsFile()).constData(), Native(Update(u"StrtUpBeg.sem"_s)).constData()),
+            0);
   RemoveFile(Update(u"start.sem"_s));
   ASSERT_EQ(mkfifo(Native(Update(u"start.sem"_s)).constData(), 0666), 0);
   paths_.database_folder = Cashiers();
@@ -322,8 +327,9 @@ TEST_F(PackageSwapTest, LauncherReplacementWritesNothingOfRootsWhateverIsSwapped
     MakeDatabase();
     ReplaceFile(Cashiers(u"ExtFiles/Posgate"_s), "the launcher of today");
     QDir(update).removeRecursively();
-    MakePackage({{u"Posgate.new"_s, "the launcher of tomorrow"}, {u"StrtUpBeg.sem"_s, "{updt}/Posgate.new\r\n"}},
-                update);
+    MakePackage(
+        {{u"Posgate.new"_s, "the launcher of tomorrow"}, {u"StrtUpBeg.sem"_s, "{updt}/Posgate.new\r\n"}},
+        update);
   };
   const auto replace = [&] {
     paths_.database_folder = Cashiers();
@@ -338,8 +344,8 @@ TEST_F(PackageSwapTest, LauncherReplacementWritesNothingOfRootsWhateverIsSwapped
   const auto installed = [&]() -> std::string {
     const QString program = Where(Cashiers(u"ExtFiles/Posgate"_s));
     struct stat status;
-    if (lstat(Native(program).constData(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1 ||
-        ReadFile(program) != "the launcher of tomorrow")
+    if (lstat(Native(program).constData(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        status.st_nlink != 1 || ReadFile(program) != "the launcher of tomorrow")
       return "a replacement said done has not the new program under the launcher's name";
     return {};
   };

@@ -279,13 +279,13 @@ TEST_F(LaunchTest, TaskThatChangesTheDatabaseWaitsForItsSafetyCopy) {
   Set(u"proc_shedule"_s, u"regtask_opertype_0"_s, u"4"_s);  // reindex, before the start
   Set(u"proc_shedule"_s, u"regtask_runtype_0"_s, u"0"_s);
   Client({});
-  MakeFolders(Db(u"1Cv8.CSt.tmp/in the way"_s));  // no copy can be made
+  MakeFolders(Db(u"1Cv8.CSt/in the way"_s));  // no copy can be made
   Launch();
   ASSERT_EQ(Runs().size(), 1u) << "only the cashier's run, no reindex";
   EXPECT_EQ(Text(Runs()[0], "mode"), "ENTERPRISE");
   EXPECT_EQ(IniFile(Ini()).Integer(u"proc_shedule", u"regtask_LastRunDateTime_Day_0"), 0);
 
-  QDir(Db(u"1Cv8.CSt.tmp"_s)).removeRecursively();
+  QDir(Db(u"1Cv8.CSt"_s)).removeRecursively();
   Launch();
   ASSERT_EQ(Runs().size(), 3u);
   EXPECT_EQ(Text(Runs()[1], "mode"), "CONFIG");

@@ -52,11 +52,18 @@ TEST_F(LauncherLog, FileRollsOverPastFiveMebibytesKeepingThree) {
   SetLauncherLogPath(TestPath(u"logs/posgate.log"_s));
   const Logger main = GetLauncherLogger(u"Main"_s);
   const QString line(1000, u'x');
-  for (int i = 0; i < 4 * 5300; ++i) LogInfo(main, line);
+  // Four roll-overs: three files in all, the newest lines in the current one and the oldest gone.
+  for (int i = 0; i < 4 * 5300; ++i) LogInfo(main, u"%1 "_s.arg(i, 5, 10, QLatin1Char('0')) + line);
   const QStringList files = QDir(TestPath(u"logs"_s)).entryList(QDir::Files, QDir::Name);
-  EXPECT_EQ(files,
-            QStringList({u"posgate.1.log"_s, u"posgate.2.log"_s, u"posgate.3.log"_s, u"posgate.log"_s}));
-  EXPECT_LE(FileSize(TestPath(u"logs/posgate.1.log"_s)), 5 * 1024 * 1024);
+  EXPECT_EQ(files, QStringList({u"posgate.1.log"_s, u"posgate.2.log"_s, u"posgate.log"_s}));
+  for (const QString& file : files) EXPECT_LE(FileSize(TestPath(u"logs/"_s + file)), 5 * 1024 * 1024);
+  const auto first = [](const QString& file) {
+    return FromAnsi(ReadFile(TestPath(u"logs/"_s + file))).section(u" | "_s, 1, 1).left(5).toInt();
+  };
+  EXPECT_LT(first(u"posgate.2.log"_s), first(u"posgate.1.log"_s));
+  EXPECT_LT(first(u"posgate.1.log"_s), first(u"posgate.log"_s));
+  EXPECT_GT(first(u"posgate.2.log"_s), 5300) << "the first file of the four roll-overs was kept";
+  EXPECT_TRUE(FromAnsi(ReadFile(TestPath(u"logs/posgate.log"_s))).contains(u"21199 "_s));
 }
 
 // The log lies in the database folder, which the cashier's account may write: a link that it put at

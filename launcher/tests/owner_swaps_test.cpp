@@ -43,7 +43,8 @@ void MakeFolder(const char* version) {
 
 bool Holds(const QString& path, const QByteArray& content) {
   struct stat status;
-  return lstat(path.toUtf8().constData(), &status) == 0 && S_ISREG(status.st_mode) && ReadFile(path) == content;
+  return lstat(path.toUtf8().constData(), &status) == 0 && S_ISREG(status.st_mode) &&
+         ReadFile(path) == content;
 }
 
 // Where `folder` has each of Names() with `version`'s content, as a file of its own; "" when so. A
@@ -105,9 +106,11 @@ TEST(OwnerSwaps, ARestoreLeadsNothingOutOfTheCashiersFolder) {
     MakeFolder("backed up");
     ASSERT_EQ(chown(Db().toUtf8().constData(), 65534, 65534), 0);
     ASSERT_TRUE(Service(archived).service->CreateBackup());
-    const auto damage = sweep.Run([] { MakeFolder("day's"); }, [&] { return Service(archived).service->Restore(); },
-                                  [&] { return Whole(Db(), "backed up", !archived); }, {TestPath(u"bck"_s)}, &sample);
-    RecordProperty(archived ? "archived runs, swapped done, swapped failed" : "copied runs, swapped done, swapped failed",
+    const auto damage =
+        sweep.Run([] { MakeFolder("day's"); }, [&] { return Service(archived).service->Restore(); },
+                  [&] { return Whole(Db(), "backed up", !archived); }, {TestPath(u"bck"_s)}, &sample);
+    RecordProperty(archived ? "archived runs, swapped done, swapped failed"
+                            : "copied runs, swapped done, swapped failed",
                    std::to_string(sweep.Runs()) + ", " + std::to_string(sweep.Done()) + ", " +
                        std::to_string(sweep.Failed()));
     EXPECT_GT(sweep.Steps(), 20);
@@ -134,11 +137,13 @@ TEST(OwnerSwaps, ACopiedBackupCopiesNothingOfRootsThroughTheCashiersFolder) {
                     "1Cv8.1CD\r\nf0.dat\r\n1cv8log\r\nExtFiles/data.txt\r\nExtFiles/Docs\r\n");
       }
     };
-    const auto damage = sweep.Run(prepare, [&] { return Service(false, kind).service->CreateBackup(); },
-                                  [&] { return Whole(Backup(), "day's"); }, {TestPath(u"bck"_s)}, &sample);
-    RecordProperty(kind == 0 ? "whole runs, swapped done, swapped failed" : "listed runs, swapped done, swapped failed",
-                   std::to_string(sweep.Runs()) + ", " + std::to_string(sweep.Done()) + ", " +
-                       std::to_string(sweep.Failed()));
+    const auto damage = sweep.Run(
+        prepare, [&] { return Service(false, kind).service->CreateBackup(); },
+        [&] { return Whole(Backup(), "day's"); }, {TestPath(u"bck"_s)}, &sample);
+    RecordProperty(
+        kind == 0 ? "whole runs, swapped done, swapped failed" : "listed runs, swapped done, swapped failed",
+        std::to_string(sweep.Runs()) + ", " + std::to_string(sweep.Done()) + ", " +
+            std::to_string(sweep.Failed()));
     EXPECT_GT(sweep.Steps(), 10);
     EXPECT_GT(sweep.Failed(), 0) << "a swap that leads out fails the backup";
     EXPECT_TRUE(damage.empty()) << Report(damage, sweep);

@@ -136,11 +136,10 @@ struct Fault {
 // renameat2, removes with unlinkat and makes folders with mkdirat; the unpacking and the program's
 // start use the plain calls, and a start that fails at its openat changes nothing. Run as root, a
 // restore gives what it puts in place to its owner with fchown, a step that fails as any other.
-constexpr Fault kFaults[] = {{"fsync", "EIO"},     {"fdatasync", "EIO"}, {"rename", "EIO"},
-                             {"renameat2", "EIO"}, {"linkat", "EIO"},    {"write", "ENOSPC"},
-                             {"sendfile", "ENOSPC"}, {"unlink", "EIO"},  {"unlinkat", "EIO"},
-                             {"rmdir", "EIO"},     {"mkdir", "EIO"},     {"mkdirat", "EIO"},
-                             {"openat", "EIO"},    {"openat2", "EIO"},   {"fchown", "EIO"}};
+constexpr Fault kFaults[] = {
+    {"fsync", "EIO"},    {"fdatasync", "EIO"},   {"rename", "EIO"}, {"renameat2", "EIO"}, {"linkat", "EIO"},
+    {"write", "ENOSPC"}, {"sendfile", "ENOSPC"}, {"unlink", "EIO"}, {"unlinkat", "EIO"},  {"rmdir", "EIO"},
+    {"mkdir", "EIO"},    {"mkdirat", "EIO"},     {"openat", "EIO"}, {"openat2", "EIO"},   {"fchown", "EIO"}};
 
 ProcessResult Restore(const QStringList& strace = {}) {
   if (strace.isEmpty()) return RunProcess(ProgramPath(), ChildArguments("InterruptedRunRestored"));

@@ -18,10 +18,10 @@
 #include "launcher/zip_archiver.h"
 #include "platform/core/code_page.h"
 #include "platform/core/crypto.h"
+#include "platform/core/scope_guard.h"
 #include "platform/core/text.h"
 #include "platform/io/process.h"
 #include "platform/io/system.h"
-#include "platform/core/scope_guard.h"
 #include "platform/storage/beneath.h"
 #include "platform/storage/files.h"
 #include "platform/storage/folders.h"
@@ -185,7 +185,8 @@ TEST_F(UpdateTest, PackageThatIsNotTheSignedOneNeverRuns) {
 TEST_F(UpdateTest, HugeFileOfAPackageThatIsNotTheSignedOneIsNeverCopied) {
   const auto state_size = [] {
     int64_t size = 0;
-    QDirIterator files(StateFolder(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    QDirIterator files(StateFolder(), QDir::Files | QDir::Hidden | QDir::System,
+                       QDirIterator::Subdirectories);
     while (files.hasNext()) size += files.nextFileInfo().size();
     return size;
   };
@@ -194,8 +195,9 @@ TEST_F(UpdateTest, HugeFileOfAPackageThatIsNotTheSignedOneIsNeverCopied) {
     bool signed_list;
     const char* why;
   };
-  for (const Case& c : {Case{"no list", false, "!\nВ пакете нет подписанного списка файлов"},
-                        Case{"a file the list does not name", true, "!\nФайла нет в подписанном списке: big.bin"}}) {
+  for (const Case& c :
+       {Case{"no list", false, "!\nВ пакете нет подписанного списка файлов"},
+        Case{"a file the list does not name", true, "!\nФайла нет в подписанном списке: big.bin"}}) {
     SCOPED_TRACE(c.name);
     RemoveFile(Lists(u"UpdateError.txt"_s));
     QDir(Package()).removeRecursively();
@@ -457,6 +459,38 @@ TEST_F(BackupKindTest, CopiedAndListedBackupsComeBackAsTheyWereMade) {
   EXPECT_EQ(ReadFile(Db(u"other.txt"_s)), "kept");
   EXPECT_TRUE(FileExists(Db(u"ExtFiles/SelfUpdate/start.sem"_s)));
   EXPECT_THAT(ReadFile(Db(u"posgate.log"_s)).toStdString(), HasSubstr("Self update: can't create backup"));
+}
+
+// Lists that begin with a UTF-8 byte order mark are UTF-8 on every line, not only on the first: a
+// name in Cyrillic further down is backed up, or left out, as the list says.
+TEST_F(BackupKindTest, ListsWithAByteOrderMarkAreReadAsUtf8Whole) {
+  MakeFolders(Db(u"ExtFiles/SelfUpdate"_s));
+  MakeFolders(Db(u"Docs"_s));
+  ReplaceFile(Db(u"чек.txt"_s), "old check");
+  ReplaceFile(Db(u"Docs/keep.txt"_s), "old keep");
+  ReplaceFile(Db(u"Docs/квитанция.txt"_s), "old receipt");
+  ReplaceFile(Db(u"ExtFiles/posgateer_include_backuplist.lst"_s),
+              "\xEF\xBB\xBF"
+              "1Cv8.1CD\r\n" +
+                  u"чек.txt"_s.toUtf8() + "\r\nDocs\r\n");
+  ReplaceFile(Db(u"ExtFiles/posgateer_exclude_backuplist.lst"_s),
+              "\xEF\xBB\xBF*.bak\r\n" + u"квитанция.txt"_s.toUtf8() + "\r\n");
+  MakePackage(
+      Db(u"ExtFiles/SelfUpdate"_s),
+      ("\xEF\xBB\xBFtouch {db}/" + u"чек.txt"_s.toUtf8() + " broken\r\ntouch {db}/Docs/keep.txt broken\r\n" +
+       "touch {db}/Docs/" + u"квитанция.txt"_s.toUtf8() + " broken\r\nfails\r\n"));
+  Set(u"cassier"_s, u"archbckupupdate"_s, u"0"_s);
+  Set(u"backup"_s, u"backup_upgrade_type"_s, u"1"_s);
+  Run({u"-d"_s});
+  const std::string log = FromAnsi(ReadFile(Db(u"posgate.log"_s))).toStdString();
+  EXPECT_TRUE(FileExists(TestPath(u"bck/BackupForUpdate/чек.txt"_s))) << log;
+  EXPECT_TRUE(FileExists(TestPath(u"bck/BackupForUpdate/Docs/keep.txt"_s)));
+  EXPECT_FALSE(FileExists(TestPath(u"bck/BackupForUpdate/Docs/квитанция.txt"_s)))
+      << "an excluded name was backed up";
+  EXPECT_EQ(ReadFile(Db(u"чек.txt"_s)), "old check");
+  EXPECT_EQ(ReadFile(Db(u"Docs/keep.txt"_s)), "old keep");
+  EXPECT_EQ(ReadFile(Db(u"Docs/квитанция.txt"_s)), "broken")
+      << "what the backup does not hold stays as it is";
 }
 
 // A launcher that runs as root over a database folder of the cashier's account restores it as that

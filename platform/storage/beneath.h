@@ -182,9 +182,9 @@ class HeldFile {
 
 // What a copy keeps of its original, beyond its content. The permission bits (0777) are always kept.
 struct CopyKeeping {
-  bool owner = false;                  // the original's account and group (root only)
-  std::optional<Ownership> give_to;    // else this one, when named
-  bool modified = true;                // the original's modification time
+  bool owner = false;                // the original's account and group (root only)
+  std::optional<Ownership> give_to;  // else this one, when named
+  bool modified = true;              // the original's modification time
 };
 
 // What a copy read and what it made: the original as it was read, whatever lies at its name now,
@@ -198,8 +198,8 @@ struct CopiedFile {
 // only once whole, its data synced on the descriptor that wrote it and checked, so that a failing
 // sync is a failed copy, and its entry synced before return. Its owner is given on that descriptor.
 // A copy that fails leaves nothing at `new_name`.
-CopiedFile CopyFileBeneath(const HeldFolder& from, QStringView name, const HeldFolder& to, QStringView new_name,
-                           const CopyKeeping& keeping = {});
+CopiedFile CopyFileBeneath(const HeldFolder& from, QStringView name, const HeldFolder& to,
+                           QStringView new_name, const CopyKeeping& keeping = {});
 
 // Test seam: `watcher` is called before each step of this unit with the step's name ("open",
 // "folder", "make-folder", "list", "look", "open-file", "create", "rename", "move-unshared",

@@ -173,7 +173,9 @@ HeldFolder::HeldFolder(int descriptor, QString path, uint32_t owner)
     : descriptor_(descriptor), path_(std::move(path)), owner_(owner) {}
 
 HeldFolder::HeldFolder(HeldFolder&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)), path_(std::move(other.path_)), owner_(other.owner_) {}
+    : descriptor_(std::exchange(other.descriptor_, -1)),
+      path_(std::move(other.path_)),
+      owner_(other.owner_) {}
 
 HeldFolder& HeldFolder::operator=(HeldFolder&& other) noexcept {
   if (this != &other) {
@@ -219,7 +221,8 @@ std::optional<HeldFolder> HeldFolder::TryOpen(QStringView path) {
     }
     if (S_ISLNK(status.st_mode)) {
       // The folder itself is never a link; one on the way only as TrustedLink allows.
-      if (levels.isEmpty() || !TrustedLink(current_fd, status) || ++links > 40) Fail(u"открытия папки", shown, ELOOP);
+      if (levels.isEmpty() || !TrustedLink(current_fd, status) || ++links > 40)
+        Fail(u"открытия папки", shown, ELOOP);
       QByteArray target(PATH_MAX, '\0');
       const ssize_t size = readlinkat(current_fd, name.constData(), target.data(), target.size());
       if (size < 0) Fail(u"открытия папки", shown);
@@ -310,7 +313,8 @@ HeldFolder HeldFolder::MakeFolders(QStringView relative, std::optional<Ownership
 std::vector<HeldFolder::Entry> HeldFolder::List() const {
   if (!IsOpen()) Fail(u"чтения папки", path_, EBADF);
   Step("list", path_);
-  const int copy = Uninterrupted([&] { return openat(descriptor_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  const int copy =
+      Uninterrupted([&] { return openat(descriptor_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   if (copy < 0) Fail(u"чтения папки", path_);
   DIR* const listing = fdopendir(copy);
   if (!listing) {
@@ -372,10 +376,12 @@ HeldFile HeldFolder::OpenFile(QStringView relative) const {
   if (path_only < 0) Fail(u"открытия файла", shown);
   const struct stat status = StatusOf(path_only, shown);
   if (!S_ISREG(status.st_mode)) Fail(u"открытия файла", shown, S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
-  if (status.st_nlink > 1 && status.st_uid != parent.owner_ && status.st_uid != StatusOf(parent.descriptor_, shown).st_uid)
+  if (status.st_nlink > 1 && status.st_uid != parent.owner_ &&
+      status.st_uid != StatusOf(parent.descriptor_, shown).st_uid)
     Fail(u"открытия файла", shown, EPERM);
   const QByteArray again = "/proc/self/fd/" + QByteArray::number(static_cast<int>(path_only));
-  int file = Uninterrupted([&] { return open(again.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
+  int file =
+      Uninterrupted([&] { return open(again.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
   if (file < 0) {
     // Without /proc: opened again beneath, and taken only when it is the same file.
     file = Beneath(parent.descriptor_, split.name, O_RDONLY | O_NONBLOCK | O_NOCTTY);
@@ -383,7 +389,8 @@ HeldFile HeldFolder::OpenFile(QStringView relative) const {
   }
   HeldFile held(file, shown);
   const struct stat opened = StatusOf(file, shown);
-  if (opened.st_dev != status.st_dev || opened.st_ino != status.st_ino) Fail(u"открытия файла", shown, EAGAIN);
+  if (opened.st_dev != status.st_dev || opened.st_ino != status.st_ino)
+    Fail(u"открытия файла", shown, EAGAIN);
   fcntl(file, F_SETFL, fcntl(file, F_GETFL) & ~O_NONBLOCK);
   return held;
 }
@@ -412,7 +419,8 @@ void HeldFolder::Rename(QStringView from, const HeldFolder& to_folder, QStringVi
     Fail(u"переименования файла в", shown);
   if (durability == Durability::kCached) return;
   target_parent.Sync();
-  const struct stat a = StatusOf(source_parent.descriptor_, shown), b = StatusOf(target_parent.descriptor_, shown);
+  const struct stat a = StatusOf(source_parent.descriptor_, shown),
+                    b = StatusOf(target_parent.descriptor_, shown);
   if (a.st_dev != b.st_dev || a.st_ino != b.st_ino) source_parent.Sync();
 }
 
@@ -580,7 +588,8 @@ void HeldFile::Seek(int64_t place) {
 }
 
 void HeldFile::HoldUnshared() {
-  if (!S_ISREG(StatusOf(descriptor_, path_).st_mode)) Fail(u"открытия без совместного доступа", path_, EINVAL);
+  if (!S_ISREG(StatusOf(descriptor_, path_).st_mode))
+    Fail(u"открытия без совместного доступа", path_, EINVAL);
   TakeWriteLease(descriptor_, path_);
 }
 
@@ -607,7 +616,8 @@ void HeldFile::Write(QByteArrayView bytes) {
 
 void HeldFile::Sync() {
   Step("sync", path_);
-  if (Uninterrupted([&] { return fdatasync(descriptor_); }) != 0 && errno != EINVAL) Fail(u"записи файла", path_);
+  if (Uninterrupted([&] { return fdatasync(descriptor_); }) != 0 && errno != EINVAL)
+    Fail(u"записи файла", path_);
 }
 
 void HeldFile::GiveTo(Ownership owner) {
@@ -647,8 +657,9 @@ void CopyContent(HeldFile& input, HeldFile& output) {
       if (got == 0) return;
       Fail(u"записи файла", output.Path(), ENOSPC);
     }
-    const ssize_t sent = Uninterrupted(
-        [&] { return sendfile(output.Descriptor(), input.Descriptor(), nullptr, static_cast<size_t>(chunk)); });
+    const ssize_t sent = Uninterrupted([&] {
+      return sendfile(output.Descriptor(), input.Descriptor(), nullptr, static_cast<size_t>(chunk));
+    });
     if (sent == 0) return;
     if (sent > 0) continue;
     if (errno != EINVAL && errno != ENOSYS) Fail(u"записи файла", output.Path());
@@ -664,8 +675,8 @@ QString DraftName() {
 
 }  // namespace
 
-CopiedFile CopyFileBeneath(const HeldFolder& from, QStringView name, const HeldFolder& to, QStringView new_name,
-                           const CopyKeeping& keeping) {
+CopiedFile CopyFileBeneath(const HeldFolder& from, QStringView name, const HeldFolder& to,
+                           QStringView new_name, const CopyKeeping& keeping) {
   const QString shown = to.PathOf(new_name);
   HeldFile input = from.OpenFile(name);
   const HeldFolder::Entry original = input.Look();
@@ -701,7 +712,8 @@ CopiedFile CopyFileBeneath(const HeldFolder& from, QStringView name, const HeldF
     if (linked != 0 && errno == ENOENT) {
       // Without the right to link a descriptor itself, through its name in /proc.
       const QByteArray self = "/proc/self/fd/" + QByteArray::number(output.Descriptor());
-      linked = linkat(AT_FDCWD, self.constData(), folder.Descriptor(), final_name.constData(), AT_SYMLINK_FOLLOW);
+      linked =
+          linkat(AT_FDCWD, self.constData(), folder.Descriptor(), final_name.constData(), AT_SYMLINK_FOLLOW);
     }
     if (linked != 0) Fail(u"создания файла", shown);
   } else {

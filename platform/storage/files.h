@@ -15,7 +15,7 @@
 namespace tillon {
 
 enum class FileAccess {
-  kShared,     // the account's usual permissions, or those of the file being replaced
+  kShared,     // the account's usual permissions, or those of the file being replaced when it is ours
   kOwnerOnly,  // mode 0600, for secrets
   kProgram,    // as kShared, and whoever may read it may run it: a script
 };
@@ -69,6 +69,15 @@ bool OpenFollowingOwnLinks(QFile& file, QIODevice::OpenMode mode);
 // SystemError that names it, and so is the copy, which may then lie partly made under `to`.
 void CopyBeneath(QStringView folder, QStringView name, QStringView to,
                  FileAccess access = FileAccess::kShared);
+
+// Replaces `to` with a copy of the file `from`, as ReplaceFile replaces a file: readers and crashes see
+// the old file or the whole copy, and the copy is on the disk on return, every write and sync of it
+// checked on the descriptor that wrote it and the folder synced after the rename. The file is copied
+// in pieces, so a file of any size fits. A link at `from` is not followed, and anything but a file
+// raises; a link at `to` is followed only as ReplaceFile follows one. The copy keeps the permissions
+// and the owner of the file it replaces, when this account may give it back to that owner, else it
+// takes the permissions of `from`. Raises SystemError, with `to` as it was or replaced whole.
+void ReplaceFileWithCopy(QStringView from, QStringView to);
 
 // Takes away what a ReplaceFile or CreateNewFile into `folder` left when its process was killed
 // between giving its draft a hidden name and publishing it. Only for a folder that no other process

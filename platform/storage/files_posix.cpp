@@ -16,7 +16,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <mutex>
+#include <vector>
 
 #include "platform/core/error.h"
 #include "platform/core/scope_guard.h"
@@ -189,9 +191,31 @@ class Draft {
   }
 
   void Fill(QByteArrayView content) {
-    content_ = content;
-    WriteAll(file_, content, target_);
+    fill_ = [this, content] { WriteAll(file_, content, target_); };
+    fill_();
     Flush(file_, target_);
+  }
+
+  // Fills the draft with what the open file `source` holds, read from its start.
+  void FillFrom(int source, QStringView from) {
+    fill_ = [this, source, from = from.toString()] {
+      if (lseek(source, 0, SEEK_SET) < 0) Fail(u"чтения файла", from);
+      std::vector<char> buffer(1 << 16);
+      while (const ssize_t count =
+                 Uninterrupted([&] { return read(source, buffer.data(), buffer.size()); })) {
+        if (count < 0) Fail(u"чтения файла", from);
+        WriteAll(file_, QByteArrayView(buffer.data(), count), target_);
+      }
+    };
+    fill_();
+    Flush(file_, target_);
+  }
+
+  // Gives the draft to `owner`, before anyone can see it under the target's name.
+  void GiveTo(Ownership owner) {
+    owner_ = owner;
+    if (fchown(file_, owner.account, owner.group) != 0) Fail(u"смены владельца файла", target_);
+    if (mode_) fchmod(file_, *mode_);  // a change of owner clears set-id bits, which a mode may hold
   }
 
   void Publish() {
@@ -247,7 +271,9 @@ class Draft {
     file_ = -1;
     file_ = OpenNamed();
     if (mode_) fchmod(file_, *mode_);
-    Fill(content_);
+    if (owner_) GiveTo(*owner_);
+    fill_();
+    Flush(file_, target_);
   }
 
   const QString target_;
@@ -255,7 +281,8 @@ class Draft {
   const FileAccess access_;
   bool named_ = false;
   std::optional<mode_t> mode_;
-  QByteArrayView content_;
+  std::optional<Ownership> owner_;
+  std::function<void()> fill_;
   int file_;
 };
 
@@ -326,12 +353,15 @@ int Replace(QStringView path, QByteArrayView content, FileAccess access, std::op
   const QString target = TrustedLinkTarget(path, u"записи файла");
   const auto old = Status(target);
   if (old) RequireReplaceable(target, *old);
-  Draft draft(target, old || mode ? FileAccess::kOwnerOnly : access);
+  // Only a file of this account's own lends the new one its permissions: another account's may be
+  // open to every account, planted so in a shared folder to have our file written by anyone.
+  const bool own = old && old->st_uid == geteuid();
+  Draft draft(target, own || mode ? FileAccess::kOwnerOnly : access);
   if (mode) {
     draft.SetMode(*mode);
-  } else if (old && access == FileAccess::kShared) {
+  } else if (own && access == FileAccess::kShared) {
     draft.SetMode(old->st_mode);
-  } else if (old && access == FileAccess::kProgram) {
+  } else if (own && access == FileAccess::kProgram) {
     // A readable bit of the old file becomes the matching right to run it.
     draft.SetMode(old->st_mode | ((old->st_mode & 0444) >> 2));
   }
@@ -344,6 +374,25 @@ int Replace(QStringView path, QByteArrayView content, FileAccess access, std::op
 
 void ReplaceFile(QStringView path, QByteArrayView content, FileAccess access) {
   close(Replace(path, content, access));
+}
+
+void ReplaceFileWithCopy(QStringView from, QStringView to) {
+  const Descriptor source(TryOpen(from, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+  if (source < 0) Fail(u"открытия файла", from);
+  struct stat status;
+  if (fstat(source, &status) != 0) Fail(u"чтения свойств файла", from);
+  if (!S_ISREG(status.st_mode)) Fail(u"открытия файла", from, EINVAL);
+  const QString target = TrustedLinkTarget(to, u"записи файла");
+  const auto old = Status(target);
+  if (old) RequireReplaceable(target, *old);
+  Draft draft(target, FileAccess::kOwnerOnly);
+  // The old file's owner keeps it, and its permissions with it; a file that this account could not
+  // give back gets the permissions of the one copied instead of another account's.
+  const bool kept = old && (old->st_uid == geteuid() || RunningAsRoot());
+  draft.SetMode(kept ? old->st_mode : status.st_mode);
+  if (kept && RunningAsRoot()) draft.GiveTo({.account = old->st_uid, .group = old->st_gid});
+  draft.FillFrom(source, from);
+  draft.Publish();
 }
 
 namespace {

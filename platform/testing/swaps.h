@@ -30,10 +30,10 @@ class SwapAtEveryStep {
   // What the owner puts at the path that a step is about to touch, having moved the entry there
   // aside (to a name with ".swapped" after it) when there is one.
   enum class Swap {
-    kFolderForLink,   // the folder at the path, or the one it lies in, for a link to root's folder
-    kFileForLink,     // the file at the path, or nothing there, for a link to root's file
-    kFileForHardLink, // the same, for a second link of root's file
-    kFileForPipe,     // the same, for a FIFO
+    kFolderForLink,    // the folder at the path, or the one it lies in, for a link to root's folder
+    kFileForLink,      // the file at the path, or nothing there, for a link to root's file
+    kFileForHardLink,  // the same, for a second link of root's file
+    kFileForPipe,      // the same, for a FIFO
   };
   static constexpr Swap kSwaps[] = {Swap::kFolderForLink, Swap::kFileForLink, Swap::kFileForHardLink,
                                     Swap::kFileForPipe};

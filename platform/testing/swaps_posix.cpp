@@ -7,8 +7,8 @@
 #include "platform/core/text.h"
 #include "platform/storage/beneath.h"
 #include "platform/storage/paths.h"
-#include "platform/testing/sweeps.h"
 #include "platform/testing/swaps.h"
+#include "platform/testing/sweeps.h"
 
 namespace tillon {
 namespace {
@@ -200,10 +200,12 @@ std::vector<std::string> SwapAtEveryStep::Run(const std::function<void()>& prepa
       }
       QStringList holding = HoldingTheSecret(folder_);
       for (const QString& folder : also_searched) holding += HoldingTheSecret(folder);
-      if (!holding.isEmpty()) damage.push_back(where + "root's secret is in " + holding.join(u", ").toStdString());
+      if (!holding.isEmpty())
+        damage.push_back(where + "root's secret is in " + holding.join(u", ").toStdString());
       if (!raised.empty()) damage.push_back(where + "the operation raised: " + raised);
       if (done) {
-        if (const std::string why = check_done(); !why.empty()) damage.push_back(where + "said done, but " + why);
+        if (const std::string why = check_done(); !why.empty())
+          damage.push_back(where + "said done, but " + why);
       }
     }
     ++series;

@@ -1,5 +1,6 @@
 #include "devices/small/display/android_link.h"
 
+#include <cerrno>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "devices/small/display/result_codes.h"
 #include "platform/core/error.h"
 #include "platform/io/process.h"
+#include "platform/io/process_list.h"
 #include "platform/io/system.h"
 #include "platform/storage/files.h"
 #include "platform/storage/folders.h"
@@ -42,13 +44,32 @@ QString AndroidTarget() {
   return State().target;
 }
 
+namespace {
+
+// Whether an account other than this one and root holds the name: a file or a link of its own.
+bool HeldByAnother(const QString& path) {
+  try {
+    const Ownership owner = OwnershipOf(path);
+    return owner.account != CurrentAccount() && owner.account != 0;
+  } catch (const SystemError& error) {
+    return error.Code() != ENOENT && error.Code() != ENOTDIR;
+  }
+}
+
+}  // namespace
+
 QString AndroidExchangeFile() {
-  QString folder = qEnvironmentVariable("TEMP");
+  const QString temp = qEnvironmentVariable("TEMP");
   // adb reads the file by its name after it is written: in a folder where another account may
   // rename or remove our files (one open to all without the sticky bit, or another's), that account
-  // could put its own text there, or a link to a file of ours, for adb to push to the tablet.
-  if (folder.size() < 4 || FolderOthersCanChange(folder)) folder = TempFolder();
-  return JoinPath(folder, u"DisplAndroid.tmp");
+  // could put its own text there, or a link to a file of ours, for adb to push to the tablet. A name
+  // that another account already holds, even under the sticky bit, is as bad: its file could be
+  // written by that account between our write and adb's read, or not be ours to replace at all.
+  if (temp.size() >= 4 && !FolderOthersCanChange(temp)) {
+    const QString file = JoinPath(temp, u"DisplAndroid.tmp");
+    if (!HeldByAnother(file)) return file;
+  }
+  return JoinPath(TempFolder(), u"DisplAndroid.tmp");
 }
 
 bool RunAdb(const QStringList& args) {

@@ -8,7 +8,7 @@
 namespace tillon::payments {
 namespace {
 
-TEST(CardDataTest, ShowsTheNumbersEndsAndNothingAfterTheSeparator) {
+TEST(CardDataTest, ShowsTheNumbersEndsAndNothingElseOfAnyTrackForm) {
   const std::pair<QByteArray, QByteArray> cases[] = {
       {"4276380012345678", "427638******5678"},
       {"4276380012345678=2512101", "427638******5678=*******"},
@@ -18,6 +18,14 @@ TEST(CardDataTest, ShowsTheNumbersEndsAndNothingAfterTheSeparator) {
       {"1234567890123", "123456***0123"},
       {"1234", "1234"},
       {"", ""},
+      // Track 1, with its sentinels or without: neither the name nor the service code shows.
+      {"%B4276550012342712^IVANOV/IVAN^2512101?", "**427655******2712^********************"},
+      {"B4276550012342712^IVANOV/IVAN^2512101", "*427655******2712^*******************"},
+      {"%B4276550012342712^IV^2512101123456789?", "**427655******2712^********************"},
+      // Track 2 with its sentinels, and with the separator "D": the issuer's data never shows.
+      {";4276380012345678=25121011234?", "*427638******5678=************"},
+      {"4276380012345678D25121011234", "427638******5678D***********"},
+      {";4276380012345678D2512101?", "*427638******5678D********"},
   };
   for (const auto& [card, masked] : cases) {
     EXPECT_EQ(MaskedCardData(QByteArrayView(card)), masked) << card.toStdString();

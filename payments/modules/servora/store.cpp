@@ -1,7 +1,5 @@
 #include "payments/modules/servora/store.h"
 
-#include <QFile>
-
 #include "platform/core/clock.h"
 #include "platform/core/code_page.h"
 #include "platform/core/text.h"
@@ -189,28 +187,37 @@ int32_t CPayTransaction::WriteReport(const QString& folder, QString* written) {
                QByteArray::number(rows.Integer(6)) + ';' + Bytes(rows, 7) + "\r\n";
     }
     rows.Reset();
-    // An earlier report of the same second is never replaced.
+    // An earlier report of the same second is never replaced. The report is on the disk, its name in
+    // the folder too, before its transactions are marked: a loss of power must not keep the mark
+    // and lose the report.
     const QString stem = folder + u"Report_"_s + Now().Format(u"yyyymmdd_hhnnss");
-    QFile file;
-    for (int copy = 1; copy < 100; ++copy) {
-      file.setFileName(stem + (copy == 1 ? QString() : u"_"_s + QString::number(copy)) + u".txt"_s);
-      if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) break;
+    QString name;
+    for (int copy = 1; copy < 100 && name.isEmpty(); ++copy) {
+      const QString trying = stem + (copy == 1 ? QString() : u"_"_s + QString::number(copy)) + u".txt"_s;
+      if (FileExists(trying)) continue;
+      try {
+        if (CreateNewFile(trying, lines)) name = trying;
+      } catch (const std::exception&) {
+        // Named but not on the disk: kept, a report of transactions left unmarked would come twice.
+        if (FileExists(trying) && TryReadFile(trying) == lines) {
+          RemoveFile(trying);
+          throw StoreError(kNoSuchRow, u"Невозможно записать файл отчета "_s + trying);
+        }
+        break;
+      }
     }
-    if (!file.isOpen()) throw StoreError(kNoSuchRow, u"Невозможно создать файл отчета "_s + stem + u".txt"_s);
-    const bool complete = file.write(lines) == lines.size() && file.flush();
-    file.close();
-    if (!complete) {
-      file.remove();
-      throw StoreError(kNoSuchRow, u"Невозможно записать файл отчета "_s + file.fileName());
-    }
+    if (name.isEmpty()) throw StoreError(kNoSuchRow, u"Невозможно создать файл отчета "_s + stem + u".txt"_s);
     try {
       database.Execute(u"UPDATE TRANSACTIONS SET IsUnloading=1 WHERE IsUnloading=0;");
       transaction.Commit();
     } catch (...) {
-      file.remove();
+      try {
+        RemoveFile(name);
+      } catch (const std::exception&) {
+      }
       throw;
     }
-    if (written) *written = file.fileName();
+    if (written) *written = name;
   });
 }
 

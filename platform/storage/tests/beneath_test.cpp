@@ -59,7 +59,9 @@ TEST(Beneath, NothingOfAnotherAccountsPuttingLeadsOut) {
   MakeOthersFolder();
   const HeldFolder db = HeldFolder::Open(Held());
   ASSERT_EQ(symlink(Native(roots).constData(), Native(Held(u"linked"_s)).constData()), 0);
-  ASSERT_EQ(symlink(Native(JoinPath(roots, u"secret"_s)).constData(), Native(Held(u"sub/secret"_s)).constData()), 0);
+  ASSERT_EQ(
+      symlink(Native(JoinPath(roots, u"secret"_s)).constData(), Native(Held(u"sub/secret"_s)).constData()),
+      0);
   ASSERT_EQ(link(Native(JoinPath(roots, u"secret"_s)).constData(), Native(Held(u"hard"_s)).constData()), 0);
   ASSERT_EQ(mkfifo(Native(Held(u"pipe"_s)).constData(), 0666), 0);
   ASSERT_EQ(mknod(Native(Held(u"device"_s)).constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
@@ -121,7 +123,8 @@ TEST(Beneath, RenamesReplaceOnlyWhenToldAndMovesRefuseAFileInUse) {
   {
     const int reader = open(Native(Held(u"two"_s)).constData(), O_RDONLY);
     ASSERT_GE(reader, 0);
-    EXPECT_THAT(RaisedText([&] { db.MoveUnshared(u"two"_s, a, u"back"_s); }), HasText(u"открыт другой программой"));
+    EXPECT_THAT(RaisedText([&] { db.MoveUnshared(u"two"_s, a, u"back"_s); }),
+                HasText(u"открыт другой программой"));
     EXPECT_THAT(RaisedText([&] { db.CheckUnshared(u"two"_s); }), HasText(u"открыт другой программой"));
     close(reader);
   }
@@ -158,8 +161,8 @@ TEST(Beneath, ACopyKeepsModeTimeAndOwnerAndIsWholeOrNothing) {
   const struct timespec times[2] = {{.tv_sec = 1000, .tv_nsec = 0}, {.tv_sec = 1'600'000'000, .tv_nsec = 5}};
   utimensat(AT_FDCWD, Native(Held(u"from/1Cv8.1CD"_s)).constData(), times, 0);
   const HeldFolder db = HeldFolder::Open(Held());
-  const CopiedFile copied = CopyFileBeneath(db.Folder(u"from"_s), u"1Cv8.1CD"_s, db, u"to/1Cv8.1CD"_s,
-                                            {.owner = true});
+  const CopiedFile copied =
+      CopyFileBeneath(db.Folder(u"from"_s), u"1Cv8.1CD"_s, db, u"to/1Cv8.1CD"_s, {.owner = true});
   EXPECT_EQ(ReadFile(Held(u"to/1Cv8.1CD"_s)), content);
   const auto copy = db.Look(u"to/1Cv8.1CD"_s);
   EXPECT_EQ(copy->mode, 0640u);
@@ -168,7 +171,8 @@ TEST(Beneath, ACopyKeepsModeTimeAndOwnerAndIsWholeOrNothing) {
   EXPECT_EQ(copied.copy.inode, copy->inode);
   EXPECT_EQ(copied.original.owner, kOther);
   // Never over what stands there, and a failed copy leaves nothing of its own.
-  EXPECT_NE(RaisedText([&] { CopyFileBeneath(db, u"from/1Cv8.1CD"_s, db, u"to/1Cv8.1CD"_s); }), u"(nothing raised)");
+  EXPECT_NE(RaisedText([&] { CopyFileBeneath(db, u"from/1Cv8.1CD"_s, db, u"to/1Cv8.1CD"_s); }),
+            u"(nothing raised)");
   EXPECT_EQ(QDir(Held(u"to"_s)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
             QStringList{u"1Cv8.1CD"_s});
 }

@@ -166,6 +166,47 @@ TEST(Files, AReplaceNeverWritesThroughALinkThatAnotherAccountPlanted) {
   EXPECT_TRUE(QFileInfo(JoinPath(shared, u"own")).isSymLink());
 }
 
+// A file that replaces another account's takes none of its permissions: planted open to every
+// account, it would have the new file written by anyone. A file of this account's own lends its
+// permissions as ever, and so does the old file to a copy that its owner gets back.
+TEST(Files, AReplacedFileTakesThePermissionsOnlyOfAFileOfItsOwn) {
+  ASSERT_TRUE(RunsAsRoot()) << "only root can plant a file of another account";
+  const auto mode = [](const QString& path) {
+    struct stat status {};
+    EXPECT_EQ(lstat(path.toUtf8().constData(), &status), 0);
+    return status.st_mode & 07777;
+  };
+  const QString shared = TestPath("temp");
+  MakeFolders(shared);
+  ASSERT_EQ(chmod(shared.toUtf8().constData(), 01777), 0);
+  const QString planted = JoinPath(shared, u"DisplAndroid.tmp");
+  const QString own = JoinPath(shared, u"own.tmp");
+  for (const FileAccess access : {FileAccess::kShared, FileAccess::kProgram}) {
+    ReplaceFile(planted, "nobody's");
+    ASSERT_EQ(chown(planted.toUtf8().constData(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(planted.toUtf8().constData(), 0666), 0);
+    ReplaceFile(planted, "Цена", access);
+    EXPECT_EQ(ReadFile(planted), "Цена");
+    EXPECT_EQ(OwnershipOf(planted).account, geteuid());
+    EXPECT_EQ(mode(planted) & 0022, 0u) << std::oct << mode(planted);
+
+    ReplaceFile(own, "mine");
+    ASSERT_EQ(chmod(own.toUtf8().constData(), 0664), 0);
+    ReplaceFile(own, "mine again", access);
+    EXPECT_EQ(mode(own), access == FileAccess::kShared ? 0664u : 0775u);
+  }
+
+  const QString base = JoinPath(shared, u"1Cv8.1CD");
+  ReplaceFile(base, "the cashier's base");
+  ASSERT_EQ(chown(base.toUtf8().constData(), 65534, 65534), 0);
+  ASSERT_EQ(chmod(base.toUtf8().constData(), 0660), 0);
+  ReplaceFile(own, "the copy", FileAccess::kOwnerOnly);
+  ReplaceFileWithCopy(own, base);
+  EXPECT_EQ(ReadFile(base), "the copy");
+  EXPECT_EQ(OwnershipOf(base), (Ownership{.account = 65534, .group = 65534}));
+  EXPECT_EQ(mode(base), 0660u);
+}
+
 TEST(Files, AppendTruncateRenameRemove) {
   MakeFolders(TestPath("a\\b\\"));
   const QString path = TestPath("a\\b\\log");

@@ -409,6 +409,39 @@ TEST_F(Glintel, AnAndroidPushGoesFromTillonsOwnFolderWhenOthersCouldSwapTheFileI
   }
 }
 
+// A plain file that another account put at the exchange file's name in a shared TEMP with the sticky
+// bit: run as root the till would write it and leave it open to that account's writes until adb
+// reads it, run as the cashier it could not replace it at all. The text goes from Tillon's own
+// temporary folder instead, and the planted file stays as it was.
+TEST_F(Glintel, AnAndroidPushGoesFromTillonsOwnFolderWhenAnotherAccountHoldsTheNameInTemp) {
+  ASSERT_TRUE(RunsAsRoot()) << "only root can plant a file of another account";
+  const QString bin = TestPath(u"bin"_s);
+  MakeFolders(bin);
+  const QString log = TestPath(u"adb.log"_s);
+  ReplaceFile(bin + u"/adb",
+              ("#!/bin/sh\n[ \"$1\" = push ] && echo \"$2\" >> '" + log + u"'\nexit 0\n").toUtf8());
+  QFile(bin + u"/adb").setPermissions(QFile::ExeOwner | QFile::ReadOwner);
+  const QString temp = TestPath(u"shared"_s);
+  MakeFolders(temp);
+  ASSERT_EQ(chmod(temp.toUtf8().constData(), 01777), 0);
+  const QString planted = temp + u"/DisplAndroid.tmp";
+  ReplaceFile(planted, "nobody's text");
+  ASSERT_EQ(chown(planted.toUtf8().constData(), 65534, 65534), 0);
+  ASSERT_EQ(chmod(planted.toUtf8().constData(), 0666), 0);
+  auto values = Serial(0);
+  values[u"DeviceConnectionType"_s] = 2;
+  SaveDevice(0, values);
+  TillHost host({},
+                {.environment = {{u"PATH"_s, bin + u':' + qEnvironmentVariable("PATH")}, {u"TEMP"_s, temp}}});
+  host.New("Glintel.v1_2", "d");
+  EXPECT_EQ(host.Call("d", "EnterStr", {20, "Цена"}), 0);
+  const QString pushed = QString::fromUtf8(ReadFile(log)).trimmed();
+  EXPECT_EQ(pushed, TestPath(u"temp/DisplAndroid.tmp"_s));
+  EXPECT_EQ(QString::fromUtf8(ReadFile(pushed)), u"Цена"_s.leftJustified(50));
+  EXPECT_EQ(ReadFile(planted), "nobody's text");
+  EXPECT_EQ(OwnershipOf(planted).account, 65534u);
+}
+
 TEST_F(Glintel, ADeviceAddedBesideTheLastKeysComesBackWithTheList) {
   // Fifty devices under the keys Device50 to Device99: the count plus one and every key above it
   // are taken.
