@@ -48,10 +48,10 @@ class HeldFolder {
   HeldFolder& operator=(const HeldFolder&) = delete;
   ~HeldFolder();
 
-  // Opens the folder at `path` (relative to the current folder unless absolute). The folder itself
-  // must be no link; a link on the way to it is followed only where it belongs to this account or
-  // root and lies in a folder that no other account may change (one of the two owns it, and it is
-  // open to others' writes only when sticky).
+  // Opens the folder at `path` (relative to the current folder unless absolute). A link, on the way
+  // or at the folder itself, is followed only where it belongs to this account or root and lies in a
+  // folder that no other account may change (one of the two owns it, and it is open to others'
+  // writes only when sticky).
   static HeldFolder Open(QStringView path);
   // As Open, nothing when there is no such folder.
   static std::optional<HeldFolder> TryOpen(QStringView path);

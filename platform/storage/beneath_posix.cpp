@@ -220,9 +220,9 @@ std::optional<HeldFolder> HeldFolder::TryOpen(QStringView path) {
       Fail(u"открытия папки", shown);
     }
     if (S_ISLNK(status.st_mode)) {
-      // The folder itself is never a link; one on the way only as TrustedLink allows.
-      if (levels.isEmpty() || !TrustedLink(current_fd, status) || ++links > 40)
-        Fail(u"открытия папки", shown, ELOOP);
+      // A link, on the way or at the folder itself, only as TrustedLink allows: one that another
+      // account made, or could have put in place of another, may lead anywhere.
+      if (!TrustedLink(current_fd, status) || ++links > 40) Fail(u"открытия папки", shown, ELOOP);
       QByteArray target(PATH_MAX, '\0');
       const ssize_t size = readlinkat(current_fd, name.constData(), target.data(), target.size());
       if (size < 0) Fail(u"открытия папки", shown);

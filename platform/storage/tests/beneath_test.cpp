@@ -38,10 +38,14 @@ void MakeOthersFolder() {
     ASSERT_EQ(chown(Native(path).constData(), kOther.account, kOther.group), 0);
 }
 
-TEST(Beneath, OpenFollowsOnlyTrustedLinksOnTheWayAndNeverAtTheFolder) {
+TEST(Beneath, OpenFollowsOnlyTrustedLinksOnTheWayAndAtTheFolder) {
   ASSERT_TRUE(RunsAsRoot());
   MakeOthersFolder();
+  // A setting may name the folder through root's own link; the cashier's link at that name may
+  // lead anywhere.
   ASSERT_EQ(symlink(Native(Held()).constData(), Native(TestPath(u"to-db"_s)).constData()), 0);
+  EXPECT_EQ(HeldFolder::Open(TestPath(u"to-db"_s)).Self().owner, kOther);
+  ASSERT_EQ(lchown(Native(TestPath(u"to-db"_s)).constData(), kOther.account, kOther.group), 0);
   EXPECT_THAT(RaisedText([] { HeldFolder::Open(TestPath(u"to-db"_s)); }), HasText(u"to-db"));
   // Root's link in a folder that only root changes leads on; the same link the cashier's does not.
   ASSERT_EQ(symlink(Native(TestPath()).constData(), Native(TestPath(u"roots-way"_s)).constData()), 0);
