@@ -201,26 +201,9 @@ int TfmProgress::Position() const { return bar_->value(); }
 
 void TfmProgress::SetPosition(int position) { bar_->setValue(position); }
 
-namespace {
-
-// The window that takes the user's input now: the active one, unless a modal dialog in front shuts
-// it out (the window system may not yet have made a dialog just opened active), and then that dialog.
-QWidget* WindowInFront() {
-  QWidget* active = QApplication::activeWindow();
-  QWidget* modal = QApplication::activeModalWidget();
-  if (!modal || active == modal) return active ? active : modal;
-  const QWindow* modal_window = modal->windowHandle();
-  const QWindow* active_window = active ? active->windowHandle() : nullptr;
-  if (modal_window && active_window && modal_window->isAncestorOf(active_window, QWindow::IncludeTransients))
-    return active;
-  return modal;
-}
-
-}  // namespace
-
 void TfmProgress::ShowForm() {
   if (isVisible()) return;
-  active_ = WindowInFront();
+  active_ = ui::WindowInFront();
   if (active_ == this) active_ = nullptr;
   // All are taken before any is disabled: a dialog owned by another is disabled with it.
   for (QWidget* window : QApplication::topLevelWidgets()) {

@@ -74,6 +74,20 @@ QWidget* DialogParent() {
   return modal ? modal : QApplication::activeWindow();
 }
 
+// The window system may not yet have made a dialog just opened active, so the active window is taken
+// only when the modal dialog is it or stands beneath it.
+QWidget* WindowInFront() {
+  RequireDisplay();
+  QWidget* active = QApplication::activeWindow();
+  QWidget* modal = QApplication::activeModalWidget();
+  if (!modal || active == modal) return active ? active : modal;
+  const QWindow* modal_window = modal->windowHandle();
+  const QWindow* active_window = active ? active->windowHandle() : nullptr;
+  if (modal_window && active_window && modal_window->isAncestorOf(active_window, QWindow::IncludeTransients))
+    return active;
+  return modal;
+}
+
 namespace {
 
 // What the window manager has put round the window so far. While it is still making the frame, the

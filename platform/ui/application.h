@@ -19,6 +19,11 @@ bool ReachDisplay();
 // this as its parent needs no other check.
 QWidget* DialogParent();
 
+// The window that takes the user's input now: the active one, unless a modal dialog shuts it out,
+// and then that dialog. A window that stands over the modal dialog (made its transient, as a progress
+// window of the dialog's work is) is in front of it. Null when none. Raises NoDisplayError.
+QWidget* WindowInFront();
+
 // Gives the window a caption that shows empty. The window system shows the program's name in place
 // of an empty one.
 void SetBlankCaption(QWidget& window);

@@ -48,7 +48,7 @@ class QtPromptWidgets : public PromptWidgets {
 
   Button Ask(const Message& message) override {
     QMessageBox box(kIcons[static_cast<int>(message.icon)], message.caption, message.text, {},
-                    DialogParent());
+                    WindowInFront());
     box.setTextFormat(Qt::PlainText);
     MakeRoomForCaption(box);
     for (Button button : message.buttons) box.addButton(QtButton(button));

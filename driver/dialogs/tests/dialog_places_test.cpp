@@ -284,6 +284,7 @@ TILLON_TEST_CHILD(ProgressOverTheTablesDialog) {
     };
     std::optional<std::chrono::steady_clock::time_point> appeared;
     bool list_clicked = false, clicked = false;
+    uint64_t progress_id = 0;
     QTreeWidget* list = nullptr;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -304,6 +305,7 @@ TILLON_TEST_CHILD(ProgressOverTheTablesDialog) {
           !progress.window->findChild<QLabel*>()->isEnabled())
         fail(road.name, "the progress window is drawn disabled");
       const uint64_t id = progress.window->winId();
+      progress_id = id;
       if (TestWindow::Active(display) != id) fail(road.name, "the progress window is not the active one");
       if (const int shown = TestWindow::CaptionPixels(display, u"Прогресс операции"_s);
           whole <= 0 || shown != whole) {
@@ -335,6 +337,15 @@ TILLON_TEST_CHILD(ProgressOverTheTablesDialog) {
     user.Expect([&](ui::Window& question) {
       asked = question.Message().contains(u"Прервать выполнение ?");
       PlaceOnScreen(question.Title());
+      // The question is the progress window's: it stands over that window, which stays in front of
+      // the tables dialog, rather than over the dialog that then hides the window behind it.
+      const std::vector<uint64_t> stack = TestWindow::Stacking(display);
+      const auto place = [&](uint64_t window) { return std::ranges::find(stack, window) - stack.begin(); };
+      const uint64_t tables = TestWindow::Find(display, u"Таблицы"_s);
+      const uint64_t asking = question.Widget().winId();
+      if (!progress_id || place(progress_id) == std::ssize(stack) || place(progress_id) < place(tables) ||
+          place(asking) < place(progress_id))
+        fail(road.name, "the question does not stand over the progress window, in front of the tables");
       SaveScreen(road.path.empty() ? u"driver_progress_question"_s
                                    : u"driver_progress_question_from_the_page"_s);
       question.Press(u"Да");
