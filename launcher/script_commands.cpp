@@ -11,6 +11,7 @@
 #include "platform/core/code_page.h"
 #include "platform/core/error.h"
 #include "platform/core/text.h"
+#include "platform/storage/beneath.h"
 #include "platform/storage/files.h"
 #include "platform/storage/paths.h"
 
@@ -285,9 +286,36 @@ bool AbctractFileCommand::Execute(IStatusDlg& status) {
   return false;
 }
 
+namespace {
+
+// The nearest folder at or above `path` that is there, held (platform/storage/beneath.h).
+HeldFolder HoldNearest(const QString& path) {
+  for (QString folder = path.isEmpty() ? u"."_s : path;; folder = FolderOf(folder)) {
+    if (auto held = HeldFolder::TryOpen(folder)) return std::move(*held);
+    if (FolderOf(folder).isEmpty() || FolderOf(folder) == folder)
+      throw Error(u"There is no folder on the way to "_s + path);
+  }
+}
+
+}  // namespace
+
+// A script runs as root over the database folder, which another account may change while the
+// walk goes on: a copy or a removal is walked beneath the folder it starts from and the nearest
+// folder of its destination that is there, each held, so that a folder swapped for a link on the
+// way has root remove nothing and write nothing outside them.
 bool AbctractFileCommand::RunOperation(IStatusDlg& status) {
   CFileOper operation(&status);
-  return operation.Process(source_, destination_, code_);
+  if (code_ != kCopyFiles && code_ != kRemoveFiles) return operation.Process(source_, destination_, code_);
+  try {
+    const HeldFolder from = HoldNearest(FolderOf(NativePath(source_.section(u'|', 0, 0))));
+    std::optional<HeldFolder> to;
+    if (code_ == kCopyFiles) to.emplace(HoldNearest(NativePath(destination_)));
+    operation.WorkBeneath(from, to ? *to : from);
+    return operation.Process(source_, destination_, code_);
+  } catch (const std::exception& error) {
+    LogError(logger_, u"{}", {ErrorText(error)});
+    return false;
+  }
 }
 
 ScriptCommandFile::ScriptCommandFile(const CLauncherPaths& paths, Workstation& workstation,

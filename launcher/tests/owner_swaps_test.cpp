@@ -8,7 +8,10 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
+#include <cstdlib>
 
+#include "launcher/script_commands.h"
 #include "launcher/tests/launch_fixture.h"
 #include "launcher/update_service.h"
 #include "platform/core/text.h"
@@ -147,6 +150,56 @@ TEST(OwnerSwaps, ACopiedBackupCopiesNothingOfRootsThroughTheCashiersFolder) {
     EXPECT_GT(sweep.Steps(), 10);
     EXPECT_GT(sweep.Failed(), 0) << "a swap that leads out fails the backup";
     EXPECT_TRUE(damage.empty()) << Report(damage, sweep);
+  }
+}
+
+// The file commands of an update script run as root over the cashier's folder too: a folder that the
+// cashier swaps for a link to root's folder while a removal or a copy walks it is never removed
+// through, nor written into.
+TEST(OwnerSwaps, AScriptsFileCommandsLeadNothingOutOfTheCashiersFolder) {
+  ASSERT_TRUE(RunsAsRoot());
+  struct Case {
+    const char* line;
+    QString swapped;  // the cashier's folder that is a link to root's once the first file is shown
+  };
+  for (const Case& one : {Case{"rm {db}/ExtFiles/cache/*", Db(u"ExtFiles/cache/sub"_s)},
+                          Case{"rm {db}/ExtFiles/cache", Db(u"ExtFiles/cache/sub"_s)},
+                          Case{"cp {updt}/pkg/* {db}/ExtFiles/dest", Db(u"ExtFiles/dest/sub"_s)}}) {
+    SCOPED_TRACE(one.line);
+    QDir(Db()).removeRecursively();
+    const SwapAtEveryStep sweep(Db());  // root's folder, made anew
+    const QString roots = sweep.RootsFolder();
+    const QStringList roots_entries = QDir(roots).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    QDir(TestPath(u"upd"_s)).removeRecursively();
+    for (const QString& name : {u"ExtFiles/cache/a.txt"_s, u"ExtFiles/cache/sub/secret"_s}) {
+      MakeFolders(FolderOf(Db(name)));
+      ReplaceFile(Db(name), "the cashier's");
+    }
+    MakeFolders(Db(u"ExtFiles/dest"_s));
+    for (const QString& name : {u"pkg/a.txt"_s, u"pkg/sub/planted"_s}) {
+      MakeFolders(FolderOf(TestPath(u"upd/"_s + name)));
+      ReplaceFile(TestPath(u"upd/"_s + name), "the package's");
+    }
+    ASSERT_EQ(system(("chown -R 65534:65534 " + Db().toStdString()).c_str()), 0);
+    CLauncherPaths paths;
+    paths.database_folder = Db();
+    paths.update_folder = TestPath(u"upd"_s);
+    Workstation workstation;
+    RecordingStatus status;
+    bool swapped = false;
+    status.on_show = [&](const QString&) {
+      if (swapped) return;
+      swapped = true;
+      QDir().rename(one.swapped, one.swapped + u".aside");
+      ASSERT_TRUE(QFile::link(roots, one.swapped));
+    };
+    const auto command = ParseScriptLine(paths, workstation, QString::fromUtf8(one.line));
+    ASSERT_FALSE(command->IsUnknown());
+    EXPECT_FALSE(command->Execute(status)) << "a walk that met a link where it left a folder is not whole";
+    EXPECT_TRUE(swapped);
+    EXPECT_TRUE(Holds(sweep.RootsFile(), SwapAtEveryStep::Secret())) << "root's file is as it was";
+    EXPECT_EQ(QDir(roots).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), roots_entries)
+        << "nothing of root's folder is removed, nothing is put into it";
   }
 }
 
