@@ -3,13 +3,18 @@
 // link to root's file, for a hard link of it or for a pipe. Whatever is swapped, root's folder and
 // file stay as they were, nothing of root's is copied, and a backup or a restore that says it is done
 // is whole.
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 
 #include "launcher/script_commands.h"
 #include "launcher/tests/launch_fixture.h"
@@ -154,8 +159,8 @@ TEST(OwnerSwaps, ACopiedBackupCopiesNothingOfRootsThroughTheCashiersFolder) {
 }
 
 // The file commands of an update script run as root over the cashier's folder too: a folder that the
-// cashier swaps for a link to root's folder while a removal or a copy walks it is never removed
-// through, nor written into.
+// cashier swaps for a link to root's folder while a removal, a copy or a move walks it is never
+// removed or moved through, nor written into.
 TEST(OwnerSwaps, AScriptsFileCommandsLeadNothingOutOfTheCashiersFolder) {
   ASSERT_TRUE(RunsAsRoot());
   struct Case {
@@ -164,7 +169,9 @@ TEST(OwnerSwaps, AScriptsFileCommandsLeadNothingOutOfTheCashiersFolder) {
   };
   for (const Case& one : {Case{"rm {db}/ExtFiles/cache/*", Db(u"ExtFiles/cache/sub"_s)},
                           Case{"rm {db}/ExtFiles/cache", Db(u"ExtFiles/cache/sub"_s)},
-                          Case{"cp {updt}/pkg/* {db}/ExtFiles/dest", Db(u"ExtFiles/dest/sub"_s)}}) {
+                          Case{"cp {updt}/pkg/* {db}/ExtFiles/dest", Db(u"ExtFiles/dest/sub"_s)},
+                          Case{"mv {db}/ExtFiles/cache/* {updt}/out", Db(u"ExtFiles/cache/sub"_s)},
+                          Case{"mv {updt}/pkg/* {db}/ExtFiles/dest", Db(u"ExtFiles/dest/sub"_s)}}) {
     SCOPED_TRACE(one.line);
     QDir(Db()).removeRecursively();
     const SwapAtEveryStep sweep(Db());  // root's folder, made anew
@@ -201,6 +208,50 @@ TEST(OwnerSwaps, AScriptsFileCommandsLeadNothingOutOfTheCashiersFolder) {
     EXPECT_EQ(QDir(roots).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), roots_entries)
         << "nothing of root's folder is removed, nothing is put into it";
   }
+}
+
+// A touch or a rename of a script, with the cashier swapping the folder it lies in for a link to
+// root's folder and back, as fast as it can, all the while: root's folder never changes.
+TEST(OwnerSwaps, AScriptsTouchAndRenameWriteNothingThroughASwappedFolder) {
+  ASSERT_TRUE(RunsAsRoot());
+  QDir(Db()).removeRecursively();
+  const SwapAtEveryStep sweep(Db());
+  const QString roots = sweep.RootsFolder();
+  const QStringList roots_entries = QDir(roots).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+  MakeFolders(Db(u"ExtFiles/t"_s));
+  ReplaceFile(Db(u"ExtFiles/t/secret"_s), "the cashier's");
+  ASSERT_TRUE(QFile::link(roots, Db(u"ExtFiles/t.link"_s)));
+  ASSERT_EQ(system(("chown -R 65534:65534 " + Db().toStdString()).c_str()), 0);
+  CLauncherPaths paths;
+  paths.database_folder = Db();
+  Workstation workstation;
+  RecordingStatus status;
+  std::atomic<int> swaps = 0;
+  std::jthread cashier([&](std::stop_token stop) {
+    const QByteArray folder = Db(u"ExtFiles/t"_s).toUtf8(), link = Db(u"ExtFiles/t.link"_s).toUtf8();
+    while (!stop.stop_requested()) {
+      if (syscall(SYS_renameat2, AT_FDCWD, folder.constData(), AT_FDCWD, link.constData(), RENAME_EXCHANGE) ==
+          0)
+        ++swaps;
+    }
+  });
+  int runs = 0;
+  for (; runs < 3000; ++runs) {
+    for (const char* line : {"touch {db}/ExtFiles/t/secret \"the script's\"",
+                             "rn {db}/ExtFiles/t/secret {db}/ExtFiles/t/renamed",
+                             "rn {db}/ExtFiles/t/renamed {db}/ExtFiles/t/secret"})
+      ParseScriptLine(paths, workstation, QString::fromUtf8(line))->Execute(status);
+    if (!Holds(sweep.RootsFile(), SwapAtEveryStep::Secret()) ||
+        QDir(roots).entryList(QDir::AllEntries | QDir::NoDotAndDotDot) != roots_entries)
+      break;
+  }
+  cashier.request_stop();
+  cashier.join();
+  RecordProperty("runs, swaps", std::to_string(runs) + ", " + std::to_string(swaps.load()));
+  EXPECT_GT(swaps.load(), 1000);
+  EXPECT_TRUE(Holds(sweep.RootsFile(), SwapAtEveryStep::Secret())) << "after " << runs << " runs";
+  EXPECT_EQ(QDir(roots).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), roots_entries)
+      << "after " << runs << " runs";
 }
 
 }  // namespace
