@@ -18,6 +18,7 @@
 
 #include "launcher/script_commands.h"
 #include "launcher/tests/launch_fixture.h"
+#include "launcher/update_manager.h"
 #include "launcher/update_service.h"
 #include "platform/core/text.h"
 #include "platform/storage/files.h"
@@ -252,6 +253,52 @@ TEST(OwnerSwaps, AScriptsTouchAndRenameWriteNothingThroughASwappedFolder) {
   EXPECT_TRUE(Holds(sweep.RootsFile(), SwapAtEveryStep::Secret())) << "after " << runs << " runs";
   EXPECT_EQ(QDir(roots).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), roots_entries)
       << "after " << runs << " runs";
+}
+
+// The package area of the update pass (its lists, its verdict and its journals) lies in the
+// cashier's folder too: a link that the cashier put there in place of the area, or of one of its
+// files, has root neither make, write nor read anything of its own.
+TEST(OwnerSwaps, TheUpdateListsAndJournalsReadAndWriteNothingOfRootsThroughALink) {
+  ASSERT_TRUE(RunsAsRoot());
+  for (const char* planted : {"the package area", "its files"}) {
+    SCOPED_TRACE(planted);
+    QDir(Db()).removeRecursively();
+    const SwapAtEveryStep sweep(Db());
+    const QString roots = sweep.RootsFolder();
+    const QStringList roots_entries = QDir(roots).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    MakeFolders(Db(u"ExtFiles"_s));
+    if (planted == std::string_view("the package area")) {
+      ASSERT_TRUE(QFile::link(roots, Db(u"ExtFiles/SelfUpdateEx"_s)));
+    } else {
+      MakeFolders(Db(u"ExtFiles/SelfUpdateEx/Journals"_s));
+      for (const char16_t* name : {u"UpdateList.txt", u"UpdateListFin.txt", u"LastResult.urs"})
+        ASSERT_TRUE(
+            QFile::link(sweep.RootsFile(), Db(u"ExtFiles/SelfUpdateEx/"_s + QString::fromUtf16(name))));
+      ASSERT_TRUE(QFile::link(sweep.RootsFile(), Db(u"ExtFiles/SelfUpdateEx/Journals/pkg.jnl"_s)));
+    }
+    ASSERT_EQ(system(("chown -R -h 65534:65534 " + Db().toStdString()).c_str()), 0);
+    CLauncherPaths paths;
+    paths.database_folder = Db();
+    Workstation workstation;
+    RecordingStatus status;
+    {
+      CUpdateManager manager(UpdateContext{.paths = paths,
+                                           .workstation = workstation,
+                                           .status = status,
+                                           .program = TestPath(u"Posgate"_s),
+                                           .update_key = TestPath(u"public.pem"_s)});
+      EXPECT_FALSE(manager.GetFirstPendingName().contains(u"5c1e7a93")) << "root's file read as the list";
+      manager.ReadLastResult();
+      EXPECT_FALSE((manager.ResultMessage() + manager.ReadLastResult()).contains(u"root's own"))
+          << "root's file read as the verdict";
+      manager.SwitchJournal(u"pkg"_s);
+      LogError(GetLauncherLogger(u"pkg"_s), u"a line of the package's journal");
+      manager.CompleteFirstItem(false);
+    }
+    EXPECT_TRUE(Holds(sweep.RootsFile(), SwapAtEveryStep::Secret())) << "root's file is as it was";
+    EXPECT_EQ(QDir(roots).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), roots_entries)
+        << "nothing is made in root's folder";
+  }
 }
 
 }  // namespace
