@@ -178,6 +178,27 @@ bool CFileOper::RemoveOne(const QString& path) {
   }
 }
 
+// A move never goes over a file. Beneath held folders it is a rename of the entry itself, a link as
+// the link it is; across file systems, a copy and then a removal.
+bool CFileOper::MoveOne(const QString& from, const QString& to) {
+  if (!Held()) return !QFileInfo::exists(to) && QFile::rename(from, to);
+  try {
+    const QString source = Inside(*source_, from);
+    const QString target = Inside(*destination_, to);
+    if (destination_->Look(target)) return false;
+    try {
+      source_->Rename(source, *destination_, target);
+      return true;
+    } catch (const SystemError& error) {
+      if (error.Code() != EXDEV) throw;
+    }
+    return CopyBeneath(from, to) && RemoveBeneath(*source_, source);
+  } catch (const std::exception& error) {
+    LogError(logger_, u"{}", {ErrorText(error)});
+    return false;
+  }
+}
+
 bool CFileOper::CopyOne(const QString& from, const QString& to) {
   if (Held()) return CopyBeneath(from, to);
   const bool keep_owner = keep_owners_ && RunningAsRoot();
@@ -287,8 +308,9 @@ bool CFileOper::DoProcessingUnguarded(const QString& text, const QString& destin
   }
   const QString source = SplitToStringList(*this, text);
   const QString target = NativePath(destination);
-  if (Held() && code != kCopyFiles && code != kRemoveFiles) {
-    LogError(logger_, u"FO DoProcessing: only copies and removals work beneath a held folder: {}", {text});
+  if (Held() && code == kRenameFiles) {
+    LogError(logger_, u"FO DoProcessing: only copies, moves and removals work beneath a held folder: {}",
+             {text});
     return false;
   }
   if (code != kRemoveFiles && !(Held() ? HeldFolderExists(*destination_, target) : FolderExists(target))) {
@@ -333,7 +355,7 @@ bool CFileOper::DoProcessingUnguarded(const QString& text, const QString& destin
   const QString from = NativePath(source);
   const QString to = JoinPath(target, FileNameOf(from));
   switch (code) {
-    case kMoveFiles: return !QFileInfo::exists(to) && QFile::rename(from, to);
+    case kMoveFiles: return MoveOne(from, to);
     case kCopyFiles: return CopyOne(from, to);
     default: return RemoveOne(from);
   }
@@ -364,10 +386,10 @@ bool CFileOper::ProcessingFile(const WalkNode& node, const QString& name) {
   const QString from = Join(node.source_root, node.sub_path, name);
   const QString to = Join(node.destination_root, node.sub_path, name);
   ShowFile(node, name);
-  if (Held() && node.code != kCopyFiles && node.code != kRemoveFiles) return false;
+  if (Held() && node.code == kRenameFiles) return false;
   switch (node.code) {
     case 0: return true;
-    case kMoveFiles: return !QFileInfo::exists(to) && QFile::rename(from, to);
+    case kMoveFiles: return MoveOne(from, to);
     case kCopyFiles: return CopyOne(from, to);
     case kRemoveFiles: return RemoveOne(from);
     case kRenameFiles: return RenameFile(from, to), true;

@@ -55,7 +55,7 @@ class CFileOper : public CListForCheck {
   // descriptors alone, so that an account that owns either and changes it meanwhile leads no step
   // out: a link is neither followed nor copied, a file is read only as HeldFolder::OpenFile reads it,
   // and each copy is synced on the descriptor that wrote it, a failed sync failing the copy. Only
-  // copies and removals walk beneath; a path outside the held folders fails the step. Both folders
+  // copies, moves and removals walk beneath; a path outside the held folders fails the step. Both folders
   // must outlive the walk.
   // From then on a walk beneath held folders passes over `folder` wherever it meets it, under any
   // name: the launcher's own folder inside another account's, which that account may rename.
@@ -100,6 +100,7 @@ class CFileOper : public CListForCheck {
   static Found LookBeneath(const HeldFolder& held, const QString& path);
   std::vector<Found> Entries(const QString& folder, const QString& mask) const;
   bool CopyOne(const QString& from, const QString& to);
+  bool MoveOne(const QString& from, const QString& to);
   void ShowFile(const WalkNode& node, const QString& name);
   void MakeDestination(const QString& path);
   bool Quiet() const;

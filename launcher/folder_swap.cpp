@@ -13,6 +13,11 @@ QString Parent(const QString& path) {
   return slash < 0 ? QString() : path.left(slash);
 }
 
+// The very entry that came: another at its name may be one that the folder's owner put there.
+bool Itself(const std::optional<HeldFolder::Entry>& now, const std::optional<HeldFolder::Entry>& came) {
+  return now && came && now->kind == came->kind && now->device == came->device && now->inode == came->inode;
+}
+
 bool Same(const std::optional<HeldFolder::Entry>& now, const HeldFolder::Entry& came) {
   return now && now->kind == came.kind && now->device == came.device && now->inode == came.inode &&
          now->size == came.size;
@@ -44,11 +49,15 @@ bool CFolderSwap::Undo(const Step& step) {
       case Kind::kSetAside:
         if (holding_.Look(step.path)) holding_.Rename(step.path, root_, step.path, true);
         break;
+      // Only what came in is taken back: a file that the owner swapped in at its name meanwhile, which
+      // was never set aside, is left where it is.
       case Kind::kMovedIn:
-        if (root_.Look(step.path) && !step.from->Look(step.other))
+        if (Itself(root_.Look(step.path), step.came) && !step.from->Look(step.other))
           root_.Rename(step.path, *step.from, step.other);
         break;
-      case Kind::kBrought: root_.Remove(step.path, Durability::kSynced); break;
+      case Kind::kBrought:
+        if (Itself(root_.Look(step.path), step.came)) root_.Remove(step.path, Durability::kSynced);
+        break;
       case Kind::kFolderMade:
         if (!root_.RemoveFolder(step.path) && root_.Look(step.path))
           throw Error(u"The folder could not be taken away again: "_s + root_.PathOf(step.path));

@@ -1,5 +1,8 @@
 #include "launcher/script_commands.h"
 
+#include <QDir>
+#include <QRandomGenerator>
+
 #include "launcher/client.h"
 #include "launcher/file_operations.h"
 #include "launcher/status.h"
@@ -10,7 +13,9 @@
 #include "platform/core/clock.h"
 #include "platform/core/code_page.h"
 #include "platform/core/error.h"
+#include "platform/core/scope_guard.h"
 #include "platform/core/text.h"
+#include "platform/storage/beneath.h"
 #include "platform/storage/files.h"
 #include "platform/storage/paths.h"
 
@@ -285,9 +290,57 @@ bool AbctractFileCommand::Execute(IStatusDlg& status) {
   return false;
 }
 
+namespace {
+
+// The nearest folder at or above `path` that is there, held (platform/storage/beneath.h).
+HeldFolder HoldNearest(const QString& path) {
+  for (QString folder = path.isEmpty() ? u"."_s : path;; folder = FolderOf(folder)) {
+    if (auto held = HeldFolder::TryOpen(folder)) return std::move(*held);
+    if (FolderOf(folder).isEmpty() || FolderOf(folder) == folder)
+      throw Error(u"There is no folder on the way to "_s + path);
+  }
+}
+
+// `path` relative to `folder`, which holds it.
+QString RelativeTo(const HeldFolder& folder, const QString& path) {
+  const QString relative = QDir(folder.Path()).relativeFilePath(NativePath(path));
+  if (relative == u"." || relative == u".." || relative.startsWith(u"../") || QDir::isAbsolutePath(relative))
+    throw Error(u"The file lies outside the folder worked in: "_s + path);
+  return relative;
+}
+
+// The rename of a script beneath the folders that hold either end: a folder is renamed only to a
+// name that nothing holds, a file or a link over what stands at its new name.
+bool RenameBeneath(const QString& source, const QString& destination) {
+  const HeldFolder from = HoldNearest(FolderOf(source));
+  const HeldFolder to = HoldNearest(FolderOf(destination));
+  const QString old_name = RelativeTo(from, source), new_name = RelativeTo(to, destination);
+  const auto entry = from.Look(old_name);
+  if (!entry) return false;
+  if (!FolderOf(new_name).isEmpty()) to.MakeFolders(FolderOf(new_name));
+  from.Rename(old_name, to, new_name, entry->kind != HeldFolder::Entry::kFolder);
+  return true;
+}
+
+}  // namespace
+
+// A script runs as root over the database folder, which another account may change while the
+// walk goes on: a copy, a move or a removal is walked beneath the folder it starts from and the
+// nearest folder of its destination that is there, each held, and a rename is made beneath them, so
+// that a folder swapped for a link on the way has root remove, move and write nothing outside them.
 bool AbctractFileCommand::RunOperation(IStatusDlg& status) {
   CFileOper operation(&status);
-  return operation.Process(source_, destination_, code_);
+  try {
+    if (code_ == kRenameFiles) return RenameBeneath(NativePath(source_), NativePath(destination_));
+    const HeldFolder from = HoldNearest(FolderOf(NativePath(source_.section(u'|', 0, 0))));
+    std::optional<HeldFolder> to;
+    if (code_ != kRemoveFiles) to.emplace(HoldNearest(NativePath(destination_)));
+    operation.WorkBeneath(from, to ? *to : from);
+    return operation.Process(source_, destination_, code_);
+  } catch (const std::exception& error) {
+    LogError(logger_, u"{}", {ErrorText(error)});
+    return false;
+  }
 }
 
 ScriptCommandFile::ScriptCommandFile(const CLauncherPaths& paths, Workstation& workstation,
@@ -369,9 +422,23 @@ bool ScriptCommandTouch::Execute(IStatusDlg& status) {
   return true;
 }
 
+// Written beneath the folder it lies in, held, under a draft name and renamed over the file: a
+// folder on the way that its owner swaps for a link has root write nothing elsewhere.
 bool ScriptCommandTouch::WriteText(IStatusDlg&, const QString& file, const QString& text) {
   try {
-    ReplaceFile(NativePath(file), ToAnsi(ReplaceAll(text, u"\n"_s, u"\r\n"_s)));
+    const HeldFolder folder = HeldFolder::Open(FolderOf(NativePath(file)));
+    const QString draft = u".tillon-%1.tmp"_s.arg(QRandomGenerator::system()->generate64(), 0, 16);
+    HeldFile written = folder.CreateFile(draft, 0666);
+    auto remove_draft = ScopeGuard([&] {
+      try {
+        folder.Remove(draft);
+      } catch (const std::exception&) {
+      }
+    });
+    written.Write(ToAnsi(ReplaceAll(text, u"\n"_s, u"\r\n"_s)));
+    written.Sync();
+    folder.Rename(draft, folder, FileNameOf(NativePath(file)), true);
+    remove_draft.Dismiss();
     return true;
   } catch (const std::exception& error) {
     LogError(logger_, u"{}", {ErrorText(error)});

@@ -17,10 +17,36 @@ namespace {
 // Appends `line` as a line of its own: the last line of a list that lacks its line end (a list
 // edited by hand, or one cut short) would otherwise swallow it, and the package it names would
 // drop out of the count.
-void AppendListLine(const QString& path, const QByteArray& line) {
-  const std::optional<QByteArray> old = TryReadFile(path);
-  const bool open_line = old && !old->isEmpty() && !old->endsWith('\n');
+// The list is read beneath the held package area, whose path `path` lies in.
+void AppendListLine(const HeldFolder& folder, const QString& path, const QByteArray& line) {
+  bool open_line = false;
+  if (const auto there = folder.Look(FileNameOf(path)); there && there->kind == HeldFolder::Entry::kFile) {
+    HeldFile old = folder.OpenFile(FileNameOf(path));
+    if (there->size > 0) {
+      old.Seek(there->size - 1);
+      open_line = old.Read(1) != "\n";
+    }
+  }
   AppendToFile(path, (open_line ? QByteArray("\r\n") : QByteArray()) + line, Durability::kSynced);
+}
+
+// The lines of a file of the held package area, read beneath it: a link, a pipe or another's second
+// link at its name reads as no file, as does one past 4 MiB.
+QList<QByteArray> ReadListedLines(const std::optional<HeldFolder>& folder, const QString& path) {
+  if (!folder) return {};
+  QByteArray bytes;
+  try {
+    bytes = folder->OpenFile(FileNameOf(path)).Read((4 << 20) + 1);
+  } catch (const std::exception&) {
+    return {};
+  }
+  if (bytes.isEmpty() || bytes.size() > (4 << 20)) return {};
+  QList<QByteArray> lines = bytes.split('\n');
+  if (lines.last().isEmpty()) lines.removeLast();
+  for (QByteArray& line : lines) {
+    if (line.endsWith('\r')) line.chop(1);
+  }
+  return lines;
 }
 
 }  // namespace
@@ -30,25 +56,42 @@ CUpdateManager::CUpdateManager(const UpdateContext& context)
   const QString database = context_.paths.GetDbDir();
   self_update_ = NativePath(PathJoin(database, u"ExtFiles/SelfUpdate"_s));
   packages_ = NativePath(PathJoin(database, u"ExtFiles/SelfUpdateEx"_s));
-  pending_file_ = JoinPath(packages_, u"UpdateList.txt");
-  finished_file_ = JoinPath(packages_, u"UpdateListFin.txt");
-  error_file_ = JoinPath(packages_, u"UpdateError.txt");
   journals_ = JoinPath(packages_, u"Journals");
-  result_file_ = JoinPath(packages_, u"LastResult.urs");
+  // The files are named through the held folders' own paths, which lead to those very folders
+  // wherever they are now: only the file's own name is looked up, and that is never followed as a
+  // link by what writes it.
   try {
-    MakeFolders(journals_);
-  } catch (const std::exception&) {
+    packages_held_.emplace(HeldFolder::Open(NativePath(database)).MakeFolders(u"ExtFiles/SelfUpdateEx"_s));
+    journals_held_.emplace(packages_held_->MakeFolders(u"Journals"_s));
+  } catch (const std::exception& error) {
+    LogError(logger_, u"{}", {ErrorText(error)});
+  }
+  if (packages_held_) {
+    const QString held = packages_held_->StablePath();
+    pending_file_ = JoinPath(held, u"UpdateList.txt");
+    finished_file_ = JoinPath(held, u"UpdateListFin.txt");
+    error_file_ = JoinPath(held, u"UpdateError.txt");
+    result_file_ = JoinPath(held, u"LastResult.urs");
   }
   LoadLists();
+}
+
+CUpdateManager::~CUpdateManager() {
+  if (journal_switched_) SetLauncherLogPath({});
 }
 
 void CUpdateManager::LoadLists() {
   pending_.clear();
   finished_.clear();
   failed_.clear();
-  ReadLinesToList(pending_file_, pending_);
-  ReadLinesToList(finished_file_, finished_);
-  ReadLinesToList(error_file_, failed_);
+  for (const auto& [path, list] :
+       {std::pair{&pending_file_, &pending_}, std::pair{&finished_file_, &finished_},
+        std::pair{&error_file_, &failed_}}) {
+    for (const QByteArray& line : ReadListedLines(packages_held_, *path)) {
+      const QString text = Trim(FromAnsi(line));
+      if (!text.isEmpty()) *list << text;
+    }
+  }
 }
 
 QString CUpdateManager::GetFirstPendingName() const {
@@ -65,8 +108,9 @@ void CUpdateManager::CompleteFirstItem(bool failed) {
   const QString name = pending_.first();
   const QByteArray line = ToAnsi(Now().Format(u"dd.mm.yy hh:nn:ss") + u":000 " + name) + "\r\n";
   try {
-    AppendListLine(finished_file_, line);
-    if (failed) AppendListLine(error_file_, line);
+    if (!packages_held_) throw Error(u"The package area cannot be reached: "_s + packages_);
+    AppendListLine(*packages_held_, finished_file_, line);
+    if (failed) AppendListLine(*packages_held_, error_file_, line);
     const QStringList rest = pending_.mid(1);
     if (rest.isEmpty()) {
       RemoveFile(pending_file_);
@@ -79,11 +123,26 @@ void CUpdateManager::CompleteFirstItem(bool failed) {
   LoadLists();
 }
 
-bool CUpdateManager::HasResultFile() const { return FileExists(result_file_); }
-bool CUpdateManager::HasErrorList() const { return FileExists(error_file_); }
+namespace {
+
+// A regular file of the held package area at the name of `path`, looked at beneath it.
+std::optional<HeldFolder::Entry> LookListed(const std::optional<HeldFolder>& folder, const QString& path) {
+  if (!folder) return std::nullopt;
+  try {
+    const auto entry = folder->Look(FileNameOf(path));
+    if (entry && entry->kind == HeldFolder::Entry::kFile) return entry;
+  } catch (const std::exception&) {
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool CUpdateManager::HasResultFile() const { return LookListed(packages_held_, result_file_).has_value(); }
+bool CUpdateManager::HasErrorList() const { return LookListed(packages_held_, error_file_).has_value(); }
 
 QString CUpdateManager::ReadLastResult() {
-  QList<QByteArray> lines = ReadFileLines(result_file_);
+  QList<QByteArray> lines = ReadListedLines(packages_held_, result_file_);
   code_.clear();
   message_.clear();
   if (lines.isEmpty()) return code_;
@@ -103,6 +162,7 @@ QString CUpdateManager::ReadLastResult() {
 bool CUpdateManager::IsResultZero() { return ReadLastResult() == u"0"; }
 
 CUpdateManager::FileState CUpdateManager::ResultFileState() const {
+  if (!LookListed(packages_held_, result_file_)) return {};
   const QFileInfo info(result_file_);
   if (!info.exists()) return {};
   return {.exists = true, .modified = info.lastModified(), .born = info.birthTime(), .size = info.size()};
@@ -135,11 +195,13 @@ QString CUpdateManager::GetAfterPackParam() const {
 }
 
 void CUpdateManager::SwitchJournal(const QString& name) {
-  if (name.isEmpty() || !IsPlainFileName(name)) {
+  if (name.isEmpty() || !IsPlainFileName(name) || !journals_held_) {
     SetLauncherLogPath({});
+    journal_switched_ = false;
     return;
   }
-  SetLauncherLogPath(JoinPath(journals_, name + u".jnl"));
+  SetLauncherLogPath(JoinPath(journals_held_->StablePath(), name + u".jnl"));
+  journal_switched_ = true;
   GetLauncherLogger(name);
 }
 

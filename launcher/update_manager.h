@@ -6,16 +6,27 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 #include "launcher/launcher_log.h"
 #include "launcher/update_service.h"
+#include "platform/storage/beneath.h"
 
 namespace tillon::posgate {
 
 class CUpdateManager {
  public:
-  // Builds the paths under the database folder, makes the Journals folder and loads the lists.
+  // Builds the paths under the database folder, makes the Journals folder and loads the lists. The
+  // database folder may be another account's, which may swap a folder there for a link at any
+  // instant: the package area and its Journals folder are held (platform/storage/beneath.h), and the
+  // lists and journals are reached through the held folders alone, so that nothing is read, written,
+  // made or removed outside them. A package area that cannot be held (a link that another account
+  // put on the way) has no lists and no journals.
   explicit CUpdateManager(const UpdateContext& context);
+  CUpdateManager(const CUpdateManager&) = delete;
+  CUpdateManager& operator=(const CUpdateManager&) = delete;
+  // Ends a journal that this manager switched to: its folder is held only as long as the manager.
+  ~CUpdateManager();
 
   void LoadLists();
   QString GetFirstPendingName() const;
@@ -51,6 +62,8 @@ class CUpdateManager {
   UpdateContext context_;
   Logger logger_;
   QString self_update_, packages_, pending_file_, finished_file_, error_file_, journals_, result_file_;
+  std::optional<HeldFolder> packages_held_, journals_held_;
+  bool journal_switched_ = false;
   QStringList pending_, finished_, failed_;
   QString code_, message_;
   struct FileState {

@@ -833,6 +833,43 @@ TEST(FolderSwapTest, AnUndoThatFailsLeavesWhatItCouldNotPutBackSetAside) {
   EXPECT_TRUE(swap.Rollback()) << "nothing is left to undo";
 }
 
+// The owner of the folder swaps a folder of its own for another while a swap works in it: a file that
+// the swap never set aside, found at a name that it moved into or brought to, is not what came in,
+// and its undo neither moves nor removes it.
+TEST(FolderSwapTest, AnUndoTakesBackOnlyWhatCameInNeverAFileFoundAtItsName) {
+  const QString root = TestPath(u"db"_s);
+  for (const bool brought : {false, true}) {
+    SCOPED_TRACE(brought ? "brought" : "moved in");
+    for (const QString& folder : {root, TestPath(u"held"_s), TestPath(u"staged"_s)}) {
+      QDir(folder).removeRecursively();
+      MakeFolders(folder);
+    }
+    MakeFolders(JoinPath(root, u"ExtFiles"));
+    ReplaceFile(JoinPath(root, u"ExtFiles/data.txt"), "the day's work");
+    ReplaceFile(TestPath(u"staged/data.txt"_s), "backed up");
+    const HeldFolder db = HeldFolder::Open(root), held = HeldFolder::Open(TestPath(u"held"_s));
+    const HeldFolder staging = HeldFolder::Open(TestPath(u"staged"_s));
+    CFolderSwap swap(db, held, CFolderSwap::Mode::kSwap);
+    // The owner puts an empty folder in place of its own just before the swap looks.
+    ASSERT_TRUE(QDir().rename(JoinPath(root, u"ExtFiles"), JoinPath(root, u"ExtFiles.day")));
+    MakeFolders(JoinPath(root, u"ExtFiles"));
+    swap.TakeAway(u"ExtFiles/data.txt"_s);
+    if (brought) {
+      swap.Bringing(u"ExtFiles/data.txt"_s);
+      swap.Brought(u"ExtFiles/data.txt"_s,
+                   CopyFileBeneath(staging, u"data.txt"_s, db, u"ExtFiles/data.txt"_s).copy);
+    } else {
+      swap.MoveIn(staging, u"data.txt"_s, u"ExtFiles/data.txt"_s);
+    }
+    // And its own back before the undo.
+    ASSERT_TRUE(QDir().rename(JoinPath(root, u"ExtFiles"), JoinPath(root, u"ExtFiles.new")));
+    ASSERT_TRUE(QDir().rename(JoinPath(root, u"ExtFiles.day"), JoinPath(root, u"ExtFiles")));
+    swap.Rollback();
+    ASSERT_TRUE(FileExists(JoinPath(root, u"ExtFiles/data.txt"))) << "the day's file stays";
+    EXPECT_EQ(ReadFile(JoinPath(root, u"ExtFiles/data.txt")), "the day's work");
+  }
+}
+
 // A swap is committed only once what it moved in and brought lies under its names as it came: one
 // that another program took away or replaced meanwhile leaves every step to the undo, which puts the
 // day's files back; what a whole swap set aside stays for its owner to remove.
