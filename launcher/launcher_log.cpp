@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "platform/core/code_page.h"
+#include "platform/storage/beneath.h"
 #include "platform/storage/files.h"
+#include "platform/storage/paths.h"
 
 namespace tillon::posgate {
 
@@ -35,15 +37,20 @@ LauncherLogState& State() {
 }
 
 // The log's file and its rotation as spdlog's rotating sink names them: "posgate.log", then
-// "posgate.1.log" up to "posgate.<files - 1>.log", `files` in all. It is written through the
-// platform's appender: the log lies in the database folder, which the cashier's account may write,
-// and a link that it put there must not have the launcher, which may run as root, append its lines
-// to the file that the link names.
+// "posgate.1.log" up to "posgate.<files - 1>.log", `files` in all. The log lies in the database
+// folder, which the cashier's account may change while the launcher, which may run as root, writes
+// there: the folder is held from the first line on and every name is reached beneath it, so that
+// neither a link put at a log's name nor the folder swapped for one has the launcher write, move or
+// remove a file of another folder.
 class LogFileSink : public spdlog::sinks::base_sink<std::mutex> {
  public:
   LogFileSink(const QString& path, size_t most_bytes, size_t files)
-      : path_(path), most_bytes_(most_bytes), rolled_(files - 1), file_(std::make_unique<AppendFile>(path)) {
-    size_ = static_cast<size_t>(file_->Size());
+      : folder_(HeldFolder::Open(FolderOf(path))),
+        name_(FileNameOf(path)),
+        most_bytes_(most_bytes),
+        rolled_(files - 1),
+        file_(folder_.OpenForAppend(name_)) {
+    size_ = static_cast<size_t>(file_.Look().size);
   }
 
  protected:
@@ -51,42 +58,44 @@ class LogFileSink : public spdlog::sinks::base_sink<std::mutex> {
     spdlog::memory_buf_t line;
     formatter_->format(message, line);
     if (size_ > 0 && size_ + line.size() > most_bytes_) Rotate();
-    file_->Write(QByteArrayView(line.data(), static_cast<qsizetype>(line.size())));
+    if (!file_.IsOpen()) return;  // the log's name could not be opened again: its lines are lost
+    file_.Write(QByteArrayView(line.data(), static_cast<qsizetype>(line.size())));
     size_ += line.size();
   }
   void flush_() override {}
 
  private:
   QString Numbered(size_t number) const {
-    if (number == 0) return path_;
+    if (number == 0) return name_;
     const auto [stem, extension] =
-        spdlog::details::file_helper::split_by_extension(QFile::encodeName(path_).toStdString());
+        spdlog::details::file_helper::split_by_extension(QFile::encodeName(name_).toStdString());
     return QFile::decodeName(QByteArray::fromStdString(stem + '.' + std::to_string(number) + extension));
   }
 
-  // The oldest goes, each other moves one up, and the log begins afresh. Renames follow no link; the
-  // one rolled file past the count that an earlier version kept goes as well.
+  // The oldest goes, each other moves one up, and the log begins afresh. The one rolled file past
+  // the count that an earlier version kept goes as well.
   void Rotate() {
-    file_.reset();
+    file_ = HeldFile();
     try {
-      RemoveFile(Numbered(rolled_ + 1));
+      folder_.Remove(Numbered(rolled_ + 1));
     } catch (const std::exception&) {
     }
     for (size_t number = rolled_; number > 0; --number) {
       try {
-        if (FileExists(Numbered(number - 1)) || QFileInfo(Numbered(number - 1)).isSymLink())
-          RenameFile(Numbered(number - 1), Numbered(number), Durability::kCached);
+        if (folder_.Look(Numbered(number - 1)))
+          folder_.Rename(Numbered(number - 1), folder_, Numbered(number), true, Durability::kCached);
       } catch (const std::exception&) {
         // A name that cannot be moved keeps the lines it holds; the log goes on.
       }
     }
-    file_ = std::make_unique<AppendFile>(path_);
-    size_ = static_cast<size_t>(file_->Size());
+    file_ = folder_.OpenForAppend(name_);
+    size_ = static_cast<size_t>(file_.Look().size);
   }
 
-  const QString path_;
+  const HeldFolder folder_;
+  const QString name_;
   const size_t most_bytes_, rolled_;
-  std::unique_ptr<AppendFile> file_;
+  HeldFile file_;
   size_t size_ = 0;
 };
 

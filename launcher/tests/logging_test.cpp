@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -8,6 +9,7 @@
 #include "platform/core/code_page.h"
 #include "platform/core/text.h"
 #include "platform/storage/files.h"
+#include "platform/storage/paths.h"
 #include "platform/testing/folders.h"
 #include "platform/testing/testing.h"
 
@@ -92,6 +94,43 @@ TEST_F(LauncherLog, ALinkThatAnotherAccountPutAtTheLogsNameIsNotWrittenThrough) 
   EXPECT_FALSE(QFileInfo(TestPath(u"db/posgate.log"_s)).isSymLink());
   EXPECT_GT(FileSize(TestPath(u"db/posgate.log"_s)), 0);
   EXPECT_GT(FileSize(TestPath(u"db/posgate.1.log"_s)), 5 * 1024 * 1024 - 2000);
+}
+
+// The log's folder is held from its first line on: the cashier's account, which may own the folder
+// above the database folder, swaps the database folder for a link to one of root's, and the log
+// still grows and rolls over in the folder it began in, never in root's. A pipe at the log's name
+// is never waited on.
+TEST_F(LauncherLog, TheLogStaysInItsFolderWhenTheFolderIsSwappedForALink) {
+  ASSERT_TRUE(RunsAsRoot()) << "only root can give a folder to another account";
+  const QString db = TestPath(u"cashier/db"_s), roots = TestPath(u"roots"_s);
+  MakeFolders(db);
+  MakeFolders(roots);
+  ASSERT_EQ(chmod(roots.toUtf8().constData(), 0700), 0);
+  ReplaceFile(JoinPath(roots, u"posgate.log"_s), "kept", FileAccess::kOwnerOnly);
+  for (const QString& folder : {TestPath(u"cashier"_s), db})
+    ASSERT_EQ(chown(folder.toUtf8().constData(), 4242, 4242), 0);
+  SetLauncherLogPath(JoinPath(db, u"posgate.log"_s));
+  const Logger main = GetLauncherLogger(u"Main"_s);
+  LogInfo(main, u"first");
+  ASSERT_EQ(rename(db.toUtf8().constData(), TestPath(u"cashier/moved"_s).toUtf8().constData()), 0);
+  ASSERT_EQ(symlink(roots.toUtf8().constData(), db.toUtf8().constData()), 0);
+  const QString line(1000, u'x');
+  for (int i = 0; i < 5300; ++i) LogInfo(main, line);
+  EXPECT_EQ(QDir(roots).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+            QStringList{u"posgate.log"_s});
+  EXPECT_EQ(ReadFile(JoinPath(roots, u"posgate.log"_s)), "kept");
+  EXPECT_GT(FileSize(TestPath(u"cashier/moved/posgate.1.log"_s)), 5 * 1024 * 1024 - 2000);
+  EXPECT_TRUE(FileExists(TestPath(u"cashier/moved/posgate.log"_s)));
+
+  // A new log over the link is refused, and a pipe at the log's name has no line waited on.
+  SetLauncherLogPath(JoinPath(db, u"posgate.log"_s));
+  LogInfo(GetLauncherLogger(u"Main"_s), u"through the link");
+  EXPECT_EQ(ReadFile(JoinPath(roots, u"posgate.log"_s)), "kept");
+  const QString piped = TestPath(u"cashier/moved/posgate.log"_s);
+  RemoveFile(piped);
+  ASSERT_EQ(mkfifo(piped.toUtf8().constData(), 0666), 0);
+  SetLauncherLogPath(piped);
+  LogInfo(GetLauncherLogger(u"Main"_s), u"into the pipe");
 }
 
 }  // namespace

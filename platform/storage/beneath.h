@@ -88,6 +88,10 @@ class HeldFolder {
   HeldFile OpenFile(QStringView relative) const;
   // A new file, for writing: raises when anything stands at the name.
   HeldFile CreateFile(QStringView relative, uint32_t mode = 0666) const;
+  // For appending, made with `mode` when missing: each write goes to the file's end, so that the
+  // lines of several writers never mix. As OpenFile, a regular file only, never through a link, a
+  // pipe never waited on, and one with a second link that another account owns refused.
+  HeldFile OpenForAppend(QStringView relative, uint32_t mode = 0666) const;
 
   // Renames `from` beneath this folder to `to` beneath `to_folder` (the same file system), never over
   // anything unless `replace`. Synced, both folders' entries are on the disk on return; a folder that
@@ -203,7 +207,7 @@ CopiedFile CopyFileBeneath(const HeldFolder& from, QStringView name, const HeldF
 
 // Test seam: `watcher` is called before each step of this unit with the step's name ("open",
 // "folder", "make-folder", "list", "look", "open-file", "create", "rename", "move-unshared",
-// "check-unshared", "remove", "remove-folder", "give", "sync", "copy") and the path it is about to
+// "check-unshared", "append", "remove", "remove-folder", "give", "sync", "copy") and the path it is about to
 // touch (the held folder's path joined with the relative one), so that a test can swap a folder or
 // a file for a link, a hard link or a pipe at every step. One watcher for the process; an empty one
 // ends it. A watcher that raises fails the step.

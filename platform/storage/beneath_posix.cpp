@@ -405,6 +405,26 @@ HeldFile HeldFolder::CreateFile(QStringView relative, uint32_t mode) const {
   return HeldFile(file, shown);
 }
 
+HeldFile HeldFolder::OpenForAppend(QStringView relative, uint32_t mode) const {
+  const QString shown = PathOf(relative);
+  const Split split = SplitName(relative, shown);
+  const HeldFolder parent = Folder(split.parent);
+  Step("append", shown);
+  // A pipe with no reader refuses a write-only open that waits on nothing; one with a reader, and
+  // anything else but a regular file, is refused once it is open.
+  const int file = Beneath(parent.descriptor_, split.name,
+                           O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, mode);
+  if (file < 0) Fail(u"открытия файла", shown);
+  HeldFile held(file, shown);
+  const struct stat status = StatusOf(file, shown);
+  if (!S_ISREG(status.st_mode)) Fail(u"открытия файла", shown, EINVAL);
+  if (status.st_nlink > 1 && status.st_uid != parent.owner_ &&
+      status.st_uid != StatusOf(parent.descriptor_, shown).st_uid)
+    Fail(u"открытия файла", shown, EPERM);
+  fcntl(file, F_SETFL, fcntl(file, F_GETFL) & ~O_NONBLOCK);
+  return held;
+}
+
 void HeldFolder::Rename(QStringView from, const HeldFolder& to_folder, QStringView to, bool replace,
                         Durability durability) const {
   const QString shown = to_folder.PathOf(to);
