@@ -3,8 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <array>
+#include <optional>
 
 #include "platform/core/text.h"
+#include "platform/storage/beneath.h"
 #include "platform/storage/files.h"
 #include "platform/storage/locks.h"
 #include "platform/storage/paths.h"
@@ -70,16 +72,22 @@ int CFileLock::ReadFinishFlag(const QString& folder, int pos_number) {
 }
 
 int CFileLock::ReadFinishFlagFile(const QString& path) {
-  QFile file(NativePath(path));
-  if (!file.open(QIODevice::ReadWrite)) return kExit;
-  const QByteArray bytes = file.readAll();
-  file.close();
+  // The flag lies in the database folder, which the cashier's account may change: it is read
+  // beneath the folder, never through a link, nor from a pipe or a device put at its name.
+  std::optional<HeldFolder> folder;
+  QByteArray bytes;
+  try {
+    folder.emplace(HeldFolder::Open(FolderOf(path)));
+    bytes = folder->OpenFile(FileNameOf(path)).ReadAll();
+  } catch (const std::exception&) {
+    return kExit;
+  }
   if (bytes.size() <= 3) return kExit;
   // The text ends at its first zero byte, as it would in the buffer it is read into.
   QByteArray text = bytes.mid(3);
   if (const qsizetype zero = text.indexOf('\0'); zero >= 0) text.truncate(zero);
   const int code = FinishFlagCode(QString::fromLatin1(text));
-  RemoveFile(path);
+  folder->Remove(FileNameOf(path));
   return code;
 }
 

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "launcher/run_state.h"
 #include "platform/core/text.h"
@@ -43,6 +45,21 @@ TEST(FinishFile, WordBecomesCodeAndTheFileGoes) {
   EXPECT_TRUE(MakeFinishFlagName(TestPath(u"db"_s), 12).endsWith(u"/db/12.zfn"));
   RemoveFile(MakeFinishFlagName(TestPath(u"db"_s), 12));
   EXPECT_EQ(CFileLock::ReadFinishFlag(TestPath(u"db"_s), 12), kNoFinish);
+}
+
+// The flag lies in the database folder, which the cashier's account may change: what it puts at the
+// flag's name in place of a file is neither read through nor waited on, and the till ends.
+TEST(FinishFile, ALinkOrAPipeAtTheFlagsNameIsReadAsNoWord) {
+  const QString db = TestPath(u"db"_s), flag = MakeFinishFlagName(db, 12);
+  const QString roots = TestPath(u"roots"_s);
+  MakeFolders(db);
+  ReplaceFile(roots, "\xEF\xBB\xBFREBOOT\r\n", FileAccess::kOwnerOnly);
+  ASSERT_EQ(symlink(roots.toUtf8().constData(), flag.toUtf8().constData()), 0);
+  EXPECT_EQ(CFileLock::ReadFinishFlag(db, 12), kExit);
+  EXPECT_EQ(ReadFile(roots), "\xEF\xBB\xBFREBOOT\r\n");
+  RemoveFile(flag);
+  ASSERT_EQ(mkfifo(flag.toUtf8().constData(), 0666), 0);
+  EXPECT_EQ(CFileLock::ReadFinishFlag(db, 12), kExit);
 }
 
 TEST(RunStateMarkers, StaleMarkersAreHeldUntilUnlockAndARunningOneIsLeftAlone) {
