@@ -2,6 +2,7 @@
 #include <zlib.h>
 
 #include <future>
+#include <optional>
 
 #include "host/testing/till_host.h"
 #include "platform/automation/attached_addin.h"
@@ -375,21 +376,29 @@ TEST_F(RelayonServer, ARequestReaches1COnceAndOnlyWhole) {
 }
 
 TEST(RelayonThroughHost, StartsServesAndStopsByItsNames) {
-  int port = 0;
-  {
-    TcpListener probe;
-    port = probe.Port();
-  }
-  TillHost host({}, {.environment = {{u"TILLON_RELAYON_PORT"_s, QString::number(port)},
-                                     {u"TILLON_RELAYON_INTERFACE"_s, u"loopback"_s}}});
-  host.Attach("AddIn.RelayonServer", "relay");
   QDir().mkpath(TestPath(u"site"_s));
   QFile page(TestPath(u"site/index.html"_s));
   ASSERT_TRUE(page.open(QIODevice::WriteOnly));
   page.write("<p>Открыто</p>");
   page.close();
-  EXPECT_EQ(host.Call("relay", "Запустить", {(TestPath(u"site"_s) + u"/").toStdString(), "index.html"}),
-            true);
+  // A port that was free when probed may be taken by another test's connection before the relay
+  // binds it: a start that fails is tried again, on another port, a few times.
+  int port = 0;
+  std::optional<TillHost> started;
+  for (int tries = 0; tries < 5 && !started; ++tries) {
+    {
+      TcpListener probe;
+      port = probe.Port();
+    }
+    TillHost& host = started.emplace(
+        QStringList{}, ProcessOptions{.environment = {{u"TILLON_RELAYON_PORT"_s, QString::number(port)},
+                                                      {u"TILLON_RELAYON_INTERFACE"_s, u"loopback"_s}}});
+    host.Attach("AddIn.RelayonServer", "relay");
+    if (host.Call("relay", "Запустить", {(TestPath(u"site"_s) + u"/").toStdString(), "index.html"}) != true)
+      started.reset();
+  }
+  ASSERT_TRUE(started) << "the relay started on none of five free ports";
+  TillHost& host = *started;
   const QString url = u"http://127.0.0.1:" + QString::number(port) + u"/";
   EXPECT_EQ(SendHttp({.method = "POST", .url = url, .body = R"("CONNECT")"}).body, R"({"status": "OK"})");
   EXPECT_EQ(host.Get("relay", "Connections"), "1/10");
