@@ -1,0 +1,120 @@
+// A manager run as root over a folder that another account may change: the settings there that
+// name a library to load, a program to run or a file to write are refused, and Init says which file
+// and why; the same files in root's own folder are taken as they stand.
+#include <QDir>
+#include <QFile>
+
+#include "payments/manager/logger.h"
+#include "payments/manager/tests/manager_fixture.h"
+#include "platform/core/code_page.h"
+#include "platform/storage/files.h"
+
+namespace tillon::tendora {
+namespace {
+
+constexpr Ownership kNobody{.account = 65534, .group = 65534};
+
+bool Mapped(const QString& library) {
+  QFile maps(u"/proc/self/maps"_s);
+  if (!maps.open(QIODevice::ReadOnly)) throw Error(u"no /proc/self/maps"_s);
+  return QString::fromUtf8(maps.readAll()).contains(library);
+}
+
+// What another account did to the folder of the ini files.
+enum class Foreign {
+  kNone,          // root's folder and files, as a root till sets them up
+  kFolder,        // the folder and its files are that account's
+  kSettingsFile,  // root's folder, but the account's own "Tendora_Settings.ini"
+  kOpenSettings,  // root's folder, "Tendora_Settings.ini" open to every account's writes
+};
+
+struct Case {
+  const char* name;
+  Foreign foreign;
+  const char* refused_file;  // named in the error
+  const char* reason;
+};
+
+class ManagerTrust : public ManagerTest, public testing::WithParamInterface<Case> {};
+
+TEST_P(ManagerTrust, SettingsThatLoadRunOrWriteComeOnlyFromFilesNoOtherAccountChanges) {
+  ASSERT_TRUE(RunsAsRoot());
+  const Case c = GetParam();
+  const QString root_file = TestPath(u"root/secret.txt"_s);
+  MakeFolders(TestPath(u"root"_s));
+  ReplaceFile(root_file, "root's own\n", FileAccess::kOwnerOnly);
+  const QString mark = TestPath(u"archived.mark"_s);
+  RemoveFile(mark);
+
+  for (const bool own : {false, true}) {
+    const QString folder = TestPath(own ? u"own/"_s : u"foreign/"_s);
+    TLogger::Instance().Apply(LogSettings{});  // what an earlier Init set writes nowhere here
+    QDir(folder).removeRecursively();
+    MakeFolders(folder);
+    const QString library = folder + u"evil.so"_s;
+    ASSERT_TRUE(QFile::copy(Probe(u"12"_s), library));
+    const QString log = folder + u"t.log"_s;
+    ReplaceFile(log, "2020.01.01 10:00:00.000 Finished\r\n");  // a day past: the next line archives it
+    ReplaceFile(folder + u"Tendora.ini"_s, ToAnsi(u"[4]\r\nname=evil\r\nDll=%1\r\n"_s.arg(library)));
+    ReplaceFile(folder + u"Tendora_ActivePay.ini"_s, "[4]\r\nactive=1\r\n");
+    ReplaceFile(folder + u"Tendora_Settings.ini"_s,
+                ToAnsi(u"[LOG]\r\nenabled=1\r\nfilename=%1\r\narchperiod=1\r\ncompress=1\r\n"
+                       u"archcommand=/usr/bin/touch %2\r\n"_s.arg(
+                           c.foreign == Foreign::kOpenSettings ? root_file : log, mark)));
+    if (!own) {
+      switch (c.foreign) {
+        case Foreign::kFolder:
+          for (const QString& name : QDir(folder).entryList(QDir::Files)) GiveTo(folder + name, kNobody);
+          GiveTo(folder, kNobody);
+          break;
+        case Foreign::kSettingsFile: GiveTo(folder + u"Tendora_Settings.ini"_s, kNobody); break;
+        case Foreign::kOpenSettings:
+          QFile::setPermissions(folder + u"Tendora_Settings.ini"_s, QFile::ReadOwner | QFile::WriteOwner |
+                                                                        QFile::ReadGroup | QFile::WriteGroup |
+                                                                        QFile::ReadOther | QFile::WriteOther);
+          break;
+        case Foreign::kNone: break;
+      }
+    }
+    // A folder of the cashier's own read by the cashier's process passes the same check: its
+    // account is the one running.
+    manager_ = std::make_shared<Trovin>();
+    const int32_t result = Call(u"Init", {folder}).ToInt();
+    if (!own && c.foreign != Foreign::kSettingsFile && c.foreign != Foreign::kOpenSettings) {
+      EXPECT_FALSE(Mapped(library)) << c.name << ": another account's library was loaded";
+    }
+    if (own) {
+      EXPECT_EQ(result, 1) << c.name << ": " << LastErrorMsg().toStdString();
+      EXPECT_TRUE(Mapped(library)) << c.name;
+      EXPECT_TRUE(Eventually([&] { return FileExists(mark); })) << c.name << ": the archiver did not run";
+      EXPECT_TRUE(ReadFile(c.foreign == Foreign::kOpenSettings ? root_file : log).contains("Initialisation"))
+          << c.name << ": the log named was not written";
+    } else {
+      EXPECT_EQ(result, 0) << c.name;
+      const QString message = LastErrorMsg();
+      EXPECT_TRUE(message.contains(folder + QString::fromLatin1(c.refused_file)) &&
+                  message.contains(QString::fromUtf8(c.reason)) && message.contains(u"root"))
+          << c.name << ": " << message.toStdString();
+      EXPECT_FALSE(FileExists(mark)) << c.name << ": the archiver ran";
+      EXPECT_EQ(ReadFile(root_file), "root's own\n") << c.name << ": root's file was written";
+      EXPECT_EQ(ReadFile(log), "2020.01.01 10:00:00.000 Finished\r\n") << c.name;
+    }
+    Call(u"Done");
+    RemoveFile(mark);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , ManagerTrust,
+    testing::Values(Case{"folder of another account", Foreign::kFolder, "Tendora.ini",
+                         "принадлежит другой учётной записи"},
+                    Case{"settings of another account", Foreign::kSettingsFile, "Tendora_Settings.ini",
+                         "принадлежит другой учётной записи"},
+                    Case{"settings anyone may write, naming root's file", Foreign::kOpenSettings,
+                         "Tendora_Settings.ini", "открыт для записи всем учётным записям"}),
+    [](const testing::TestParamInfo<Case>& info) {
+      return std::string(std::array{"AnothersFolder", "AnothersSettings", "SettingsOpenToAll"}[info.index]);
+    });
+
+}  // namespace
+}  // namespace tillon::tendora
