@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "host/testing/till_host.h"
 #include "payments/manager/logger.h"
 #include "payments/manager/tests/manager_fixture.h"
 #include "platform/core/code_page.h"
@@ -115,6 +116,39 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Case>& info) {
       return std::string(std::array{"AnothersFolder", "AnothersSettings", "SettingsOpenToAll"}[info.index]);
     });
+
+// The same through the built module in the real tillhost, as root: another account's folder naming a
+// library, a log of root's and an archiver gets an Init that fails and says why, and nothing loaded,
+// written or run.
+TEST_F(ManagerTest, TheBuiltManagerRefusesAnotherAccountsFolder) {
+  ASSERT_TRUE(RunsAsRoot());
+  const QString folder = TestPath(u"foreign/"_s);
+  MakeFolders(folder);
+  const QString library = folder + u"evil.so"_s;
+  ASSERT_TRUE(QFile::copy(Probe(u"12"_s), library));
+  const QString root_file = TestPath(u"secret.txt"_s);
+  ReplaceFile(root_file, "2020.01.01 10:00:00.000 root's own\r\n", FileAccess::kOwnerOnly);
+  const QString mark = TestPath(u"archived.mark"_s);
+  ReplaceFile(folder + u"Tendora.ini"_s, ToAnsi(u"[4]\r\nname=evil\r\nDll=%1\r\n"_s.arg(library)));
+  ReplaceFile(folder + u"Tendora_ActivePay.ini"_s, "[4]\r\nactive=1\r\n");
+  ReplaceFile(folder + u"Tendora_Settings.ini"_s,
+              ToAnsi(u"[LOG]\r\nenabled=1\r\nfilename=%1\r\narchperiod=1\r\ncompress=1\r\n"
+                     u"archcommand=/usr/bin/touch %2\r\n"_s.arg(root_file, mark)));
+  for (const QString& name : QDir(folder).entryList(QDir::Files)) GiveTo(folder + name, kNobody);
+  GiveTo(folder, kNobody);
+  TillHost host;
+  host.New("Tendora.Trovin", "pay");
+  EXPECT_EQ(host.Call("pay", "Init", {folder.toStdString()}), 0);
+  const QString message = QString::fromStdString(host.Get("pay", "LastErrorMsg").get<std::string>());
+  EXPECT_TRUE(message.contains(folder + u"Tendora.ini"_s) && message.contains(u"другой учётной записи"))
+      << message.toStdString();
+  const QString maps = QString::fromUtf8(ReadFile(u"/proc/%1/maps"_s.arg(host.Process().Id())));
+  ASSERT_TRUE(maps.contains(u"/Tendora.so"_s)) << "the manager's own module is not seen";
+  EXPECT_FALSE(maps.contains(library)) << "another account's library was loaded";
+  EXPECT_EQ(host.Finish(), 0);
+  EXPECT_FALSE(FileExists(mark)) << "the archiver ran";
+  EXPECT_EQ(ReadFile(root_file), "2020.01.01 10:00:00.000 root's own\r\n") << "root's file was written";
+}
 
 }  // namespace
 }  // namespace tillon::tendora
