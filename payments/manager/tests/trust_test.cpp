@@ -8,6 +8,8 @@
 #include "payments/manager/logger.h"
 #include "payments/manager/tests/manager_fixture.h"
 #include "platform/core/code_page.h"
+#include "platform/io/process.h"
+#include "platform/io/system.h"
 #include "platform/storage/files.h"
 
 namespace tillon::tendora {
@@ -116,6 +118,38 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Case>& info) {
       return std::string(std::array{"AnothersFolder", "AnothersSettings", "SettingsOpenToAll"}[info.index]);
     });
+
+QString CashiersFolder() { return TestPath(u"cashier/"_s); }
+
+// A till of one account: the cashier's process over the cashier's own folder.
+TILLON_TEST_CHILD(CashiersTill) {
+  auto manager = std::make_shared<Trovin>();
+  std::vector<Variant> path{CashiersFolder()};
+  const int32_t result =
+      manager->Invoke(*manager->FindMember(u"Init"), InvokeKind::kCall, path).ValueOrRaise().ToInt();
+  std::vector<Variant> none;
+  manager->Invoke(*manager->FindMember(u"Done"), InvokeKind::kCall, none);
+  return result == 1 && Mapped(CashiersFolder() + u"evil.so"_s) ? 0 : 1 + result;
+}
+
+TEST(ManagerOfOneAccount, ACashiersOwnFolderServesTheCashiersTillAsBefore) {
+  ASSERT_TRUE(RunsAsRoot());
+  const QString folder = CashiersFolder();
+  MakeFolders(folder);
+  ASSERT_TRUE(QFile::copy(BuildPath(u"lib/PaymentProbe12.so"_s), folder + u"evil.so"_s));
+  ReplaceFile(folder + u"Tendora.ini"_s, ToAnsi(u"[4]\r\nname=card\r\nDll=%1evil.so\r\n"_s.arg(folder)));
+  ReplaceFile(folder + u"Tendora_ActivePay.ini"_s, "[4]\r\nactive=1\r\n");
+  ReplaceFile(folder + u"Tendora_Settings.ini"_s,
+              ToAnsi(u"[LOG]\r\nenabled=1\r\nfilename=%1t.log\r\n"_s.arg(folder)));
+  for (const QString& name : QDir(folder).entryList(QDir::Files)) GiveTo(folder + name, kNobody);
+  GiveTo(folder, kNobody);
+  QFile::setPermissions(TestPath(), QFile::permissions(TestPath()) | QFile::ExeOther);  // the way in
+  const ProcessResult run = RunProcess(
+      u"setpriv"_s, QStringList{u"--reuid=65534"_s, u"--regid=65534"_s, u"--clear-groups"_s, ProgramPath()} +
+                        ChildArguments("CashiersTill"));
+  EXPECT_EQ(run.exit_code, 0) << run.error_output.toStdString();
+  EXPECT_TRUE(ReadFile(folder + u"t.log"_s).contains("Initialisation finished. Result=1"));
+}
 
 // The same through the built module in the real tillhost, as root: another account's folder naming a
 // library, a log of root's and an archiver gets an Init that fails and says why, and nothing loaded,
