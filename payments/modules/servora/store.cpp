@@ -269,72 +269,89 @@ void FinishReports(Database& database, const QString& folder) {
   }
 }
 
+// The report of WriteReport; raises what its files and the store raise.
+void Report(Database& database, const QString& folder, QString* written) {
+  FinishReports(database, folder);
+  if (!FolderExists(folder))
+    throw StoreError(kNoSuchRow, u"Невозможно создать файл отчета: нет каталога "_s + folder);
+  const QString drafts = JoinPath(folder, kDrafts);
+  if (!FolderExists(drafts)) {
+    // Its name in the folder outlives a loss of power before a draft in it counts.
+    MakeFolders(drafts);
+    SyncFile(drafts);
+  }
+  FileLock drafts_lock(JoinPath(drafts, kDraftsLock));
+  drafts_lock.Lock();
+  Transaction transaction(database);
+  QByteArray lines;
+  Statement rows = database.Prepare(
+      u"SELECT Id,TransId,Service,Pay_info,Acc,Amount,State,DateTimeTr FROM TRANSACTIONS WHERE IsUnloading=0;");
+  while (rows.Step()) {
+    lines += QByteArray::number(rows.Integer(0)) + ';' + Bytes(rows, 1) + ';' + Bytes(rows, 2) + ';' +
+             Bytes(rows, 3) + ';' + Bytes(rows, 4) + ';' + QByteArray::number(rows.Integer(5)) + ';' +
+             QByteArray::number(rows.Integer(6)) + ';' + Bytes(rows, 7) + "\r\n";
+  }
+  rows.Reset();
+  // An earlier report of the same second is never replaced.
+  const QString stem = folder + u"Report_"_s + Now().Format(u"yyyymmdd_hhnnss");
+  const std::vector<PendingReport> pending = PendingReports(database);
+  const QString name = FreeReportName(stem, pending);
+  if (name.isEmpty()) throw StoreError(kNoSuchRow, u"Невозможно создать файл отчета "_s + stem + u".txt"_s);
+  const PendingReport report{name, JoinPath(drafts, FileNameOf(name))};
+  try {
+    ReplaceFile(report.draft, lines);
+  } catch (const std::exception& failure) {
+    RemoveFile(report.draft);
+    throw StoreError(kNoSuchRow, u"Невозможно записать файл отчета "_s + name + u": "_s + ErrorText(failure));
+  }
+  try {
+    database.Execute(u"UPDATE TRANSACTIONS SET IsUnloading=1 WHERE IsUnloading=0;");
+    database.Execute(u"INSERT INTO REPORTS (Name,Draft) VALUES (?1,?2);", report.name, report.draft);
+    transaction.Commit();
+  } catch (...) {
+    try {
+      RemoveFile(report.draft);
+    } catch (const std::exception&) {
+      // The next report takes it away: no mark names it.
+    }
+    throw;
+  }
+  // Marked: from here on the report is made, and what a failure leaves undone the next start or
+  // close does.
+  try {
+    RenameFile(report.draft, report.name);
+  } catch (const std::exception& failure) {
+    if (FileExists(report.draft))
+      throw StoreError(
+          kNoSuchRow,
+          u"Отчет "_s + name + u" сохранен и будет записан при следующем запуске: "_s + ErrorText(failure));
+    // In place, its folder's sync failed: the store still names it until the next start syncs it.
+    if (written) *written = name;
+    return;
+  }
+  try {
+    database.Execute(u"DELETE FROM REPORTS WHERE Name=?1 AND Draft=?2;", report.name, report.draft);
+  } catch (const SqliteError&) {
+    // Made; the next start forgets it.
+  }
+  if (written) *written = name;
+}
+
 }  // namespace
 
 int32_t CPayTransaction::WriteReport(const QString& folder, QString* written) {
   std::lock_guard lock(mutex_);
   return Guarded([&](Database& database) {
-    FinishReports(database, folder);
-    if (!FolderExists(folder))
-      throw StoreError(kNoSuchRow, u"Невозможно создать файл отчета: нет каталога "_s + folder);
-    const QString drafts = JoinPath(folder, kDrafts);
-    MakeFolders(drafts);
-    FileLock drafts_lock(JoinPath(drafts, kDraftsLock));
-    drafts_lock.Lock();
-    Transaction transaction(database);
-    QByteArray lines;
-    Statement rows = database.Prepare(
-        u"SELECT Id,TransId,Service,Pay_info,Acc,Amount,State,DateTimeTr FROM TRANSACTIONS WHERE IsUnloading=0;");
-    while (rows.Step()) {
-      lines += QByteArray::number(rows.Integer(0)) + ';' + Bytes(rows, 1) + ';' + Bytes(rows, 2) + ';' +
-               Bytes(rows, 3) + ';' + Bytes(rows, 4) + ';' + QByteArray::number(rows.Integer(5)) + ';' +
-               QByteArray::number(rows.Integer(6)) + ';' + Bytes(rows, 7) + "\r\n";
-    }
-    rows.Reset();
-    // An earlier report of the same second is never replaced.
-    const QString stem = folder + u"Report_"_s + Now().Format(u"yyyymmdd_hhnnss");
-    const std::vector<PendingReport> pending = PendingReports(database);
-    const QString name = FreeReportName(stem, pending);
-    if (name.isEmpty()) throw StoreError(kNoSuchRow, u"Невозможно создать файл отчета "_s + stem + u".txt"_s);
-    const PendingReport report{name, JoinPath(drafts, FileNameOf(name))};
     try {
-      ReplaceFile(report.draft, lines);
-    } catch (const std::exception& failure) {
-      RemoveFile(report.draft);
-      throw StoreError(kNoSuchRow,
-                       u"Невозможно записать файл отчета "_s + name + u": "_s + ErrorText(failure));
-    }
-    try {
-      database.Execute(u"UPDATE TRANSACTIONS SET IsUnloading=1 WHERE IsUnloading=0;");
-      database.Execute(u"INSERT INTO REPORTS (Name,Draft) VALUES (?1,?2);", report.name, report.draft);
-      transaction.Commit();
-    } catch (...) {
-      try {
-        RemoveFile(report.draft);
-      } catch (const std::exception&) {
-        // The next report takes it away: no mark names it.
-      }
-      throw;
-    }
-    // Marked: from here on the report is made, and what a failure leaves undone the next start or
-    // close does.
-    try {
-      RenameFile(report.draft, report.name);
-    } catch (const std::exception& failure) {
-      if (FileExists(report.draft))
-        throw StoreError(
-            kNoSuchRow,
-            u"Отчет "_s + name + u" сохранен и будет записан при следующем запуске: "_s + ErrorText(failure));
-      // In place, its folder's sync failed: the store still names it until the next start syncs it.
-      if (written) *written = name;
-      return;
-    }
-    try {
-      database.Execute(u"DELETE FROM REPORTS WHERE Name=?1 AND Draft=?2;", report.name, report.draft);
+      Report(database, folder, written);
     } catch (const SqliteError&) {
-      // Made; the next start forgets it.
+      throw;
+    } catch (const StoreError&) {
+      throw;
+    } catch (const std::exception& failure) {
+      // The folders of the report refused: nothing is marked, or what is is put in place later.
+      throw StoreError(kNoSuchRow, u"Невозможно записать отчет смены: "_s + ErrorText(failure));
     }
-    if (written) *written = name;
   });
 }
 
