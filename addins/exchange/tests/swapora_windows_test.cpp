@@ -405,9 +405,13 @@ TEST_F(SwaporaMailWindows, AStopEndsASendWhicheverReplyTheServerHolds) {
   const struct {
     const char* held;
     StopBy way;
-  } cases[] = {{"GREETING", StopBy::kОтмена}, {"EHLO", StopBy::kEscape}, {"MAIL", StopBy::kClose},
-               {"RCPT", StopBy::kОтмена},     {"DATA", StopBy::kEscape}, {"DOT", StopBy::kClose},
-               {"QUIT", StopBy::kОтмена}};
+  } cases[] = {{"GREETING", StopBy::kОтмена}, {"EHLO", StopBy::kEscape}, {"AUTH", StopBy::kClose},
+               {"MAIL", StopBy::kОтмена},     {"RCPT", StopBy::kEscape}, {"DATA", StopBy::kClose},
+               {"DOT", StopBy::kОтмена},      {"QUIT", StopBy::kEscape}};
+  const QStringList login{u"--user"_s, u"till"_s, u"--password"_s, u"s3nd"_s};
+  swap_.Set(u"SMTPAuth", 1);
+  swap_.Set(u"SMTPUserName", u"till"_s);
+  swap_.Set(u"SMTPPassword", u"s3nd"_s);
   for (const auto& [held, way] : cases) {
     SCOPED_TRACE(held);
     const QString what = QString::fromLatin1(held);
@@ -416,7 +420,7 @@ TEST_F(SwaporaMailWindows, AStopEndsASendWhicheverReplyTheServerHolds) {
     QDir().mkpath(mailbox_);
     QFile::remove(mark);
     ReplaceFile(file, QByteArray(300000, 'b'));
-    Post({u"--hold"_s, what, u"--hold-mark"_s, mark});
+    Post(login + QStringList{u"--hold"_s, what, u"--hold-mark"_s, mark});
     std::chrono::steady_clock::time_point stopped;
     user_.Expect([&](ui::Window& window) {
       ASSERT_TRUE(Shows([&] { return QFile::exists(mark); }));
@@ -427,7 +431,7 @@ TEST_F(SwaporaMailWindows, AStopEndsASendWhicheverReplyTheServerHolds) {
     EXPECT_EQ(QFile::exists(file), !taken);
     EXPECT_EQ(Mails(), taken ? 1 : 0);
     if (taken) continue;
-    Post();
+    Post(login);
     user_.Expect([](ui::Window& window) { window.LeaveOpen(); });
     EXPECT_EQ(swap_.Call(u"SendEMail", file, u"hq@shop.test"_s, 1, 0), 0);
     EXPECT_EQ(Mails(), 1) << "the mail goes out once";
