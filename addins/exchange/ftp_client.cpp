@@ -124,6 +124,11 @@ FtpClient::FtpClient(FtpServer server, LogLine log)
 
 FtpClient::~FtpClient() = default;
 
+void FtpClient::StopWith(TransferStop& stop) {
+  stop_ = &stop;
+  stop.Watch(handle_->curl);
+}
+
 QString FtpClient::FolderOf(const QString& remote_path) {
   QString path = remote_path;
   path.replace(u'\\', u'/');
@@ -164,6 +169,10 @@ bool FtpClient::Perform(const char* what, int64_t largest_bytes, int tolerated) 
   CURL* curl = handle_->curl;
   if (!curl) {
     Log(u"(3): no handle for the connection"_s);
+    return false;
+  }
+  if (stop_ && stop_->Stopped()) {
+    Log(QString::fromLatin1(what) + u": the transfer was told to stop");
     return false;
   }
   handle_->error[0] = 0;
@@ -237,6 +246,7 @@ void FtpClient::Disconnect() {
   if (!connected_) return;
   connected_ = false;
   handle_ = std::make_unique<Handle>();
+  if (stop_) stop_->Watch(handle_->curl);
   Log(u"Disconnected"_s);
 }
 
@@ -580,7 +590,7 @@ bool FtpClient::Download(const QString& name, const QString& local_path, const C
   WatchStop(handle_->curl, transfer);
   const bool done = Perform("Download", size);
   file.close();
-  if (transfer.stopped) return false;
+  if (transfer.stopped || (cancelled && cancelled())) return false;
   if (done && transfer.moved == size) return true;
   Log(u"File size check is failed: Read "_s + QString::number(transfer.moved) + u" bytes");
   return false;
@@ -618,7 +628,7 @@ bool FtpClient::Upload(const QString& local_path, const QString& remote_name, co
   curl_easy_setopt(handle_->curl, CURLOPT_UPLOAD_BUFFERSIZE, static_cast<long>(kBlockSize));
   WatchStop(handle_->curl, transfer);
   const bool done = Perform("Upload", size);
-  if (transfer.stopped) return false;
+  if (transfer.stopped || (cancelled && cancelled())) return false;
   if (!done || transfer.moved != size) {
     Log(u"File size check is failed"_s);
     return false;
