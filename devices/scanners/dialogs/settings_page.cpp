@@ -138,6 +138,10 @@ class SettingsPage : public QWidget {
     link_.PageSaveParams();
     modified_ = false;
   }
+  // Closed without applying: what changed stays in the running core, not in the registry.
+  void Cancel() {
+    if (attached_) ui::ShowingErrors([&] { link_.PageCancelled(); });
+  }
   bool Modified() const { return modified_; }
   std::function<void(bool)> OnModified;
 
@@ -861,6 +865,12 @@ class PropertyFrame : public QDialog {
 
   bool Attached() const { return page_->Attached(); }
   bool Applied() const { return applied_; }
+
+  // "Отмена", Escape and the title bar's close alike.
+  void reject() override {
+    page_->Cancel();
+    QDialog::reject();
+  }
 
  protected:
   // As the controls of the device's model need in the fonts shown, the others hidden.

@@ -208,6 +208,7 @@ class RecordingLink final : public PageLink {
   void PageInit(PageEvents) override { ++inits; }
   void PageDone() override { ++dones; }
   void PageSaveParams() override {}
+  void PageCancelled() override {}
   QString DriverVersion() override { return u"1.0.0.0"_s; }
   QStringList Keyboards() override { return {}; }
   QStringList StartKeySearch(std::function<void(const TKeyRecord&, const QString&)>) override { return {}; }
@@ -347,6 +348,66 @@ TEST(SettingsPage, LazorasPageShowsTheModelsControlsAndItsSmallDialogsCheckTheir
   // Closing without applying leaves the changes in the running core, not in the registry.
   EXPECT_EQ(Read(*object, u"StopFlag").ToInt(), 7);
   EXPECT_FALSE(ReadRegistry(RegistryRoot::kCurrentUser, u"Software\\KorvelT\\Drivers\\ScanerDrv\\7.0"));
+}
+
+std::optional<RegistryKey> StoredDevices() {
+  return ReadRegistry(RegistryRoot::kCurrentUser, u"Software\\KorvelT\\Drivers\\ScanerDrv\\7.0");
+}
+
+// A page closed without applying, by "Отмена" or by its title bar, leaves its changes in the running
+// core and never in the registry, not even when the core ends and stores the rest: what was applied
+// before and what a client set are stored, and the next start reads no cancelled change.
+TEST(SettingsPage, ChangesClosedWithoutApplyingStayInTheRunningCoreAndOutOfTheRegistry) {
+  {
+    auto object = std::make_shared<TLazora>();
+    Write(*object, u"MinBarcodeLength", Variant(6));  // a client's, stored at the end as before
+    ui::DialogDriver user;
+    user.Expect([&](ui::Window& form) {
+      form.Choose(u"cbParity", u"Четность");
+      form.Press(u"Применить");
+      form.Choose(u"cbStopFlag", u"LF (0AH)");
+      form.Press(u"btnDevices");
+      form.Press(u"Отмена");
+    });
+    user.Expect([](ui::Window& devices) {
+      devices.Press(u"Добавить");
+      devices.Press(u"Закрыть");
+    });
+    EXPECT_EQ(ShowProperties(*object), 0);
+    EXPECT_EQ(Read(*object, u"DeviceCount").ToInt(), 2);
+    Write(*object, u"CurrentDeviceIndex", Variant(0));
+    EXPECT_EQ(Read(*object, u"StopFlag").ToInt(), 1);
+    std::optional<RegistryKey> stored = StoredDevices();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->KeyNames(), QStringList{u"Device1"_s});
+    EXPECT_EQ(stored->Find(u"Device1")->Integer(u"Parity"), 2);
+    EXPECT_EQ(stored->Find(u"Device1")->Integer(u"StopFlag"), 0);
+
+    user.Expect([&](ui::Window& form) {
+      form.Choose(u"cbModel", u"Сканер TCP/IP Корвел-600");
+      form.Type(u"edIPAddress", u"10.0.0.7");
+      form.Widget().close();  // the title bar's x
+    });
+    EXPECT_EQ(ShowProperties(*object), 0);
+    EXPECT_EQ(Read(*object, u"Model").ToInt(), 9);
+    Write(*object, u"MinBarcodeLength", Variant(8));
+    Write(*object, u"IPAddress", Variant(u"10.0.0.8"_s));  // changed again by a client: stored so
+  }
+  const std::optional<RegistryKey> stored = StoredDevices();
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->KeyNames(), QStringList{u"Device1"_s});
+  const RegistryKey& device = *stored->Find(u"Device1");
+  EXPECT_EQ(device.Integer(u"Parity"), 2);
+  EXPECT_EQ(device.Integer(u"StopFlag"), 0);
+  EXPECT_EQ(device.Integer(u"ModelID"), 0);
+  EXPECT_EQ(device.Integer(u"MinBarcodeLength"), 8);
+  EXPECT_EQ(device.Text(u"IPAddress"), u"10.0.0.8");
+
+  auto next = std::make_shared<TLazora>();
+  EXPECT_EQ(Read(*next, u"DeviceCount").ToInt(), 1);
+  EXPECT_EQ(Read(*next, u"StopFlag").ToInt(), 0);
+  EXPECT_EQ(Read(*next, u"Model").ToInt(), 0);
+  EXPECT_EQ(Read(*next, u"Parity").ToInt(), 2);
 }
 
 // "..." beside "Разделять на дорожки" is open while the box is ticked, from the page's opening on,
