@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
@@ -365,6 +366,7 @@ class SettingsPage : public QWidget {
       Run([&] {
         driver_.Set(u"Model", model_->currentData().toInt());
         UpdateControls();
+        Modify();
       });
     });
     const std::pair<QComboBox*, QStringView> plain[] = {{port_, u"PortNumber"},
@@ -406,20 +408,22 @@ class SettingsPage : public QWidget {
     }
     connect(start_more_, &QPushButton::clicked, this, [this] { Run([&] { EditMarker(start_text_, 1); }); });
     connect(stop_more_, &QPushButton::clicked, this, [this] { Run([&] { EditMarker(stop_text_, 2); }); });
-    connect(min_length_, &QLineEdit::textEdited, this, [this](const QString& text) {
-      Run([&] {
-        if (const auto value = TypedInteger(text)) driver_.Set(u"MinBarcodeLength", *value);
-        Modify();
-      });
-    });
-    if (delta_) {
-      connect(delta_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    for (auto [edit, property] :
+         {std::pair{min_length_, u"MinBarcodeLength"_s}, std::pair{delta_, u"TimeDelta"_s}}) {
+      if (!edit) continue;
+      // A number of the device's, in digits only: an edit left empty shows the value in force again.
+      edit->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]{0,9}"_s), edit));
+      connect(edit, &QLineEdit::textEdited, this, [this, property](const QString& text) {
         Run([&] {
           if (const auto value = TypedInteger(text)) {
-            driver_.Set(u"TimeDelta", *value);
+            driver_.Set(property, *value);
             Modify();
           }
         });
+      });
+      connect(edit, &QLineEdit::editingFinished, this, [this, edit, property] {
+        if (TypedInteger(edit->text())) return;
+        ui::ShowingErrors([&] { edit->setText(QString::number(driver_.Get(property).ToInt())); });
       });
     }
     connect(enabled_, &QCheckBox::clicked, this, [this](bool on) { Run([&] { SwitchDevice(on); }); });

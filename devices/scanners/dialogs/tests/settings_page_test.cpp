@@ -410,6 +410,43 @@ TEST(SettingsPage, ChangesClosedWithoutApplyingStayInTheRunningCoreAndOutOfTheRe
   EXPECT_EQ(Read(*next, u"Parity").ToInt(), 2);
 }
 
+// Each change that applying would store lights "Применить": another model of each kind as well.
+// "Длина" takes digits only, and an edit left empty shows the length in force again.
+TEST(SettingsPage, EveryChangeToApplyLightsApplyAndTheLengthTakesDigitsOnly) {
+  auto object = std::make_shared<TLazora>();
+  ui::DialogDriver user;
+  user.Expect([&](ui::Window& form) {
+    const auto& apply = form.Find<QPushButton>(u"Применить");
+    for (const auto& [model, value] : {std::pair{u"Cчитыватель магнитных карт USB NCR"_s, 6},
+                                       {u"Сканер TCP/IP Корвел-600"_s, 9},
+                                       {u"Сканер штрих-кода клавиатурный"_s, 31},
+                                       {u"Сканер штрих-кода RS-232"_s, 0}}) {
+      ASSERT_FALSE(apply.isEnabled());
+      form.Choose(u"cbModel", model);
+      EXPECT_EQ(Read(*object, u"Model").ToInt(), value);
+      EXPECT_TRUE(apply.isEnabled()) << model.toStdString();
+      form.Press(u"Применить");
+    }
+
+    auto& length = form.Find<QLineEdit>(u"edtMinBarcodeLength");
+    form.Type(u"edtMinBarcodeLength", u"abc");
+    EXPECT_EQ(length.text(), u"4");
+    EXPECT_FALSE(apply.isEnabled());
+    form.Type(u"edtMinBarcodeLength", u"12");
+    EXPECT_EQ(Read(*object, u"MinBarcodeLength").ToInt(), 12);
+    EXPECT_TRUE(apply.isEnabled());
+    form.Press(u"Применить");
+    length.selectAll();
+    length.del();
+    Q_EMIT length.editingFinished();
+    EXPECT_EQ(length.text(), u"12");
+    EXPECT_EQ(Read(*object, u"MinBarcodeLength").ToInt(), 12);
+    EXPECT_FALSE(apply.isEnabled());
+    form.Press(u"OK");
+  });
+  EXPECT_EQ(ShowProperties(*object), 0);
+}
+
 // "..." beside "Разделять на дорожки" is open while the box is ticked, from the page's opening on,
 // and opens the reader's options; with the box clear it is closed.
 TEST(SettingsPage, TheReaderOptionsOpenWhileTheirBoxIsTickedAtEveryOpening) {
