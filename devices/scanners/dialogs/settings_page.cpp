@@ -15,7 +15,6 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
-#include <QStyleOptionFrame>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -64,28 +63,6 @@ void AddItems(QComboBox* list, std::span<const CodeItem> items) {
 void Select(QComboBox* list, int value) {
   const QSignalBlocker blocker(list);
   list->setCurrentIndex(list->findData(value));
-}
-
-// The longest marker of the lists, a pair of characters as code text: an edit of a marker shows
-// at least that much.
-constexpr QStringView kPairMarker = u"#$0D#$0A";
-
-// Makes `edit` wide enough to show its text whole, and a marker pair at the least: the text's width
-// with the room that the edit's frame and margins take round it.
-void FitMarkerEdit(QLineEdit& edit) {
-  const QFontMetrics metrics = edit.fontMetrics();
-  const int text =
-      std::max(metrics.horizontalAdvance(kPairMarker.toString()), metrics.horizontalAdvance(edit.text()));
-  QStyleOptionFrame option;
-  option.initFrom(&edit);
-  option.lineWidth =
-      edit.hasFrame() ? edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &edit) : 0;
-  option.midLineWidth = 0;
-  option.state |= QStyle::State_Sunken;
-  const QMargins margins = edit.textMargins();
-  // The edit keeps 2 pixels between its text and its frame on each side, and the cursor 1 more.
-  const QSize inside(text + 2 * 2 + 1 + margins.left() + margins.right(), metrics.height());
-  edit.setMinimumWidth(edit.style()->sizeFromContents(QStyle::CT_LineEdit, &option, inside, &edit).width());
 }
 
 class SettingsPage : public QWidget {

@@ -642,6 +642,40 @@ TEST(SettingsPage, TheMarkerEditsShowTheirCodeTextsWhole) {
   SetProcessKeyboards(nullptr);
 }
 
+// The reader's options show each track's marker whole at every opening, and one typed longer.
+TEST(SettingsPage, TheReaderOptionsShowTheirMarkersWhole) {
+  auto object = std::make_shared<TLazora>();
+  Write(*object, u"Model", Variant(1));
+  Write(*object, u"ParseTracks", Variant(true));
+  for (int track = 1; track <= 3; ++track)
+    Write(*object, u"ReadTrack" + QString::number(track), Variant(true));
+  Write(*object, u"Track1StopText", Variant(u"#$3F#$0D#$0A#$03"_s));
+  Write(*object, u"Track2StartText", Variant(u"#$25"_s));
+  for (int opening = 0; opening < 2; ++opening) {
+    ui::DialogDriver user;
+    user.Expect([](ui::Window& form) {
+      form.Press(u"btnParseTracks");
+      form.Press(u"Отмена");
+    });
+    user.Expect([&](ui::Window& reader) {
+      auto& stop = reader.Find<QLineEdit>(u"edTrack1Stop");
+      EXPECT_EQ(stop.text(), u"#$3F#$0D#$0A#$03");
+      for (QStringView name : {u"edTrack1Start", u"edTrack1Stop", u"edTrack2Start", u"edTrack3Stop"}) {
+        EXPECT_TRUE(ShowsWhole(reader.Find<QLineEdit>(name))) << name.toString();
+      }
+      if (opening == 0) {
+        reader.Screenshot(u"scanner_reader_options_markers");
+        reader.Type(u"edTrack3Stop", u"#$3F#$0D#$0A#$03#$04#$05");
+        QApplication::processEvents();
+        EXPECT_TRUE(ShowsWhole(reader.Find<QLineEdit>(u"edTrack3Stop")));
+        EXPECT_THAT(reader.CutTexts(), testing::IsEmpty());
+      }
+      reader.Press(u"Отмена");
+    });
+    EXPECT_EQ(ShowProperties(*object), 0);
+  }
+}
+
 // The screen as the server shows it, into TILLON_SCREENSHOTS when that names a folder.
 void SaveScreen(const QString& name) {
   const QString folder = qEnvironmentVariable("TILLON_SCREENSHOTS");
