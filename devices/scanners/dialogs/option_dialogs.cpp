@@ -334,9 +334,9 @@ bool EditKeyTimings(const Variant& driver, bool key_device, QWidget* parent) {
   return true;
 }
 
-void EditReaderOptions(const Variant& driver, QWidget* parent) {
+bool EditReaderOptions(const Variant& driver, QWidget* parent) {
   ReaderOptionsDialog dialog(driver, parent);
-  dialog.exec();
+  return dialog.exec() == QDialog::Accepted;
 }
 
 std::optional<LogSettings> AskLogSettings(const LogSettings& settings, QWidget* parent) {

@@ -28,7 +28,8 @@ std::optional<QString> AskMarker(int kind, const QString& code_text, QWidget* pa
 bool EditKeyTimings(const Variant& driver, bool key_device, QWidget* parent);
 
 // The card reader's tracks, their sentinels and whether they are sent, set on the driver at OK.
-void EditReaderOptions(const Variant& driver, QWidget* parent);
+// False when the dialog is cancelled.
+bool EditReaderOptions(const Variant& driver, QWidget* parent);
 
 // The driver log's settings as the page keeps them until it applies them.
 struct LogSettings {

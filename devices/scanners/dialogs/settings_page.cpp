@@ -463,8 +463,11 @@ class SettingsPage : public QWidget {
         });
       });
       connect(extra_, &QPushButton::clicked, this, [this] { Run([&] { ExtraOptions(); }); });
-      connect(parse_more_, &QPushButton::clicked, this,
-              [this] { Run([&] { EditReaderOptions(driver_, this); }); });
+      connect(parse_more_, &QPushButton::clicked, this, [this] {
+        Run([&] {
+          if (EditReaderOptions(driver_, this)) Modify();
+        });
+      });
     }
     connect(keyboard_, &QComboBox::activated, this, [this] {
       Run([&] {

@@ -642,7 +642,8 @@ TEST(SettingsPage, TheMarkerEditsShowTheirCodeTextsWhole) {
   SetProcessKeyboards(nullptr);
 }
 
-// The reader's options show each track's marker whole at every opening, and one typed longer.
+// The reader's options show each track's marker whole at every opening, and one typed longer;
+// their OK lights the page's "Применить".
 TEST(SettingsPage, TheReaderOptionsShowTheirMarkersWhole) {
   auto object = std::make_shared<TLazora>();
   Write(*object, u"Model", Variant(1));
@@ -653,8 +654,10 @@ TEST(SettingsPage, TheReaderOptionsShowTheirMarkersWhole) {
   Write(*object, u"Track2StartText", Variant(u"#$25"_s));
   for (int opening = 0; opening < 2; ++opening) {
     ui::DialogDriver user;
-    user.Expect([](ui::Window& form) {
+    user.Expect([&](ui::Window& form) {
       form.Press(u"btnParseTracks");
+      // What the options' OK set is the page's to apply.
+      EXPECT_EQ(form.Find<QPushButton>(u"Применить").isEnabled(), opening == 0);
       form.Press(u"Отмена");
     });
     user.Expect([&](ui::Window& reader) {
@@ -669,6 +672,8 @@ TEST(SettingsPage, TheReaderOptionsShowTheirMarkersWhole) {
         QApplication::processEvents();
         EXPECT_TRUE(ShowsWhole(reader.Find<QLineEdit>(u"edTrack3Stop")));
         EXPECT_THAT(reader.CutTexts(), testing::IsEmpty());
+        reader.Press(u"OK");
+        return;
       }
       reader.Press(u"Отмена");
     });
