@@ -693,8 +693,9 @@ void SaveScreen(const QString& name) {
 }
 
 // The first driver's page for a keyboard card reader on a real screen with a window manager: its
-// markers whole, and its reader options open with the box ticked, at a click on their "...". Failures
-// go to the standard error output, and their count is the answer.
+// markers whole, "Длина" taking the digits typed and no letter, and its reader options open with the
+// box ticked, at a click on their "...". Failures go to the standard error output, and their count
+// is the answer.
 TILLON_TEST_CHILD(LazorasReaderPageOnScreen) {
   if (!ui::HasDisplay()) return 100;
   const QString display = qEnvironmentVariable("DISPLAY");
@@ -722,6 +723,19 @@ TILLON_TEST_CHILD(LazorasReaderPageOnScreen) {
         if (!ShowsWhole(form.Find<QLineEdit>(edit))) fail("a marker edit cuts its text");
       }
       if (!form.CutTexts().isEmpty()) fail("a label of the page cuts its text");
+      // Letters typed on the keyboard into "Длина" never get in, nor light "Применить".
+      auto& length = form.Find<QLineEdit>(u"edtMinBarcodeLength");
+      const QPoint in_length = length.mapToGlobal(length.rect().center());
+      const ProcessResult typed = RunProcess(
+          u"xdotool"_s, {u"mousemove"_s, QString::number(in_length.x()), QString::number(in_length.y()),
+                         u"click"_s, u"1"_s, u"key"_s, u"End"_s, u"type"_s, u"abc7"_s});
+      if (typed.exit_code != 0) fail("xdotool did not type");
+      Eventually([&] {
+        QCoreApplication::processEvents();
+        return length.text() != u"4";
+      });
+      if (length.text() != u"47") fail("\"Длина\" did not take the digit alone");
+      if (Read(*object, u"MinBarcodeLength").ToInt() != 47) fail("the typed length did not reach the core");
       auto& more = form.Find<QPushButton>(u"btnParseTracks");
       if (!more.isVisible() || !more.isEnabled()) fail("the reader options' \"...\" is closed");
       const QPoint at = more.mapToGlobal(more.rect().center());
