@@ -667,7 +667,6 @@ TEST(SettingsPage, TheReaderOptionsShowTheirMarkersWhole) {
         EXPECT_TRUE(ShowsWhole(reader.Find<QLineEdit>(name))) << name.toString();
       }
       if (opening == 0) {
-        reader.Screenshot(u"scanner_reader_options_markers");
         reader.Type(u"edTrack3Stop", u"#$3F#$0D#$0A#$03#$04#$05");
         QApplication::processEvents();
         EXPECT_TRUE(ShowsWhole(reader.Find<QLineEdit>(u"edTrack3Stop")));
