@@ -63,7 +63,8 @@ class UpdateTest : public LaunchTest {
     ReplaceFile(JoinPath(folder, u"start.sem"), phase + "\r\n");
     Sign(folder);
   }
-  void Sign(const QString& folder) {
+  // With `sizes`, the list gives each file's size as well, in a comment that sha256sum passes over.
+  void Sign(const QString& folder, bool sizes = false) {
     QByteArray manifest;
     QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (files.hasNext()) {
@@ -72,6 +73,7 @@ class UpdateTest : public LaunchTest {
       if (name.startsWith(u"manifest.sha256")) continue;
       manifest += QCryptographicHash::hash(ReadFile(path), QCryptographicHash::Sha256).toHex() + "  " +
                   name.toUtf8() + "\n";
+      if (sizes) manifest += "#size " + QByteArray::number(QFileInfo(path).size()) + ' ' + name.toUtf8() + "\n";
     }
     ReplaceFile(JoinPath(folder, u"manifest.sha256"), manifest);
     ReplaceFile(JoinPath(folder, u"manifest.sha256.sig"),
@@ -219,6 +221,37 @@ TEST_F(UpdateTest, HugeFileOfAPackageThatIsNotTheSignedOneIsNeverCopied) {
     EXPECT_FALSE(FolderExists(JoinPath(StateFolder(), u"posgate/checked-package")));
     EXPECT_FALSE(FileExists(Db(u"evil"_s)));
     EXPECT_TRUE(FileExists(Lists(u"UpdateError.txt"_s)));
+  }
+}
+
+// A listed file that another account grows after signing, into a sparse file of 4 GiB, is refused
+// by its size before a byte of it is read; as signed, with the same list, it runs.
+TEST_F(UpdateTest, ListedFileGrownAfterSigningIsRefusedUnreadByItsListedSize) {
+  for (const bool grown : {false, true}) {
+    SCOPED_TRACE(grown ? "grown" : "as signed");
+    RemoveFile(Lists(u"UpdateError.txt"_s));
+    RemoveFile(Db(u"ExtFiles/payload.txt"_s));
+    QDir(Package()).removeRecursively();
+    MakePackage(Package(), "cp {updt}/payload.txt {db}/ExtFiles\r\n");
+    ReplaceFile(Package(u"payload.txt"_s), "payload");
+    Sign(Package(), true);
+    if (grown) {
+      QFile payload(Package(u"payload.txt"_s));
+      ASSERT_TRUE(payload.open(QIODevice::ReadWrite));
+      ASSERT_TRUE(payload.resize(int64_t{4} << 30));  // holes: no disk is taken
+      user_.ExpectMessage(u"!\nФайл не совпадает с подписанным списком: payload.txt"_s);
+    } else {
+      Client("afterpack=0\n");
+    }
+    ReplaceFile(Lists(u"UpdateList.txt"_s), "Pack1");
+    const auto started = std::chrono::steady_clock::now();
+    Run();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                            started);
+    RecordProperty(grown ? "grown_ms" : "signed_ms", static_cast<int>(took.count()));
+    EXPECT_EQ(FileExists(Db(u"ExtFiles/payload.txt"_s)), !grown);
+    EXPECT_EQ(FileExists(Lists(u"UpdateError.txt"_s)), grown);
+    EXPECT_LT(took, std::chrono::seconds(10)) << "the file was read";
   }
 }
 
