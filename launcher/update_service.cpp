@@ -594,12 +594,16 @@ bool CUpdateService::WholeFolderBackup() {
   copy.Add(backup_folder_);  // a backup folder inside the database folder is not copied into itself
   copy.Add(JoinPath(database_folder_, kRestoreStaging));
   result = copy.Copy(PathJoin(database_folder_, u"*"_s), backup_folder_);
+  // The script's removal and the executable's rename in the copy are synced like each file copied,
+  // and a step or sync of theirs that fails fails the backup: the copy on the disk may otherwise
+  // still run the script at a restore, or put back no executable.
   const QString script = u"ExtFiles/SelfUpdate/update.run"_s;
   bool deleted = false;
   try {
     deleted = backup->Remove(script, Durability::kSynced);
   } catch (const std::exception& error) {
     LogError(logger_, u"{}", {ErrorText(error)});
+    result = false;
   }
   LogDebug(logger_, u"Удаление BackUp-копии скрипта ({}): ({}) {}",
            {backup->PathOf(script), QString::number(deleted), u"0"_s});
@@ -612,6 +616,7 @@ bool CUpdateService::WholeFolderBackup() {
     }
   } catch (const std::exception& error) {
     LogError(logger_, u"{}", {ErrorText(error)});
+    result = false;
   }
   LogDebug(logger_, u"Изменение расширения BackUp-копии исполняемого файла ({} -> {}): {}",
            {program_in_backup_, program_backup_in_backup_, QString::number(renamed)});
