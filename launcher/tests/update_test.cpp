@@ -1,6 +1,8 @@
 // Update packages as the configuration leaves them in the database folder, installed by whole
 // launches against the 1C client stand.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -252,6 +254,88 @@ TEST_F(UpdateTest, ListedFileGrownAfterSigningIsRefusedUnreadByItsListedSize) {
     EXPECT_EQ(FileExists(Db(u"ExtFiles/payload.txt"_s)), !grown);
     EXPECT_EQ(FileExists(Lists(u"UpdateError.txt"_s)), grown);
     EXPECT_LT(took, std::chrono::seconds(10)) << "the file was read";
+  }
+}
+
+// A root launcher adds a package's line to a list of the cashier's package area only in a regular
+// file there: a pipe or a device that the cashier put at the list's name is neither opened, nor
+// waited on, nor written, and the package whose line could not be added stays first in the pending
+// list, in no list, and the pass stops at it. What root makes there is the cashier's.
+TEST_F(UpdateTest, ListLinesGoOnlyIntoRegularFilesOfTheCashiersAndAPackageNotRecordedIsNotDone) {
+  ASSERT_TRUE(RunsAsRoot()) << "only root can give files to another account";
+  constexpr uint32_t kCashier = 4242, kShop = 4343;
+  // A backup of what its list names, which the lists are not.
+  Set(u"backup"_s, u"backup_upgrade_type"_s, u"1"_s);
+  ReplaceFile(Db(u"ExtFiles/posgateer_include_backuplist.lst"_s), "ExtFiles/data.txt\r\n");
+  struct Case {
+    const char* name;
+    bool script_fails;
+    const char* planted_at;  // nothing planted when empty
+    char kind;               // 'p' a pipe, 'r' a pipe with a reader, 'd' a device
+  };
+  for (const Case& c : {Case{"done", false, "", 0}, Case{"failed", true, "", 0},
+                        Case{"a pipe at the finished list", false, "UpdateListFin.txt", 'p'},
+                        Case{"a pipe with a reader at the error list", true, "UpdateError.txt", 'r'},
+                        Case{"a device at the error list", true, "UpdateError.txt", 'd'}}) {
+    SCOPED_TRACE(c.name);
+    for (const QString& name : {u"UpdateListFin.txt"_s, u"UpdateError.txt"_s, u"LastResult.urs"_s})
+      RemoveFile(Lists(name));
+    QDir(Lists(u"Journals"_s)).removeRecursively();
+    QDir(Package()).removeRecursively();
+    MakePackage(Package(), c.script_fails ? "fails\r\n" : "touch {db}/ExtFiles/data.txt new\r\n");
+    Client("afterpack=0\n");
+    ReplaceFile(Lists(u"UpdateList.txt"_s), "Pack1\r\nPack2");
+    for (const QString& level : {Db(), Db(u"ExtFiles"_s), Lists(u""_s), Lists(u"UpdateList.txt"_s)})
+      ASSERT_EQ(lchown(level.toUtf8().constData(), kCashier, kShop), 0);
+    const QString planted = c.planted_at[0] ? Lists(QString::fromUtf8(c.planted_at)) : QString();
+    const QByteArray at = planted.toUtf8();
+    int reader = -1;
+    if (c.kind == 'd') {
+      ASSERT_EQ(mknod(at.constData(), S_IFCHR | 0666, makedev(1, 3)), 0);  // as /dev/null
+    } else if (c.kind) {
+      ASSERT_EQ(mkfifo(at.constData(), 0666), 0);
+      if (c.kind == 'r') reader = open(at.constData(), O_RDONLY | O_NONBLOCK);
+    }
+    const auto close_reader = ScopeGuard([&] {
+      if (reader >= 0) close(reader);
+    });
+    // A writer that waits on the pipe is let go after a while, so that the run ends and says so.
+    std::atomic<bool> ended = false;
+    std::jthread release([&] {
+      for (int i = 0; i < 200 && !ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (!ended && c.kind == 'p') close(open(at.constData(), O_RDONLY | O_NONBLOCK));
+    });
+    const auto started = std::chrono::steady_clock::now();
+    Run();
+    ended = true;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15)) << "the run waited";
+    if (!planted.isEmpty()) {
+      struct stat status {};
+      ASSERT_EQ(lstat(at.constData(), &status), 0);
+      EXPECT_EQ(c.kind == 'd' ? S_ISCHR(status.st_mode) : S_ISFIFO(status.st_mode), true);
+      if (reader >= 0) {
+        char byte = 0;
+        EXPECT_LE(read(reader, &byte, 1), 0) << "root wrote into the pipe";
+      }
+      EXPECT_EQ(ReadFile(Lists(u"UpdateList.txt"_s)), "Pack1\r\nPack2")
+          << "a package in no list was taken off the pending one";
+      for (const QString& name : {u"UpdateListFin.txt"_s, u"UpdateError.txt"_s}) {
+        if (Lists(name) == planted) continue;
+        EXPECT_FALSE(TryReadFile(Lists(name)).value_or("").contains("Pack1")) << name.toStdString();
+      }
+      continue;
+    }
+    EXPECT_EQ(ReadFile(Lists(u"UpdateList.txt"_s)), "Pack2");
+    QStringList made = {u"UpdateList.txt"_s, u"UpdateListFin.txt"_s, u"Journals"_s, u"Journals/Pack1.jnl"_s};
+    if (c.script_fails) made << u"UpdateError.txt"_s;
+    for (const QString& name : made) {
+      struct stat status {};
+      ASSERT_EQ(lstat(Lists(name).toUtf8().constData(), &status), 0) << name.toStdString();
+      EXPECT_EQ(status.st_uid, kCashier) << name.toStdString();
+      EXPECT_EQ(status.st_gid, kShop) << name.toStdString();
+    }
+    EXPECT_THAT(ReadFile(Lists(c.script_fails ? u"UpdateError.txt"_s : u"UpdateListFin.txt"_s)).toStdString(),
+                HasSubstr(":000 Pack1\r\n"));
   }
 }
 
