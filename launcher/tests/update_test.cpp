@@ -610,6 +610,74 @@ TEST_F(BackupKindTest, ListsWithAByteOrderMarkAreReadAsUtf8Whole) {
       << "what the backup does not hold stays as it is";
 }
 
+// The backup lists keep every letter of their names, also those that code page 1251 lacks (Kazakh
+// names, say), in a list that the settings dialog saved as in one written as UTF-8 with its mark: each
+// named file is backed up and put back, an excluded one is left out, and a file whose name only
+// looks like one of them with "?" for its letters is not taken for it. A line that is no UTF-8 text
+// makes no backup and runs no script.
+TEST_F(BackupKindTest, ListNamesKeepEveryLetterAndALineThatIsNoTextMakesNoBackup) {
+  Set(u"cassier"_s, u"archbckupupdate"_s, u"0"_s);
+  Set(u"backup"_s, u"backup_upgrade_type"_s, u"1"_s);
+  const QStringList kept = {u"Қазақ.txt"_s, u"Ѳита.txt"_s, u"Docs/Өмір.txt"_s};
+  const QString excluded = u"Docs/Ғ.txt"_s, lookalike = u"?аза?.txt"_s;
+  const QStringList all = QStringList(kept) << excluded << lookalike;
+  struct Case {
+    const char* name;
+    std::function<void()> write_lists;
+    bool made;
+  };
+  const QString include = Db(u"ExtFiles/posgateer_include_backuplist.lst"_s);
+  const QString exclude = Db(u"ExtFiles/posgateer_exclude_backuplist.lst"_s);
+  const std::vector<Case> cases = {
+      {"saved by the settings dialog",
+       [&] {
+         ASSERT_EQ(SaveListToFile({kept[0], kept[1], u"Docs"_s}, include), u""_s);
+         ASSERT_EQ(SaveListToFile({FileNameOf(excluded)}, exclude), u""_s);
+         ASSERT_TRUE(ReadFile(include).startsWith("\xEF\xBB\xBF")) << "the list lost its letters";
+       },
+       true},
+      {"UTF-8 with its mark",
+       [&] {
+         ReplaceFile(include, "\xEF\xBB\xBF" + (kept[0] + u"\r\n" + kept[1] + u"\r\nDocs\r\n").toUtf8());
+         ReplaceFile(exclude, "\xEF\xBB\xBF" + FileNameOf(excluded).toUtf8() + "\r\n");
+       },
+       true},
+      {"a line that is no UTF-8",
+       [&] {
+         ReplaceFile(include, "\xEF\xBB\xBF" + kept[0].toUtf8() + "\r\n\xD2\r\nDocs\r\n");
+         RemoveFile(exclude);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeFolders(Db(u"Docs"_s));
+    for (const QString& name : all) ReplaceFile(Db(name), "old");
+    c.write_lists();
+    MakeFolders(Db(u"ExtFiles/SelfUpdate"_s));
+    QByteArray script;
+    for (const QString& name : all) script += "touch {db}/" + name.toUtf8() + " broken\r\n";
+    MakePackage(Db(u"ExtFiles/SelfUpdate"_s), "\xEF\xBB\xBF" + script + "touch {db}/ran yes\r\nfails\r\n");
+    QDir(TestPath(u"bck/BackupForUpdate"_s)).removeRecursively();
+    Run();
+    if (!c.made) {
+      EXPECT_FALSE(FileExists(Db(u"ran"_s))) << "the script ran without its backup";
+      EXPECT_FALSE(FileExists(TestPath(u"bck/BackupForUpdate"_s + kept[0]))) << "a backup was made";
+      for (const QString& name : kept) EXPECT_EQ(ReadFile(Db(name)), "old") << name.toStdString();
+      continue;
+    }
+    for (const QString& name : kept) {
+      EXPECT_TRUE(FileExists(TestPath(u"bck/BackupForUpdate/"_s + name))) << name.toStdString();
+      EXPECT_EQ(ReadFile(Db(name)), "old") << name.toStdString() << " was not put back";
+    }
+    EXPECT_FALSE(FileExists(TestPath(u"bck/BackupForUpdate/"_s + excluded))) << "an excluded name was backed up";
+    EXPECT_FALSE(FileExists(TestPath(u"bck/BackupForUpdate/"_s + lookalike))) << "another name was backed up";
+    EXPECT_EQ(ReadFile(Db(excluded)), "broken") << "what the backup does not hold stays as it is";
+    EXPECT_EQ(ReadFile(Db(lookalike)), "broken");
+    RemoveFile(Db(u"ran"_s));
+  }
+}
+
 // A launcher that runs as root over a database folder of the cashier's account restores it as that
 // account's, so that the client, started as the cashier, may still write its database: a copy gives
 // each file back the owner and the permissions that it had, an archive, which keeps no owners, gives
