@@ -188,8 +188,9 @@ std::optional<QString> CopyCheckedPackage(const HeldFolder& package, const QStri
     if (file.name == kBeginMarker || file.name == kManifestName || file.name == kManifestSignatureName)
       continue;
     const auto size = sizes.find(file.name);
-    if (auto refusal = CheckAndCopy(package, file, listed.at(file.name),
-                                    size == sizes.end() ? std::nullopt : std::optional(size->second), into_folder))
+    if (auto refusal =
+            CheckAndCopy(package, file, listed.at(file.name),
+                         size == sizes.end() ? std::nullopt : std::optional(size->second), into_folder))
       return refusal;
   }
   if (into_folder) {

@@ -1,9 +1,8 @@
 #include "launcher/paths.h"
 
-#include <algorithm>
-
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 
 #include "launcher/launcher_log.h"
 #include "launcher/utilities.h"

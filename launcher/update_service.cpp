@@ -653,7 +653,8 @@ bool CUpdateService::ListedBackup() {
   // A byte order mark on a list's first line makes the whole list UTF-8, as a script's does, and
   // each name keeps every letter it has. A line that is no text would name another entry, or none:
   // the backup is not made.
-  const auto decoded = [&](const QString& list, const QList<QByteArray>& lines) -> std::optional<QStringList> {
+  const auto decoded = [&](const QString& list,
+                           const QList<QByteArray>& lines) -> std::optional<QStringList> {
     LineEncoding encoding = LineEncoding::kUndecided;
     QStringList names;
     for (const QByteArray& line : lines) {

@@ -75,7 +75,8 @@ class UpdateTest : public LaunchTest {
       if (name.startsWith(u"manifest.sha256")) continue;
       manifest += QCryptographicHash::hash(ReadFile(path), QCryptographicHash::Sha256).toHex() + "  " +
                   name.toUtf8() + "\n";
-      if (sizes) manifest += "#size " + QByteArray::number(QFileInfo(path).size()) + ' ' + name.toUtf8() + "\n";
+      if (sizes)
+        manifest += "#size " + QByteArray::number(QFileInfo(path).size()) + ' ' + name.toUtf8() + "\n";
     }
     ReplaceFile(JoinPath(folder, u"manifest.sha256"), manifest);
     ReplaceFile(JoinPath(folder, u"manifest.sha256.sig"),
@@ -248,8 +249,8 @@ TEST_F(UpdateTest, ListedFileGrownAfterSigningIsRefusedUnreadByItsListedSize) {
     ReplaceFile(Lists(u"UpdateList.txt"_s), "Pack1");
     const auto started = std::chrono::steady_clock::now();
     Run();
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                            started);
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     RecordProperty(grown ? "grown_ms" : "signed_ms", static_cast<int>(took.count()));
     EXPECT_EQ(FileExists(Db(u"ExtFiles/payload.txt"_s)), !grown);
     EXPECT_EQ(FileExists(Lists(u"UpdateError.txt"_s)), grown);
@@ -670,7 +671,8 @@ TEST_F(BackupKindTest, ListNamesKeepEveryLetterAndALineThatIsNoTextMakesNoBackup
       EXPECT_TRUE(FileExists(TestPath(u"bck/BackupForUpdate/"_s + name))) << name.toStdString();
       EXPECT_EQ(ReadFile(Db(name)), "old") << name.toStdString() << " was not put back";
     }
-    EXPECT_FALSE(FileExists(TestPath(u"bck/BackupForUpdate/"_s + excluded))) << "an excluded name was backed up";
+    EXPECT_FALSE(FileExists(TestPath(u"bck/BackupForUpdate/"_s + excluded)))
+        << "an excluded name was backed up";
     EXPECT_FALSE(FileExists(TestPath(u"bck/BackupForUpdate/"_s + lookalike))) << "another name was backed up";
     EXPECT_EQ(ReadFile(Db(excluded)), "broken") << "what the backup does not hold stays as it is";
     EXPECT_EQ(ReadFile(Db(lookalike)), "broken");

@@ -417,8 +417,9 @@ HeldFile HeldFolder::OpenForAppend(QStringView relative, uint32_t mode) const {
     const Closer path_only(Beneath(parent.descriptor_, split.name, O_PATH));
     if (path_only < 0) {
       if (errno != ENOENT) Fail(u"открытия файла", shown);
-      const int made = Beneath(parent.descriptor_, split.name,
-                               O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, mode);
+      const int made =
+          Beneath(parent.descriptor_, split.name,
+                  O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, mode);
       if (made < 0) {
         if (errno == EEXIST && attempt == 0) continue;
         Fail(u"открытия файла", shown);
@@ -434,12 +435,12 @@ HeldFile HeldFolder::OpenForAppend(QStringView relative, uint32_t mode) const {
         status.st_uid != StatusOf(parent.descriptor_, shown).st_uid)
       Fail(u"открытия файла", shown, EPERM);
     const QByteArray again = "/proc/self/fd/" + QByteArray::number(static_cast<int>(path_only));
-    int file = Uninterrupted([&] {
-      return open(again.constData(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    });
+    int file = Uninterrupted(
+        [&] { return open(again.constData(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
     if (file < 0) {
       // Without /proc: opened again beneath, and taken only when it is the same file.
-      file = Beneath(parent.descriptor_, split.name, O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+      file =
+          Beneath(parent.descriptor_, split.name, O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
       if (file < 0) Fail(u"открытия файла", shown);
     }
     HeldFile held(file, shown);

@@ -59,10 +59,11 @@ QString OperationTitle(int op) {
 }
 
 // `track` is the card's track data as the terminal read it.
-QString CardReceipt(const Json& terminal, int op, int64_t amount, const Answer& answer, const std::string& track) {
+QString CardReceipt(const Json& terminal, int op, int64_t amount, const Answer& answer,
+                    const std::string& track) {
   const QString body =
       Heading(terminal, OperationTitle(op)) + u"СУММА:  " + Rubles(amount) + u" RUB\r\n" + u"КАРТА:  " +
-      (terminal.value("track_on_receipt", false)       ? QString::fromStdString(track)
+      (terminal.value("track_on_receipt", false)        ? QString::fromStdString(track)
        : terminal.value("whole_card_on_receipt", false) ? QString::fromStdString(answer.pan)
                                                         : MaskedPan(answer.pan)) +
       u"\r\n" + u"КОД АВТ.:  " + QString::fromStdString(answer.auth_code) + u"\r\n" + u"RRN:  " +
