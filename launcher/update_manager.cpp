@@ -96,10 +96,10 @@ CUpdateManager::CUpdateManager(const UpdateContext& context)
   self_update_ = NativePath(PathJoin(database, u"ExtFiles/SelfUpdate"_s));
   packages_ = NativePath(PathJoin(database, u"ExtFiles/SelfUpdateEx"_s));
   journals_ = JoinPath(packages_, u"Journals");
-  // The files are named through the held folders' own paths, which lead to those very folders
-  // wherever they are now: only the file's own name is looked up, and that is never followed as a
-  // link by what writes it.
-  // A folder that root makes there is the database folder's owner's, as the restore makes them.
+  // The lists are read and written beneath the held package area; the journals are named through
+  // the held Journals folder's own path, which leads to that very folder wherever it is now, so that
+  // only the journal's own name is looked up, and that is never followed as a link. A folder that
+  // root makes there is the database folder's owner's, as the restore makes them.
   try {
     const HeldFolder held = HeldFolder::Open(NativePath(database));
     const std::optional<Ownership> owner = RunningAsRoot() ? std::optional(held.Self().owner) : std::nullopt;
