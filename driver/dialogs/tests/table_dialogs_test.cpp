@@ -233,6 +233,51 @@ TEST_F(TableDialogs, ACellEditedInTheGridIsWrittenAtOnce) {
   EXPECT_EQ(Cell(2, 1, 1), u"1");
 }
 
+// A number cell takes a whole number only: letters, a number with letters after it, or nothing,
+// are refused before anything is sent, in either editor, and the register keeps its value.
+TEST_F(TableDialogs, ANumberCellRefusesATextThatIsNoWholeNumberAndSendsNothing) {
+  const QStringList typed = {u"abc"_s, u"12a"_s, u""_s};
+  const QString taxes = Cell(1, 1, 14);
+  user_.Expect([&](ui::Window& tables) {
+    auto& list = tables.Find<QTreeWidget>(u"ListView");
+    list.setCurrentItem(list.topLevelItem(1));
+    tables.Press(u"Открыть...");
+    list.setCurrentItem(list.topLevelItem(0));
+    tables.Press(u"Открыть...");
+    tables.Press(u"Закрыть");
+  });
+  user_.Expect([&](ui::Window& editor) {
+    auto& grid = editor.Find<QTableView>(u"Grid");
+    const QModelIndex password = grid.model()->index(0, 0);
+    grid.setCurrentIndex(password);
+    QStringList status;
+    for (const QLabel* panel : editor.Widget().findChildren<QLabel*>()) status << panel->text();
+    EXPECT_THAT(status.join(u'|').toStdString(), testing::HasSubstr("Тип: число|Диапазон:0..99999999"));
+    for (const QString& text : typed) {
+      EXPECT_FALSE(grid.model()->setData(password, text)) << text.toStdString();
+      EXPECT_EQ(password.data().toString(), u"1") << "the register's value again";
+    }
+    editor.Widget().close();
+  });
+  for (const QString& text : typed) {
+    user_.ExpectMessage(u"Неверное значение поля \"Пароли кассиров и администраторов\"\r\n\""_s + text +
+                        u"\" не является целым числом"_s);
+  }
+  user_.Expect([&](ui::Window& editor) {
+    QAbstractItemModel& model = *editor.Find<QTableView>(u"Grid").model();
+    EXPECT_FALSE(model.setData(model.index(13, 2), u"abc"_s));
+    EXPECT_EQ(model.index(13, 2).data().toString(), u"abc") << "kept as typed, to be put right";
+    editor.Widget().close();
+  });
+  user_.ExpectMessage(u"Неверное значение поля \"Тип и режим кассы\"\r\n\"abc\" не является целым числом");
+  ASSERT_EQ(driver_.Call(fk::ShowTablesDlg), 0);
+  EXPECT_EQ(Cell(2, 1, 1), u"1");
+  EXPECT_EQ(Cell(1, 1, 14), taxes);
+  EXPECT_EQ(
+      stand_.With([](stand::FiscalRegister& device, stand::RegisterWire&) { return device.RunCount(0x1E); }),
+      0);
+}
+
 // Leaving a cell writes it: a value written lets the focus go where the user went; one refused keeps
 // the focus on the cell, which shows the register's value again.
 TEST_F(TableDialogs, ACellLeftWithARefusedValueKeepsTheFocus) {
