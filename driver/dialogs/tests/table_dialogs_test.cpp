@@ -351,6 +351,55 @@ TEST_F(TableDialogs, ATableIsReadBehindTheProgressWindow) {
   EXPECT_GT(maximum, 0);
 }
 
+// Escape and the close button of the progress window's title bar ask, as "Отмена" does, whether
+// to stop the read, and leave the window shown while they ask: "Нет" lets the read go on to the
+// editor, "Да" stops it, and no editor opens. The tables dialog takes input again either way.
+TEST_F(TableDialogs, EscapeOrClosingTheProgressWindowAsksWhetherToStopTheRead) {
+  struct Way {
+    const char* name;
+    std::function<void(QWidget&)> close;
+  };
+  const std::vector<Way> ways = {
+      {"Escape", [](QWidget& window) { QTest::keyClick(&window, Qt::Key_Escape); }},
+      {"the title bar's close button", [](QWidget& window) { window.close(); }},
+  };
+  for (const Way& way : ways) {
+    for (const bool stop : {false, true}) {
+      SCOPED_TRACE(way.name);
+      bool closed = false, shown_while_asked = false;
+      QTimer watch;
+      QPointer<QWidget> progress;
+      QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+          if (closed || window->objectName() != u"TfmProgress" || !window->isVisible()) continue;
+          closed = true;
+          progress = window;
+          way.close(*window);
+        }
+      });
+      watch.start(0);
+      QTreeWidget* list = nullptr;
+      user_.Expect([&](ui::Window& tables) {
+        list = &tables.Find<QTreeWidget>(u"ListView");
+        list->setCurrentItem(list->topLevelItem(1));
+        tables.Press(u"Открыть...");
+        EXPECT_TRUE(tables.Widget().isEnabled());
+        EXPECT_TRUE(progress && progress->isHidden());
+        tables.Press(u"Закрыть");
+      });
+      user_.Expect([&](ui::Window& question) {
+        EXPECT_EQ(question.Message(), u"Прервать выполнение ?");
+        shown_while_asked = progress && progress->isVisible();
+        question.Press(stop ? u"Да" : u"Нет");
+      });
+      if (!stop) user_.Expect([](ui::Window& editor) { editor.Widget().close(); });
+      ASSERT_EQ(driver_.Call(fk::ShowTablesDlg), 0);
+      EXPECT_TRUE(closed) << "no progress window was seen";
+      EXPECT_TRUE(shown_while_asked);
+    }
+  }
+}
+
 TEST_F(TableDialogs, AOneRowTableIsEditedFieldByFieldAndARefusedValueIsSaid) {
   user_.Expect([](ui::Window& tables) {
     tables.Press(u"Открыть...");  // table 1, selected first, has one row
