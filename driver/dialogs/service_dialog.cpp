@@ -72,11 +72,26 @@ class TfmServiceInitialize : public TParamPage {
     auto* reset = Button(u"01. Технологическое обнуление");
     auto* refresh = Button(u"Обновить состояние");
     set_time_ = Button(u"03. Установить текущие дату и время");
-    connect(reset, &QPushButton::clicked, this, [this] { Operation([this] { Reset(); }); });
-    connect(max_speed_, &QPushButton::clicked, this, [this] { Operation([this] { SetMaxSpeed(); }); });
+    // The password typed is checked before any command, also where the operation does not take it.
+    connect(reset, &QPushButton::clicked, this, [this] {
+      Operation([this] {
+        CheckPassword();
+        Reset();
+      });
+    });
+    connect(max_speed_, &QPushButton::clicked, this, [this] {
+      Operation([this] {
+        CheckPassword();
+        SetMaxSpeed();
+      });
+    });
     connect(set_time_, &QPushButton::clicked, this, [this] { Operation([this] { SetDateTime(); }); });
-    connect(refresh, &QPushButton::clicked, this,
-            [this] { ui::ShowingErrors([this] { UpdateECRState(); }); });
+    connect(refresh, &QPushButton::clicked, this, [this] {
+      Operation([this] {
+        CheckPassword();
+        UpdateECRState();
+      });
+    });
     // The computer's clock in the regional formats, from the first showing on.
     const auto show_clock = [this] {
       const DateTime now = Now();
@@ -121,12 +136,17 @@ class TfmServiceInitialize : public TParamPage {
     speed_->clear();
   }
 
+  // Raises, and writes nothing, when the password is not a whole number.
   void UpdateObject() override { GetDriver().Set(fk::Password, FieldInteger(*password_)); }
 
  private:
+  void CheckPassword() { FieldInteger(*password_); }
+
+  // An operation that ends by an error leaves no result of an earlier step in the result line: the
+  // box says what failed.
   void Operation(const std::function<void()>& work) {
     ButtonsDisabled disabled(*this, focused_);
-    ui::ShowingErrors(work);
+    if (!ui::ShowingErrors(work)) result_->clear();
   }
 
   void ClearPage() {

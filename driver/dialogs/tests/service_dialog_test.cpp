@@ -250,6 +250,34 @@ TEST_F(ServiceDialog, TheStateOfTheRegisterIsShownAfterSettingItsClock) {
   EXPECT_EQ(driver_.Get(fk::ParamsPageIndex), 0);
 }
 
+// A password that is not a whole number stops each operation of the page before any command, and
+// the result line keeps no result of an earlier one.
+TEST_F(ServiceDialog, APasswordThatIsNoWholeNumberSendsNothing) {
+  const QStringList buttons = {u"Обновить состояние"_s, u"01. Технологическое обнуление"_s,
+                               u"02. Установить макс. скорость"_s, u"03. Установить текущие дату и время"_s};
+  OnServicePage(0, [&](ui::Window& service) {
+    service.Press(u"Обновить состояние");
+    service.Press(u"03. Установить текущие дату и время");
+    ASSERT_TRUE(service.Text(u"edtResult").startsWith(u"Результат: 0, ")) << "a result to be left behind";
+    const auto commands = [this] {
+      return stand_.With(
+          [](stand::FiscalRegister& device, stand::RegisterWire&) { return device.RunCounts(); });
+    };
+    const std::map<uint16_t, int> before = commands();
+    for (const QString& text : {u"abc"_s, u""_s}) {
+      service.Type(u"Пароль:", text);
+      for (const QString& button : buttons) {
+        service.Press(button);  // refused: the box comes next
+        EXPECT_EQ(service.Text(u"edtResult"), u"") << button.toStdString();
+      }
+    }
+    EXPECT_EQ(commands(), before);
+  });
+  for (int times = 0; times < 2 * buttons.size(); ++times)
+    user_.ExpectMessage(u"Неверное значение поля 'Пароль'.\r\n\"********\" не является целым числом.");
+  ASSERT_EQ(driver_.Call(fk::ShowProperties), 0);
+}
+
 // The technological reset, and the register's state read after it; refused with a shift open, the
 // state is read all the same.
 TEST_F(ServiceDialog, TheTechnologicalResetShowsTheStateAfterIt) {
