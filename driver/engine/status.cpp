@@ -96,6 +96,8 @@ int TFiscalPrinter::SetExchangeParam() {
     }
     TFrame frame = Frame(0x14).Password().Byte(PortNumber);
     if (PortNumber == 128) {
+      // The code keeps bits 12 to 15 of the port: above 65535 it would name another port.
+      CheckIntProp(u"TCPPort"_s, FConnectionParams.TCPPort, 0, 65535);
       frame.Byte(EncodeTCPPort(static_cast<uint32_t>(FConnectionParams.TCPPort))).Byte(0);
     } else {
       frame.Byte(FConnectionParams.BaudRate).Byte(timeout);
