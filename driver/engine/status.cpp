@@ -87,8 +87,9 @@ int TFiscalPrinter::SetExchangeParam() {
   OFDExchangeSuspended = true;
   const ScopeGuard restore([&] { OFDExchangeSuspended = suspended; });
   return Guarded([&] {
-    if (FConnectionParams.Timeout < 1000)
-      CheckIntProp(u"Timeout"_s, FConnectionParams.Timeout, 1000, INT32_MAX);
+    // Above 105000 ms the time-out byte would keep only the low byte of the time: 200000 ms
+    // would reach the register as 64 ms.
+    CheckIntProp(u"Timeout"_s, FConnectionParams.Timeout, 1000, 105000);
     const uint8_t timeout = TimeoutToByte(static_cast<uint32_t>(FConnectionParams.Timeout));
     {
       const std::lock_guard lock(FLock);

@@ -320,7 +320,8 @@ namespace tillon::driver {
 namespace {
 
 // Each interface of the register keeps its own exchange parameters. A TCP port above 65535, which
-// the port's one-byte code cannot carry, is refused before anything is sent and is not kept; one it
+// the port's one-byte code cannot carry, or a time-out above what its byte holds, is refused before
+// anything is sent, and the port is not kept; one it
 // can carry is written to the TCP interface alone and read back from it, and the serial line's
 // speed stays readable. A speed code that the driver has no speed for is refused when it is read,
 // and the driver keeps its own.
@@ -366,6 +367,10 @@ TEST(ExchangeDialog, EachInterfaceKeepsItsOwnParametersAndAPortAbove65535IsRefus
     dialog.Press(u"Прочитать параметры обмена");
     EXPECT_EQ(dialog.Text(u"edtResult"), u"Результат: Успешно");
     EXPECT_EQ(dialog.Text(u"Скорость:"), u"115200");
+    dialog.Type(u"Таймаут:", u"200000");  // its byte would say 64 ms
+    dialog.Press(u"Установить параметры обмена");
+    EXPECT_EQ(dialog.Text(u"edtResult"), u"Результат: Ошибка (-9, Неверное значение свойства Timeout.)");
+    EXPECT_EQ(params(0), serial);
     // A speed code beyond the driver's list, put in by another program.
     stand.With([](stand::FiscalRegister& device, stand::RegisterWire&) {
       device.Execute(QByteArray::fromHex("141e000000001096"));
