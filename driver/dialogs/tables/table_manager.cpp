@@ -218,7 +218,8 @@ void TTableManager::WriteField(TField& field, const QString& text) {
   driver_.SetFieldNumber(field.Data().Number);
   driver_.SetValueOfFieldString(text);
   Check(driver_.WriteTable());
-  field.SetValue(text);
+  // The register takes as many characters of a string as its field holds: the cell shows those.
+  field.SetValue(field.IsString() && field.Data().Size > 0 ? text.left(field.Data().Size) : text);
 }
 
 void TTableManager::InitTables() { Check(driver_.InitTable()); }

@@ -233,6 +233,29 @@ TEST_F(TableDialogs, ACellEditedInTheGridIsWrittenAtOnce) {
   EXPECT_EQ(Cell(2, 1, 1), u"1");
 }
 
+// A text longer than its field is cut by the register to the field's length, and the cell shows
+// what the register holds, not what was typed.
+TEST_F(TableDialogs, ATextLongerThanItsFieldShowsAsTheRegisterHoldsIt) {
+  const QString typed = u"Кассир с очень длинным именем"_s;
+  user_.Expect([&](ui::Window& tables) {
+    auto& list = tables.Find<QTreeWidget>(u"ListView");
+    list.setCurrentItem(list.topLevelItem(1));
+    tables.Press(u"Открыть...");
+    tables.Press(u"Закрыть");
+  });
+  user_.Expect([&](ui::Window& editor) {
+    auto& grid = editor.Find<QTableView>(u"Grid");
+    const QModelIndex name = grid.model()->index(0, 1);
+    grid.setCurrentIndex(name);
+    EXPECT_EQ(editor.Widget().findChildren<QLabel*>().last()->text(), u"Максимальная длина: 21");
+    EXPECT_TRUE(grid.model()->setData(name, typed));
+    EXPECT_EQ(name.data().toString(), typed.left(21));
+    editor.Widget().close();
+  });
+  ASSERT_EQ(driver_.Call(fk::ShowTablesDlg), 0);
+  EXPECT_EQ(Cell(2, 1, 2), typed.left(21));
+}
+
 // A number cell takes a whole number only: letters, a number with letters after it, or nothing,
 // are refused before anything is sent, in either editor, and the register keeps its value.
 TEST_F(TableDialogs, ANumberCellRefusesATextThatIsNoWholeNumberAndSendsNothing) {
