@@ -1,6 +1,7 @@
 #include "driver/dialogs/service_dialog.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -145,6 +146,7 @@ class TfmServiceInitialize : public TParamPage {
   // An operation that ends by an error leaves no result of an earlier step in the result line: the
   // box says what failed.
   void Operation(const std::function<void()>& work) {
+    TfmService::Running running(*this);
     ButtonsDisabled disabled(*this, focused_);
     if (!ui::ShowingErrors(work)) result_->clear();
   }
@@ -258,8 +260,14 @@ class TfmPicture : public TParamPage {
     write_->setEnabled(false);
     print_->setEnabled(false);
     connect(open, &QPushButton::clicked, this, [this] { ui::ShowingErrors([this] { Open(); }); });
-    connect(write_, &QPushButton::clicked, this, [this] { ui::ShowingErrors([this] { Write(); }); });
-    connect(print_, &QPushButton::clicked, this, [this] { ui::ShowingErrors([this] { Print(); }); });
+    connect(write_, &QPushButton::clicked, this, [this] {
+      TfmService::Running running(*this);
+      ui::ShowingErrors([this] { Write(); });
+    });
+    connect(print_, &QPushButton::clicked, this, [this] {
+      TfmService::Running running(*this);
+      ui::ShowingErrors([this] { Print(); });
+    });
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(open);
     buttons->addWidget(write_);
@@ -390,6 +398,7 @@ class TfmLoadFileOnSDCard : public TParamPage {
         QPushButton* stop;
         ~Disable() { stop->setEnabled(false); }
       } disable{stop_};
+      TfmService::Running running(*this, [this] { stop_flag_ = true; });
       Write(type, *path);
     });
   }
@@ -474,6 +483,30 @@ TfmService::TfmService(const DialogContext& context, QWidget* parent)
   setMinimumSize(std::max(463, minimumSizeHint().width()), std::max(362, minimumSizeHint().height()));
   UpdatePage();
   ShowPage(0);
+}
+
+TfmService::Running::Running(QWidget& page, std::function<void()> stop)
+    : service_(dynamic_cast<TfmService*>(page.window())) {
+  if (!service_) return;
+  ++service_->running_;
+  kept_ = std::exchange(service_->stop_, std::move(stop));
+}
+
+TfmService::Running::~Running() {
+  if (!service_) return;
+  --service_->running_;
+  service_->stop_ = std::move(kept_);
+}
+
+void TfmService::reject() {
+  if (running_ == 0) return QDialog::reject();
+  if (stop_) stop_();
+}
+
+void TfmService::closeEvent(QCloseEvent* event) {
+  if (running_ == 0) return QDialog::closeEvent(event);
+  event->ignore();
+  if (stop_) stop_();
 }
 
 void TfmService::ShowPage(int index) {

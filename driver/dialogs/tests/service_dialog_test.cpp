@@ -4,6 +4,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
 #include <tuple>
 
 #include "driver/automation/fiskora49_members.h"
@@ -207,6 +210,48 @@ TEST_F(ServiceDialog, AnSdCardFileArrivesByteForByteAndAWrongSizeSendsNothing) {
   EXPECT_EQ(runs, 224 + 3840);
   EXPECT_TRUE(loaded == ReadFile(loader));
   EXPECT_TRUE(flashed == ReadFile(firmware));
+}
+
+// Escape and the title bar's close button in the middle of an SD-card write stop it as "Прервать"
+// does, and leave the dialog shown: it never goes on writing behind a closed window.
+TEST_F(ServiceDialog, ClosingTheDialogDuringAnSdCardWriteStopsItAndTheDialogStays) {
+  const QString firmware = TestPath(u"firmware.bin"_s);
+  ReplaceFile(firmware, FileOf(491520, 2));
+  const std::vector<std::pair<const char*, std::function<void(QWidget&)>>> ways = {
+      {"Escape", [](QWidget& window) { QTest::keyClick(&window, Qt::Key_Escape); }},
+      {"the close button", [](QWidget& window) { window.close(); }},
+  };
+  for (const auto& [name, close] : ways) {
+    SCOPED_TRACE(name);
+    const int before = stand_.With(
+        [](stand::FiscalRegister& device, stand::RegisterWire&) { return device.RunCount(0xFF4E); });
+    QPointer<QWidget> dialog;
+    bool closed = false, shown_after = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&, close = close] {
+      const auto* label = dialog ? dialog->findChild<QLabel*>(u"lblProgress"_s) : nullptr;
+      if (closed || !label || label->text() != u"Загрузка: 5%") return;
+      closed = true;
+      close(*dialog);
+      shown_after = dialog->isVisible();
+    });
+    watch.start(0);
+    OnServicePage(3, [&](ui::Window& service) {
+      dialog = &service.Widget();
+      service.Press(u"Загрузить файл прошивки на SD-карту...");  // stopped: the box comes next
+      EXPECT_TRUE(service.Widget().isVisible());
+      EXPECT_FALSE(service.Find<QWidget>(u"lblDone").isVisible());
+    });
+    user_.ExpectChooser(firmware);
+    user_.ExpectMessage(u"Операция отменена");
+    ASSERT_EQ(driver_.Call(fk::ShowProperties), 0);
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(shown_after);
+    const int written = stand_.With([](stand::FiscalRegister& device, stand::RegisterWire&) {
+      return device.RunCount(0xFF4E);
+    }) - before;
+    EXPECT_LT(written, 3840 / 10);
+  }
 }
 
 // A block the register refuses would leave a hole in the file: the writing stops there and says so.
