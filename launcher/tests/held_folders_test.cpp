@@ -15,10 +15,12 @@
 #include <QFile>
 #include <atomic>
 #include <map>
+#include <set>
 #include <thread>
 
 #include "launcher/tests/launch_fixture.h"
 #include "platform/core/text.h"
+#include "platform/io/process.h"
 #include "platform/storage/beneath.h"
 #include "platform/storage/files.h"
 #include "platform/storage/ini_file.h"
@@ -359,6 +361,67 @@ TEST_F(HeldFolders, FoldersSwappedForALinkAllThroughTheRunChangeNothingOfRoots) 
   RecordProperty("starts, swaps", std::to_string(starts) + ", " + std::to_string(swaps.load()));
   EXPECT_GT(swaps.load(), starts);
   EXPECT_EQ(damage, "") << "after " << starts << " starts and " << swaps.load() << " swaps";
+}
+
+// (c) The built program, run as root through the flows under strace: of its own calls (not those of
+// the programs it starts), none names a path beneath the cashier's folders; what lies there is
+// reached by a name relative to a descriptor held of the folder.
+TEST_F(HeldFolders, TheProgramNamesNoPathBeneathTheCashiersFolders) {
+  ASSERT_TRUE(RunsAsRoot());
+  QFile::link(BuildPath(u"lib"_s), TestPath(u"lib"_s));
+  ReplaceFile(App(u"Posgate"_s), ReadFile(BuildPath(u"bin/Posgate"_s)));
+  QFile::setPermissions(App(u"Posgate"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  Set(u"1c"_s, u"exefile1c"_s, BuildPath(u"bin/1cv8"_s));
+  const QString trace = TestPath(u"calls.txt"_s);
+  const QByteArray beneath = (Base() + u"/").toUtf8();
+  // Calls that only look at a name (its kind, whether it is there, where a link points) and open,
+  // change or make nothing; the rest act on what they name.
+  static const std::set<QByteArray> kLooks = {"access", "faccessat", "faccessat2", "readlink", "readlinkat",
+                                              "stat",   "lstat",     "newfstatat", "statx",    "statfs"};
+  int starts = 0, calls = 0, looks = 0;
+  std::vector<std::string> named;
+  for (const Flow& flow : Flows()) {
+    SCOPED_TRACE(std::string(flow.name) + " " + std::to_string(flow.kind) + "/" + std::to_string(flow.phase));
+    Fill();
+    ReplaceFile(Base(u"db/1cv8-stand.ini"_s), "[run]\nfinish=EXIT\n");
+    Task(flow.kind, flow.phase);
+    std::optional<FileLock> component;
+    if (flow.locked) {
+      component.emplace(Base(u"db/a.xfn"_s));
+      ASSERT_TRUE(component->TryLock());
+    }
+    const ProcessResult run = RunProcess(
+        u"env"_s, {u"-u"_s, u"QT_QPA_PLATFORM"_s, u"-u"_s, u"DISPLAY"_s, u"strace"_s, u"-f"_s, u"-qq"_s,
+                   u"-o"_s, trace, u"-e"_s, u"trace=%file"_s, App(u"Posgate"_s), u"-d"_s});
+    ASSERT_EQ(run.exit_code, 0) << run.error_output.toStdString();
+    ++starts;
+    // The calls of the launcher's own processes: a process that became another program is left out
+    // from then on.
+    std::set<QByteArray> others;
+    for (const QByteArray& line : ReadFile(trace).split('\n')) {
+      const QByteArray pid = line.left(line.indexOf(' '));
+      if (line.isEmpty() || others.contains(pid)) continue;
+      if (line.contains(" execve(") && !line.contains("Posgate\"")) {
+        others.insert(pid);
+        continue;
+      }
+      ++calls;
+      if (!line.contains("\"" + beneath)) continue;
+      const QByteArray call = line.mid(line.indexOf(' ')).trimmed().split('(').first();
+      if (kLooks.contains(call)) {
+        ++looks;
+      } else {
+        named.push_back(line.toStdString());
+      }
+    }
+    ASSERT_TRUE(QFile::exists(Base(u"db/1cv8-stand.runs"_s))) << "the client ran";
+  }
+  RecordProperty("starts, calls traced, looks at a path beneath, other calls at a path beneath",
+                 std::to_string(starts) + ", " + std::to_string(calls) + ", " + std::to_string(looks) + ", " +
+                     std::to_string(named.size()));
+  std::string all;
+  for (size_t index = 0; index < named.size() && index < 30; ++index) all += named[index] + "\n";
+  EXPECT_TRUE(named.empty()) << named.size() << " of " << calls << " calls:\n" << all;
 }
 
 }  // namespace
