@@ -47,15 +47,16 @@ const QStringList& LogFiles() {
   return names;
 }
 
-// Whether a regular file stands at `path`, looked at beneath its folder, held: the update folder
-// lies in the cashier's database folder, and a link put there is no file.
+// Whether anything but a folder stands at `path`, looked at beneath its folder, held, without
+// following a link: the update folder lies in the cashier's database folder. What stands there is
+// then read beneath the folder too, where a link, a pipe or a device refuses the step.
 bool FileBeneath(const QString& path) {
   try {
     const QString native = NativePath(path);
     const std::optional<HeldFolder> folder = HeldFolder::TryOpen(FolderOf(native));
     if (!folder) return false;
     const std::optional<HeldFolder::Entry> entry = folder->Look(FileNameOf(native));
-    return entry && entry->kind == HeldFolder::Entry::kFile;
+    return entry && entry->kind != HeldFolder::Entry::kFolder;
   } catch (const std::exception&) {
     return false;
   }

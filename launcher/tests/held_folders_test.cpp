@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "launcher/tests/launch_fixture.h"
+#include "launcher/update_service.h"
 #include "platform/core/text.h"
 #include "platform/io/process.h"
 #include "platform/storage/beneath.h"
@@ -195,7 +196,11 @@ class HeldFolders : public LaunchTest {
     ASSERT_EQ(lchown(RootsFolder::Native(folder).constData(), kCashier, kCashier), 0);
   }
   void PutBack(const QString& folder) {
-    ASSERT_TRUE(QFile::remove(folder));
+    if (QFileInfo(folder).isSymLink()) {
+      ASSERT_TRUE(QFile::remove(folder));
+    } else {
+      ASSERT_TRUE(QDir(folder).removeRecursively());  // a folder that the run made at the link's name
+    }
     ASSERT_TRUE(QDir().rename(folder + u".real"_s, folder));
   }
 
@@ -279,6 +284,51 @@ TEST_F(HeldFolders, TheSafetyCopyIsPutBackBeneathTheHeldFolderOnEitherAnswer) {
       QFile::remove(Base(u"db/1Cv8_2024_05_17_09_30.CSt"_s));
     }
     EXPECT_EQ(roots_.Changed(), "");
+  }
+}
+
+// The update step's backup of each kind and its restore, with the database folder, the backup folder
+// or the backup's own folder replaced by the cashier's link to root's folder: each refuses, and root's
+// folder stays as it was.
+TEST_F(HeldFolders, TheUpdatesBackupsAndRestoreThroughAReplacedFolderChangeNothingOfRoots) {
+  ASSERT_TRUE(RunsAsRoot());
+  ReplaceFile(TestPath(u"Posgate"_s), "the launcher");
+  struct Kind {
+    bool archived;
+    int kind;
+  };
+  for (const QString& replaced : {Base(u"db"_s), Base(u"bck"_s), Base(u"bck/BackupForUpdate"_s)}) {
+    for (const Kind& backup : {Kind{true, 0}, Kind{false, 0}, Kind{false, 1}}) {
+      SCOPED_TRACE(replaced.toStdString() + (backup.archived ? " archived" : " copied") +
+                   std::to_string(backup.kind));
+      Fill();
+      MakeFolders(Base(u"bck/BackupForUpdate"_s));
+      MakeFolders(Base(u"db/ExtFiles/SelfUpdate"_s));
+      ReplaceFile(Base(u"db/ExtFiles/posgateer_include_backuplist.lst"_s), "1Cv8.1CD\r\n");
+      ASSERT_EQ(system(("chown -R 65534:65534 " + Base().toStdString()).c_str()), 0);
+      CLauncherPaths paths;
+      paths.database_folder = Base(u"db"_s);
+      paths.backup_folder = Base(u"bck"_s);
+      paths.archive_backup_before_update = backup.archived ? 1 : 0;
+      paths.update_backup_kind = backup.kind;
+      Replace(replaced);
+      bool made = false, restored = false;
+      {
+        CUpdateService service(UpdateContext{.paths = paths,
+                                             .workstation = quiet_,
+                                             .status = status_,
+                                             .program = TestPath(u"Posgate"_s),
+                                             .update_key = TestPath(u"public.pem"_s)},
+                               Base(u"db/ExtFiles/SelfUpdate"_s));
+        made = service.CreateBackup();
+        restored = service.Restore();
+      }
+      PutBack(replaced);
+      EXPECT_FALSE(made && replaced != Base(u"bck/BackupForUpdate"_s)) << "a backup through a link";
+      EXPECT_FALSE(restored && replaced == Base(u"db"_s)) << "a restore through a link";
+      EXPECT_EQ(roots_.Changed(), "");
+      EXPECT_EQ(RootsWithin(Base()), "");
+    }
   }
 }
 
