@@ -10,6 +10,8 @@
 #include "platform/core/code_page.h"
 #include "platform/core/format.h"
 #include "platform/core/scope_guard.h"
+#include "platform/io/library.h"
+#include "platform/storage/beneath.h"
 #include "platform/storage/paths.h"
 
 namespace tillon::tendora {
@@ -166,6 +168,19 @@ QString& FolderText() {
   return folder;
 }
 
+// A module's library, found in its folder as a library named in a setting is found ("Name.dll" is
+// "Name.so", the case of the name aside), then looked at and loaded as one open file: never through a
+// link that another account could have put on the way, and only when no account but this one and
+// root may have written it, since its code runs as the till, root included.
+SharedLibrary LoadModuleFile(const QString& path) {
+  const QString found = FindLibraryFile(path);
+  if (found.isEmpty())
+    throw LibraryError(u"Невозможно загрузить библиотеку "_s + path + u": файл не найден"_s);
+  const HeldFile file = HeldFolder::Open(FolderOf(found)).OpenFile(FileNameOf(found));
+  RequireOwnFile(file);
+  return SharedLibrary(file);
+}
+
 // The libraries loaded in this process, by the paths they were asked for (case matters). A path
 // that failed to load is kept as null and not tried again.
 class TLibManager {
@@ -182,7 +197,7 @@ class TLibManager {
     }
     Entry& entry = files_.emplace_back(Entry{path, std::nullopt});
     try {
-      entry.library.emplace(path);
+      entry.library.emplace(LoadModuleFile(path));
       Log(Format(u"LoadLibrary (%s): %d  (WinLastError=%x)", path, static_cast<int>(files_.size()), 0));
     } catch (const std::exception& error) {
       Log(Format(u"Exception LoadLibrary (%s) : %s", path, ErrorText(error)));

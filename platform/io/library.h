@@ -8,6 +8,8 @@
 
 namespace tillon {
 
+class HeldFile;
+
 // A library that does not load, or lacks a required export.
 class LibraryError : public Error {
  public:
@@ -22,6 +24,9 @@ class SharedLibrary {
   // Loads the file that FindLibraryFile finds; failing that, a name without a folder is left to the
   // system's own search ("libsqlite3.so.0"). Raises LibraryError.
   explicit SharedLibrary(const QString& name);
+  // Loads the open file itself, so that the file looked at is the one loaded, whatever lies at its
+  // name by then. Path() is the path it was opened under. Raises LibraryError.
+  explicit SharedLibrary(const HeldFile& file);
 
   const QString& Path() const { return path_; }
 
