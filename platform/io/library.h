@@ -68,5 +68,7 @@ void ShareExportsOf(const void* address);
 // The version ("1.2.3.4") built into the library that `path` names, read without loading it. Empty
 // when the file is missing, is no library or has no version.
 QString ModuleFileVersion(const QString& path);
+// The same for the open file, read from it whatever lies at its name by now.
+QString ModuleFileVersion(const HeldFile& file);
 
 }  // namespace tillon

@@ -182,4 +182,11 @@ QString ModuleFileVersion(const QString& path) {
   return QString::fromUtf8(ReadSection(file, kVersionSection).constData());
 }
 
+QString ModuleFileVersion(const HeldFile& file) {
+  // The descriptor's own name opens the very file afresh, at an offset of its own.
+  QFile opened(u"/proc/self/fd/"_s + QString::number(file.Descriptor()));
+  if (!opened.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(ReadSection(opened, kVersionSection).constData());
+}
+
 }  // namespace tillon
