@@ -11,7 +11,6 @@
 #include "platform/core/format.h"
 #include "platform/core/scope_guard.h"
 #include "platform/io/library.h"
-#include "platform/storage/beneath.h"
 #include "platform/storage/paths.h"
 
 namespace tillon::tendora {
@@ -168,22 +167,18 @@ QString& FolderText() {
   return folder;
 }
 
-// A module's library, found in its folder as a library named in a setting is found ("Name.dll" is
-// "Name.so", the case of the name aside), then looked at and loaded as one open file: never through a
-// link that another account could have put on the way, and only when no account but this one and
-// root may have written it, since its code runs as the till, root included.
+// A module's library, found as a library named in a setting is found ("Name.dll" is "Name.so", the
+// case of the name aside) and loaded only as LoadOwnLibrary allows: its code runs as the till, root
+// included.
 struct ModuleFile {
   SharedLibrary library;
   QString version;  // of its version resource, read from the file loaded
 };
 
 ModuleFile LoadModuleFile(const QString& path) {
-  const QString found = FindLibraryFile(path);
-  if (found.isEmpty())
-    throw LibraryError(u"Невозможно загрузить библиотеку "_s + path + u": файл не найден"_s);
-  const HeldFile file = HeldFolder::Open(FolderOf(found)).OpenFile(FileNameOf(found));
-  RequireOwnFile(file);
-  return {SharedLibrary(file), ModuleFileVersion(file)};
+  QString version;
+  SharedLibrary library = LoadOwnLibrary(path, &version);
+  return {std::move(library), version};
 }
 
 // The libraries loaded in this process, by the paths they were asked for (case matters). A path

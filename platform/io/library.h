@@ -71,4 +71,12 @@ QString ModuleFileVersion(const QString& path);
 // The same for the open file, read from it whatever lies at its name by now.
 QString ModuleFileVersion(const HeldFile& file);
 
+// Loads the library that FindLibraryFile finds for `path`, which names its folder, as the one file
+// looked at: never through a link that another account could have put on the way, never a pipe or
+// a device, and only when no account but this one and root may have written it, since its code
+// runs as this process, root included. `version`, when given, gets the version built into that
+// file. Raises LibraryError when there is no such file, UntrustedFileError or SystemError for a
+// refusal.
+SharedLibrary LoadOwnLibrary(const QString& path, QString* version = nullptr);
+
 }  // namespace tillon

@@ -16,6 +16,7 @@
 #include "platform/io/library.h"
 #include "platform/io/system.h"
 #include "platform/storage/beneath.h"
+#include "platform/storage/paths.h"
 
 namespace tillon {
 namespace {
@@ -180,6 +181,28 @@ QString ModuleFileVersion(const QString& path) {
   QFile file(FindLibraryFile(path));
   if (!file.exists() || !file.open(QIODevice::ReadOnly)) return {};
   return QString::fromUtf8(ReadSection(file, kVersionSection).constData());
+}
+
+SharedLibrary LoadOwnLibrary(const QString& path, QString* version) {
+  QString found = FindLibraryFile(path);
+  if (found.isEmpty())
+    throw LibraryError(u"Невозможно загрузить библиотеку "_s + path + u": файл не найден"_s);
+  HeldFolder folder = HeldFolder::Open(FolderOf(found));
+  // A link of this account's or root's, in a folder that no other account may change, is theirs to
+  // lead where they chose ("Name.so" to "Name.so.1"); any other link is refused when opened.
+  for (int hops = 0; hops < 8; ++hops) {
+    const std::optional<HeldFolder::Entry> entry = folder.Look(FileNameOf(found));
+    if (!entry || entry->kind != HeldFolder::Entry::kLink || !folder.OnlyOurs()) break;
+    if (entry->owner.account != geteuid() && entry->owner.account != 0) break;
+    found = QFileInfo(found).symLinkTarget();
+    if (found.isEmpty()) break;
+    folder = HeldFolder::Open(FolderOf(found));
+  }
+  const HeldFile file = folder.OpenFile(FileNameOf(found));
+  RequireOwnFile(file);
+  SharedLibrary library(file);
+  if (version) *version = ModuleFileVersion(file);
+  return library;
 }
 
 QString ModuleFileVersion(const HeldFile& file) {
