@@ -200,6 +200,7 @@ enum class Trap {
   kSwapped,  // that account puts its own folder at the path while the modules load
   kLibrary,  // a module library in root's folder belongs to that account
   kPipe,     // a pipe stands at "Tendora_ActivePay.ini"
+  kLogPipe,  // a pipe stands at the log's name
 };
 
 class ManagerFolderTrap : public ManagerTest, public testing::WithParamInterface<Trap> {};
@@ -227,6 +228,10 @@ TEST_P(ManagerFolderTrap, NothingOfAnotherAccountIsLoadedAndNothingIsWaitedOn) {
     options.environment = {{u"PROBE_INFO_COMMAND"_s, u"mv %1mgr %1held && mv %1theirs %1mgr"_s.arg(home)}};
   } else if (trap == Trap::kLibrary) {
     GiveTo(folder + u"Mod.so"_s, kNobody);
+  } else if (trap == Trap::kLogPipe) {
+    ReplaceFile(folder + u"Tendora_Settings.ini"_s,
+                ToAnsi(u"[LOG]\r\nenabled=1\r\nfilename=%1t.log\r\narchperiod=1\r\n"_s.arg(folder)));
+    ASSERT_EQ(RunProcess(u"mkfifo"_s, {folder + u"t.log"_s}).exit_code, 0);
   } else {
     RemoveFile(folder + u"Tendora_ActivePay.ini"_s);
     ASSERT_EQ(RunProcess(u"mkfifo"_s, {folder + u"Tendora_ActivePay.ini"_s}).exit_code, 0);
@@ -237,7 +242,8 @@ TEST_P(ManagerFolderTrap, NothingOfAnotherAccountIsLoadedAndNothingIsWaitedOn) {
   TillHost host({}, options);
   host.New("Tendora.Trovin", "pay");
   const int32_t result = host.Call("pay", "Init", {folder.toStdString()}).get<int32_t>();
-  EXPECT_NE(result, 1);
+  // A log that cannot be written loses its lines, and nothing more.
+  EXPECT_EQ(result == 1, trap == Trap::kLogPipe);
   if (trap == Trap::kSwapped) {
     ASSERT_TRUE(FileExists(home + u"held/Tendora.ini"_s)) << "the folders stayed";
   }
@@ -251,9 +257,9 @@ TEST_P(ManagerFolderTrap, NothingOfAnotherAccountIsLoadedAndNothingIsWaitedOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    , ManagerFolderTrap, testing::Values(Trap::kSwapped, Trap::kLibrary, Trap::kPipe),
+    , ManagerFolderTrap, testing::Values(Trap::kSwapped, Trap::kLibrary, Trap::kPipe, Trap::kLogPipe),
     [](const testing::TestParamInfo<Trap>& info) {
-      return std::string(std::array{"FolderSwapped", "LibraryOfAnother", "Pipe"}[info.index]);
+      return std::string(std::array{"FolderSwapped", "LibraryOfAnother", "Pipe", "LogPipe"}[info.index]);
     });
 
 }  // namespace
