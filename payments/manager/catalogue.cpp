@@ -1,6 +1,7 @@
 #include "payments/manager/catalogue.h"
 
 #include "payments/manager/errors.h"
+#include "platform/storage/beneath.h"
 #include "platform/storage/files.h"
 #include "platform/storage/ini_file.h"
 #include "platform/storage/paths.h"
@@ -10,44 +11,31 @@ namespace {
 
 constexpr QStringView kLog = u"LOG";
 
-IniFile Read(QStringView path) { return IniFile(NativePath(path)); }
-
 // The manager folder may be one that the cashier's account writes while the till runs as root: a
 // file there that names a library to load, a program to run or a file to write is taken only when
 // no account but this one and root may have written it, or the folder it lies in.
-IniFile ReadTrusted(QStringView path, QStringView names) {
-  const QString native = NativePath(path);
+IniFile ReadTrusted(const HeldFolder& folder, QStringView name, QStringView names) {
   try {
-    const std::optional<QByteArray> bytes = TryReadOwnFile(native);
+    const std::optional<QByteArray> bytes = TryReadOwnFile(folder, name);
     return bytes ? IniFile::FromBytes(*bytes) : IniFile();
   } catch (const UntrustedFileError& distrust) {
     throw UntrustedFileError(
         u"Файл \"%1\" не принят: %2. %3 берутся только из файла и каталога, которые могут менять лишь "
-        u"эта учётная запись и root"_s.arg(native, distrust.Message(), names));
+        u"эта учётная запись и root"_s.arg(folder.PathOf(name), distrust.Message(), names));
   }
+}
+
+// A file of the folder that names nothing to load, run or write: read whoever wrote it, but only
+// a file, never a pipe or a device put at its name, nor through a link.
+IniFile ReadPlain(const HeldFolder& folder, QStringView name) {
+  if (!folder.Look(name)) return {};
+  return IniFile::FromBytes(folder.OpenFile(name).ReadAll());
 }
 
 }  // namespace
 
-IniFile ReadPayTypes(QStringView path) { return ReadTrusted(path, u"Библиотеки типов оплаты"); }
-
-namespace {}  // namespace
-
-LogSettings ReadLogSettings(QStringView settings_path) {
-  const IniFile ini = ReadTrusted(settings_path, u"Файл журнала и команда его архивации");
-  return {
-      .enabled = ini.Integer(kLog, u"enabled", 0) != 0,
-      .level = std::clamp(ini.Integer(kLog, u"level", 0), 0, 9),
-      .method_call = ini.Integer(kLog, u"methodcall", 0) != 0,
-      .file_name = ini.Text(kLog, u"filename"),
-      .arch_period = ini.Integer(kLog, u"archperiod", 0),
-      .compress = ini.Integer(kLog, u"compress", 0) != 0,
-      .arch_command = ini.Text(kLog, u"archcommand"),
-  };
-}
-
-void WriteLogSettings(QStringView settings_path, const LogSettings& settings) {
-  IniFile ini = Read(settings_path);
+void TDllManager::WriteLogSettings(const LogSettings& settings) const {
+  IniFile ini = Settings();
   ini.SetText(kLog, u"enabled", settings.enabled ? u"1" : u"0");
   ini.SetInteger(kLog, u"level", settings.level);
   ini.SetText(kLog, u"methodcall", settings.method_call ? u"1" : u"0");
@@ -55,7 +43,7 @@ void WriteLogSettings(QStringView settings_path, const LogSettings& settings) {
   ini.SetInteger(kLog, u"archperiod", settings.arch_period);
   ini.SetText(kLog, u"compress", settings.compress ? u"1" : u"0");
   ini.SetText(kLog, u"archcommand", settings.arch_command);
-  ini.SaveAs(NativePath(settings_path));
+  ini.SaveAs(NativePath(SettingsPath()));
 }
 
 TDllManager::TDllManager() { SetManagerFolder({}); }
@@ -67,11 +55,16 @@ TDllManager::~TDllManager() {
 
 std::optional<ModuleError> TDllManager::SetIniPath(const QString& folder) {
   folder_ = folder;
-  if (!FileExists(NativePath(PayTypesPath())))
+  // Held for the catalogue's life, so that every file of it is read from the one folder checked,
+  // whatever is renamed into its path meanwhile.
+  held_.reset();
+  if (std::optional<HeldFolder> held = HeldFolder::TryOpen(NativePath(folder.isEmpty() ? u"."_s : folder)))
+    held_.emplace(std::move(*held));
+  if (!held_ || !held_->Look(kPayTypesFile))
     return ModuleError{code::kIniNotFound, GetErrorDescription(1002)};
   SetManagerFolder(folder);
-  const IniFile pay_types = ReadPayTypes(PayTypesPath());
-  const IniFile active = Read(ActivePayPath());
+  const IniFile pay_types = PayTypes();
+  const IniFile active = ActivePay();
   for (const QString& section : pay_types.SectionNames()) {
     const std::optional<int32_t> id = TryStrToInt(section);
     if (!id) continue;
@@ -84,8 +77,32 @@ std::optional<ModuleError> TDllManager::SetIniPath(const QString& folder) {
   return std::nullopt;
 }
 
-void TDllManager::ReloadSettingsConfiguration() {
-  TLogger::Instance().Apply(ReadLogSettings(SettingsPath()));
+void TDllManager::ReloadSettingsConfiguration() { TLogger::Instance().Apply(ReadLogSettings()); }
+
+const HeldFolder& TDllManager::Folder() const {
+  if (!held_) throw Error(u"Не найден файл Tendora.ini"_s);
+  return *held_;
+}
+
+IniFile TDllManager::PayTypes() const {
+  return ReadTrusted(Folder(), kPayTypesFile, u"Библиотеки типов оплаты");
+}
+
+IniFile TDllManager::ActivePay() const { return ReadPlain(Folder(), kActivePayFile); }
+
+IniFile TDllManager::Settings() const { return ReadPlain(Folder(), kSettingsFile); }
+
+LogSettings TDllManager::ReadLogSettings() const {
+  const IniFile ini = ReadTrusted(Folder(), kSettingsFile, u"Файл журнала и команда его архивации");
+  return {
+      .enabled = ini.Integer(kLog, u"enabled", 0) != 0,
+      .level = std::clamp(ini.Integer(kLog, u"level", 0), 0, 9),
+      .method_call = ini.Integer(kLog, u"methodcall", 0) != 0,
+      .file_name = ini.Text(kLog, u"filename"),
+      .arch_period = ini.Integer(kLog, u"archperiod", 0),
+      .compress = ini.Integer(kLog, u"compress", 0) != 0,
+      .arch_command = ini.Text(kLog, u"archcommand"),
+  };
 }
 
 TDllItem& TDllManager::GetItemByNumber(int32_t number) const {

@@ -10,6 +10,7 @@
 #include "payments/manager/logger.h"
 #include "payments/manager/pay_type.h"
 #include "platform/core/text.h"
+#include "platform/storage/beneath.h"
 #include "platform/storage/ini_file.h"
 
 namespace tillon::tendora {
@@ -17,15 +18,6 @@ namespace tillon::tendora {
 inline constexpr QStringView kPayTypesFile = u"Tendora.ini";
 inline constexpr QStringView kActivePayFile = u"Tendora_ActivePay.ini";
 inline constexpr QStringView kSettingsFile = u"Tendora_Settings.ini";
-
-// The log settings of a settings file's section "LOG", with their defaults, and the pay types of
-// "Tendora.ini". The modules that one names are loaded, and the log file and the archiver that the
-// other names are written and run, by whatever account the till runs as, root included: each file
-// is taken only when no account but this one and root may have written it or may change the folder
-// it lies in, and raises UntrustedFileError, naming the file and saying who may change it, otherwise.
-LogSettings ReadLogSettings(QStringView settings_path);
-IniFile ReadPayTypes(QStringView path);
-void WriteLogSettings(QStringView settings_path, const LogSettings& settings);
 
 class TDllManager {
  public:
@@ -52,6 +44,20 @@ class TDllManager {
   bool InitAllItems(ModuleError& error);
   void DoneAllItems();
 
+  // The files of the folder that SetIniPath found "Tendora.ini" in, read there whatever lies at
+  // its path by now; each raises when there was none. The modules that "Tendora.ini" names are
+  // loaded, and the log file and the archiver that the settings name are written and run, by
+  // whatever account the till runs as, root included: each of the two is taken only when no account
+  // but this one and root may have written it or may change the folder, and raises
+  // UntrustedFileError, naming the file and saying who may change it, otherwise. The others are
+  // read as they stand, but only from a file, never a pipe, a device or a link.
+  IniFile PayTypes() const;
+  IniFile ActivePay() const;
+  IniFile Settings() const;
+  // Section "LOG" of the settings, with its defaults.
+  LogSettings ReadLogSettings() const;
+  void WriteLogSettings(const LogSettings& settings) const;
+
   QString PayTypesPath() const { return folder_ + kPayTypesFile; }
   QString ActivePayPath() const { return folder_ + kActivePayFile; }
   QString SettingsPath() const { return folder_ + kSettingsFile; }
@@ -59,7 +65,10 @@ class TDllManager {
   Items& List() { return items_; }
 
  private:
+  const HeldFolder& Folder() const;
+
   QString folder_;
+  std::optional<HeldFolder> held_;
   Items items_;
 };
 

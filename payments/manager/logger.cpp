@@ -1,13 +1,13 @@
 #include "payments/manager/logger.h"
 #include "platform/core/text.h"
 
-#include <QFile>
 #include <cmath>
 
 #include "platform/core/clock.h"
 #include "platform/core/code_page.h"
 #include "platform/io/process.h"
 #include "platform/io/system.h"
+#include "platform/storage/beneath.h"
 #include "platform/storage/files.h"
 #include "platform/storage/paths.h"
 
@@ -20,6 +20,18 @@ constexpr double kDay = 24.0 * 60 * 60 * 1000;
 QString ArchiveStamp(DateTime time) { return time.Format(u"yyyymmddhhnnss"); }
 
 // The archive's name, numbered when an earlier archive holds the plain one.
+// The log is reached beneath its folder, held for one step, and only as a file: a pipe or a device
+// put at its name is never waited on, and no link there is followed to another file.
+HeldFolder LogFolder(const QString& log) {
+  const QString folder = FolderOf(log);
+  return HeldFolder::Open(folder.isEmpty() ? u"."_s : folder);
+}
+
+std::optional<QByteArray> TryReadLog(const HeldFolder& folder, const QString& log) {
+  if (!folder.Look(FileNameOf(log))) return std::nullopt;
+  return folder.OpenFile(FileNameOf(log)).ReadAll();
+}
+
 QString FreeArchiveName(const QString& log, DateTime first, DateTime last) {
   const QString folder = FolderOf(log);
   const QString base = StemOf(log) + u'_' + ArchiveStamp(first) + u'_' + ArchiveStamp(last);
@@ -113,9 +125,14 @@ void TLogger::Apply(const LogSettings& settings) {
   settings_.level = std::clamp(settings.level, 0, 9);
   // The archive period counts from the last line that the file already holds.
   last_date_ = {};
-  if (const std::optional<QByteArray> text =
-          settings_.file_name.isEmpty() ? std::nullopt : TryReadFile(settings_.file_name);
-      text && !text->isEmpty()) {
+  std::optional<QByteArray> text;
+  try {
+    if (!settings_.file_name.isEmpty())
+      text = TryReadLog(LogFolder(settings_.file_name), settings_.file_name);
+  } catch (const std::exception&) {
+    // A log that cannot be read counts from no line.
+  }
+  if (text && !text->isEmpty()) {
     qsizetype start = 0;
     for (qsizetype i = text->size() - 1; i >= 0; --i) {
       if (text->at(i) == '\r' && text->size() - i > 18) {
@@ -178,8 +195,9 @@ void TLogger::WriteDataToFile(const QString& text, DateTime time) {
   }
   last_date_ = time;
   try {
-    AppendToFile(settings_.file_name,
-                 ToAnsi(time.Format(u"yyyy.mm.dd hh:nn:ss.zzz") + u' ' + text + u"\r\n"));
+    LogFolder(settings_.file_name)
+        .OpenForAppend(FileNameOf(settings_.file_name))
+        .Write(ToAnsi(time.Format(u"yyyy.mm.dd hh:nn:ss.zzz") + u' ' + text + u"\r\n"));
   } catch (const std::exception&) {
     // A line that cannot be written is lost without a report.
   }
@@ -205,10 +223,11 @@ bool ArchiveDue(int period, DateTime last, DateTime now) {
 
 void TLogger::ArchvateFile() {
   const QString& log = settings_.file_name;
-  const std::optional<QByteArray> text = TryReadFile(log);
+  const HeldFolder folder = LogFolder(log);
+  const std::optional<QByteArray> text = TryReadLog(folder, log);
   if (!text) return;  // nothing to archive yet
   const QString archive = FreeArchiveName(log, StampOf(*text), last_date_);
-  if (!QFile::rename(NativePath(log), NativePath(archive))) return;
+  folder.Rename(FileNameOf(log), folder, FileNameOf(archive), false, Durability::kCached);
   if (settings_.compress && !settings_.arch_command.isEmpty()) StartArchiver(archive);
 }
 

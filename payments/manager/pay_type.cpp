@@ -10,6 +10,7 @@
 #include "platform/core/code_page.h"
 #include "platform/core/format.h"
 #include "platform/core/scope_guard.h"
+#include "platform/io/library.h"
 #include "platform/storage/paths.h"
 
 namespace tillon::tendora {
@@ -166,6 +167,20 @@ QString& FolderText() {
   return folder;
 }
 
+// A module's library, found as a library named in a setting is found ("Name.dll" is "Name.so", the
+// case of the name aside) and loaded only as LoadOwnLibrary allows: its code runs as the till, root
+// included.
+struct ModuleFile {
+  SharedLibrary library;
+  QString version;  // of its version resource, read from the file loaded
+};
+
+ModuleFile LoadModuleFile(const QString& path) {
+  QString version;
+  SharedLibrary library = LoadOwnLibrary(path, &version);
+  return {std::move(library), version};
+}
+
 // The libraries loaded in this process, by the paths they were asked for (case matters). A path
 // that failed to load is kept as null and not tried again.
 class TLibManager {
@@ -175,25 +190,26 @@ class TLibManager {
     return manager;
   }
 
-  const SharedLibrary* load(const QString& path) {
+  // Null when the path did not load.
+  const ModuleFile* load(const QString& path) {
     const std::scoped_lock lock(mutex_);
     for (const Entry& entry : files_) {
-      if (entry.path == path) return entry.library ? &*entry.library : nullptr;
+      if (entry.path == path) return entry.module ? &*entry.module : nullptr;
     }
     Entry& entry = files_.emplace_back(Entry{path, std::nullopt});
     try {
-      entry.library.emplace(path);
+      entry.module.emplace(LoadModuleFile(path));
       Log(Format(u"LoadLibrary (%s): %d  (WinLastError=%x)", path, static_cast<int>(files_.size()), 0));
     } catch (const std::exception& error) {
       Log(Format(u"Exception LoadLibrary (%s) : %s", path, ErrorText(error)));
     }
-    return entry.library ? &*entry.library : nullptr;
+    return entry.module ? &*entry.module : nullptr;
   }
 
  private:
   struct Entry {
     QString path;
-    std::optional<SharedLibrary> library;
+    std::optional<ModuleFile> module;
   };
   std::mutex mutex_;
   std::deque<Entry> files_;
@@ -229,7 +245,8 @@ QString ResolveModulePath(const QString& path) {
 
 std::unique_ptr<TDllItem> TDllItem::Create(int32_t id, const QString& name, const QString& path) {
   const QString resolved = ResolveModulePath(path);
-  const SharedLibrary* library = TLibManager::Instance().load(resolved);
+  const ModuleFile* module = TLibManager::Instance().load(resolved);
+  const SharedLibrary* library = module ? &module->library : nullptr;
   const int version = LearnVersion(library);
   if (version > TILLON_PAYMENT_PROTOCOL_MAX) RaiseError(code::kWrongVersion);
   std::unique_ptr<TDllItem> item(new TDllItem());
@@ -240,7 +257,7 @@ std::unique_ptr<TDllItem> TDllItem::Create(int32_t id, const QString& name, cons
   item->loaded_ = library != nullptr;
   item->file_path_ = library ? library->Path() : resolved;
   item->module_name_ = FileNameOf(resolved);
-  item->module_version_ = library ? ModuleFileVersion(library->Path()) : QString();
+  item->module_version_ = module ? module->version : QString();
   item->Bind(library);
   return item;
 }

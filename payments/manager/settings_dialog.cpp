@@ -17,8 +17,8 @@ QString OwnVersion() { return ModuleFileVersion(ModulePathOf(reinterpret_cast<co
 }  // namespace
 
 SettingsEditor::SettingsEditor(TDllManager& manager) : manager_(manager) {
-  const IniFile pay_types = ReadPayTypes(manager.PayTypesPath());
-  const IniFile active(NativePath(manager.ActivePayPath()));
+  const IniFile pay_types = manager.PayTypes();
+  const IniFile active = manager.ActivePay();
   for (const QString& section : pay_types.SectionNames()) {
     const std::optional<int32_t> id = TryStrToInt(section);
     if (!id) continue;
@@ -101,7 +101,7 @@ void SettingsEditor::EditProperties(int index) {
 
 std::vector<QString> SettingsEditor::SaveSettings() {
   std::vector<QString> failures;
-  IniFile active(NativePath(manager_.ActivePayPath()));
+  IniFile active = manager_.ActivePay();
   for (const QString& section : active.SectionNames()) active.RemoveSection(section);
   for (Row& row : rows_) {
     if (row.active && row.item && (row.changed || !row.item->Inited())) {
@@ -123,14 +123,12 @@ std::vector<QString> SettingsEditor::SaveSettings() {
   return failures;
 }
 
-LogSettings SettingsEditor::ReadLog() const { return ReadLogSettings(manager_.SettingsPath()); }
+LogSettings SettingsEditor::ReadLog() const { return manager_.ReadLogSettings(); }
 
-void SettingsEditor::WriteLog(const LogSettings& settings) {
-  WriteLogSettings(manager_.SettingsPath(), settings);
-}
+void SettingsEditor::WriteLog(const LogSettings& settings) { manager_.WriteLogSettings(settings); }
 
 AboutText SettingsEditor::About() const {
-  const IniFile settings(NativePath(manager_.SettingsPath()));
+  const IniFile settings = manager_.Settings();
   return {.file_version = OwnVersion(),
           .protocol_version = u"1."_s + QString::number(TILLON_PAYMENT_PROTOCOL_MAX),
           .maker = settings.Text(kAbout, u"maker"),

@@ -20,7 +20,9 @@ QString PathBeside(const void* address, QStringView library) {
 void* CallDialogFactory(QStringView library, const char* factory, const void* beside) {
   QString path = PathBeside(beside ? beside : &kInsidePlatform, library);
   if (!QFileInfo::exists(path)) path = PathBeside(&kInsidePlatform, library);
-  return SharedLibrary(path).Require<void*()>(factory)();
+  // Its code runs as this process: beside a module in a folder that another account may change, only
+  // a file that no other account may have written is loaded.
+  return LoadOwnLibrary(path).Require<void*()>(factory)();
 }
 
 }  // namespace tillon

@@ -35,7 +35,8 @@ void* CallDialogFactory(QStringView library, const char* factory, const void* be
 
 // Loads "<library>.so" for good and returns the object that its export `factory` gives; the library
 // owns it. The file is looked for beside the module that holds the address `beside`, then beside
-// the platform's library. Raises LibraryError when the file or the export is missing.
+// the platform's library. Raises LibraryError when the file or the export is missing, and what
+// LoadOwnLibrary raises for a file that another account may have written.
 template <class Interface>
 Interface& LoadDialogs(QStringView library, const char* factory, const void* beside = nullptr) {
   return *static_cast<Interface*>(CallDialogFactory(library, factory, beside));

@@ -8,6 +8,8 @@
 
 namespace tillon {
 
+class HeldFile;
+
 // A library that does not load, or lacks a required export.
 class LibraryError : public Error {
  public:
@@ -22,6 +24,9 @@ class SharedLibrary {
   // Loads the file that FindLibraryFile finds; failing that, a name without a folder is left to the
   // system's own search ("libsqlite3.so.0"). Raises LibraryError.
   explicit SharedLibrary(const QString& name);
+  // Loads the open file itself, so that the file looked at is the one loaded, whatever lies at its
+  // name by then. Path() is the path it was opened under. Raises LibraryError.
+  explicit SharedLibrary(const HeldFile& file);
 
   const QString& Path() const { return path_; }
 
@@ -63,5 +68,15 @@ void ShareExportsOf(const void* address);
 // The version ("1.2.3.4") built into the library that `path` names, read without loading it. Empty
 // when the file is missing, is no library or has no version.
 QString ModuleFileVersion(const QString& path);
+// The same for the open file, read from it whatever lies at its name by now.
+QString ModuleFileVersion(const HeldFile& file);
+
+// Loads the library that FindLibraryFile finds for `path`, which names its folder, as the one file
+// looked at: never through a link that another account could have put on the way, never a pipe or
+// a device, and only when no account but this one and root may have written it, since its code
+// runs as this process, root included. `version`, when given, gets the version built into that
+// file. Raises LibraryError when there is no such file, UntrustedFileError or SystemError for a
+// refusal.
+SharedLibrary LoadOwnLibrary(const QString& path, QString* version = nullptr);
 
 }  // namespace tillon

@@ -1,15 +1,22 @@
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <link.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <optional>
 
 #include "platform/core/text.h"
 #include "platform/io/library.h"
 #include "platform/io/system.h"
+#include "platform/storage/beneath.h"
+#include "platform/storage/paths.h"
 
 namespace tillon {
 namespace {
@@ -39,7 +46,23 @@ QStringList FoldersToSearch(const QString& path) {
   return {QFileInfo(ProgramPath()).path(), QFileInfo(ModulePathOf(kVersionSection)).path()};
 }
 
+std::mutex& LoadedMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+// The names of the libraries loaded through a descriptor, and the paths they were opened under.
+std::map<QByteArray, QString>& LoadedByDescriptor() {
+  static std::map<QByteArray, QString> loaded;
+  return loaded;
+}
+
 QString PathOf(const link_map& module) {
+  {
+    const std::scoped_lock lock(LoadedMutex());
+    const auto found = LoadedByDescriptor().find(QByteArray(module.l_name));
+    if (found != LoadedByDescriptor().end()) return found->second;
+  }
   const bool is_program = *module.l_name == '\0';
   return is_program ? ProgramPath() : QFileInfo(QFile::decodeName(module.l_name)).absoluteFilePath();
 }
@@ -95,6 +118,31 @@ SharedLibrary::SharedLibrary(const QString& name) {
   path_ = dlinfo(handle_, RTLD_DI_LINKMAP, &module) == 0 ? PathOf(*module) : file;
 }
 
+SharedLibrary::SharedLibrary(const HeldFile& file) {
+  // Loaded through a descriptor of its own, kept open for good as the code stays, so that the name
+  // the system keeps for the library goes on naming it; what asks for the library's path is given
+  // the path it was opened under.
+  const int kept = fcntl(file.Descriptor(), F_DUPFD_CLOEXEC, 0);
+  if (kept < 0)
+    throw LibraryError(ErrorText(SystemError(u"Невозможно загрузить библиотеку " + file.Path(), errno)));
+  const QByteArray self = "/proc/self/fd/" + QByteArray::number(kept);
+  {
+    const std::scoped_lock lock(LoadedMutex());
+    LoadedByDescriptor()[self] = file.Path();
+  }
+  handle_ = dlopen(self.constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  if (!handle_) {
+    const QString reason = QString::fromUtf8(dlerror());
+    {
+      const std::scoped_lock lock(LoadedMutex());
+      LoadedByDescriptor().erase(self);
+    }
+    close(kept);
+    throw LibraryError(u"Невозможно загрузить библиотеку " + file.Path() + u": " + reason);
+  }
+  path_ = file.Path();
+}
+
 void* SharedLibrary::Address(const char* name) const { return dlsym(handle_, name); }
 
 void* SharedLibrary::RequiredAddress(const char* name) const {
@@ -133,6 +181,35 @@ QString ModuleFileVersion(const QString& path) {
   QFile file(FindLibraryFile(path));
   if (!file.exists() || !file.open(QIODevice::ReadOnly)) return {};
   return QString::fromUtf8(ReadSection(file, kVersionSection).constData());
+}
+
+SharedLibrary LoadOwnLibrary(const QString& path, QString* version) {
+  QString found = FindLibraryFile(path);
+  if (found.isEmpty())
+    throw LibraryError(u"Невозможно загрузить библиотеку "_s + path + u": файл не найден"_s);
+  HeldFolder folder = HeldFolder::Open(FolderOf(found));
+  // A link of this account's or root's, in a folder that no other account may change, is theirs to
+  // lead where they chose ("Name.so" to "Name.so.1"); any other link is refused when opened.
+  for (int hops = 0; hops < 8; ++hops) {
+    const std::optional<HeldFolder::Entry> entry = folder.Look(FileNameOf(found));
+    if (!entry || entry->kind != HeldFolder::Entry::kLink || !folder.OnlyOurs()) break;
+    if (entry->owner.account != geteuid() && entry->owner.account != 0) break;
+    found = QFileInfo(found).symLinkTarget();
+    if (found.isEmpty()) break;
+    folder = HeldFolder::Open(FolderOf(found));
+  }
+  const HeldFile file = folder.OpenFile(FileNameOf(found));
+  RequireOwnFile(file);
+  SharedLibrary library(file);
+  if (version) *version = ModuleFileVersion(file);
+  return library;
+}
+
+QString ModuleFileVersion(const HeldFile& file) {
+  // The descriptor's own name opens the very file afresh, at an offset of its own.
+  QFile opened(u"/proc/self/fd/"_s + QString::number(file.Descriptor()));
+  if (!opened.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(ReadSection(opened, kVersionSection).constData());
 }
 
 }  // namespace tillon

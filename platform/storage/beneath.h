@@ -185,6 +185,14 @@ class HeldFile {
   QString path_;
 };
 
+// As TryReadOwnFile, for the file `name` (a bare name) of the held folder: the folder checked is the
+// one the file is read from, however its path is changed meanwhile.
+std::optional<QByteArray> TryReadOwnFile(const HeldFolder& folder, QStringView name);
+// Raises UntrustedFileError unless no account but this one and root may have written the open file:
+// one of the two owns it, and it is open to the writes neither of every account nor of a group but
+// this account's own and root's.
+void RequireOwnFile(const HeldFile& file);
+
 // What a copy keeps of its original, beyond its content. The permission bits (0777) are always kept.
 struct CopyKeeping {
   bool owner = false;                // the original's account and group (root only)

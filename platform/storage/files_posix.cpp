@@ -23,6 +23,7 @@
 #include "platform/core/error.h"
 #include "platform/core/scope_guard.h"
 #include "platform/core/text.h"
+#include "platform/storage/beneath.h"
 #include "platform/storage/files.h"
 #include "platform/storage/paths.h"
 
@@ -322,14 +323,10 @@ void RequireOwn(int descriptor, const QString& what) {
 
 }  // namespace
 
-std::optional<QByteArray> TryReadOwnFile(QStringView path) {
-  const QString native = NativePath(path);
-  const QString folder = FolderOf(native).isEmpty() ? u"."_s : FolderOf(native);
-  const Descriptor directory(TryOpen(folder, O_RDONLY | O_DIRECTORY));
-  if (directory < 0) {
-    if (IsMissing(errno)) return std::nullopt;
-    Fail(u"открытия папки", folder);
-  }
+namespace {
+
+// The file `name` of the open folder, read as TryReadOwnFile says.
+std::optional<QByteArray> ReadOwnFileIn(int directory, const QString& folder, const QString& native) {
   RequireOwn(directory, u"Каталог \"%1\""_s.arg(folder));
   const QByteArray name = SystemPath(FileNameOf(native));
   const Descriptor file(Uninterrupted(
@@ -344,6 +341,29 @@ std::optional<QByteArray> TryReadOwnFile(QStringView path) {
   if (!S_ISREG(status.st_mode)) throw UntrustedFileError(u"\"%1\" не является файлом"_s.arg(native));
   RequireOwn(file, u"Файл \"%1\""_s.arg(native));
   return ReadAll(file, native);
+}
+
+}  // namespace
+
+std::optional<QByteArray> TryReadOwnFile(QStringView path) {
+  const QString native = NativePath(path);
+  const QString folder = FolderOf(native).isEmpty() ? u"."_s : FolderOf(native);
+  const Descriptor directory(TryOpen(folder, O_RDONLY | O_DIRECTORY));
+  if (directory < 0) {
+    if (IsMissing(errno)) return std::nullopt;
+    Fail(u"открытия папки", folder);
+  }
+  return ReadOwnFileIn(directory, folder, native);
+}
+
+std::optional<QByteArray> TryReadOwnFile(const HeldFolder& folder, QStringView name) {
+  if (name.contains(u'/') || name.contains(u'\\') || name.isEmpty() || name == u"." || name == u"..")
+    throw Error(u"Имя файла \"%1\" не является именем в каталоге"_s.arg(name));
+  return ReadOwnFileIn(folder.Descriptor(), folder.Path(), folder.PathOf(name));
+}
+
+void RequireOwnFile(const HeldFile& file) {
+  RequireOwn(file.Descriptor(), u"Файл \"%1\""_s.arg(file.Path()));
 }
 
 namespace {

@@ -10,13 +10,15 @@ repayments with their templates, and every request. Tests steer it through "/sta
     /stand/setup   {"balance", "kredit", "services": [{attributes..., "params": {...}}],
                     "clients": {phone: {"fio", "templates"}}, "banks": {bik: {...}},
                     "refused_accounts": [...], "pay_status", "check_info"}
-    /stand/mode    {"mode": "normal" | "drop" | "status" | "hashes" | "error", "operations": [...],
-                    "after": true, "status"}  "after": the operation is made before the answer goes wrong
+    /stand/mode    {"mode": "normal" | "drop" | "status" | "hashes" | "error" | "slow", "operations": [...],
+                    "after": true, "status", "seconds"}  "after": the operation is made before the answer goes
+                    wrong; "slow": the answer is held "seconds" before it goes out
     /stand/state   answers {"requests", "rejected", "paid", "approved", "checked", "clients"}
 """
 
 import base64
 import itertools
+import time
 import xml.etree.ElementTree as ElementTree
 
 import stand_server
@@ -108,7 +110,9 @@ class Host(stand_server.Stand):
                 return response(element("error", message="Идентификатор уже использован", fatal="1"))
             self.ids.add(attributes["id"])
         mode = self.mode.get("mode", "normal")
-        if mode != "normal" and operation in self.mode.get("operations", [operation]):
+        if mode == "slow" and operation in self.mode.get("operations", [operation]):
+            time.sleep(self.mode.get("seconds", 1))
+        elif mode != "normal" and operation in self.mode.get("operations", [operation]):
             if self.mode.get("after"):
                 self.operate(operation, attributes)
             if mode == "drop":

@@ -10,6 +10,7 @@
 #include "platform/core/code_page.h"
 #include "platform/io/process.h"
 #include "platform/io/system.h"
+#include "platform/storage/beneath.h"
 #include "platform/storage/files.h"
 
 namespace tillon::tendora {
@@ -183,6 +184,83 @@ TEST_F(ManagerTest, TheBuiltManagerRefusesAnotherAccountsFolder) {
   EXPECT_FALSE(FileExists(mark)) << "the archiver ran";
   EXPECT_EQ(ReadFile(root_file), "2020.01.01 10:00:00.000 root's own\r\n") << "root's file was written";
 }
+
+// Whether the process maps the file `inode`: the name in the map may be any that the file had.
+bool MapsFile(int64_t pid, int64_t inode) {
+  for (const QByteArray& line : ReadFile(u"/proc/%1/maps"_s.arg(pid)).split('\n')) {
+    const QList<QByteArray> fields = line.simplified().split(' ');
+    if (fields.size() >= 5 && fields[4].toLongLong() == inode) return true;
+  }
+  return false;
+}
+
+// What lies in the way of a root till whose manager folder is root's own, in a folder that another
+// account may change.
+enum class Trap {
+  kSwapped,  // that account puts its own folder at the path while the modules load
+  kLibrary,  // a module library in root's folder belongs to that account
+  kPipe,     // a pipe stands at "Tendora_ActivePay.ini"
+  kLogPipe,  // a pipe stands at the log's name
+};
+
+class ManagerFolderTrap : public ManagerTest, public testing::WithParamInterface<Trap> {};
+
+TEST_P(ManagerFolderTrap, NothingOfAnotherAccountIsLoadedAndNothingIsWaitedOn) {
+  ASSERT_TRUE(RunsAsRoot());
+  const Trap trap = GetParam();
+  const QString home = TestPath(u"home/"_s), folder = home + u"mgr/"_s, theirs = home + u"theirs/"_s;
+  MakeFolders(folder);
+  MakeFolders(theirs);
+  const QString slow = TestPath(u"slow.so"_s);
+  ASSERT_TRUE(QFile::copy(Probe(u"12"_s), slow));
+  for (const QString& at : {folder, theirs}) {
+    ASSERT_TRUE(QFile::copy(Probe(u"12"_s), at + u"Mod.so"_s));
+    ReplaceFile(at + u"Tendora.ini"_s,
+                ToAnsi(u"[1]\r\nname=slow\r\nDll=%1\r\n[2]\r\nname=card\r\nDll=Mod.so\r\n"_s.arg(slow)));
+    ReplaceFile(at + u"Tendora_ActivePay.ini"_s, "[1]\r\nactive=1\r\n[2]\r\nactive=1\r\n");
+  }
+  for (const QString& name : QDir(theirs).entryList(QDir::Files)) GiveTo(theirs + name, kNobody);
+  GiveTo(theirs, kNobody);
+  GiveTo(home, kNobody);
+  ProcessOptions options;
+  if (trap == Trap::kSwapped) {
+    // The first module takes its time, and meanwhile the folders change places.
+    options.environment = {{u"PROBE_INFO_COMMAND"_s, u"mv %1mgr %1held && mv %1theirs %1mgr"_s.arg(home)}};
+  } else if (trap == Trap::kLibrary) {
+    GiveTo(folder + u"Mod.so"_s, kNobody);
+  } else if (trap == Trap::kLogPipe) {
+    ReplaceFile(folder + u"Tendora_Settings.ini"_s,
+                ToAnsi(u"[LOG]\r\nenabled=1\r\nfilename=%1t.log\r\narchperiod=1\r\n"_s.arg(folder)));
+    ASSERT_EQ(RunProcess(u"mkfifo"_s, {folder + u"t.log"_s}).exit_code, 0);
+  } else {
+    RemoveFile(folder + u"Tendora_ActivePay.ini"_s);
+    ASSERT_EQ(RunProcess(u"mkfifo"_s, {folder + u"Tendora_ActivePay.ini"_s}).exit_code, 0);
+  }
+  const int64_t their_library =
+      HeldFolder::Open(trap == Trap::kLibrary ? folder : theirs).Look(u"Mod.so")->inode;
+
+  TillHost host({}, options);
+  host.New("Tendora.Trovin", "pay");
+  const int32_t result = host.Call("pay", "Init", {folder.toStdString()}).get<int32_t>();
+  // A log that cannot be written loses its lines, and nothing more.
+  EXPECT_EQ(result == 1, trap == Trap::kLogPipe);
+  if (trap == Trap::kSwapped) {
+    ASSERT_TRUE(FileExists(home + u"held/Tendora.ini"_s)) << "the folders stayed";
+  }
+  EXPECT_FALSE(MapsFile(host.Process().Id(), their_library)) << "another account's library was loaded";
+  if (trap == Trap::kPipe) {
+    EXPECT_THAT(host.Get("pay", "LastErrorMsg").get<std::string>(),
+                testing::HasSubstr("Tendora_ActivePay.ini"));
+  }
+  EXPECT_EQ(host.Call("pay", "Done"), 1);
+  EXPECT_EQ(host.Finish(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , ManagerFolderTrap, testing::Values(Trap::kSwapped, Trap::kLibrary, Trap::kPipe, Trap::kLogPipe),
+    [](const testing::TestParamInfo<Trap>& info) {
+      return std::string(std::array{"FolderSwapped", "LibraryOfAnother", "Pipe", "LogPipe"}[info.index]);
+    });
 
 }  // namespace
 }  // namespace tillon::tendora

@@ -160,10 +160,13 @@ int32_t CPayTransaction::Load(int32_t number, StoredTransaction& into) {
 
 int32_t CPayTransaction::Update(const StoredTransaction& t) {
   std::lock_guard lock(mutex_);
+  // A shift report may have marked the row since it was loaded (the resend thread holds its copy
+  // over the host's answer while the caller closes the shift): the mark is kept, or the row would
+  // stand in the next report too.
   return Guarded([&](Database& database) {
     database.Execute(
         u"UPDATE TRANSACTIONS SET TransId=?1,Service=?2,Pay_info=?3,Acc=?4,Amount=?5,State=?6,DateTimeTr=?7,"
-        u"IsUnloading=?8 WHERE Id=?9;",
+        u"IsUnloading=MAX(IFNULL(IsUnloading,0),?8) WHERE Id=?9;",
         FromAnsi(t.TransId), FromAnsi(t.Service), FromAnsi(t.Pay_info), FromAnsi(t.Acc), t.Amount, t.State,
         FromAnsi(t.DateTimeTr), t.IsUnloading, t.Id);
   });

@@ -73,7 +73,7 @@ class CPayTransaction {
               int32_t amount, const QByteArray& date = {});
   // 0 loaded; kNoSuchRow; else the error code. `into` is unchanged unless loaded.
   int32_t Load(int32_t number, StoredTransaction& into);
-  // Writes every column of the rows with that number.
+  // Writes every column of the rows with that number, but never takes back a report's mark.
   int32_t Update(const StoredTransaction& transaction);
   // The numbers of the transactions in State 1 or 3.
   int32_t ListUnsent(std::vector<int32_t>& numbers);

@@ -4,7 +4,8 @@
  *
  * The environment steers it: PROBE_CAPS holds the capability flags as digits in block order,
  * PROBE_INIT_ERROR "code:text" makes Init fail (the first PROBE_INIT_FAILS times only, when that is
- * set), PROBE_LATER_VERSION is the version GetInfo gives
+ * set), PROBE_INFO_COMMAND is a command that the first GetInfo runs to its end, as a module that
+ * takes its time while the manager's folder changes, PROBE_LATER_VERSION is the version GetInfo gives
  * after Init, PROBE_RESULT is the result of every operation, PROBE_QUIET leaves the pay record
  * undescribed, and PROBE_PAY_COMMAND is a command that each pay operation runs to its end first, as
  * a module's own window would take the foreground. */
@@ -82,6 +83,9 @@ EXPORT int32_t SetLog(TLogCallback callback) {
 }
 
 EXPORT int32_t GetInfo(TInfo* info) {
+  static int asked;
+  const char* command = getenv("PROBE_INFO_COMMAND");
+  if (command && !asked++ && system(command) != 0) Log("PROBE_INFO_COMMAND failed");
   const char* later = getenv("PROBE_LATER_VERSION");
   info->Version = (uint8_t)(initialised && later ? atoi(later) : PROBE_VERSION);
   if (initialised) {

@@ -192,6 +192,23 @@ TEST_F(ServoraStore, ShiftReportsNeverReplaceOneAnother) {
   EXPECT_EQ(unmarked.IsUnloading, 0);
 }
 
+TEST_F(ServoraStore, AnUpdateOfARowLoadedBeforeTheReportKeepsItReported) {
+  ASSERT_EQ(store_.Add(3, "12", "201", "77", 100, "2024-03-05 07:00:00"), 0);
+  StoredTransaction sending;
+  ASSERT_EQ(store_.Load(3, sending), 0);
+  QString first, second;
+  ASSERT_EQ(store_.WriteReport(folder_, &first), 0);
+  sending.State = kClosed;
+  ASSERT_EQ(store_.Update(sending), 0);
+  ASSERT_EQ(store_.WriteReport(folder_, &second), 0);
+  EXPECT_EQ(ReadFile(first), Ansi(u"3;12;201;Система;77;100;0;2024-03-05 07:00:00\r\n"));
+  EXPECT_EQ(ReadFile(second), "");
+  StoredTransaction stored;
+  ASSERT_EQ(store_.Load(3, stored), 0);
+  EXPECT_EQ(stored.State, kClosed);
+  EXPECT_EQ(stored.IsUnloading, 1);
+}
+
 TEST_F(ServoraStore, OldReportedRowsGoUnreportedOnesStay) {
   ASSERT_EQ(store_.Add(1, "1", "201", "a", 1, "2024-02-03 07:00:00"), 0);  // 31 days before
   ASSERT_EQ(store_.WriteReport(folder_), 0);

@@ -1,4 +1,6 @@
 // The resend thread beside the caller's end of shift and Done.
+#include <QDir>
+#include <map>
 #include <mutex>
 
 #include "payments/interface/payment_module.h"
@@ -97,6 +99,35 @@ TEST_F(ServoraThreads, ResendingWhileTheShiftClosesSendsEachTransactionOnce) {
   std::vector<int32_t> unsent;
   ASSERT_EQ(store.ListUnsent(unsent), 0);
   EXPECT_TRUE(unsent.empty());
+}
+
+TEST_F(ServoraThreads, AShiftClosedWhileThePaymentIsSentReportsItOnce) {
+  WriteHostSettings(HostSettings());
+  Seed(2);
+  Steer(u"mode"_s, {{"mode", "slow"}, {"operations", {"pay"}}, {"seconds", 2}});
+  ASSERT_EQ(init_(ToAnsi(Folder()).constData(), nullptr), 1);
+  CPayTransaction store;
+  ASSERT_EQ(store.Open(ModuleDataFolder(Folder()) + u"/"_s), 0);
+  ASSERT_TRUE(Eventually([&] {
+    StoredTransaction row;
+    return store.Load(1, row) == 0 && row.State == kRefused;
+  }));
+  EXPECT_EQ(CloseDay(), 1);
+  ASSERT_TRUE(Eventually([] { return Logged(u"Завершение потока отправки транзакций"); }));
+  EXPECT_EQ(CloseDay(), 1);
+  EXPECT_EQ(done_(), 1);
+
+  std::map<QByteArray, int> reported;
+  const QDir folder(ModuleDataFolder(Folder()));
+  for (const QString& name : folder.entryList({u"Report_*.txt"_s}, QDir::Files)) {
+    for (const QByteArray& line : ReadFile(folder.filePath(name)).split('\n')) {
+      if (!line.isEmpty()) ++reported[line.left(line.indexOf(';'))];
+    }
+  }
+  EXPECT_EQ(reported, (std::map<QByteArray, int>{{"1", 1}, {"2", 1}}));
+  StoredTransaction paid;
+  ASSERT_EQ(store.Load(1, paid), 0);
+  EXPECT_EQ(paid.State, kClosed);
 }
 
 TEST_F(ServoraThreads, DoneStopsAResendRunAndNothingIsSentTwice) {
