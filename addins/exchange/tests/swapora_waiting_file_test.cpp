@@ -14,6 +14,8 @@ class SwaporaWaitingFile : public testing::Test {
   void SetUp() override { MakeFolders(TestPath(u"local"_s)); }
   static QString Local() { return TestPath(u"local/a.txt"_s); }
   static QString Waiting() { return swapora::WaitingFileOf(Local()); }
+  // The file, its folder held anew for each step, as each receive holds it.
+  static swapora::LocalFile Here() { return swapora::LocalFile(Local()); }
   static QByteArray Read(const QString& path) { return TryReadFile(path).value_or("<missing>"); }
 };
 
@@ -78,25 +80,25 @@ TEST_F(SwaporaWaitingFile, AReceiveCutShortKeepsEachMailOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ReplaceFile(Waiting(), c.waiting);
-    swapora::BeginReceive(Local(), 5, 8, {one, two});
+    swapora::BeginReceive(Here(), 5, 8, {one, two});
     EXPECT_ANY_THROW(swapora::ConfirmWaitingFile(Local()));
     EXPECT_EQ(Read(Waiting()), c.waiting);
     EXPECT_FALSE(FileExists(Local()));
-    EXPECT_EQ(swapora::SettleReceive(Local(), c.present), c.held);
+    EXPECT_EQ(swapora::SettleReceive(Here(), c.present), c.held);
     EXPECT_EQ(Read(Waiting()), c.waiting_after);
-    EXPECT_EQ(swapora::ReceiveUnsettled(Local()), !c.held.isEmpty());
+    EXPECT_EQ(swapora::ReceiveUnsettled(Here()), !c.held.isEmpty());
     // Settling again finds the same: nothing is cut twice or forgotten.
-    EXPECT_EQ(swapora::SettleReceive(Local(), c.present), c.held);
+    EXPECT_EQ(swapora::SettleReceive(Here(), c.present), c.held);
     EXPECT_EQ(Read(Waiting()), c.waiting_after);
-    swapora::EndReceive(Local());
+    swapora::EndReceive(Here());
   }
   // A waiting file that the receive made goes when its append is cut back.
   RemoveFile(Waiting());
-  swapora::BeginReceive(Local(), -1, 4, {one});
+  swapora::BeginReceive(Here(), -1, 4, {one});
   ReplaceFile(Waiting(), "on");
-  EXPECT_TRUE(swapora::SettleReceive(Local(), {one}).isEmpty());
+  EXPECT_TRUE(swapora::SettleReceive(Here(), {one}).isEmpty());
   EXPECT_FALSE(FileExists(Waiting()));
-  EXPECT_FALSE(swapora::ReceiveUnsettled(Local()));
+  EXPECT_FALSE(swapora::ReceiveUnsettled(Here()));
 }
 
 // A receive that deletes a mail held from before along with one it appends: a torn append goes and
@@ -105,23 +107,23 @@ TEST_F(SwaporaWaitingFile, AReceiveOfHeldMailsKeepsThemNamed) {
   const QByteArray held = swapora::MailDigest("held");
   const QByteArray fresh = swapora::MailDigest("fresh");
   ReplaceFile(Waiting(), "kept;held;fre");
-  swapora::BeginReceive(Local(), 10, 6, {fresh}, {held});
-  EXPECT_EQ(swapora::SettleReceive(Local(), {fresh, held}), QList<QByteArray>{held});
+  swapora::BeginReceive(Here(), 10, 6, {fresh}, {held});
+  EXPECT_EQ(swapora::SettleReceive(Here(), {fresh, held}), QList<QByteArray>{held});
   EXPECT_EQ(Read(Waiting()), "kept;held;");
 
   AppendToFile(Waiting(), "fresh;");
-  swapora::BeginReceive(Local(), 10, 6, {fresh}, {held});
-  swapora::TakeBackReceive(Local());
+  swapora::BeginReceive(Here(), 10, 6, {fresh}, {held});
+  swapora::TakeBackReceive(Here());
   EXPECT_EQ(Read(Waiting()), "kept;held;");
-  EXPECT_EQ(swapora::SettleReceive(Local(), {fresh, held}), QList<QByteArray>{held});
+  EXPECT_EQ(swapora::SettleReceive(Here(), {fresh, held}), QList<QByteArray>{held});
 
   AppendToFile(Waiting(), "fresh;");
-  swapora::BeginReceive(Local(), 10, 6, {fresh}, {held});
-  swapora::KeepReceive(Local(), {fresh});
+  swapora::BeginReceive(Here(), 10, 6, {fresh}, {held});
+  swapora::KeepReceive(Here(), {fresh});
   EXPECT_EQ(Read(Waiting()), "kept;held;fresh;");
-  EXPECT_EQ(swapora::SettleReceive(Local(), {fresh, held}), QList<QByteArray>{fresh});
-  swapora::KeepReceive(Local(), {});
-  EXPECT_FALSE(swapora::ReceiveUnsettled(Local()));
+  EXPECT_EQ(swapora::SettleReceive(Here(), {fresh, held}), QList<QByteArray>{fresh});
+  swapora::KeepReceive(Here(), {});
+  EXPECT_FALSE(swapora::ReceiveUnsettled(Here()));
   EXPECT_NO_THROW(swapora::ConfirmWaitingFile(Local()));
   EXPECT_EQ(Read(Local()), "kept;held;fresh;");
 }
