@@ -809,8 +809,6 @@ struct ListingServer {
                                                    (no_mdtm ? QStringList{u"--no-mdtm"_s} : QStringList()) +
                                                    more),
         proxy(Protocol::kFtp, static_cast<uint16_t>(peer.Port())) {
-    UpdateRegistry(RegistryRoot::kLocalMachine, u"\\SOFTWARE\\Корвел-Т\\Swapkeeper"_s,
-                   [&](RegistryKey& key) { key.SetInteger(u"ResponseTimeout", 1); });
     host.Attach("AddIn.Swapkeeper", "x");
     host.Set("x", "Host", "127.0.0.1");
     host.Set("x", "Port", proxy.Port());
@@ -821,13 +819,23 @@ struct ListingServer {
   int Get(const QString& local_path) {
     QFile::remove(local_path);
     proxy.Arm(Fault::kNone, -1);
+    ReplyTimeout(kUnfaulted);
     return host.Call("x", "GetFile", {"/out/data.txt", local_path.toStdString(), 1, 0, 0});
   }
   // With `fault` at message `at` of the confirmation.
   int Confirm(Fault fault = Fault::kNone, int at = -1) {
     proxy.Arm(fault, at);
+    ReplyTimeout(fault == Fault::kNone ? kUnfaulted : 1);
     return host.Call("x", "GetFileConfirm", {"/out/data.txt"});
   }
+  // The add-in's reply time-out, which it reads at each call: 1 s where a fault is armed, so that a
+  // dropped reply ends its case at once, and long enough elsewhere for a machine under load, where
+  // the server's reply to an exchange that nothing faults may take more than a second.
+  static void ReplyTimeout(int seconds) {
+    UpdateRegistry(RegistryRoot::kLocalMachine, u"\\SOFTWARE\\Корвел-Т\\Swapkeeper"_s,
+                   [&](RegistryKey& key) { key.SetInteger(u"ResponseTimeout", seconds); });
+  }
+  static constexpr int kUnfaulted = 30;
 
   PythonPeer peer;
   FaultingProxy proxy;
