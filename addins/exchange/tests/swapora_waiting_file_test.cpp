@@ -1,5 +1,6 @@
 // The waiting file of mailed files and the records that settle a step cut short, each state that a
 // crash can leave set up by hand, so that every one is met in every run.
+#include <QDir>
 #include <thread>
 
 #include "addins/exchange/waiting_file.h"
@@ -17,7 +18,53 @@ class SwaporaWaitingFile : public testing::Test {
   // The file, its folder held anew for each step, as each receive holds it.
   static swapora::LocalFile Here() { return swapora::LocalFile(Local()); }
   static QByteArray Read(const QString& path) { return TryReadFile(path).value_or("<missing>"); }
+  static QStringList Drafts() {
+    return QDir(TestPath(u"local"_s)).entryList({u".*"_s}, QDir::Files | QDir::Hidden | QDir::System);
+  }
 };
+
+// A disk that fills at each few bytes of a receive's record and of a confirmation: each step is
+// whole or leaves the file, the waiting file and the records as they were, and no draft stays.
+TEST_F(SwaporaWaitingFile, AFullDiskLeavesTheOldOrTheNewAndNoDraft) {
+  const QByteArray one = swapora::MailDigest("one");
+  int begun = 0, confirmed = 0, runs = 0;
+  for (int64_t room = 0; room < 200; room += 3, ++runs) {
+    SCOPED_TRACE(room);
+    QDir(TestPath(u"local"_s)).removeRecursively();
+    MakeFolders(TestPath(u"local"_s));
+    ReplaceFile(Local(), "old\r\n");
+    ReplaceFile(Waiting(), "first;");
+    EmulateSmallDisk(TestPath(u"local"_s), FileSize(Local()) + FileSize(Waiting()) + room);
+    bool receive = true;
+    try {
+      swapora::BeginReceive(Here(), 6, 8, {one});
+    } catch (const std::exception&) {
+      receive = false;
+    }
+    begun += receive;
+    EXPECT_EQ(swapora::ReceiveUnsettled(Here()), receive);
+    EXPECT_EQ(Drafts(), QStringList()) << "a record's draft left";
+    if (receive) swapora::EndReceive(Here());
+    bool confirm = true;
+    try {
+      swapora::ConfirmWaitingFile(Local());
+    } catch (const std::exception&) {
+      confirm = false;
+    }
+    confirmed += confirm;
+    EmulateSmallDisk({}, 0);
+    EXPECT_EQ(Read(Local()), confirm ? "old\r\nfirst;" : "old\r\n");
+    EXPECT_EQ(Read(Waiting()), confirm ? "<missing>" : "first;");
+    EXPECT_FALSE(FileExists(Waiting() + u".confirming"));
+    EXPECT_EQ(Drafts(), QStringList()) << "a record's draft left";
+  }
+  EXPECT_GT(begun, 0);
+  EXPECT_LT(begun, runs);
+  EXPECT_GT(confirmed, 0);
+  EXPECT_LT(confirmed, runs);
+  std::printf("%d rooms: %d records and %d confirmations whole, the rest as they were\n", runs, begun,
+              confirmed);
+}
 
 // A confirmation killed after its record: before its append, within it, after it, and after the
 // waiting file went. The next confirmation puts the mails in once.
