@@ -438,7 +438,8 @@ int CLauncherFlow::RunPackages(CUpdateManager& manager, int step, bool after_end
         manager.NoteResultBeforeCheck();
         RunClientAndWait(manager.GetAfterPackParam());
         if (manager.IsCheckResultZero()) {
-          manager.CompleteFirstItem(false);
+          // A package not recorded as done is not done: the pass stops at it.
+          if (!manager.CompleteFirstItem(false)) step = kStepFailed;
         } else {
           if (!after_end) LogInfo(logger_, u"Конфигурация 1С сообщила об ошибке после самопроверки");
           step = kStepFailed;

@@ -70,19 +70,28 @@ std::optional<QString> Walk(const HeldFolder& folder, const QString& prefix, std
 
 // Hashes the file to its end; then, with `into`, copies from the same descriptor exactly the bytes
 // that matched, hashing them again. Nothing is written for a file that does not match.
+// A file whose list gives its size is read only when its descriptor has that size, and no further
+// than one byte past it: one grown after signing is refused unread, whatever size it was given.
 std::optional<QString> CheckAndCopy(const HeldFolder& package, const Listed& file, const QByteArray& digest,
+                                    std::optional<int64_t> size,
                                     const std::function<const HeldFolder&()>& into_folder) {
   HeldFile source = package.OpenFile(file.name);
   const HeldFolder::Entry opened = source.Look();
   if (opened.device != file.entry.device || opened.inode != file.entry.inode)
     return u"Файл пакета заменён во время проверки: " + file.name;
   const QString mismatch = u"Файл не совпадает с подписанным списком: " + file.name;
+  if (size && opened.size != *size) return mismatch;
   QCryptographicHash hash(QCryptographicHash::Sha256);
   int64_t matched = 0;
-  for (QByteArray block = source.Read(kBlock); !block.isEmpty(); block = source.Read(kBlock)) {
+  const auto next = [&] {
+    const int64_t most = size ? std::min<int64_t>(kBlock, *size + 1 - matched) : kBlock;
+    return most > 0 ? source.Read(static_cast<qsizetype>(most)) : QByteArray();
+  };
+  for (QByteArray block = next(); !block.isEmpty(); block = next()) {
     hash.addData(block);
     matched += block.size();
   }
+  if (size && matched != *size) return mismatch;
   if (hash.result().toHex() != digest) return mismatch;
   if (!into_folder) return std::nullopt;
   source.Seek(0);
@@ -132,14 +141,29 @@ std::optional<QString> CopyCheckedPackage(const HeldFolder& package, const QStri
     return ErrorText(error) + u": " + key_file;
   }
   std::map<QString, QByteArray> listed;
+  std::map<QString, int64_t> sizes;
+  const auto listed_name = [](const QByteArray& bytes) {
+    return QDir::cleanPath(QString::fromUtf8(bytes).replace(u'\\', u'/'));
+  };
   for (QByteArray line : manifest->split('\n')) {
     if (line.endsWith('\r')) line.chop(1);
     if (line.isEmpty()) continue;
+    // A comment, as sha256sum's check passes over; "#size <bytes> <path>" gives a file's size.
+    if (line.startsWith('#')) {
+      if (!line.startsWith("#size ")) continue;
+      const qsizetype blank = line.indexOf(' ', 6);
+      bool number = false;
+      const int64_t bytes = blank > 6 ? line.mid(6, blank - 6).toLongLong(&number) : 0;
+      if (!number || bytes < 0 || blank + 1 >= line.size())
+        return u"В списке файлов есть строка неизвестного формата."_s;
+      sizes[listed_name(line.mid(blank + 1))] = bytes;
+      continue;
+    }
     // "<64 hexadecimal digits> " followed by " " (text) or "*" (binary) and the path.
     if (line.size() < 67 || line[64] != ' ' || (line[65] != ' ' && line[65] != '*')) {
       return u"В списке файлов есть строка неизвестного формата."_s;
     }
-    const QString name = QDir::cleanPath(QString::fromUtf8(line.mid(66)).replace(u'\\', u'/'));
+    const QString name = listed_name(line.mid(66));
     if (IsAbsolutePath(name) || name == u".." || name.startsWith(u"../") || name.contains(u':')) {
       return u"В списке файлов указан путь вне пакета: " + name;
     }
@@ -163,7 +187,11 @@ std::optional<QString> CopyCheckedPackage(const HeldFolder& package, const QStri
   for (const Listed& file : files) {
     if (file.name == kBeginMarker || file.name == kManifestName || file.name == kManifestSignatureName)
       continue;
-    if (auto refusal = CheckAndCopy(package, file, listed.at(file.name), into_folder)) return refusal;
+    const auto size = sizes.find(file.name);
+    if (auto refusal =
+            CheckAndCopy(package, file, listed.at(file.name),
+                         size == sizes.end() ? std::nullopt : std::optional(size->second), into_folder))
+      return refusal;
   }
   if (into_folder) {
     // The list and its signature go with the files, as they were checked.

@@ -3,7 +3,9 @@
 // "manifest.sha256.sig", the signature of that list under the installation's update key (the
 // setting `update_key`). Every file in the folder must be in the list with its digest; a listed
 // file that is gone is no refusal, since the launcher itself deletes the semaphore files that it
-// has dealt with.
+// has dealt with. Lines that begin with "#" are comments, as sha256sum's check takes them; a comment
+// "#size <bytes> <path>" gives the size of a listed file, which is then refused unread when its
+// descriptor has another size, so that a file grown after signing costs no read of what it grew by.
 //
 // The package lies in the database folder, which another account may change while it is read: it is
 // read only through descriptors beneath the package folder (platform/storage/beneath.h). The list

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 
 #include "launcher/launcher_log.h"
 #include "launcher/utilities.h"
@@ -176,8 +177,12 @@ QStringList LoadListFromFile(const QString& path) {
 }
 
 QString SaveListToFile(const QStringList& lines, const QString& path) {
-  QByteArray bytes;
-  for (const QString& line : lines) bytes += ToAnsi(line) + "\r\n";
+  // A name with a letter that code page 1251 lacks would be written as another name, with "?" in
+  // its place: such a list is written as UTF-8 with its byte order mark, which its readers know.
+  const bool ansi = std::all_of(lines.begin(), lines.end(),
+                                [](const QString& line) { return FromAnsi(ToAnsi(line)) == line; });
+  QByteArray bytes = ansi ? QByteArray() : QByteArray("\xEF\xBB\xBF");
+  for (const QString& line : lines) bytes += (ansi ? ToAnsi(line) : line.toUtf8()) + "\r\n";
   try {
     ReplaceFile(path, bytes);
     return {};

@@ -84,8 +84,9 @@ bool TerminateProcesses(Workstation& workstation, const std::vector<uint32_t>& i
 // otherwise code page 1251; nothing is trimmed or skipped. A missing file is an empty list; one that
 // is there but cannot be read raises.
 QStringList LoadListFromFile(const QString& path);
-// Writes the lines in code page 1251, each with a line end. The reason it could not, after logging
-// it; empty when it did.
+// Writes the lines in code page 1251, each with a line end, or as UTF-8 after a byte order mark
+// when a line has a letter that the code page lacks. The reason it could not, after logging it;
+// empty when it did.
 QString SaveListToFile(const QStringList& lines, const QString& path);
 
 }  // namespace tillon::posgate

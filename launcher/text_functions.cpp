@@ -55,18 +55,44 @@ QByteArray Utf8ToAnsi(const QByteArray& bytes) {
   return ToAnsi(text);
 }
 
-QString DecodeLine(QByteArray line) {
-  if (line.startsWith(kByteOrderMark)) line = Utf8ToAnsi(line.mid(3));
-  return NarrowToWide(line);
+namespace {
+
+// The text of UTF-8 bytes, trailing NUL characters dropped as NarrowToWide drops them; nothing with
+// `strict` when a byte is not allowed where it stands.
+std::optional<QString> FromUtf8(QByteArrayView bytes, bool strict) {
+  // Stateless: a sequence cut short at the line's end is an error, not one waiting for more.
+  QStringDecoder decoder(QStringConverter::Utf8,
+                         QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
+  QString text = decoder.decode(bytes);
+  if (strict && decoder.hasError()) return std::nullopt;
+  while (text.endsWith(QChar(u'\0'))) text.chop(1);
+  return text;
 }
 
-QString ReadTextLine(QByteArray line, LineEncoding& encoding) {
+std::optional<QString> Decode(QByteArray line, LineEncoding& encoding, bool strict) {
   if (encoding == LineEncoding::kUndecided) {
     encoding = line.startsWith(kByteOrderMark) ? LineEncoding::kUtf8 : LineEncoding::kAnsi;
     if (encoding == LineEncoding::kUtf8) line.remove(0, 3);
   }
-  if (encoding == LineEncoding::kUtf8) line = Utf8ToAnsi(line);
+  if (encoding == LineEncoding::kUtf8) return FromUtf8(line, strict);
   return NarrowToWide(line);
+}
+
+}  // namespace
+
+// Not through the code page, whose letters are fewer than a name may hold: a name whose letter it
+// lacks would come out as another name, with "?" in its place.
+QString DecodeLine(QByteArray line) {
+  if (line.startsWith(kByteOrderMark)) return *FromUtf8(QByteArrayView(line).sliced(3), false);
+  return NarrowToWide(line);
+}
+
+QString ReadTextLine(QByteArray line, LineEncoding& encoding) {
+  return *Decode(std::move(line), encoding, false);
+}
+
+std::optional<QString> DecodeTextLine(QByteArray line, LineEncoding& encoding) {
+  return Decode(std::move(line), encoding, true);
 }
 
 QList<QByteArray> ReadFileLines(const QString& path) {

@@ -23,12 +23,17 @@ QString NarrowToWide(const QByteArray& bytes);
 // UTF-8 bytes as code page 1251; a character that the page lacks becomes "?".
 QByteArray Utf8ToAnsi(const QByteArray& bytes);
 
-// One line on its own: a leading byte order mark makes it UTF-8.
+// One line on its own: a leading byte order mark makes it UTF-8, every letter of it kept.
 QString DecodeLine(QByteArray line);
 
-// How the lines of one file are read: the first line decides for all.
+// How the lines of one file are read: the first line decides for all. A UTF-8 line keeps every
+// letter it holds, also those that code page 1251 lacks; a byte that UTF-8 does not allow where it
+// stands reads as U+FFFD.
 enum class LineEncoding { kUndecided, kUtf8, kAnsi };
 QString ReadTextLine(QByteArray line, LineEncoding& encoding);
+// As ReadTextLine, nothing when the line is no text in its encoding (a UTF-8 line with a byte that
+// UTF-8 does not allow there), for a reader that must not take it for another name.
+std::optional<QString> DecodeTextLine(QByteArray line, LineEncoding& encoding);
 
 // The lines of a file as a text stream reads them: each ends at a LF, a CR before it is dropped,
 // and a last line without one counts. A file that cannot be read has none.

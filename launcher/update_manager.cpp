@@ -1,11 +1,13 @@
 #include "launcher/update_manager.h"
 
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include "launcher/text_functions.h"
 #include "platform/core/clock.h"
 #include "platform/core/code_page.h"
 #include "platform/core/error.h"
+#include "platform/core/scope_guard.h"
 #include "platform/core/text.h"
 #include "platform/storage/files.h"
 #include "platform/storage/paths.h"
@@ -14,20 +16,57 @@ namespace tillon::posgate {
 
 namespace {
 
-// Appends `line` as a line of its own: the last line of a list that lacks its line end (a list
-// edited by hand, or one cut short) would otherwise swallow it, and the package it names would
-// drop out of the count.
-// The list is read beneath the held package area, whose path `path` lies in.
-void AppendListLine(const HeldFolder& folder, const QString& path, const QByteArray& line) {
+// What root makes in the package area, or left there as its own in an earlier run, goes to the
+// owner of the folder it lies in, as the restore gives back what it puts into the database folder:
+// the configuration, which runs as that owner, rewrites and clears these files. A file of root's with
+// a second link may be one that lies elsewhere as well, and is left alone.
+void GiveToTheFolders(const HeldFolder& folder, HeldFile& file) {
+  if (!RunningAsRoot()) return;
+  const HeldFolder::Entry entry = file.Look();
+  const Ownership owner = folder.Self().owner;
+  if (entry.owner.account == 0 && entry.links == 1 && entry.owner != owner) file.GiveTo(owner);
+}
+
+// Appends `line` to the list `name` of the held package area, as a line of its own: the last line
+// of a list that lacks its line end (a list edited by hand, or one cut short) would otherwise
+// swallow it, and the package it names would drop out of the count. Only a regular file is opened
+// there, never a link, a pipe or a device put at its name; the line is on the disk on return, or
+// this raises.
+void AppendListLine(const HeldFolder& folder, const QString& name, const QByteArray& line) {
+  const bool made = !folder.Look(name);
+  HeldFile list = folder.OpenForAppend(name);
+  const HeldFolder::Entry there = list.Look();
   bool open_line = false;
-  if (const auto there = folder.Look(FileNameOf(path)); there && there->kind == HeldFolder::Entry::kFile) {
-    HeldFile old = folder.OpenFile(FileNameOf(path));
-    if (there->size > 0) {
-      old.Seek(there->size - 1);
-      open_line = old.Read(1) != "\n";
-    }
+  if (there.size > 0) {
+    HeldFile old = folder.OpenFile(name);
+    const HeldFolder::Entry read = old.Look();
+    if (read.device != there.device || read.inode != there.inode)
+      throw Error(u"The list was replaced while a line was added to it: "_s + folder.PathOf(name));
+    old.Seek(there.size - 1);
+    open_line = old.Read(1) != "\n";
   }
-  AppendToFile(path, (open_line ? QByteArray("\r\n") : QByteArray()) + line, Durability::kSynced);
+  GiveToTheFolders(folder, list);
+  list.Write((open_line ? QByteArray("\r\n") : QByteArray()) + line);
+  list.Sync();
+  if (made) folder.Sync();
+}
+
+// Replaces the list `name` of the held package area whole, beneath it: written under a draft name
+// that RemoveDrafts knows, synced, given to the folder's owner and renamed over the old one.
+void ReplaceListBeneath(const HeldFolder& folder, const QString& name, const QByteArray& content) {
+  const QString draft = u".tillon-%1.tmp"_s.arg(QRandomGenerator::system()->generate64(), 0, 16);
+  HeldFile file = folder.CreateFile(draft);
+  auto remove_draft = ScopeGuard([&] {
+    try {
+      folder.Remove(draft);
+    } catch (const std::exception&) {
+    }
+  });
+  GiveToTheFolders(folder, file);
+  file.Write(content);
+  file.Sync();
+  folder.Rename(draft, folder, name, true);
+  remove_draft.Dismiss();
 }
 
 // The lines of a file of the held package area, read beneath it: a link, a pipe or another's second
@@ -57,12 +96,15 @@ CUpdateManager::CUpdateManager(const UpdateContext& context)
   self_update_ = NativePath(PathJoin(database, u"ExtFiles/SelfUpdate"_s));
   packages_ = NativePath(PathJoin(database, u"ExtFiles/SelfUpdateEx"_s));
   journals_ = JoinPath(packages_, u"Journals");
-  // The files are named through the held folders' own paths, which lead to those very folders
-  // wherever they are now: only the file's own name is looked up, and that is never followed as a
-  // link by what writes it.
+  // The lists are read and written beneath the held package area; the journals are named through
+  // the held Journals folder's own path, which leads to that very folder wherever it is now, so that
+  // only the journal's own name is looked up, and that is never followed as a link. A folder that
+  // root makes there is the database folder's owner's, as the restore makes them.
   try {
-    packages_held_.emplace(HeldFolder::Open(NativePath(database)).MakeFolders(u"ExtFiles/SelfUpdateEx"_s));
-    journals_held_.emplace(packages_held_->MakeFolders(u"Journals"_s));
+    const HeldFolder held = HeldFolder::Open(NativePath(database));
+    const std::optional<Ownership> owner = RunningAsRoot() ? std::optional(held.Self().owner) : std::nullopt;
+    packages_held_.emplace(held.MakeFolders(u"ExtFiles/SelfUpdateEx"_s, owner));
+    journals_held_.emplace(packages_held_->MakeFolders(u"Journals"_s, owner));
   } catch (const std::exception& error) {
     LogError(logger_, u"{}", {ErrorText(error)});
   }
@@ -102,25 +144,30 @@ QString CUpdateManager::GetPackageDir(const QString& name) const {
   return NativePath(PathJoin(packages_, name));
 }
 
-void CUpdateManager::CompleteFirstItem(bool failed) {
+bool CUpdateManager::CompleteFirstItem(bool failed) {
   LoadLists();
-  if (pending_.isEmpty()) return;
+  if (pending_.isEmpty()) return true;
   const QString name = pending_.first();
   const QByteArray line = ToAnsi(Now().Format(u"dd.mm.yy hh:nn:ss") + u":000 " + name) + "\r\n";
+  bool recorded = false;
   try {
     if (!packages_held_) throw Error(u"The package area cannot be reached: "_s + packages_);
-    AppendListLine(*packages_held_, finished_file_, line);
-    if (failed) AppendListLine(*packages_held_, error_file_, line);
+    // The error list first: a failed package whose line it lacks would count as done, and the
+    // packages after it would run.
+    if (failed) AppendListLine(*packages_held_, FileNameOf(error_file_), line);
+    AppendListLine(*packages_held_, FileNameOf(finished_file_), line);
     const QStringList rest = pending_.mid(1);
     if (rest.isEmpty()) {
-      RemoveFile(pending_file_);
+      packages_held_->Remove(FileNameOf(pending_file_), Durability::kSynced);
     } else {
-      ReplaceFile(pending_file_, ToAnsi(rest.join(u"\r\n")));
+      ReplaceListBeneath(*packages_held_, FileNameOf(pending_file_), ToAnsi(rest.join(u"\r\n")));
     }
+    recorded = true;
   } catch (const std::exception& error) {
-    LogError(logger_, u"{}", {ErrorText(error)});
+    LogError(logger_, u"Пакет обновления {} не записан в списки: {}", {name, ErrorText(error)});
   }
   LoadLists();
+  return recorded;
 }
 
 namespace {
@@ -203,6 +250,14 @@ void CUpdateManager::SwitchJournal(const QString& name) {
   SetLauncherLogPath(JoinPath(journals_held_->StablePath(), name + u".jnl"));
   journal_switched_ = true;
   GetLauncherLogger(name);
+  try {
+    if (journals_held_->Look(name + u".jnl")) {
+      HeldFile journal = journals_held_->OpenFile(name + u".jnl");
+      GiveToTheFolders(*journals_held_, journal);
+    }
+  } catch (const std::exception& error) {
+    LogError(logger_, u"{}", {ErrorText(error)});
+  }
 }
 
 namespace {

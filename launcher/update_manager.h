@@ -33,8 +33,10 @@ class CUpdateManager {
   QString GetPackageDir(const QString& name) const;
   QString GetSelfUpdateDir() const { return self_update_; }
   // Takes the first pending package off the list into the finished one, and also into the error
-  // list when it failed. The pending list is replaced whole, never left half written.
-  void CompleteFirstItem(bool failed);
+  // list when it failed. The pending list is replaced whole, never left half written. False, with
+  // the package still first in the pending list, when its line is not on the disk in each list it
+  // belongs to or the pending list could not be rewritten: such a package has not been completed.
+  bool CompleteFirstItem(bool failed);
   // The code of "LastResult.urs", its message kept for ResultMessage.
   QString ReadLastResult();
   bool IsResultZero();

@@ -594,12 +594,16 @@ bool CUpdateService::WholeFolderBackup() {
   copy.Add(backup_folder_);  // a backup folder inside the database folder is not copied into itself
   copy.Add(JoinPath(database_folder_, kRestoreStaging));
   result = copy.Copy(PathJoin(database_folder_, u"*"_s), backup_folder_);
+  // The script's removal and the executable's rename in the copy are synced like each file copied,
+  // and a step or sync of theirs that fails fails the backup: the copy on the disk may otherwise
+  // still run the script at a restore, or put back no executable.
   const QString script = u"ExtFiles/SelfUpdate/update.run"_s;
   bool deleted = false;
   try {
     deleted = backup->Remove(script, Durability::kSynced);
   } catch (const std::exception& error) {
     LogError(logger_, u"{}", {ErrorText(error)});
+    result = false;
   }
   LogDebug(logger_, u"Удаление BackUp-копии скрипта ({}): ({}) {}",
            {backup->PathOf(script), QString::number(deleted), u"0"_s});
@@ -612,6 +616,7 @@ bool CUpdateService::WholeFolderBackup() {
     }
   } catch (const std::exception& error) {
     LogError(logger_, u"{}", {ErrorText(error)});
+    result = false;
   }
   LogDebug(logger_, u"Изменение расширения BackUp-копии исполняемого файла ({} -> {}): {}",
            {program_in_backup_, program_backup_in_backup_, QString::number(renamed)});
@@ -645,11 +650,30 @@ bool CUpdateService::ListedBackup() {
   tree.KeepOwners();
   tree.WorkBeneath(*database, *backup);
   LogInfo(logger_, u"Load exclude list from file: {}", {exclude});
+  // A byte order mark on a list's first line makes the whole list UTF-8, as a script's does, and
+  // each name keeps every letter it has. A line that is no text would name another entry, or none:
+  // the backup is not made.
+  const auto decoded = [&](const QString& list,
+                           const QList<QByteArray>& lines) -> std::optional<QStringList> {
+    LineEncoding encoding = LineEncoding::kUndecided;
+    QStringList names;
+    for (const QByteArray& line : lines) {
+      const std::optional<QString> text = DecodeTextLine(line, encoding);
+      if (!text) {
+        LogError(logger_, u"--- BackUp list from file failed: line {} of {} is no UTF-8 text",
+                 {QString::number(names.size() + 1), list});
+        return std::nullopt;
+      }
+      names << ExpandPathTemplate(*text, context_.paths);
+    }
+    return names;
+  };
+  const std::optional<QStringList> exclude_names = decoded(exclude, *exclude_lines);
+  const std::optional<QStringList> include_names = decoded(include, *include_lines);
+  if (!exclude_names || !include_names) return false;
   int excluded = 0;
-  // A byte order mark on a list's first line makes the whole list UTF-8, as a script's does.
-  LineEncoding exclude_encoding = LineEncoding::kUndecided;
-  for (const QByteArray& line : *exclude_lines) {
-    tree.Add(ExpandPathTemplate(ReadTextLine(line, exclude_encoding), context_.paths));
+  for (const QString& name : *exclude_names) {
+    tree.Add(name);
     ++excluded;
   }
   LogInfo(logger_, u"--- Finish  exclude list from file success. Count: {}", {QString::number(excluded)});
@@ -662,9 +686,7 @@ bool CUpdateService::ListedBackup() {
   // entry that the database folder does not hold has nothing to keep.
   int lines = 0, copied = 0;
   bool whole = true;
-  LineEncoding include_encoding = LineEncoding::kUndecided;
-  for (const QByteArray& line : *include_lines) {
-    const QString entry = ExpandPathTemplate(ReadTextLine(line, include_encoding), context_.paths);
+  for (const QString& entry : *include_names) {
     ++lines;
     LogInfo(logger_, u"BackUp ForUpgrade script ps: {}  str: {}", {QString::number(lines), entry});
     const QString source = database_folder_ + u'/' + entry;

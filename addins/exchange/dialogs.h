@@ -28,9 +28,8 @@ struct TransferState {
   QString size = u"0"_s;       // the total, in the window's size form
   QString remaining = u"0"_s;  // what is left of it, in the same form
   int percent = 0;
-  bool whole = false;  // every byte has moved: too late to cancel
-  QString status;      // the mail transfer's status text; empty while there is none
-  int outcome = -1;    // -1 while it runs, 0 done, 1 failed or stopped
+  QString status;    // the mail transfer's status text; empty while there is none
+  int outcome = -1;  // -1 while it runs, 0 done, 1 failed or stopped
 };
 
 // The collector's side of its progress window, asked on the window's thread.
@@ -38,7 +37,8 @@ class TransferLink {
  public:
   virtual ~TransferLink() = default;
   virtual TransferState State() = 0;
-  // Tells the transfer to stop; the window then waits for its outcome.
+  // Tells the transfer to stop, also one whose bytes have all gone out and that waits for the
+  // server to confirm them; the window then waits for its outcome.
   virtual void Cancel() = 0;
 };
 

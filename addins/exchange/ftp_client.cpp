@@ -127,6 +127,11 @@ FtpClient::FtpClient(FtpServer server, LogLine log)
 
 FtpClient::~FtpClient() = default;
 
+void FtpClient::StopWith(TransferStop& stop) {
+  stop_ = &stop;
+  stop.Watch(handle_->curl);
+}
+
 QString FtpClient::FolderOf(const QString& remote_path) {
   QString path = remote_path;
   path.replace(u'\\', u'/');
@@ -167,6 +172,10 @@ bool FtpClient::Perform(const char* what, int64_t largest_bytes, int tolerated) 
   CURL* curl = handle_->curl;
   if (!curl) {
     Log(u"(3): no handle for the connection"_s);
+    return false;
+  }
+  if (stop_ && stop_->Stopped()) {
+    Log(QString::fromLatin1(what) + u": the transfer was told to stop");
     return false;
   }
   handle_->error[0] = 0;
@@ -240,6 +249,7 @@ void FtpClient::Disconnect() {
   if (!connected_) return;
   connected_ = false;
   handle_ = std::make_unique<Handle>();
+  if (stop_) stop_->Watch(handle_->curl);
   Log(u"Disconnected"_s);
 }
 
@@ -577,7 +587,7 @@ bool FtpClient::Download(const QString& name, HeldFile& file, const Cancelled& c
   curl_easy_setopt(handle_->curl, CURLOPT_BUFFERSIZE, static_cast<long>(kBlockSize));
   WatchStop(handle_->curl, transfer);
   const bool done = Perform("Download", size);
-  if (transfer.stopped) return false;
+  if (transfer.stopped || (cancelled && cancelled())) return false;
   if (done && transfer.moved == size) return true;
   Log(u"File size check is failed: Read "_s + QString::number(transfer.moved) + u" bytes");
   return false;
@@ -620,7 +630,7 @@ bool FtpClient::Upload(const LocalFile& local, const QString& remote_name, const
   curl_easy_setopt(handle_->curl, CURLOPT_UPLOAD_BUFFERSIZE, static_cast<long>(kBlockSize));
   WatchStop(handle_->curl, transfer);
   const bool done = Perform("Upload", size);
-  if (transfer.stopped) return false;
+  if (transfer.stopped || (cancelled && cancelled())) return false;
   if (!done || transfer.moved != size) {
     Log(u"File size check is failed"_s);
     return false;

@@ -13,6 +13,7 @@
 
 #include "addins/exchange/local_file.h"
 #include "addins/exchange/transfer_limits.h"
+#include "addins/exchange/transfer_stop.h"
 #include "platform/core/text.h"
 
 namespace tillon::swapora {
@@ -72,6 +73,10 @@ class FtpClient {
   FtpClient(const FtpClient&) = delete;
   FtpClient& operator=(const FtpClient&) = delete;
 
+  // Every request of the client, from now on, ends soon after `stop` is stopped, also one that
+  // waits for a reply, and none is made after it. `stop` must outlive the client.
+  void StopWith(TransferStop& stop);
+
   bool Connect();
   void Disconnect();
   bool Connected() const { return connected_; }
@@ -129,6 +134,7 @@ class FtpClient {
   FtpServer server_;
   LogLine log_;
   std::unique_ptr<Handle> handle_;
+  TransferStop* stop_ = nullptr;
   QString folder_ = u"/"_s;
   bool connected_ = false;
   bool offers_mlsd_ = false;

@@ -57,12 +57,17 @@ QString DelimitedText(const QStringList& names) {
 struct FtpCollector::Task {
   uint16_t id;
   FtpServer server;
-  std::atomic<bool> stop = false;
+  // Its client's requests end once it is stopped. Declared before the client, which it outlives.
+  TransferStop stop;
   std::unique_ptr<FtpClient> client;
 
   void Log(const QString& text) const { swapora::Log(id, text); }
   // True once the task was told to stop; the work then ends with error 10.
-  bool Cancelled() const { return stop.load(); }
+  bool Cancelled() const { return stop.Stopped(); }
+  void UseClient(std::unique_ptr<FtpClient> made) {
+    client = std::move(made);
+    client->StopWith(stop);
+  }
 };
 
 QString SizeText(int64_t bytes) {
@@ -113,7 +118,7 @@ FtpCollector::~FtpCollector() {
   {
     const std::lock_guard lock(mutex_);
     for (int id = 1; id <= kSlotCount; ++id) {
-      if (slots_[id].task) slots_[id].task->stop = true;
+      if (slots_[id].task) slots_[id].task->stop.Stop();
     }
   }
   const std::lock_guard lock(threads_mutex_);
@@ -290,13 +295,12 @@ class FtpCollector::WindowLink : public TransferLink {
     return {.size = SizeText(slot.total),
             .remaining = SizeText(std::max<int64_t>(slot.total - done, 0)),
             .percent = slot.percent,
-            .whole = slot.total > 0 && done >= slot.total,
             .outcome = collector_.modal_outcome_.load()};
   }
 
   void Cancel() override {
     const std::lock_guard lock(collector_.mutex_);
-    if (collector_.slots_[0].task) collector_.slots_[0].task->stop = true;
+    if (collector_.slots_[0].task) collector_.slots_[0].task->stop.Stop();
   }
 
  private:
@@ -360,7 +364,7 @@ int FtpCollector::Upload(bool modal, const FtpServer& server, const QString& loc
                 .local_path = local_path};
   }
   Launch(task, u"UploadToFTP"_s, [this, folder, name, local_path, local, serial](Task& task) {
-    task.client = ClientFor(task.server, task.id);
+    task.UseClient(ClientFor(task.server, task.id));
     FtpClient& client = *task.client;
     // Every failure is told alike: what went wrong is in the client's lines before it.
     const auto fail = [&] {
@@ -475,7 +479,7 @@ int FtpCollector::Download(bool modal, const FtpServer& server, const QString& r
   Launch(
       task, u"DownloadFromFTP"_s,
       [this, folder, name, local_path, local, remote_path, versions, highest, seen](Task& task) {
-        task.client = ClientFor(task.server, task.id);
+        task.UseClient(ClientFor(task.server, task.id));
         FtpClient& client = *task.client;
         std::function<void()> drop_draft = [] {};
         const auto fail = [&] {
@@ -606,7 +610,7 @@ int FtpCollector::StartMonitor(const FtpServer& server, const QString& remote_pa
   const QString folder = FtpClient::FolderOf(remote_path);
   const QString name = FtpClient::NameOf(remote_path);
   Launch(task, u"FTPFileMonitor"_s, [this, folder, name, interval_seconds](Task& task) {
-    task.client = ClientFor(task.server, task.id);
+    task.UseClient(ClientFor(task.server, task.id));
     FtpClient& client = *task.client;
     while (!task.Cancelled()) {
       if (client.Connect()) {
@@ -899,7 +903,7 @@ int FtpCollector::StopTask(int id) {
   const std::lock_guard lock(mutex_);
   Slot& slot = slots_[id];
   if (!slot.task) return 1;
-  slot.task->stop = true;
+  slot.task->stop.Stop();
   slot.task.reset();
   return 0;
 }

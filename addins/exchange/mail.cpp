@@ -15,6 +15,7 @@
 #include <memory>
 #include <set>
 
+#include "addins/exchange/transfer_stop.h"
 #include "addins/exchange/waiting_file.h"
 #include "platform/core/error.h"
 #include "platform/core/format.h"
@@ -47,8 +48,10 @@ struct Easy {
   // A reply timed out: the server has stalled, and no request of the handle goes out after it, on
   // its session or on a new one, where the stalled server would keep the till for another time-out.
   bool timed_out = false;
+  // Ends the handle's connections when its task is told to stop, and no request goes out after it.
+  TransferStop* stop = nullptr;
 
-  Easy() {
+  explicit Easy(TransferStop* told = nullptr) : stop(told) {
     if (!curl) return;
     curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, NoteSocket);
     curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, this);
@@ -71,6 +74,10 @@ struct Easy {
       std::snprintf(error, sizeof error, "no request after a reply that timed out");
       return CURLE_OPERATION_TIMEDOUT;
     }
+    if (Stopped()) {
+      std::snprintf(error, sizeof error, "the transfer was told to stop");
+      return CURLE_ABORTED_BY_CALLBACK;
+    }
     performing = true;
     quits_asked = quits;
     listed = false;
@@ -79,6 +86,8 @@ struct Easy {
     if (code == CURLE_OPERATION_TIMEDOUT) timed_out = true;
     return code;
   }
+
+  bool Stopped() const { return stop && stop->Stopped(); }
 
   // Ends every connection of the handle without a QUIT, so that libcurl, which would end one with
   // a QUIT when the handle is cleaned up, finds it closed and waits for no answer.
@@ -103,13 +112,20 @@ int WatchCommands(CURL*, curl_infotype type, char* data, size_t size, void* stat
 }
 
 int NoteSocket(void* state, curl_socket_t socket, curlsocktype) {
-  static_cast<Easy*>(state)->sockets.insert(socket);
+  auto& easy = *static_cast<Easy*>(state);
+  if (easy.stop && !easy.stop->Admit(socket)) return CURL_SOCKOPT_ERROR;
+  easy.sockets.insert(socket);
   return CURL_SOCKOPT_OK;
 }
 
 int CloseSocket(void* state, curl_socket_t socket) {
-  static_cast<Easy*>(state)->sockets.erase(socket);
-  const Descriptor closing(socket);
+  auto& easy = *static_cast<Easy*>(state);
+  easy.sockets.erase(socket);
+  if (easy.stop) {
+    easy.stop->Close(socket);
+  } else {
+    const Descriptor closing(socket);
+  }
   return 0;
 }
 
@@ -530,8 +546,8 @@ static int ReportSent(void* state, curl_off_t, curl_off_t, curl_off_t total, cur
 }
 
 bool SendFile(const MailServer& server, const QString& file, const QString& name, const QString& address,
-              const MailLog& log, const MailProgress& progress) {
-  Easy easy;
+              const MailLog& log, const MailProgress& progress, TransferStop* stop) {
+  Easy easy(stop);
   if (!easy.curl) {
     log(u"Can not create SMPT client: no handle"_s);
     return false;
@@ -576,13 +592,14 @@ bool SendFile(const MailServer& server, const QString& file, const QString& name
 // Which of the mails of `taken_ids` the mailbox still holds, in a session of its own, after deleting
 // once more any that it still holds; nothing when it cannot be told.
 static std::optional<QList<QByteArray>> MailsKept(const MailServer& server,
-                                                  const QList<QByteArray>& taken_ids, const MailLog& log) {
+                                                  const QList<QByteArray>& taken_ids, const MailLog& log,
+                                                  TransferStop* stop) {
   if (taken_ids.contains(QByteArray())) return std::nullopt;
   for (int round = 0; round < 2; ++round) {
     QList<QByteArray> kept;
     QList<int> numbers;
     {
-      Easy easy;
+      Easy easy(stop);
       const std::optional<QMap<int, QByteArray>> ids = UniqueIds(easy, server, log);
       if (!ids) return std::nullopt;
       for (auto it = ids->begin(); it != ids->end(); ++it) {
@@ -620,8 +637,8 @@ static int EndTaken(const LocalFile& local, const MailLog& log) {
   return 1;
 }
 
-int CollectFiles(const MailServer& server, const QString& local_path, const MailLog& log,
-                 const MailProgress& progress) {
+static int Collect(const MailServer& server, const QString& local_path, const MailLog& log,
+                   const MailProgress& progress, TransferStop* stop) {
   const QString name = MailFileName(local_path);
   const QString waiting = WaitingFileOf(local_path);
   // The waiting file and the records are reached beneath the local folder held now: a folder that
@@ -654,7 +671,7 @@ int CollectFiles(const MailServer& server, const QString& local_path, const Mail
     return -6;
   }
   if (!LoginFits(server, log, u"Can not connect to POP3 server: "_s)) return -3;
-  Easy easy;
+  Easy easy(stop);
   // Every marked mail is fetched whole before the waiting file is touched.
   struct Marked {
     int number = 0;
@@ -785,6 +802,8 @@ int CollectFiles(const MailServer& server, const QString& local_path, const Mail
   if (!held.isEmpty()) {
     log(u"Messages already in the waiting file: "_s + QString::number(held.size()) + u".");
   }
+  // Nothing is appended once the receive was told to stop; the mails stay on the server.
+  if (easy.Stopped()) return -10;
   try {
     BeginReceive(local, WaitingLength(local), gathered.size(), appended, held);
     if (!appended.isEmpty()) AppendToWaiting(local, gathered);
@@ -829,7 +848,7 @@ int CollectFiles(const MailServer& server, const QString& local_path, const Mail
   if (ids && !stalled) {
     QList<QByteArray> taken_ids;
     for (const Marked& mail : marked) taken_ids << ids->value(mail.number);
-    kept = MailsKept(server, taken_ids, log);
+    kept = MailsKept(server, taken_ids, log, stop);
   }
   try {
     if (!kept) {
@@ -861,11 +880,20 @@ int CollectFiles(const MailServer& server, const QString& local_path, const Mail
   return -9;
 }
 
-bool MailWaits(const MailServer& server, const QString& local_path, const MailLog& log) {
+int CollectFiles(const MailServer& server, const QString& local_path, const MailLog& log,
+                 const MailProgress& progress, TransferStop* stop) {
+  const int result = Collect(server, local_path, log, progress, stop);
+  if (!stop || !stop->Stopped() || result == 1) return result;
+  log(u"Terminated"_s);
+  // A request that the stop cut short failed for it; a mailbox that held nothing to take was seen.
+  return result == -3 || result == -4 ? -10 : result;
+}
+
+bool MailWaits(const MailServer& server, const QString& local_path, const MailLog& log, TransferStop* stop) {
   try {
     const QString subject = kSubjectMark + MailFileName(local_path);
     log(u"EMailMonitoring "_s);
-    Easy easy;
+    Easy easy(stop);
     log(Format(u"EMailMonitoring  pop3=%d", easy.curl ? 1 : 0));
     log(u"Монитор проверяет почту. Тема "_s + subject);
     if (!easy.curl || !LoginFits(server, log, u"Ошибка подключения: "_s)) return false;

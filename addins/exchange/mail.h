@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "addins/exchange/transfer_limits.h"
+#include "addins/exchange/transfer_stop.h"
 
 namespace tillon::swapora {
 
@@ -57,9 +58,10 @@ bool MailCarries(const QByteArray& mail, const QString& name);
 std::optional<QList<QByteArray>> MailAttachments(const QByteArray& mail, const QString& name);
 
 // Mails the bytes of `file` as the one attachment, named `name`, of a mail whose subject marks it.
-// True when the mail went out.
+// True when the mail went out. Once `stop` is stopped the session ends at once, wherever it waits,
+// and the mail counts as not sent.
 bool SendFile(const MailServer& server, const QString& file, const QString& name, const QString& address,
-              const MailLog& log, const MailProgress& progress = {});
+              const MailLog& log, const MailProgress& progress = {}, TransferStop* stop = nullptr);
 // 1 when the attachments of every marked mail are in the waiting file, each once, and those mails
 // deleted; 0 when no mail matched. A marked mail with no attachment of the file's name is passed
 // over and stays on the server. Else the failure's code, with the waiting file and the mailbox as
@@ -67,11 +69,14 @@ bool SendFile(const MailServer& server, const QString& file, const QString& name
 // empty mailbox, -6 the waiting file could not be written, -8 a marked mail whose attachment is cut
 // short or broken. -9: the server did not delete all of the mails, or could not tell which; the
 // waiting file keeps those that it deleted, and the receive's record names those that it may still
-// hold, which the next receive deletes without appending them again.
+// hold, which the next receive deletes without appending them again. -10: `stop` was stopped before
+// anything was appended, with the waiting file and the mailbox as they were; a stop once the append
+// began ends as -9 does.
 // `progress` is told the bytes fetched of all the listed mails against their listed sizes.
 int CollectFiles(const MailServer& server, const QString& local_path, const MailLog& log,
-                 const MailProgress& progress = {});
-// True when a mail for the file waits in the mailbox.
-bool MailWaits(const MailServer& server, const QString& local_path, const MailLog& log);
+                 const MailProgress& progress = {}, TransferStop* stop = nullptr);
+// True when a mail for the file waits in the mailbox. A stop ends the look at once.
+bool MailWaits(const MailServer& server, const QString& local_path, const MailLog& log,
+               TransferStop* stop = nullptr);
 
 }  // namespace tillon::swapora

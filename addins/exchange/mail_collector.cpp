@@ -82,7 +82,7 @@ MailCollector::~MailCollector() {
   {
     const std::lock_guard lock(mutex_);
     for (int id = 1; id <= kSlotCount; ++id) {
-      if (slots_[id].task) slots_[id].task->stop = true;
+      if (slots_[id].task) slots_[id].task->stop.Stop();
     }
   }
   const std::lock_guard lock(threads_mutex_);
@@ -188,22 +188,21 @@ class MailCollector::WindowLink : public TransferLink {
     return {.size = SizeText(modal.total),
             .remaining = SizeText(modal.total - done),
             .percent = modal.percent,
-            .whole = modal.total > 0 && done >= modal.total,
             .status = modal.status,
             .outcome = collector_.modal_outcome_.load()};
   }
 
   void Cancel() override {
     const std::lock_guard lock(collector_.mutex_);
-    if (collector_.slots_[0].task) collector_.slots_[0].task->stop = true;
+    if (collector_.slots_[0].task) collector_.slots_[0].task->stop.Stop();
   }
 
  private:
   MailCollector& collector_;
 };
 
-// A send or receive that was told to stop stops before its mail client starts; one already under
-// way ends as its client does.
+// A send or receive that was told to stop ends its mail client's connections at once, wherever
+// the client waits.
 int MailCollector::RunModal(bool auto_close, const std::function<int()>& start) {
   if (window_open_.exchange(true)) return 99;
   modal_outcome_ = -1;
@@ -284,14 +283,14 @@ std::function<bool(MailCollector::Task&)> MailCollector::SendWork(const MailServ
       (*report)(size > 0 ? static_cast<int64_t>(static_cast<double>(done) * size / total) : done,
                 size > 0 ? size : total);
     };
-    if (task.stop) {
+    if (task.stop.Stopped()) {
       log(u"Terminated"_s);
       return false;
     }
     // The size shows before the server has taken the envelope, which it may take long to.
     if (size > 0) (*report)(0, size);
     Status(task, u"TMailThread_SEND"_s, u"Передача данных"_s);
-    const bool sent = SendFile(server, copy, name, address, log, progress);
+    const bool sent = SendFile(server, copy, name, address, log, progress, &task.stop);
     Status(task, u"TMailThread_SEND"_s, u"Завершено"_s);
     RemoveSoon(copy);
     if (sent) RemoveSoon(local, *copied);
@@ -304,12 +303,12 @@ std::function<bool(MailCollector::Task&)> MailCollector::ReceiveWork(const MailS
   return [this, server, local_path, step](Task& task) {
     const auto log = [&task](const QString& text) { Log(task.id, u" [TMailThread_GET] "_s + text); };
     log(u"Начинается получение файла"_s + Quoted(local_path) + u".");
-    if (task.stop) {
+    if (task.stop.Stopped()) {
       log(u"Terminated"_s);
       return false;
     }
     Status(task, u"TMailThread_GET"_s, u"Передача данных"_s);
-    const int result = CollectFiles(server, local_path, log, Progress(task, u"GetEMail"_s, step));
+    const int result = CollectFiles(server, local_path, log, Progress(task, u"GetEMail"_s, step), &task.stop);
     Status(task, u"TMailThread_GET"_s, u"Завершено"_s);
     if (result != 1) log(u"Error "_s + QString::number(-result));
     return result == 1;
@@ -322,10 +321,10 @@ int MailCollector::StartMonitor(const MailServer& server, const QString& local_p
       [server, local_path, interval_seconds](Task& task) {
         const auto log = [&task](const QString& text) { Log(task.id, u" [TMailThread_Monitor] "_s + text); };
         log(Format(u"MailThread_Monitor %d запущен.", task.id));
-        while (!task.stop) {
+        while (!task.stop.Stopped()) {
           bool found = false;
           try {
-            found = MailWaits(server, local_path, log);
+            found = MailWaits(server, local_path, log, &task.stop);
           } catch (const std::exception& error) {
             log(Format(u"MailThread %d Exception DoExecute: %s", task.id, QString::fromUtf8(error.what())));
           }
@@ -333,7 +332,7 @@ int MailCollector::StartMonitor(const MailServer& server, const QString& local_p
             log(Format(u"MailThread %d DoExecute: Done", task.id));
             return true;
           }
-          for (int second = 0; second < interval_seconds && !task.stop; ++second)
+          for (int second = 0; second < interval_seconds && !task.stop.Stopped(); ++second)
             std::this_thread::sleep_for(1s);
           if (interval_seconds <= 0) std::this_thread::sleep_for(100ms);
         }
@@ -348,7 +347,7 @@ int MailCollector::StopTask(int id) {
   const std::lock_guard lock(mutex_);
   Slot& slot = slots_[id];
   if (!slot.task) return 1;
-  slot.task->stop = true;
+  slot.task->stop.Stop();
   slot.task.reset();
   return 0;
 }

@@ -12,6 +12,7 @@
 
 #include "addins/exchange/ftp_collector.h"
 #include "addins/exchange/mail.h"
+#include "addins/exchange/transfer_stop.h"
 
 namespace tillon::swapora {
 
@@ -34,7 +35,7 @@ class MailCollector {
  private:
   struct Task {
     uint16_t id = 0;
-    std::atomic<bool> stop = false;
+    TransferStop stop;  // ends the requests of its mail client
   };
   struct Slot {
     std::shared_ptr<Task> task;  // cleared when the task ends or is told to stop

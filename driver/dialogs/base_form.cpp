@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -250,6 +251,13 @@ bool TfmProgress::eventFilter(QObject* object, QEvent* event) {
   }
   return QDialog::eventFilter(object, event);
 }
+
+void TfmProgress::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  stop_flag_ = true;
+}
+
+void TfmProgress::reject() { stop_flag_ = true; }
 
 void TfmProgress::HideForm() {
   if (!isVisible() && disabled_.empty()) return;

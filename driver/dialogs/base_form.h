@@ -76,8 +76,10 @@ int32_t FieldInteger(QLineEdit& edit);
 int32_t FieldInteger(const QString& text, const QWidget& field);
 
 // The progress window "Прогресс операции": modeless, but while it shows the other windows of the
-// application take no input. "Отмена" sets StopFlag, which the caller reads between its steps. It
-// has no parent widget, whichever window opens it, and stands over the window active when it shows.
+// application take no input. "Отмена" sets StopFlag, which the caller reads between its steps, and
+// so do Escape and the close button of its title bar, which leave it shown: only StopProgress hides
+// it. It has no parent widget, whichever window opens it, and stands over the window active when it
+// shows.
 class TfmProgress : public QDialog {
  public:
   TfmProgress();
@@ -94,6 +96,8 @@ class TfmProgress : public QDialog {
 
  protected:
   bool eventFilter(QObject* object, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void reject() override;
 
  private:
   void ShowForm();

@@ -199,8 +199,10 @@ void TfmExchangeParams::WriteParams() {
   if (d_.Call(fk::LockPort) == 0 && d_.Call(fk::Connect) == 0) {
     d_.Set(fk::PortNumber, ChosenPort());
     UpdateObject();
+    // A refused port is not kept either: the page would store it as the device's TCP port.
     if (d_.Call(fk::SetExchangeParam) != 0) {
       d_.Set(fk::BaudRate, baud_rate);
+      d_.Set(fk::TCPPort, tcp_port);
       speed_->setCurrentIndex(baud_rate);
     }
   }

@@ -1,6 +1,7 @@
 #include "driver/dialogs/service_dialog.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -72,11 +73,26 @@ class TfmServiceInitialize : public TParamPage {
     auto* reset = Button(u"01. Технологическое обнуление");
     auto* refresh = Button(u"Обновить состояние");
     set_time_ = Button(u"03. Установить текущие дату и время");
-    connect(reset, &QPushButton::clicked, this, [this] { Operation([this] { Reset(); }); });
-    connect(max_speed_, &QPushButton::clicked, this, [this] { Operation([this] { SetMaxSpeed(); }); });
+    // The password typed is checked before any command, also where the operation does not take it.
+    connect(reset, &QPushButton::clicked, this, [this] {
+      Operation([this] {
+        CheckPassword();
+        Reset();
+      });
+    });
+    connect(max_speed_, &QPushButton::clicked, this, [this] {
+      Operation([this] {
+        CheckPassword();
+        SetMaxSpeed();
+      });
+    });
     connect(set_time_, &QPushButton::clicked, this, [this] { Operation([this] { SetDateTime(); }); });
-    connect(refresh, &QPushButton::clicked, this,
-            [this] { ui::ShowingErrors([this] { UpdateECRState(); }); });
+    connect(refresh, &QPushButton::clicked, this, [this] {
+      Operation([this] {
+        CheckPassword();
+        UpdateECRState();
+      });
+    });
     // The computer's clock in the regional formats, from the first showing on.
     const auto show_clock = [this] {
       const DateTime now = Now();
@@ -121,12 +137,18 @@ class TfmServiceInitialize : public TParamPage {
     speed_->clear();
   }
 
+  // Raises, and writes nothing, when the password is not a whole number.
   void UpdateObject() override { GetDriver().Set(fk::Password, FieldInteger(*password_)); }
 
  private:
+  void CheckPassword() { FieldInteger(*password_); }
+
+  // An operation that ends by an error leaves no result of an earlier step in the result line: the
+  // box says what failed.
   void Operation(const std::function<void()>& work) {
+    TfmService::Running running(*this);
     ButtonsDisabled disabled(*this, focused_);
-    ui::ShowingErrors(work);
+    if (!ui::ShowingErrors(work)) result_->clear();
   }
 
   void ClearPage() {
@@ -238,8 +260,14 @@ class TfmPicture : public TParamPage {
     write_->setEnabled(false);
     print_->setEnabled(false);
     connect(open, &QPushButton::clicked, this, [this] { ui::ShowingErrors([this] { Open(); }); });
-    connect(write_, &QPushButton::clicked, this, [this] { ui::ShowingErrors([this] { Write(); }); });
-    connect(print_, &QPushButton::clicked, this, [this] { ui::ShowingErrors([this] { Print(); }); });
+    connect(write_, &QPushButton::clicked, this, [this] {
+      TfmService::Running running(*this);
+      ui::ShowingErrors([this] { Write(); });
+    });
+    connect(print_, &QPushButton::clicked, this, [this] {
+      TfmService::Running running(*this);
+      ui::ShowingErrors([this] { Print(); });
+    });
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(open);
     buttons->addWidget(write_);
@@ -370,6 +398,7 @@ class TfmLoadFileOnSDCard : public TParamPage {
         QPushButton* stop;
         ~Disable() { stop->setEnabled(false); }
       } disable{stop_};
+      TfmService::Running running(*this, [this] { stop_flag_ = true; });
       Write(type, *path);
     });
   }
@@ -454,6 +483,30 @@ TfmService::TfmService(const DialogContext& context, QWidget* parent)
   setMinimumSize(std::max(463, minimumSizeHint().width()), std::max(362, minimumSizeHint().height()));
   UpdatePage();
   ShowPage(0);
+}
+
+TfmService::Running::Running(QWidget& page, std::function<void()> stop)
+    : service_(dynamic_cast<TfmService*>(page.window())) {
+  if (!service_) return;
+  ++service_->running_;
+  kept_ = std::exchange(service_->stop_, std::move(stop));
+}
+
+TfmService::Running::~Running() {
+  if (!service_) return;
+  --service_->running_;
+  service_->stop_ = std::move(kept_);
+}
+
+void TfmService::reject() {
+  if (running_ == 0) return QDialog::reject();
+  if (stop_) stop_();
+}
+
+void TfmService::closeEvent(QCloseEvent* event) {
+  if (running_ == 0) return QDialog::closeEvent(event);
+  event->ignore();
+  if (stop_) stop_();
 }
 
 void TfmService::ShowPage(int index) {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
+#include <functional>
 
 #include "driver/dialogs/param_pages.h"
 
@@ -17,11 +19,32 @@ class TfmService : public QDialog {
   void UpdatePage() { pages_.UpdatePage(); }
   void ShowPage(int index);
 
+  // While a page's operation runs, Escape and the title bar's close button do not close the dialog,
+  // which would hide it with the operation going on behind: they call the operation's `stop`, when
+  // it has one, as its own stop button would. The operation holds the guard for its run.
+  class Running {
+   public:
+    Running(QWidget& page, std::function<void()> stop = {});
+    ~Running();
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+
+   private:
+    QPointer<TfmService> service_;
+    std::function<void()> kept_;
+  };
+
+ protected:
+  void reject() override;
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   TParamPages pages_;
   int index_ = -1;
   QListWidget* list_;
   QStackedWidget* panel_;
+  int running_ = 0;
+  std::function<void()> stop_;
 };
 
 }  // namespace tillon::driver::dialogs

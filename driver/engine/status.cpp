@@ -87,8 +87,9 @@ int TFiscalPrinter::SetExchangeParam() {
   OFDExchangeSuspended = true;
   const ScopeGuard restore([&] { OFDExchangeSuspended = suspended; });
   return Guarded([&] {
-    if (FConnectionParams.Timeout < 1000)
-      CheckIntProp(u"Timeout"_s, FConnectionParams.Timeout, 1000, INT32_MAX);
+    // Above 105000 ms the time-out byte would keep only the low byte of the time: 200000 ms
+    // would reach the register as 64 ms.
+    CheckIntProp(u"Timeout"_s, FConnectionParams.Timeout, 1000, 105000);
     const uint8_t timeout = TimeoutToByte(static_cast<uint32_t>(FConnectionParams.Timeout));
     {
       const std::lock_guard lock(FLock);
@@ -96,6 +97,8 @@ int TFiscalPrinter::SetExchangeParam() {
     }
     TFrame frame = Frame(0x14).Password().Byte(PortNumber);
     if (PortNumber == 128) {
+      // The code keeps bits 12 to 15 of the port: above 65535 it would name another port.
+      CheckIntProp(u"TCPPort"_s, FConnectionParams.TCPPort, 0, 65535);
       frame.Byte(EncodeTCPPort(static_cast<uint32_t>(FConnectionParams.TCPPort))).Byte(0);
     } else {
       frame.Byte(FConnectionParams.BaudRate).Byte(timeout);

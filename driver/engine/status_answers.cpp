@@ -171,11 +171,18 @@ void TFiscalPrinter::Decode11(const QByteArray& Data) {
 
 void TFiscalPrinter::Decode0F(const QByteArray& Data) { RNM = TrimText(FromAnsi(Data)); }
 
+// The TCP interface (port 128) holds its port's code and a zero byte, which is no time-out; a serial
+// one holds a speed code and a time-out. A speed code that the driver has no speed for is refused
+// and stored nowhere: every read of BaudRate would raise after it.
 void TFiscalPrinter::Decode15(const QByteArray& Data) {
   CheckMinLength(Data.size(), 2);
   if (Cap(CapTillBase)) {
     FConnectionParams.TCPPort = static_cast<int32_t>(DecodeTCPPort(At(Data, 0)));
+  } else if (PortNumber == 128) {
+    FConnectionParams.TCPPort = static_cast<int32_t>(DecodeTCPPort(At(Data, 0)));
+    return;
   } else {
+    if (At(Data, 0) > 9) InvalidProp(u"BaudRate");
     FConnectionParams.BaudRate = At(Data, 0);
   }
   FConnectionParams.Timeout = static_cast<int32_t>(ByteToTimeout(At(Data, 1)));

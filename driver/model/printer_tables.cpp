@@ -80,21 +80,27 @@ void TPrinterTable::Assign(const TPrinterTable& source) {
 
 void TPrinterTable::SetFieldValue(TField& field, const QString& text) const {
   if (text == field.Value()) return;
-  if (field.IsInteger()) {
-    bool ok = false;
-    const int64_t number = text.trimmed().toLongLong(&ok);
-    if (!ok) {
-      throw Error(u"%1 \"%2\"\r\n\"%3\" %4"_s.arg(GetRes(u"Неверное значение поля"), data_.Name, text,
-                                                  GetRes(u"не является целым числом")));
-    }
-    const TFieldRec& rec = field.Data();
-    if (number < rec.MinValue || number > rec.MaxValue) {
-      throw Error(u"%1 \"%2\" (%3).\r\n%4 %5..%6."_s.arg(
-          GetRes(u"Неверное значение поля"), rec.Name, QString::number(number),
-          GetRes(u"Допустимые значения"), QString::number(rec.MinValue), QString::number(rec.MaxValue)));
-    }
-  }
+  if (field.IsInteger()) CheckIntRange(field, CheckIntValue(text));
   field.SetValue(text);
+}
+
+int64_t TPrinterTable::CheckIntValue(const QString& text) const {
+  bool ok = false;
+  const int64_t number = text.trimmed().toLongLong(&ok);
+  if (!ok) {
+    throw Error(u"%1 \"%2\"\r\n\"%3\" %4"_s.arg(GetRes(u"Неверное значение поля"), data_.Name, text,
+                                                GetRes(u"не является целым числом")));
+  }
+  return number;
+}
+
+void TPrinterTable::CheckIntRange(const TField& field, int64_t number) {
+  const TFieldRec& rec = field.Data();
+  if (number < rec.MinValue || number > rec.MaxValue) {
+    throw Error(u"%1 \"%2\" (%3).\r\n%4 %5..%6."_s.arg(
+        GetRes(u"Неверное значение поля"), rec.Name, QString::number(number), GetRes(u"Допустимые значения"),
+        QString::number(rec.MinValue), QString::number(rec.MaxValue)));
+  }
 }
 
 TPrinterTable& TPrinterTables::Add(const TPrinterTableRec& data) {

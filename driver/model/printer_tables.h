@@ -85,6 +85,11 @@ class TPrinterTable {
   // Nothing when the text is the field's already. An integer field takes only a whole number
   // within its range; a refusal raises and leaves the old value.
   void SetFieldValue(TField& field, const QString& text) const;
+  // The number an integer field's text stands for; any other text, the empty one too, raises the
+  // error that names this table.
+  int64_t CheckIntValue(const QString& text) const;
+  // Raises the error that names the field unless the number lies within its range.
+  static void CheckIntRange(const TField& field, int64_t number);
 
  private:
   int32_t id_;

@@ -1,11 +1,13 @@
-// A copied backup whose data sync fails, at each of its syncs in turn: the backup is failed, the
-// step answers 5 and its script never runs over a database whose backup may not be on the disk.
+// A copied backup whose sync fails, at each sync of its files' data and of its folders in turn: the
+// backup is failed, says so in the log, the step answers 5 and its script never runs over a database
+// whose backup may not be on the disk.
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 
 #include "launcher/tests/launch_fixture.h"
 #include "launcher/update_service.h"
+#include "platform/core/code_page.h"
 #include "platform/core/crypto.h"
 #include "platform/core/text.h"
 #include "platform/io/process.h"
@@ -22,6 +24,7 @@ namespace {
 QString Db(const QString& name = {}) { return JoinPath(TestPath(u"db"_s), name); }
 QString Update(const QString& name = {}) { return JoinPath(Db(u"ExtFiles/SelfUpdate"_s), name); }
 QString Kind() { return TestPath(u"listed"_s); }
+QString Log() { return TestPath(u"posgate.log"_s); }
 
 void MakeInstall() {
   QDir(Db()).removeRecursively();
@@ -51,6 +54,7 @@ void MakeInstall() {
 // The update step of one start, with a copied backup (the whole folder, or what its list names); its
 // answer is the exit code.
 TILLON_TEST_CHILD(CopiedBackupStep) {
+  SetLauncherLogPath(Log());
   CLauncherPaths paths;
   paths.database_folder = Db();
   paths.backup_folder = TestPath(u"bck"_s);
@@ -72,7 +76,7 @@ ProcessResult StepUnder(const QStringList& strace) {
                                      QStringList{ProgramPath()} + ChildArguments("CopiedBackupStep"));
 }
 
-TEST(CopiedBackupSync, AFailedDataSyncAtAnyCopyFailsTheBackupAndRunsNoScript) {
+TEST(CopiedBackupSync, AFailedSyncOfAnyFileOrFolderOfTheBackupFailsItAndRunsNoScript) {
   for (const char* step : {"genpkey", "pkey"}) {
     const QStringList arguments = step == std::string_view("genpkey")
                                       ? QStringList{u"genpkey"_s,
@@ -87,38 +91,51 @@ TEST(CopiedBackupSync, AFailedDataSyncAtAnyCopyFailsTheBackupAndRunsNoScript) {
     ASSERT_EQ(RunProcess(u"openssl"_s, arguments).exit_code, 0);
   }
   ReplaceFile(TestPath(u"Posgate"_s), "the launcher");
-  SweepSample sample("failed data syncs of a copied backup", 2);
+  SweepSample sample("failed syncs of a copied backup", 2);
   int series = 0, points = 0;
   for (const bool listed : {false, true}) {
     SCOPED_TRACE(listed ? "listed" : "whole folder");
     if (listed) ReplaceFile(Kind(), "1");
-    // Which syncs are the backup's: those of the files written into the backup folder.
-    MakeInstall();
-    const QString trace = TestPath(u"syncs.txt"_s);
-    const ProcessResult plain = StepUnder({u"-o"_s, trace, u"-e"_s, u"trace=fdatasync"_s});
-    ASSERT_EQ(plain.exit_code, kScriptSucceeded) << plain.error_output.toStdString();
-    ASSERT_TRUE(FileExists(Db(u"script.ran"_s)));
-    std::vector<int> backups;
-    int call = 0;
-    for (const QByteArray& line : ReadFile(trace).split('\n')) {
-      if (!line.contains("fdatasync(")) continue;
-      ++call;
-      if (line.contains("/bck/BackupForUpdate/")) backups.push_back(call);
-    }
-    ASSERT_GE(backups.size(), 10u) << "every file copied is synced:\n" << ReadFile(trace).toStdString();
-    for (size_t index = 0; index < backups.size(); ++index) {
-      if (!sample.Takes(static_cast<int64_t>(index), series)) continue;
-      ++points;
-      SCOPED_TRACE("the backup's sync " + std::to_string(index + 1) + " of " +
-                   std::to_string(backups.size()));
+    // What the log says of a backup made.
+    const QByteArray made = ToAnsi(listed ? u"--- Finish  BackUp list from file success"_s
+                                          : u"Завершение копирование в каталог для BackUp : 1"_s);
+    for (const char* call : {"fdatasync", "fsync"}) {
+      SCOPED_TRACE(call);
+      // Which syncs are the backup's: those of the files written into the backup folder, of its
+      // folders, and of the folder that holds it, which its entry is synced in.
       MakeInstall();
-      const ProcessResult run = StepUnder({u"-o"_s, u"/dev/null"_s, u"-e"_s, u"trace=fdatasync"_s, u"-e"_s,
-                                           u"inject=fdatasync:error=EIO:when=%1"_s.arg(backups[index])});
-      EXPECT_EQ(run.exit_code, kStepFailed) << run.error_output.toStdString();
-      EXPECT_FALSE(FileExists(Db(u"script.ran"_s)));
-      EXPECT_FALSE(FileExists(Update(u"begin-au.sem"_s)));
+      RemoveFile(Log());
+      const QString trace = TestPath(u"syncs.txt"_s);
+      const ProcessResult plain = StepUnder({u"-o"_s, trace, u"-e"_s, u"trace="_s + QLatin1String(call)});
+      ASSERT_EQ(plain.exit_code, kScriptSucceeded) << plain.error_output.toStdString();
+      ASSERT_TRUE(FileExists(Db(u"script.ran"_s)));
+      ASSERT_TRUE(ReadFile(Log()).contains(made));
+      std::vector<int> backups;
+      int calls = 0;
+      for (const QByteArray& line : ReadFile(trace).split('\n')) {
+        if (!line.contains(QByteArray(call) + '(')) continue;
+        ++calls;
+        if (line.contains("/bck/BackupForUpdate") || line.contains("/bck>")) backups.push_back(calls);
+      }
+      ASSERT_GE(backups.size(), 3u) << "the backup is synced:\n" << ReadFile(trace).toStdString();
+      RecordProperty(std::string(listed ? "listed_" : "whole_") + call, static_cast<int>(backups.size()));
+      for (size_t index = 0; index < backups.size(); ++index) {
+        if (!sample.Takes(static_cast<int64_t>(index), series)) continue;
+        ++points;
+        SCOPED_TRACE("the backup's " + std::string(call) + " " + std::to_string(index + 1) + " of " +
+                     std::to_string(backups.size()));
+        MakeInstall();
+        RemoveFile(Log());
+        const ProcessResult run =
+            StepUnder({u"-o"_s, u"/dev/null"_s, u"-e"_s, u"trace="_s + QLatin1String(call), u"-e"_s,
+                       u"inject=%1:error=EIO:when=%2"_s.arg(QLatin1String(call)).arg(backups[index])});
+        EXPECT_EQ(run.exit_code, kStepFailed) << run.error_output.toStdString();
+        EXPECT_FALSE(FileExists(Db(u"script.ran"_s)));
+        EXPECT_FALSE(FileExists(Update(u"begin-au.sem"_s)));
+        EXPECT_FALSE(ReadFile(Log()).contains(made)) << "the log tells of a backup made";
+      }
+      ++series;
     }
-    ++series;
   }
   RecordProperty("points", points);
 }

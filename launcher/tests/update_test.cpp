@@ -1,6 +1,8 @@
 // Update packages as the configuration leaves them in the database folder, installed by whole
 // launches against the 1C client stand.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -63,7 +65,8 @@ class UpdateTest : public LaunchTest {
     ReplaceFile(JoinPath(folder, u"start.sem"), phase + "\r\n");
     Sign(folder);
   }
-  void Sign(const QString& folder) {
+  // With `sizes`, the list gives each file's size as well, in a comment that sha256sum passes over.
+  void Sign(const QString& folder, bool sizes = false) {
     QByteArray manifest;
     QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (files.hasNext()) {
@@ -72,6 +75,8 @@ class UpdateTest : public LaunchTest {
       if (name.startsWith(u"manifest.sha256")) continue;
       manifest += QCryptographicHash::hash(ReadFile(path), QCryptographicHash::Sha256).toHex() + "  " +
                   name.toUtf8() + "\n";
+      if (sizes)
+        manifest += "#size " + QByteArray::number(QFileInfo(path).size()) + ' ' + name.toUtf8() + "\n";
     }
     ReplaceFile(JoinPath(folder, u"manifest.sha256"), manifest);
     ReplaceFile(JoinPath(folder, u"manifest.sha256.sig"),
@@ -219,6 +224,119 @@ TEST_F(UpdateTest, HugeFileOfAPackageThatIsNotTheSignedOneIsNeverCopied) {
     EXPECT_FALSE(FolderExists(JoinPath(StateFolder(), u"posgate/checked-package")));
     EXPECT_FALSE(FileExists(Db(u"evil"_s)));
     EXPECT_TRUE(FileExists(Lists(u"UpdateError.txt"_s)));
+  }
+}
+
+// A listed file that another account grows after signing, into a sparse file of 4 GiB, is refused
+// by its size before a byte of it is read; as signed, with the same list, it runs.
+TEST_F(UpdateTest, ListedFileGrownAfterSigningIsRefusedUnreadByItsListedSize) {
+  for (const bool grown : {false, true}) {
+    SCOPED_TRACE(grown ? "grown" : "as signed");
+    RemoveFile(Lists(u"UpdateError.txt"_s));
+    RemoveFile(Db(u"ExtFiles/payload.txt"_s));
+    QDir(Package()).removeRecursively();
+    MakePackage(Package(), "cp {updt}/payload.txt {db}/ExtFiles\r\n");
+    ReplaceFile(Package(u"payload.txt"_s), "payload");
+    Sign(Package(), true);
+    if (grown) {
+      QFile payload(Package(u"payload.txt"_s));
+      ASSERT_TRUE(payload.open(QIODevice::ReadWrite));
+      ASSERT_TRUE(payload.resize(int64_t{4} << 30));  // holes: no disk is taken
+      user_.ExpectMessage(u"!\nФайл не совпадает с подписанным списком: payload.txt"_s);
+    } else {
+      Client("afterpack=0\n");
+    }
+    ReplaceFile(Lists(u"UpdateList.txt"_s), "Pack1");
+    const auto started = std::chrono::steady_clock::now();
+    Run();
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    RecordProperty(grown ? "grown_ms" : "signed_ms", static_cast<int>(took.count()));
+    EXPECT_EQ(FileExists(Db(u"ExtFiles/payload.txt"_s)), !grown);
+    EXPECT_EQ(FileExists(Lists(u"UpdateError.txt"_s)), grown);
+    EXPECT_LT(took, std::chrono::seconds(10)) << "the file was read";
+  }
+}
+
+// A root launcher adds a package's line to a list of the cashier's package area only in a regular
+// file there: a pipe or a device that the cashier put at the list's name is neither opened, nor
+// waited on, nor written, and the package whose line could not be added stays first in the pending
+// list, in no list, and the pass stops at it. What root makes there is the cashier's.
+TEST_F(UpdateTest, ListLinesGoOnlyIntoRegularFilesOfTheCashiersAndAPackageNotRecordedIsNotDone) {
+  ASSERT_TRUE(RunsAsRoot()) << "only root can give files to another account";
+  constexpr uint32_t kCashier = 4242, kShop = 4343;
+  // A backup of what its list names, which the lists are not.
+  Set(u"backup"_s, u"backup_upgrade_type"_s, u"1"_s);
+  ReplaceFile(Db(u"ExtFiles/posgateer_include_backuplist.lst"_s), "ExtFiles/data.txt\r\n");
+  struct Case {
+    const char* name;
+    bool script_fails;
+    const char* planted_at;  // nothing planted when empty
+    char kind;               // 'p' a pipe, 'r' a pipe with a reader, 'd' a device
+  };
+  for (const Case& c : {Case{"done", false, "", 0}, Case{"failed", true, "", 0},
+                        Case{"a pipe at the finished list", false, "UpdateListFin.txt", 'p'},
+                        Case{"a pipe with a reader at the error list", true, "UpdateError.txt", 'r'},
+                        Case{"a device at the error list", true, "UpdateError.txt", 'd'}}) {
+    SCOPED_TRACE(c.name);
+    for (const QString& name : {u"UpdateListFin.txt"_s, u"UpdateError.txt"_s, u"LastResult.urs"_s})
+      RemoveFile(Lists(name));
+    QDir(Lists(u"Journals"_s)).removeRecursively();
+    QDir(Package()).removeRecursively();
+    MakePackage(Package(), c.script_fails ? "fails\r\n" : "touch {db}/ExtFiles/data.txt new\r\n");
+    Client("afterpack=0\n");
+    ReplaceFile(Lists(u"UpdateList.txt"_s), "Pack1\r\nPack2");
+    for (const QString& level : {Db(), Db(u"ExtFiles"_s), Lists(u""_s), Lists(u"UpdateList.txt"_s)})
+      ASSERT_EQ(lchown(level.toUtf8().constData(), kCashier, kShop), 0);
+    const QString planted = c.planted_at[0] ? Lists(QString::fromUtf8(c.planted_at)) : QString();
+    const QByteArray at = planted.toUtf8();
+    int reader = -1;
+    if (c.kind == 'd') {
+      ASSERT_EQ(mknod(at.constData(), S_IFCHR | 0666, makedev(1, 3)), 0);  // as /dev/null
+    } else if (c.kind) {
+      ASSERT_EQ(mkfifo(at.constData(), 0666), 0);
+      if (c.kind == 'r') reader = open(at.constData(), O_RDONLY | O_NONBLOCK);
+    }
+    const auto close_reader = ScopeGuard([&] {
+      if (reader >= 0) close(reader);
+    });
+    // A writer that waits on the pipe is let go after a while, so that the run ends and says so.
+    std::atomic<bool> ended = false;
+    std::jthread release([&] {
+      for (int i = 0; i < 200 && !ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (!ended && c.kind == 'p') close(open(at.constData(), O_RDONLY | O_NONBLOCK));
+    });
+    const auto started = std::chrono::steady_clock::now();
+    Run();
+    ended = true;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15)) << "the run waited";
+    if (!planted.isEmpty()) {
+      struct stat status {};
+      ASSERT_EQ(lstat(at.constData(), &status), 0);
+      EXPECT_EQ(c.kind == 'd' ? S_ISCHR(status.st_mode) : S_ISFIFO(status.st_mode), true);
+      if (reader >= 0) {
+        char byte = 0;
+        EXPECT_LE(read(reader, &byte, 1), 0) << "root wrote into the pipe";
+      }
+      EXPECT_EQ(ReadFile(Lists(u"UpdateList.txt"_s)), "Pack1\r\nPack2")
+          << "a package in no list was taken off the pending one";
+      for (const QString& name : {u"UpdateListFin.txt"_s, u"UpdateError.txt"_s}) {
+        if (Lists(name) == planted) continue;
+        EXPECT_FALSE(TryReadFile(Lists(name)).value_or("").contains("Pack1")) << name.toStdString();
+      }
+      continue;
+    }
+    EXPECT_EQ(ReadFile(Lists(u"UpdateList.txt"_s)), "Pack2");
+    QStringList made = {u"UpdateList.txt"_s, u"UpdateListFin.txt"_s, u"Journals"_s, u"Journals/Pack1.jnl"_s};
+    if (c.script_fails) made << u"UpdateError.txt"_s;
+    for (const QString& name : made) {
+      struct stat status {};
+      ASSERT_EQ(lstat(Lists(name).toUtf8().constData(), &status), 0) << name.toStdString();
+      EXPECT_EQ(status.st_uid, kCashier) << name.toStdString();
+      EXPECT_EQ(status.st_gid, kShop) << name.toStdString();
+    }
+    EXPECT_THAT(ReadFile(Lists(c.script_fails ? u"UpdateError.txt"_s : u"UpdateListFin.txt"_s)).toStdString(),
+                HasSubstr(":000 Pack1\r\n"));
   }
 }
 
@@ -491,6 +609,75 @@ TEST_F(BackupKindTest, ListsWithAByteOrderMarkAreReadAsUtf8Whole) {
   EXPECT_EQ(ReadFile(Db(u"Docs/keep.txt"_s)), "old keep");
   EXPECT_EQ(ReadFile(Db(u"Docs/квитанция.txt"_s)), "broken")
       << "what the backup does not hold stays as it is";
+}
+
+// The backup lists keep every letter of their names, also those that code page 1251 lacks (Kazakh
+// names, say), in a list that the settings dialog saved as in one written as UTF-8 with its mark: each
+// named file is backed up and put back, an excluded one is left out, and a file whose name only
+// looks like one of them with "?" for its letters is not taken for it. A line that is no UTF-8 text
+// makes no backup and runs no script.
+TEST_F(BackupKindTest, ListNamesKeepEveryLetterAndALineThatIsNoTextMakesNoBackup) {
+  Set(u"cassier"_s, u"archbckupupdate"_s, u"0"_s);
+  Set(u"backup"_s, u"backup_upgrade_type"_s, u"1"_s);
+  const QStringList kept = {u"Қазақ.txt"_s, u"Ѳита.txt"_s, u"Docs/Өмір.txt"_s};
+  const QString excluded = u"Docs/Ғ.txt"_s, lookalike = u"?аза?.txt"_s;
+  const QStringList all = QStringList(kept) << excluded << lookalike;
+  struct Case {
+    const char* name;
+    std::function<void()> write_lists;
+    bool made;
+  };
+  const QString include = Db(u"ExtFiles/posgateer_include_backuplist.lst"_s);
+  const QString exclude = Db(u"ExtFiles/posgateer_exclude_backuplist.lst"_s);
+  const std::vector<Case> cases = {
+      {"saved by the settings dialog",
+       [&] {
+         ASSERT_EQ(SaveListToFile({kept[0], kept[1], u"Docs"_s}, include), u""_s);
+         ASSERT_EQ(SaveListToFile({FileNameOf(excluded)}, exclude), u""_s);
+         ASSERT_TRUE(ReadFile(include).startsWith("\xEF\xBB\xBF")) << "the list lost its letters";
+       },
+       true},
+      {"UTF-8 with its mark",
+       [&] {
+         ReplaceFile(include, "\xEF\xBB\xBF" + (kept[0] + u"\r\n" + kept[1] + u"\r\nDocs\r\n").toUtf8());
+         ReplaceFile(exclude, "\xEF\xBB\xBF" + FileNameOf(excluded).toUtf8() + "\r\n");
+       },
+       true},
+      {"a line that is no UTF-8",
+       [&] {
+         ReplaceFile(include, "\xEF\xBB\xBF" + kept[0].toUtf8() + "\r\n\xD2\r\nDocs\r\n");
+         RemoveFile(exclude);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeFolders(Db(u"Docs"_s));
+    for (const QString& name : all) ReplaceFile(Db(name), "old");
+    c.write_lists();
+    MakeFolders(Db(u"ExtFiles/SelfUpdate"_s));
+    QByteArray script;
+    for (const QString& name : all) script += "touch {db}/" + name.toUtf8() + " broken\r\n";
+    MakePackage(Db(u"ExtFiles/SelfUpdate"_s), "\xEF\xBB\xBF" + script + "touch {db}/ran yes\r\nfails\r\n");
+    QDir(TestPath(u"bck/BackupForUpdate"_s)).removeRecursively();
+    Run();
+    if (!c.made) {
+      EXPECT_FALSE(FileExists(Db(u"ran"_s))) << "the script ran without its backup";
+      EXPECT_FALSE(FileExists(TestPath(u"bck/BackupForUpdate"_s + kept[0]))) << "a backup was made";
+      for (const QString& name : kept) EXPECT_EQ(ReadFile(Db(name)), "old") << name.toStdString();
+      continue;
+    }
+    for (const QString& name : kept) {
+      EXPECT_TRUE(FileExists(TestPath(u"bck/BackupForUpdate/"_s + name))) << name.toStdString();
+      EXPECT_EQ(ReadFile(Db(name)), "old") << name.toStdString() << " was not put back";
+    }
+    EXPECT_FALSE(FileExists(TestPath(u"bck/BackupForUpdate/"_s + excluded)))
+        << "an excluded name was backed up";
+    EXPECT_FALSE(FileExists(TestPath(u"bck/BackupForUpdate/"_s + lookalike))) << "another name was backed up";
+    EXPECT_EQ(ReadFile(Db(excluded)), "broken") << "what the backup does not hold stays as it is";
+    EXPECT_EQ(ReadFile(Db(lookalike)), "broken");
+    RemoveFile(Db(u"ran"_s));
+  }
 }
 
 // A launcher that runs as root over a database folder of the cashier's account restores it as that

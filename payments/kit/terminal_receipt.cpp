@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
+#include <vector>
 
+#include "payments/kit/card_data.h"
 #include "platform/core/code_page.h"
 
 namespace tillon::terminals {
@@ -17,7 +20,37 @@ QByteArray WithoutSeparators(const QByteArray& field) {
   return text.replace(';', ',');
 }
 
-// Card numbers are ASCII digits, so bytes and UTF-16 texts are masked alike.
+char16_t CodeAt(const QByteArray& text, qsizetype at) { return static_cast<unsigned char>(text[at]); }
+char16_t CodeAt(const QString& text, qsizetype at) { return text[at].unicode(); }
+
+QByteArray MaskedTrack(const QByteArray& track) { return payments::MaskedCardData(QByteArrayView(track)); }
+QString MaskedTrack(const QString& track) { return payments::MaskedCardData(QStringView(track)); }
+
+// Where the track data whose number runs from `start` to `end` ends: a track 2 (the number, "=" or
+// "D", then digits) at its last digit, a track 1 (the number, "^", the holder's name, "^", then the
+// expiry, service code and issuer's data) at the first blank after its second "^"; either at its end
+// sentinel "?" when it has one, and never past its line. Nothing when no separator follows the
+// number: it is a card number alone.
+template <class Text>
+std::optional<qsizetype> TrackEnd(const Text& text, qsizetype end) {
+  const auto at = [&](qsizetype i) { return i < text.size() ? CodeAt(text, i) : u'\n'; };
+  const auto digit = [&](qsizetype i) { return at(i) >= u'0' && at(i) <= u'9'; };
+  const auto line_end = [&](qsizetype i) { return at(i) == u'\n' || at(i) == u'\r'; };
+  qsizetype i = end + 1;
+  if (at(end) == u'=' || (at(end) == u'D' && digit(end + 1))) {
+    while (digit(i)) ++i;
+  } else if (at(end) == u'^') {
+    while (!line_end(i) && at(i) != u'^' && at(i) != u'?') ++i;  // the holder's name may hold blanks
+    while (!line_end(i) && at(i) != u' ' && at(i) != u'?') ++i;
+  } else {
+    return std::nullopt;
+  }
+  return at(i) == u'?' ? i + 1 : i;
+}
+
+// Card numbers are ASCII digits, so bytes and UTF-16 texts are masked alike. Track data is masked
+// as MaskedCardData masks it, whole: the number's ends only, never the holder's name, the expiry or
+// the service code.
 template <class Text>
 Text MaskedNumbers(Text masked) {
   constexpr size_t kShortest = 13, kLongest = 19, kKept = 4;
@@ -27,7 +60,30 @@ Text MaskedNumbers(Text masked) {
   const auto parting = [&](qsizetype at) {
     return at < masked.size() && (masked[at] == ' ' || masked[at] == '-');
   };
+  // A number that the terminal masked itself ("*" for its digits) leads track data as well.
+  const auto number = [&](qsizetype at) { return digit(at) || (at < masked.size() && masked[at] == '*'); };
   for (qsizetype start = 0; start < masked.size();) {
+    if (!number(start)) {
+      ++start;
+      continue;
+    }
+    qsizetype run = start;
+    while (number(run)) ++run;
+    if (const size_t length = static_cast<size_t>(run - start);
+        (start == 0 || !number(start - 1)) && length >= kShortest && length <= kLongest) {
+      if (const std::optional<qsizetype> end = TrackEnd(masked, run)) {
+        // Its start sentinel (";" of track 2, "%" of track 1) and track 1's format code go with it.
+        qsizetype begin = start;
+        const auto before = [&] { return begin > 0 ? CodeAt(masked, begin - 1) : u'\0'; };
+        if (CodeAt(masked, run) == u'^' &&
+            ((before() >= u'A' && before() <= u'Z') || (before() >= u'a' && before() <= u'z')))
+          --begin;
+        if (before() == u'%' || before() == u';') --begin;
+        masked.replace(begin, *end - begin, MaskedTrack(masked.mid(begin, *end - begin)));
+        start = *end;
+        continue;
+      }
+    }
     if (!digit(start)) {
       ++start;
       continue;

@@ -24,7 +24,10 @@ QByteArray Rubles(int64_t kopecks);
 QByteArray MaskedCard(QByteArrayView card);
 // `text` with every card number in it masked, so that a receipt can be logged: a run of 13 to 19
 // digits, whose groups may be parted by one blank or "-", keeps its last four digits and has every
-// other digit replaced by "*". Shorter runs (amounts, dates, codes) stay as they are.
+// other digit replaced by "*". Shorter runs (amounts, dates, codes) stay as they are. A number of
+// one run followed by a track's separator ("=" or "D" of track 2, "^" of track 1) is track data,
+// masked whole as payments::MaskedCardData masks it (card_data.h) with its sentinels: the holder's
+// name, the expiry, the service code and the issuer's data never show.
 QByteArray MaskedCardNumbers(QByteArrayView text);
 QString MaskedCardNumbers(QStringView text);
 // The ten-byte date at the left and the five-byte time at the right of `width` bytes. A width below

@@ -12,10 +12,29 @@ constexpr QStringView kLog = u"LOG";
 
 IniFile Read(QStringView path) { return IniFile(NativePath(path)); }
 
+// The manager folder may be one that the cashier's account writes while the till runs as root: a
+// file there that names a library to load, a program to run or a file to write is taken only when
+// no account but this one and root may have written it, or the folder it lies in.
+IniFile ReadTrusted(QStringView path, QStringView names) {
+  const QString native = NativePath(path);
+  try {
+    const std::optional<QByteArray> bytes = TryReadOwnFile(native);
+    return bytes ? IniFile::FromBytes(*bytes) : IniFile();
+  } catch (const UntrustedFileError& distrust) {
+    throw UntrustedFileError(
+        u"Файл \"%1\" не принят: %2. %3 берутся только из файла и каталога, которые могут менять лишь "
+        u"эта учётная запись и root"_s.arg(native, distrust.Message(), names));
+  }
+}
+
 }  // namespace
 
+IniFile ReadPayTypes(QStringView path) { return ReadTrusted(path, u"Библиотеки типов оплаты"); }
+
+namespace {}  // namespace
+
 LogSettings ReadLogSettings(QStringView settings_path) {
-  const IniFile ini = Read(settings_path);
+  const IniFile ini = ReadTrusted(settings_path, u"Файл журнала и команда его архивации");
   return {
       .enabled = ini.Integer(kLog, u"enabled", 0) != 0,
       .level = std::clamp(ini.Integer(kLog, u"level", 0), 0, 9),
@@ -51,7 +70,7 @@ std::optional<ModuleError> TDllManager::SetIniPath(const QString& folder) {
   if (!FileExists(NativePath(PayTypesPath())))
     return ModuleError{code::kIniNotFound, GetErrorDescription(1002)};
   SetManagerFolder(folder);
-  const IniFile pay_types = Read(PayTypesPath());
+  const IniFile pay_types = ReadPayTypes(PayTypesPath());
   const IniFile active = Read(ActivePayPath());
   for (const QString& section : pay_types.SectionNames()) {
     const std::optional<int32_t> id = TryStrToInt(section);

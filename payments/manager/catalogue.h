@@ -10,6 +10,7 @@
 #include "payments/manager/logger.h"
 #include "payments/manager/pay_type.h"
 #include "platform/core/text.h"
+#include "platform/storage/ini_file.h"
 
 namespace tillon::tendora {
 
@@ -17,8 +18,13 @@ inline constexpr QStringView kPayTypesFile = u"Tendora.ini";
 inline constexpr QStringView kActivePayFile = u"Tendora_ActivePay.ini";
 inline constexpr QStringView kSettingsFile = u"Tendora_Settings.ini";
 
-// The log settings of a settings file's section "LOG", with their defaults.
+// The log settings of a settings file's section "LOG", with their defaults, and the pay types of
+// "Tendora.ini". The modules that one names are loaded, and the log file and the archiver that the
+// other names are written and run, by whatever account the till runs as, root included: each file
+// is taken only when no account but this one and root may have written it or may change the folder
+// it lies in, and raises UntrustedFileError, naming the file and saying who may change it, otherwise.
 LogSettings ReadLogSettings(QStringView settings_path);
+IniFile ReadPayTypes(QStringView path);
 void WriteLogSettings(QStringView settings_path, const LogSettings& settings);
 
 class TDllManager {

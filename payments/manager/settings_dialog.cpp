@@ -17,7 +17,7 @@ QString OwnVersion() { return ModuleFileVersion(ModulePathOf(reinterpret_cast<co
 }  // namespace
 
 SettingsEditor::SettingsEditor(TDllManager& manager) : manager_(manager) {
-  const IniFile pay_types(NativePath(manager.PayTypesPath()));
+  const IniFile pay_types = ReadPayTypes(manager.PayTypesPath());
   const IniFile active(NativePath(manager.ActivePayPath()));
   for (const QString& section : pay_types.SectionNames()) {
     const std::optional<int32_t> id = TryStrToInt(section);

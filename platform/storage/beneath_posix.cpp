@@ -430,19 +430,46 @@ HeldFile HeldFolder::OpenForAppend(QStringView relative, uint32_t mode) const {
   const Split split = SplitName(relative, shown);
   const HeldFolder parent = Folder(split.parent);
   Step("append", shown);
-  // A pipe with no reader refuses a write-only open that waits on nothing; one with a reader, and
-  // anything else but a regular file, is refused once it is open.
-  const int file = Beneath(parent.descriptor_, split.name,
-                           O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, mode);
-  if (file < 0) Fail(u"открытия файла", shown);
-  HeldFile held(file, shown);
-  const struct stat status = StatusOf(file, shown);
-  if (!S_ISREG(status.st_mode)) Fail(u"открытия файла", shown, EINVAL);
-  if (status.st_nlink > 1 && status.st_uid != parent.owner_ &&
-      status.st_uid != StatusOf(parent.descriptor_, shown).st_uid)
-    Fail(u"открытия файла", shown, EPERM);
-  fcntl(file, F_SETFL, fcntl(file, F_GETFL) & ~O_NONBLOCK);
-  return held;
+  // What stands at the name is looked at before it is opened, so that a device or a pipe is never
+  // opened, and then reopened for writing as the very file looked at; a missing one is made, never
+  // over anything that came meanwhile.
+  for (int attempt = 0;; ++attempt) {
+    const Closer path_only(Beneath(parent.descriptor_, split.name, O_PATH));
+    if (path_only < 0) {
+      if (errno != ENOENT) Fail(u"открытия файла", shown);
+      const int made =
+          Beneath(parent.descriptor_, split.name,
+                  O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, mode);
+      if (made < 0) {
+        if (errno == EEXIST && attempt == 0) continue;
+        Fail(u"открытия файла", shown);
+      }
+      HeldFile held(made, shown);
+      if (!S_ISREG(StatusOf(made, shown).st_mode)) Fail(u"открытия файла", shown, EINVAL);
+      fcntl(made, F_SETFL, fcntl(made, F_GETFL) & ~O_NONBLOCK);
+      return held;
+    }
+    const struct stat status = StatusOf(path_only, shown);
+    if (!S_ISREG(status.st_mode)) Fail(u"открытия файла", shown, S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
+    if (status.st_nlink > 1 && status.st_uid != parent.owner_ &&
+        status.st_uid != StatusOf(parent.descriptor_, shown).st_uid)
+      Fail(u"открытия файла", shown, EPERM);
+    const QByteArray again = "/proc/self/fd/" + QByteArray::number(static_cast<int>(path_only));
+    int file = Uninterrupted(
+        [&] { return open(again.constData(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
+    if (file < 0) {
+      // Without /proc: opened again beneath, and taken only when it is the same file.
+      file =
+          Beneath(parent.descriptor_, split.name, O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+      if (file < 0) Fail(u"открытия файла", shown);
+    }
+    HeldFile held(file, shown);
+    const struct stat opened = StatusOf(file, shown);
+    if (opened.st_dev != status.st_dev || opened.st_ino != status.st_ino || !S_ISREG(opened.st_mode))
+      Fail(u"открытия файла", shown, EAGAIN);
+    fcntl(file, F_SETFL, fcntl(file, F_GETFL) & ~O_NONBLOCK);
+    return held;
+  }
 }
 
 void HeldFolder::Rename(QStringView from, const HeldFolder& to_folder, QStringView to, bool replace,

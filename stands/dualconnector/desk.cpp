@@ -25,6 +25,7 @@ const MemberTable<Desk>& Desk::Members() {
       Row::Method(7, u"OpenOperations", u"", &Desk::OpenOperations),
       Row::Method(8, u"Settlements", u"", &Desk::Settlements),
       Row::Method(9, u"SetWholeCardOnReceipt", u"", &Desk::SetWholeCardOnReceipt),
+      Row::Method(10, u"SetTrackOnReceipt", u"", &Desk::SetTrackOnReceipt),
   };
   return table;
 }
@@ -63,6 +64,12 @@ void Desk::AddCard(const QString& pan, int64_t balance, bool chip, const std::op
 void Desk::SetWholeCardOnReceipt(const QString& id, bool whole) {
   TerminalState state = TerminalState::Load();
   TerminalOrRaise(state, id)["whole_card_on_receipt"] = whole;
+  state.Save();
+}
+
+void Desk::SetTrackOnReceipt(const QString& id, bool track) {
+  TerminalState state = TerminalState::Load();
+  TerminalOrRaise(state, id)["track_on_receipt"] = track;
   state.Save();
 }
 

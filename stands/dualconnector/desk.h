@@ -22,7 +22,11 @@ class Desk : public Automated<Desk> {
   // Whether the terminal's receipts print the whole card number, as a terminal set up so for the
   // merchant's copy does; by default they print it masked.
   void SetWholeCardOnReceipt(const QString& id, bool whole);
-  // The track of the card held to the terminal, for a card entered on the terminal.
+  // Whether the terminal's receipts print the card's track data as it was read, as a terminal set
+  // up for tracing does.
+  void SetTrackOnReceipt(const QString& id, bool track);
+  // The track of the card held to the terminal, for a card entered on the terminal: track 2, or
+  // track 1 ("%B", the number, "^", the holder's name, "^" and the rest, "?").
   void SetCardOnTerminal(const QString& track);
   // The whole world as JSON text.
   QString State();

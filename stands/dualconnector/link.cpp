@@ -58,11 +58,14 @@ QString OperationTitle(int op) {
   }
 }
 
-QString CardReceipt(const Json& terminal, int op, int64_t amount, const Answer& answer) {
+// `track` is the card's track data as the terminal read it.
+QString CardReceipt(const Json& terminal, int op, int64_t amount, const Answer& answer,
+                    const std::string& track) {
   const QString body =
       Heading(terminal, OperationTitle(op)) + u"СУММА:  " + Rubles(amount) + u" RUB\r\n" + u"КАРТА:  " +
-      (terminal.value("whole_card_on_receipt", false) ? QString::fromStdString(answer.pan)
-                                                      : MaskedPan(answer.pan)) +
+      (terminal.value("track_on_receipt", false)        ? QString::fromStdString(track)
+       : terminal.value("whole_card_on_receipt", false) ? QString::fromStdString(answer.pan)
+                                                        : MaskedPan(answer.pan)) +
       u"\r\n" + u"КОД АВТ.:  " + QString::fromStdString(answer.auth_code) + u"\r\n" + u"RRN:  " +
       QString::fromStdString(answer.rrn) + u"\r\n" + u"========\r\n" + u"ОДОБРЕНО\r\n";
   return Receipt(body, CardType(answer.pan));
@@ -74,13 +77,19 @@ Answer Refused(const Json& terminal, QString reason) {
   return answer;
 }
 
-// The card the request names: track 2 from the cash register, or the card held to the terminal.
+// The track the request names: track 2 from the cash register, or the card held to the terminal.
+std::string TrackOf(const Packet& request, TerminalState& state) {
+  return request.Integer(u"CardEntryMode") == 3 ? state.Data()["card_on_terminal"].get<std::string>()
+                                                : request.Text(u"TRACK2").toStdString();
+}
+
+// The number of the card the request names: of its track 2, or of a track 1 read on the terminal.
 std::string CardOf(const Packet& request, TerminalState& state) {
-  const std::string track = request.Integer(u"CardEntryMode") == 3
-                                ? state.Data()["card_on_terminal"].get<std::string>()
-                                : request.Text(u"TRACK2").toStdString();
-  const size_t separator = track.find_first_of("=D");
-  const std::string pan = track.substr(0, separator);
+  const std::string track = TrackOf(request, state);
+  const bool first = track.starts_with("%B");
+  const size_t from = first ? 2 : 0;
+  const size_t separator = first ? track.find('^') : track.find_first_of("=D");
+  const std::string pan = track.substr(from, separator == std::string::npos ? separator : separator - from);
   if (pan.size() < 12 || pan.size() > 19 || pan.find_first_not_of("0123456789") != std::string::npos)
     return {};
   return pan;
@@ -230,7 +239,7 @@ class Terminal {
                         {"rrn", answer.rrn},
                         {"pan", pan},
                         {"trx_id", request_.Integer(u"TerminalTrxID")}});
-    answer.receipt = CardReceipt(terminal_, op, amount, answer);
+    answer.receipt = CardReceipt(terminal_, op, amount, answer, TrackOf(request_, state_));
     terminal_["last_receipt"] = answer.receipt.toStdString();
     state_.AddTransaction(terminal_, std::move(transaction));
     return answer;

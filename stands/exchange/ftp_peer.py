@@ -4,7 +4,7 @@ login gets 530; a path that leaves the root gets 550.
 
     ftp_peer.py ROOT USER PASSWORD [--drop-on COMMAND] [--slow SECONDS] [--listing FORM]
                 [--extra-line LINE] [--reply COMMAND=REPLY] [--refuse COMMAND] [--retr endless|stall]
-                [--quit-delay SECONDS]
+                [--quit-delay SECONDS] [--hold-final SECONDS] [--hold-mark FILE]
 
 It binds a free loopback port and prints its number as its first line. With --drop-on it closes the
 control connection, without answering, as soon as that command comes: a connection lost in the middle
@@ -17,6 +17,8 @@ command with the given line instead of doing it, --refuse with a 550. --retr end
 after a file's end for as long as the client reads; --retr stall sends half of the file and then
 nothing more, with the connection held open. --quit-delay waits that long before it answers the QUIT
 of a session that downloaded, so that a task can be stopped after its transfer but before its end.
+--hold-final waits that long before the final reply of a STOR or RETR whose data all moved, as a
+server that is slow to confirm a transfer; with --hold-mark it makes FILE when it begins to wait.
 """
 
 import argparse
@@ -40,6 +42,8 @@ def main():
     parser.add_argument("--refuse", action="append", default=[])
     parser.add_argument("--retr", choices=("endless", "stall"), default=None)
     parser.add_argument("--quit-delay", type=float, default=0)
+    parser.add_argument("--hold-final", type=float, default=0)
+    parser.add_argument("--hold-mark", default=None)
     args = parser.parse_args()
     args.replies = {}
     for item in args.reply:
@@ -79,6 +83,13 @@ class Session:
 
     def reply(self, text):
         self.sock.sendall((text + "\r\n").encode("utf-8"))
+
+    def hold_final(self):
+        if not self.args.hold_final:
+            return
+        if self.args.hold_mark:
+            open(self.args.hold_mark, "w").close()
+        time.sleep(self.args.hold_final)
 
     def local(self, path):
         joined = os.path.normpath(os.path.join(self.cwd, path) if not path.startswith("/") else path)
@@ -212,6 +223,7 @@ class Session:
                 self.reply("426 Transfer aborted")
                 return True
             conn.close()
+            self.hold_final()
             self.reply("226 Transfer complete")
         elif command == "STOR":
             full = self.local(arg)
@@ -230,6 +242,7 @@ class Session:
                     target.write(chunk)
                     time.sleep(self.args.slow)
             conn.close()
+            self.hold_final()
             self.reply("226 Transfer complete")
         elif command == "DELE":
             full = self.local(arg)

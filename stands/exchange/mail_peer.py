@@ -26,6 +26,13 @@ LIST with an error, as a server whose mailbox is locked does; with --list twice 
 to the mailbox's LIST once more when the next command comes, before that command's answer, as a
 broken server or middlebox that repeats a reply does.
 
+With --hold WHAT (or WHAT=SECONDS, 120 when not given; again for more) it holds its reply to WHAT
+until the client leaves or the time is up: WHAT is a command, GREETING for the greeting, or, for
+SMTP, DOT for the end of a mail's data. A client that leaves meanwhile ends the session with the
+command not done (a mail whose data it held is not stored, a delete not marked); a QUIT of POP3
+deletes the marked mails before its reply is held, as a server whose answer was lost after it did.
+With --hold-mark FILE it makes FILE when it begins to hold a reply. Without TLS only.
+
 SMTP with --user wants AUTH PLAIN or LOGIN before MAIL; without it, it refuses AUTH. POP3 wants
 USER and PASS before anything but CAPA and QUIT. It binds a free loopback port and prints its number
 as its first line. It ends when its standard input closes.
@@ -34,6 +41,7 @@ as its first line. It ends when its standard input closes.
 import argparse
 import base64
 import os
+import select
 import socket
 import ssl
 import sys
@@ -62,7 +70,14 @@ def main():
     parser.add_argument("--arrive", default=None)
     parser.add_argument("--quit", choices=["forget"], default=None)
     parser.add_argument("--list", choices=["refuse", "twice"], default=None)
+    parser.add_argument("--hold", action="append", default=[])
+    parser.add_argument("--hold-mark", default=None)
     args = parser.parse_args()
+    holds = {}
+    for item in args.hold:
+        what, _, seconds = item.partition("=")
+        holds[what.upper()] = float(seconds) if seconds else 120.0
+    args.hold = holds
     context = None
     if args.certificate:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
@@ -108,6 +123,25 @@ class Session:
     def reply(self, text):
         self.send((text + "\r\n").encode("utf-8"))
 
+    def held(self, what):
+        """Holds the reply to `what` when asked to; True when the client left meanwhile."""
+        if what not in self.args.hold:
+            return False
+        end = time.time() + self.args.hold[what]
+        if self.args.hold_mark:
+            open(self.args.hold_mark, "w").close()
+        while time.time() < end:
+            readable, _, _ = select.select([self.sock], [], [], 0.05)
+            if not readable:
+                continue
+            try:
+                if not self.sock.recv(1, socket.MSG_PEEK):
+                    return True
+            except OSError:
+                return True
+            time.sleep(0.05)  # a command that came meanwhile waits for the reply held
+        return False
+
     def line(self):
         data = self.file.readline()
         if not data:
@@ -125,6 +159,8 @@ class Session:
 
 class Smtp(Session):
     def serve(self):
+        if self.held("GREETING"):
+            return
         self.reply("220 mail stand ESMTP")
         authed = not self.args.user
         sender, recipients = None, []
@@ -134,6 +170,8 @@ class Smtp(Session):
                 return
             command, _, arg = line.partition(" ")
             command = command.upper()
+            if self.held(command):
+                return
             if command in ("EHLO", "HELO"):
                 if command == "EHLO" and self.args.user:
                     self.reply("250-mail stand")
@@ -192,6 +230,8 @@ class Smtp(Session):
                 if self.args.data == "stall":
                     self.file.read()  # until the client gives up
                     return
+                if self.held("DOT"):
+                    return
                 with lock:
                     name = "%.6f" % time.time()
                     with open(os.path.join(self.args.mailbox, name), "wb") as mail:
@@ -212,6 +252,8 @@ class Smtp(Session):
 
 class Pop3(Session):
     def serve(self):
+        if self.held("GREETING"):
+            return
         self.reply("+OK mail stand POP3")
         user, authed = None, False
         with lock:
@@ -229,6 +271,8 @@ class Pop3(Session):
                 repeat = None
             command, _, arg = line.partition(" ")
             command = command.upper()
+            if command != "QUIT" and self.held(command):
+                return
             if command == self.args.meddle:
                 self.meddle()
             if command == "CAPA":
@@ -248,6 +292,8 @@ class Pop3(Session):
                             path = os.path.join(self.args.mailbox, names[number - 1])
                             if os.path.exists(path):
                                 os.remove(path)
+                if self.held(command):
+                    return
                 self.reply("+OK Bye")
                 return
             elif not authed:

@@ -397,17 +397,24 @@ uint8_t FiscalRegister::Beep(Request& request) {
   return kOk;
 }
 
+std::pair<int, int> FiscalRegister::ExchangeParams(int port) const {
+  const auto [first, second] = exchange_params_.at(port);
+  return {first, second};
+}
+
 uint8_t FiscalRegister::WriteExchangeParams(Request& request) {
-  request.Take(1);  // port
-  baud_index_ = static_cast<uint8_t>(request.Take(1));
-  timeout_byte_ = static_cast<uint8_t>(request.Take(1));
+  const auto port = exchange_params_.find(static_cast<int>(request.Take(1)));
+  if (port == exchange_params_.end()) return kBadLength;
+  const auto first = static_cast<uint8_t>(request.Take(1));
+  port->second = {first, static_cast<uint8_t>(request.Take(1))};
   return kOk;
 }
 
 uint8_t FiscalRegister::ReadExchangeParams(Request& request) {
-  request.Skip(1);
-  request.Put(baud_index_, 1);
-  request.Put(timeout_byte_, 1);
+  const auto port = exchange_params_.find(static_cast<int>(request.Take(1)));
+  if (port == exchange_params_.end()) return kBadLength;
+  request.Put(port->second.first, 1);
+  request.Put(port->second.second, 1);
   return kOk;
 }
 

@@ -102,9 +102,10 @@ class FiscalRegister {
   // The mode as the status commands send it, with the kind of an open receipt.
   uint8_t ModeByte() const;
   void SetMode(uint8_t mode) { mode_ = mode; }
-  // The speed (the driver's code, 0 for 2400 baud to 9 for 921600) and the time-out byte that its
-  // exchange parameters hold.
-  std::pair<int, int> ExchangeParams() const { return {baud_index_, timeout_byte_}; }
+  // The two bytes that the exchange parameters of an interface hold, each interface its own: for
+  // the serial ones the speed (the driver's code, 0 for 2400 baud to 9 for 921600) and the time-out
+  // byte; for TCP (port 128) the TCP port's code and 0.
+  std::pair<int, int> ExchangeParams(int port = 0) const;
   // The register's clock: the stand's clock moved by what the commands set.
   DateTime Now() const;
   uint32_t SysAdminPassword() const { return passwords_[30]; }
@@ -465,8 +466,9 @@ class FiscalRegister {
   uint16_t session_number_ = 0;
   uint32_t serial_ = 12345678;
   uint64_t inn_ = 7700000000ULL;
-  uint8_t baud_index_ = 6;
-  uint8_t timeout_byte_ = 150;
+  // RS-232, Bluetooth, USB and Wi-Fi at 115200 baud and 150 ms; TCP on port 7778, whose code is 0x12.
+  std::map<int, std::pair<uint8_t, uint8_t>> exchange_params_ = {
+      {0, {6, 150}}, {1, {6, 150}}, {2, {6, 150}}, {3, {6, 150}}, {128, {0x12, 0}}};
   std::map<int, Table> tables_;
   std::map<int, Table> factory_tables_;  // what a table reset brings back
   std::array<QByteArray, 2> sd_card_;

@@ -223,10 +223,9 @@ class TransferWindow : public QDialog {
     left_->setText(state.remaining);
     bar_->setValue(std::clamp(state.percent, 0, 100));
     if (kind_ == TransferKind::kMail && !state.status.isEmpty()) status_->setText(state.status);
-    if (state.outcome < 0) {
-      if (state.whole) button_->setEnabled(false);
-      return;
-    }
+    // Until the transfer's outcome "Отмена" stays on: bytes that have all gone out are not done
+    // before the server has confirmed them.
+    if (state.outcome < 0) return;
     result_ = state.outcome == 0 ? 0 : 1;
     if (auto_close_) return done(result_);
     finished_ = true;

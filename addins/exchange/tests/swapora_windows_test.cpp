@@ -4,11 +4,13 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <cstdio>
 #include <thread>
 
 #include "addins/exchange/ftp_collector.h"
@@ -215,11 +217,11 @@ TEST_F(SwaporaWindows, ОтменаStopsTheTransferAndTheRunFails) {
 
 class SwaporaMailWindows : public SwaporaWindows {
  protected:
-  void Post(const QStringList& smtp_extra = {}) {
-    const QString mailbox = TestPath(u"mailbox"_s);
-    smtp_.emplace(u"stands/exchange/mail_peer.py"_s, QStringList{u"smtp"_s, mailbox} + smtp_extra);
-    pop3_.emplace(u"stands/exchange/mail_peer.py"_s,
-                  QStringList{u"pop3"_s, mailbox, u"--user"_s, u"shop"_s, u"--password"_s, u"p0p"_s});
+  void Post(const QStringList& smtp_extra = {}, const QStringList& pop3_extra = {}) {
+    smtp_.emplace(u"stands/exchange/mail_peer.py"_s, QStringList{u"smtp"_s, mailbox_} + smtp_extra);
+    pop3_.emplace(
+        u"stands/exchange/mail_peer.py"_s,
+        QStringList{u"pop3"_s, mailbox_, u"--user"_s, u"shop"_s, u"--password"_s, u"p0p"_s} + pop3_extra);
     swap_.Set(u"SMTPHost", u"127.0.0.1"_s);
     swap_.Set(u"SMTPPort", smtp_->Port());
     swap_.Set(u"EMailName", u"till@shop.test"_s);
@@ -229,13 +231,16 @@ class SwaporaMailWindows : public SwaporaWindows {
     swap_.Set(u"POP3Password", u"p0p"_s);
   }
 
+  int Mails() const { return static_cast<int>(QDir(mailbox_).entryList(QDir::Files).size()); }
+
+  const QString mailbox_ = TestPath(u"mailbox"_s);
   std::optional<PythonPeer> smtp_;
   std::optional<PythonPeer> pop3_;
 };
 
 // The mail window shows the transfer's status; a server that never takes the mail keeps it at
-// "Передача данных" with every byte out and Отмена off, until its time-out fails the send: one
-// reply time-out, not two.
+// "Передача данных" with every byte out and Отмена still on, until its time-out fails the send:
+// one reply time-out, not two.
 TEST_F(SwaporaMailWindows, TheWindowShowsTheStatusAndTheOutcome) {
   UpdateRegistry(RegistryRoot::kLocalMachine, u"\\SOFTWARE\\Корвел-Т\\Swapkeeper",
                  [](RegistryKey& key) { key.SetInteger(u"ResponseTimeout", 3); });
@@ -259,9 +264,9 @@ TEST_F(SwaporaMailWindows, TheWindowShowsTheStatusAndTheOutcome) {
   ReplaceFile(Local(u"b.txt"_s), QByteArray(5000, 'b'));
   const auto started = std::chrono::steady_clock::now();
   user_.Expect([&](ui::Window& window) {
-    ASSERT_TRUE(Shows([&] { return !window.Find<QPushButton>(u"btnCancel").isEnabled(); }));
+    ASSERT_TRUE(Shows([&] { return Look(window).bar == 100; }));
     EXPECT_EQ(Look(window).status, u"Передача данных");
-    EXPECT_EQ(Look(window).bar, 100);
+    EXPECT_TRUE(window.Find<QPushButton>(u"btnCancel").isEnabled()) << "not sent before the server says so";
     window.Screenshot(u"swapora_mail_running");
     ASSERT_TRUE(Shows([&] { return window.Text(u"btnCancel") == u"Закрыть"; }));
     EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << "Отмена stayed off past the time-out";
@@ -289,6 +294,206 @@ TEST_F(SwaporaMailWindows, TheWindowShowsTheStatusAndTheOutcome) {
   });
   EXPECT_EQ(swap_.Call(u"SendEMail", Local(u"c.txt"_s), u"hq@shop.test"_s, 2, 0), 1);
   EXPECT_TRUE(QFile::exists(Local(u"c.txt"_s))) << "a mail not sent keeps its file";
+}
+
+// The ways a user stops a transfer: its button, Escape, and closing the window, which has no title
+// bar but is closed as the window manager closes it (Alt+F4).
+enum class StopBy { kОтмена, kEscape, kClose };
+
+void StopTransfer(ui::Window& window, StopBy way) {
+  switch (way) {
+    case StopBy::kОтмена: window.Press(u"Отмена"); break;
+    case StopBy::kEscape: {
+      QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QCoreApplication::sendEvent(&window.Widget(), &escape);
+      break;
+    }
+    case StopBy::kClose: window.Widget().close(); break;
+  }
+}
+
+// A transfer that the server holds, stopped the given way: "Отмена" is still on, the window then
+// tells `outcome` and is closed by it. Returns when the stop came.
+std::chrono::steady_clock::time_point StopHeld(ui::Window& window, StopBy way, QStringView shot,
+                                               QStringView outcome = u"Закрыть") {
+  EXPECT_TRUE(window.Find<QPushButton>(u"btnCancel").isEnabled()) << "Отмена is off while the server holds";
+  EXPECT_EQ(window.Text(u"btnCancel"), u"Отмена");
+  window.Screenshot(shot);
+  const auto stopped = std::chrono::steady_clock::now();
+  StopTransfer(window, way);
+  if (!Shows([&] { return window.Text(u"btnCancel") == outcome; })) {
+    ADD_FAILURE() << "the window still shows " << window.Text(u"btnCancel").toStdString();
+    return stopped;
+  }
+  if (outcome != u"Ok") {
+    EXPECT_EQ(window.Text(u"lblStatus"), u"Ошибка передачи данных с сервера...");
+  }
+  window.Press(outcome);
+  return stopped;
+}
+
+// Since the stop, which the call must end within 2 s of; told for the record.
+std::chrono::milliseconds SinceStop(std::chrono::steady_clock::time_point stopped, const char* what) {
+  const auto taken =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stopped);
+  std::printf("[ held %s ] the call ended %lld ms after the stop\n", what,
+              static_cast<long long>(taken.count()));
+  EXPECT_LT(taken, 2s) << what;
+  return taken;
+}
+
+QByteArray MarkedMail(const QByteArray& base64) {
+  return "From: <hq@shop.test>\r\nSubject: ##@@&&a.txt\r\nMIME-Version: 1.0\r\n"
+         "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n"
+         "Content-Type: application/octet-stream\r\nContent-Disposition: attachment; filename=\"a.txt\"\r\n"
+         "Content-Transfer-Encoding: base64\r\n\r\n" +
+         base64 + "\r\n--b--\r\n";
+}
+
+// A receive stopped while the server holds each of its replies in turn ends at once and as not done,
+// with nothing lost or doubled: before its append the waiting file and the mailbox are as they were;
+// once it has appended (the server holding a delete, or the answer to the QUIT that deleted them)
+// the waiting file keeps the mails, and the next receive deletes those still there without
+// appending them again. Either way that receive leaves each mail once in the waiting file.
+TEST_F(SwaporaMailWindows, AStopEndsAReceiveWhicheverReplyTheServerHolds) {
+  const QString mark = TestPath(u"holding"_s);
+  const QString waiting = Local(u"%a.txt"_s);
+  const struct {
+    const char* held;
+    StopBy way;
+  } cases[] = {{"GREETING", StopBy::kОтмена}, {"USER", StopBy::kEscape}, {"PASS", StopBy::kClose},
+               {"LIST", StopBy::kОтмена},     {"RETR", StopBy::kEscape}, {"UIDL", StopBy::kClose},
+               {"DELE", StopBy::kОтмена},     {"QUIT", StopBy::kEscape}};
+  for (const auto& [held, way] : cases) {
+    SCOPED_TRACE(held);
+    const QString what = QString::fromLatin1(held);
+    QDir(mailbox_).removeRecursively();
+    QDir().mkpath(mailbox_);
+    QFile::remove(mark);
+    QFile::remove(Local(u"a.txt"_s));
+    ReplaceFile(mailbox_ + u"/000001", MarkedMail("Zmlyc3Q7"));      // first;
+    ReplaceFile(mailbox_ + u"/000002", MarkedMail("c2Vjb25kOw=="));  // second;
+    ReplaceFile(waiting, "kept;");
+    Post({}, {u"--hold"_s, what, u"--hold-mark"_s, mark});
+    std::chrono::steady_clock::time_point stopped;
+    user_.Expect([&](ui::Window& window) {
+      ASSERT_TRUE(
+          Shows([&] { return QFile::exists(mark) && window.Text(u"lblStatus") == u"Передача данных"; }));
+      stopped = StopHeld(window, way, u"swapora_receive_held_" + what.toLower());
+    });
+    EXPECT_EQ(swap_.Call(u"GetEMail", Local(u"a.txt"_s), 2, 0), 1);
+    SinceStop(stopped, held);
+    const bool appended = what == u"DELE" || what == u"QUIT";
+    EXPECT_EQ(ReadFile(waiting), appended ? "kept;first;second;" : "kept;");
+    EXPECT_EQ(Mails(), what == u"QUIT" ? 0 : 2) << "a mail not stored stays on the server";
+
+    Post();
+    user_.Expect([](ui::Window& window) { window.LeaveOpen(); });
+    EXPECT_EQ(swap_.Call(u"GetEMail", Local(u"a.txt"_s), 1, 0), what == u"QUIT" ? 1 : 0) << "none left";
+    EXPECT_EQ(Mails(), 0);
+    EXPECT_EQ(swap_.Call(u"GetEMailConfirm", Local(u"a.txt"_s)), 0);
+    EXPECT_EQ(ReadFile(Local(u"a.txt"_s)), "kept;first;second;");
+  }
+}
+
+// A send stopped while the server holds each of its replies in turn ends at once and keeps its
+// file for a later send, with no mail left at the server; one whose mail the server has taken, and
+// that waits only for the answer to its QUIT, is done.
+TEST_F(SwaporaMailWindows, AStopEndsASendWhicheverReplyTheServerHolds) {
+  const QString mark = TestPath(u"holding"_s);
+  const QString file = Local(u"b.txt"_s);
+  const struct {
+    const char* held;
+    StopBy way;
+  } cases[] = {{"GREETING", StopBy::kОтмена}, {"EHLO", StopBy::kEscape}, {"AUTH", StopBy::kClose},
+               {"MAIL", StopBy::kОтмена},     {"RCPT", StopBy::kEscape}, {"DATA", StopBy::kClose},
+               {"DOT", StopBy::kОтмена},      {"QUIT", StopBy::kEscape}};
+  const QStringList login{u"--user"_s, u"till"_s, u"--password"_s, u"s3nd"_s};
+  swap_.Set(u"SMTPAuth", 1);
+  swap_.Set(u"SMTPUserName", u"till"_s);
+  swap_.Set(u"SMTPPassword", u"s3nd"_s);
+  for (const auto& [held, way] : cases) {
+    SCOPED_TRACE(held);
+    const QString what = QString::fromLatin1(held);
+    const bool taken = what == u"QUIT";
+    QDir(mailbox_).removeRecursively();
+    QDir().mkpath(mailbox_);
+    QFile::remove(mark);
+    ReplaceFile(file, QByteArray(300000, 'b'));
+    Post(login + QStringList{u"--hold"_s, what, u"--hold-mark"_s, mark});
+    std::chrono::steady_clock::time_point stopped;
+    user_.Expect([&](ui::Window& window) {
+      ASSERT_TRUE(Shows([&] { return QFile::exists(mark); }));
+      stopped = StopHeld(window, way, u"swapora_send_held_" + what.toLower(), taken ? u"Ok" : u"Закрыть");
+    });
+    EXPECT_EQ(swap_.Call(u"SendEMail", file, u"hq@shop.test"_s, 2, 0), taken ? 0 : 1);
+    SinceStop(stopped, held);
+    EXPECT_EQ(QFile::exists(file), !taken);
+    EXPECT_EQ(Mails(), taken ? 1 : 0);
+    if (taken) continue;
+    Post(login);
+    user_.Expect([](ui::Window& window) { window.LeaveOpen(); });
+    EXPECT_EQ(swap_.Call(u"SendEMail", file, u"hq@shop.test"_s, 1, 0), 0);
+    EXPECT_EQ(Mails(), 1) << "the mail goes out once";
+  }
+}
+
+// An upload is not done before the server confirms it: while the server reads it slowly, and once
+// every byte has gone out while it holds its final reply, "Отмена" stays on and stops it, and the
+// upload is not published. A download whose last reply is held stops the same way, with nothing
+// kept locally or deleted at the server.
+TEST_F(SwaporaWindows, AStopEndsATransferTheServerHasNotConfirmed) {
+  constexpr int kSize = 400000;
+  const QString mark = TestPath(u"holding"_s);
+  ReplaceFile(Local(u"up.txt"_s), QByteArray(kSize, 'u'));
+  const struct {
+    const char* held;
+    QStringList peer;
+    bool upload;
+    StopBy way;
+  } cases[] = {
+      {"upload data", {u"--slow"_s, u"5"_s}, true, StopBy::kОтмена},
+      {"upload final reply", {u"--hold-final"_s, u"30"_s, u"--hold-mark"_s, mark}, true, StopBy::kEscape},
+      {"download final reply", {u"--hold-final"_s, u"30"_s, u"--hold-mark"_s, mark}, false, StopBy::kClose},
+  };
+  for (const auto& [held, peer, upload, way] : cases) {
+    SCOPED_TRACE(held);
+    QFile::remove(mark);
+    QFile::remove(Local(u"in.txt"_s));
+    if (!upload) ReplaceFile(Remote(u"data.txt.$1"_s), QByteArray(kSize, 'd'));
+    Serve(peer);
+    std::chrono::steady_clock::time_point stopped;
+    user_.Expect([&](ui::Window& window) {
+      // Every byte handed to the connection, or the server holding its reply.
+      ASSERT_TRUE(Shows([&] {
+        const Seen seen = Look(window);
+        return (!peer.contains(mark) || QFile::exists(mark)) && seen.bar == 100 && seen.left == u"0";
+      }));
+      EXPECT_EQ(Look(window).size, u"390.63Kb");
+      stopped = StopHeld(window, way, u"swapora_ftp_held_" + QString::fromLatin1(held).replace(u' ', u'_'));
+    });
+    if (upload) {
+      EXPECT_EQ(swap_.Call(u"PutFile", Local(u"up.txt"_s), u"/out/data.txt"_s, 2, 0), 1);
+      SinceStop(stopped, held);
+      EXPECT_EQ(swap_.Call(u"PutFileConfirm", u"/out/data.txt"_s), 1)
+          << "a stopped upload is never published";
+      EXPECT_FALSE(QFile::exists(Remote(u"data.txt.$1"_s)));
+    } else {
+      EXPECT_EQ(swap_.Call(u"GetFile", u"/out/data.txt"_s, Local(u"in.txt"_s), 2, 0, 0), 1);
+      SinceStop(stopped, held);
+      EXPECT_FALSE(QFile::exists(Local(u"in.txt"_s)));
+      EXPECT_EQ(swap_.Call(u"GetFileConfirm", u"/out/data.txt"_s), 1) << "nothing fetched to delete";
+      EXPECT_EQ(ReadFile(Remote(u"data.txt.$1"_s)).size(), kSize);
+      QFile::remove(Remote(u"data.txt.$1"_s));
+    }
+  }
+  // The upload once more, on a server that confirms it: one version, whole.
+  Serve();
+  user_.Expect([](ui::Window& window) { window.LeaveOpen(); });
+  EXPECT_EQ(swap_.Call(u"PutFile", Local(u"up.txt"_s), u"/out/data.txt"_s, 1, 0), 0);
+  EXPECT_EQ(swap_.Call(u"PutFileConfirm", u"/out/data.txt"_s), 0);
+  EXPECT_EQ(ReadFile(Remote(u"data.txt.$1"_s)).size(), kSize);
+  EXPECT_FALSE(QFile::exists(Remote(u"data.txt.$2"_s)));
 }
 
 // The download windows of FTP and mail on a real screen with a window manager, each shown over the

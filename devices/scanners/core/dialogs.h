@@ -32,13 +32,17 @@ struct PageEvents {
 };
 
 // The object's side of its settings page: the page opens with PageInit, handing its side,
-// applies with PageSaveParams and closes with PageDone.
+// applies with PageSaveParams, tells PageCancelled when closed without applying, and closes with
+// PageDone.
 class PageLink {
  public:
   virtual ~PageLink() = default;
   virtual void PageInit(PageEvents events) = 0;
   virtual void PageDone() = 0;
   virtual void PageSaveParams() = 0;
+  // The page was closed without applying what it changed since it opened or was last applied:
+  // the changes stay in the running core, and the registry keeps the values it had.
+  virtual void PageCancelled() = 0;
   // The file version of the driver's own module, which the page's caption and About box show.
   virtual QString DriverVersion() = 0;
   // The unique ids of the keyboards present, after the devices' keyboards were looked up again.

@@ -87,7 +87,7 @@ TScaner::~TScaner() {
     CoreLog(u"TScaner.SaveAllToReg skipped: the stored settings were not read"_s);
   } else {
     try {
-      SaveAllToReg();
+      SaveAtEnd();
     } catch (const std::exception& error) {
       // No one is left to tell: the settings saved before stay whole.
       CoreLog(Format(u"TScaner.SaveAllToReg EXCEPTION: %s", ErrorText(error)));
@@ -571,14 +571,93 @@ void TScaner::SaveParams(RegistryKey& key) const {
   key.SetText(u"DriverLogDir", driver_log_dir_);
 }
 
-void TScaner::SaveAllToReg() {
-  // One transaction, so that a crash or a failure leaves the settings saved before whole.
+namespace {
+
+bool SameKey(const RegistryKey* one, const RegistryKey* other) {
+  if (!one || !other) return one == other;
+  if (one->ValueNames() != other->ValueNames() || one->KeyNames() != other->KeyNames()) return false;
+  for (const QString& name : one->ValueNames()) {
+    if (*one->Value(name) != *other->Value(name)) return false;
+  }
+  for (const QString& name : one->KeyNames()) {
+    if (!SameKey(one->Find(name), other->Find(name))) return false;
+  }
+  return true;
+}
+
+bool SameValue(const RegistryValue* one, const RegistryValue* other) {
+  return one && other ? *one == *other : one == other;
+}
+
+QStringList Joined(QStringList names, const QStringList& more) {
+  for (const QString& name : more) {
+    if (!names.contains(name, Qt::CaseInsensitive)) names << name;
+  }
+  return names;
+}
+
+// Puts back into `now` the values of `before` that became those of `after` and are so still. A key
+// made or removed between the two comes back as a whole, and only when it is still as `after` had it.
+void PutBack(RegistryKey& now, const RegistryKey& before, const RegistryKey& after) {
+  for (const QString& name : Joined(before.ValueNames(), after.ValueNames())) {
+    const RegistryValue* old_value = before.Value(name);
+    const RegistryValue* new_value = after.Value(name);
+    if (SameValue(old_value, new_value) || !SameValue(now.Value(name), new_value)) continue;
+    if (old_value) {
+      now.SetValue(name, *old_value);
+    } else {
+      now.Remove(name);
+    }
+  }
+  for (const QString& name : Joined(before.KeyNames(), after.KeyNames())) {
+    const RegistryKey* old_key = before.Find(name);
+    const RegistryKey* new_key = after.Find(name);
+    if (old_key && new_key) {
+      if (RegistryKey* key = now.Find(name)) PutBack(*key, *old_key, *new_key);
+      continue;
+    }
+    if (!SameKey(now.Find(name), new_key)) continue;
+    now.RemoveKey(name);
+    if (old_key) now.Create(name).Merge(*old_key);
+  }
+}
+
+}  // namespace
+
+RegistryKey TScaner::SettingsImage() const {
   const std::lock_guard guard(devices_lock_);
-  UpdateRegistry(RegistryRoot::kCurrentUser, build_.settings_keys[0], [this](RegistryKey& key) {
+  RegistryKey image;
+  devices_.SaveToRegistry(image);
+  SaveParams(image);
+  return image;
+}
+
+void TScaner::KeepOutOfRegistry(RegistryKey before, RegistryKey after) {
+  if (SameKey(&before, &after)) return;
+  const std::lock_guard guard(devices_lock_);
+  unapplied_.emplace_back(std::move(before), std::move(after));
+}
+
+void TScaner::Store(const RegistryKey& image) {
+  // One transaction, so that a crash or a failure leaves the settings saved before whole.
+  UpdateRegistry(RegistryRoot::kCurrentUser, build_.settings_keys[0], [&image](RegistryKey& key) {
     key.Clear();
-    devices_.SaveToRegistry(key);
-    SaveParams(key);
+    key.Merge(image);
   });
+}
+
+void TScaner::SaveAllToReg() {
+  const std::lock_guard guard(devices_lock_);
+  Store(SettingsImage());
+  unapplied_.clear();
+}
+
+void TScaner::SaveAtEnd() {
+  const std::lock_guard guard(devices_lock_);
+  RegistryKey image = SettingsImage();
+  for (auto page = unapplied_.rbegin(); page != unapplied_.rend(); ++page)
+    PutBack(image, page->first, page->second);
+  Store(image);
 }
 
 bool TScaner::FindComDeviceWithPortNumber(int port_number, int without_index) const {

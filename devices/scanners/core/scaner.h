@@ -23,6 +23,7 @@
 #include "devices/scanners/core/scaner_build.h"
 #include "devices/scanners/core/scanner_devices.h"
 #include "devices/scanners/core/thread_logger.h"
+#include "platform/storage/registry.h"
 
 namespace tillon {
 class RegistryKey;
@@ -234,7 +235,14 @@ class TScaner {
   void DeviceDataEvent(const TEventRec& event) { DeviceDataEvent2(event); }
 
   // Raises, with the settings saved before left whole, when the registry cannot be written.
+  // Stores every setting as the core has it, and forgets what KeepOutOfRegistry kept out.
   void SaveAllToReg();
+  // What SaveAllToReg would store now.
+  RegistryKey SettingsImage() const;
+  // A settings page closed without applying: what it changed from `before` to `after` stays in the
+  // running core, and the save at the core's end stores the values of `before` for it, so that the
+  // next start reads what was stored. A value changed again since (by a client) is stored as it is.
+  void KeepOutOfRegistry(RegistryKey before, RegistryKey after);
 
   // The COM port re-binding: each serial barcode scanner is reconnected, on the port where its
   // hardware id now is when ComAutoRecovery allows and its own port is empty. False when there is
@@ -258,6 +266,11 @@ class TScaner {
   void RefuseSettings(const std::exception& error);
   void LoadSecondBuildParams(const RegistryKey& key);
   void SaveParams(RegistryKey& key) const;
+  // Writes `image` over the stored settings.
+  void Store(const RegistryKey& image);
+  // The save at the core's end: every setting, but the registry's values for what a page closed
+  // without applying changed.
+  void SaveAtEnd();
   // Closes the devices while another process's window is in front and opens them again when one
   // of this process's is.
   void CheckActiveTimer();
@@ -287,6 +300,8 @@ class TScaner {
   QString driver_log_dir_;
   int log_day_count_ = 0;  // the second build's
   QString settings_refused_;
+  // The changes of settings pages closed without applying, as (before, after), oldest first.
+  std::vector<std::pair<RegistryKey, RegistryKey>> unapplied_;
   std::unique_ptr<TEventManager> manager_;
   std::unique_ptr<TKvKeyHookDriver> key_driver_;
   std::unique_ptr<TThKvKeyControl> key_control_;

@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <functional>
@@ -24,6 +26,30 @@ std::optional<int> TypedInteger(const QString& text) {
   bool ok = false;
   const int value = text.trimmed().toInt(&ok);
   return ok ? std::optional(value) : std::nullopt;
+}
+
+namespace {
+
+// The longest marker of the page's lists, a pair of characters as code text.
+constexpr QStringView kPairMarker = u"#$0D#$0A";
+
+}  // namespace
+
+// The text's width with the room that the edit's frame and margins take round it.
+void FitMarkerEdit(QLineEdit& edit) {
+  const QFontMetrics metrics = edit.fontMetrics();
+  const int text =
+      std::max(metrics.horizontalAdvance(kPairMarker.toString()), metrics.horizontalAdvance(edit.text()));
+  QStyleOptionFrame option;
+  option.initFrom(&edit);
+  option.lineWidth =
+      edit.hasFrame() ? edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &edit) : 0;
+  option.midLineWidth = 0;
+  option.state |= QStyle::State_Sunken;
+  const QMargins margins = edit.textMargins();
+  // The edit keeps 2 pixels between its text and its frame on each side, and the cursor 1 more.
+  const QSize inside(text + 2 * 2 + 1 + margins.left() + margins.right(), metrics.height());
+  edit.setMinimumWidth(edit.style()->sizeFromContents(QStyle::CT_LineEdit, &option, inside, &edit).width());
 }
 
 namespace {
@@ -174,6 +200,8 @@ class ReaderOptionsDialog : public QDialog {
         auto* label = new QLabel(side == 0 ? u"старт:"_s : u"стоп:"_s);
         auto* edit = new QLineEdit(driver.Get(id + u"Text").ToText());
         edit->setObjectName(u"ed" + id);
+        FitMarkerEdit(*edit);
+        connect(edit, &QLineEdit::textChanged, edit, [edit] { FitMarkerEdit(*edit); });
         auto* more = new QPushButton(u"..."_s);
         more->setObjectName(u"btn" + id);
         more->setFixedWidth(24);
@@ -306,9 +334,9 @@ bool EditKeyTimings(const Variant& driver, bool key_device, QWidget* parent) {
   return true;
 }
 
-void EditReaderOptions(const Variant& driver, QWidget* parent) {
+bool EditReaderOptions(const Variant& driver, QWidget* parent) {
   ReaderOptionsDialog dialog(driver, parent);
-  dialog.exec();
+  return dialog.exec() == QDialog::Accepted;
 }
 
 std::optional<LogSettings> AskLogSettings(const LogSettings& settings, QWidget* parent) {

@@ -11,10 +11,10 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
-#include <QStyleOptionFrame>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -63,28 +63,6 @@ void AddItems(QComboBox* list, std::span<const CodeItem> items) {
 void Select(QComboBox* list, int value) {
   const QSignalBlocker blocker(list);
   list->setCurrentIndex(list->findData(value));
-}
-
-// The longest marker of the lists, a pair of characters as code text: an edit of a marker shows
-// at least that much.
-constexpr QStringView kPairMarker = u"#$0D#$0A";
-
-// Makes `edit` wide enough to show its text whole, and a marker pair at the least: the text's width
-// with the room that the edit's frame and margins take round it.
-void FitMarkerEdit(QLineEdit& edit) {
-  const QFontMetrics metrics = edit.fontMetrics();
-  const int text =
-      std::max(metrics.horizontalAdvance(kPairMarker.toString()), metrics.horizontalAdvance(edit.text()));
-  QStyleOptionFrame option;
-  option.initFrom(&edit);
-  option.lineWidth =
-      edit.hasFrame() ? edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &edit) : 0;
-  option.midLineWidth = 0;
-  option.state |= QStyle::State_Sunken;
-  const QMargins margins = edit.textMargins();
-  // The edit keeps 2 pixels between its text and its frame on each side, and the cursor 1 more.
-  const QSize inside(text + 2 * 2 + 1 + margins.left() + margins.right(), metrics.height());
-  edit.setMinimumWidth(edit.style()->sizeFromContents(QStyle::CT_LineEdit, &option, inside, &edit).width());
 }
 
 class SettingsPage : public QWidget {
@@ -137,6 +115,10 @@ class SettingsPage : public QWidget {
   void Apply() {
     link_.PageSaveParams();
     modified_ = false;
+  }
+  // Closed without applying: what changed stays in the running core, not in the registry.
+  void Cancel() {
+    if (attached_) ui::ShowingErrors([&] { link_.PageCancelled(); });
   }
   bool Modified() const { return modified_; }
   std::function<void(bool)> OnModified;
@@ -361,6 +343,7 @@ class SettingsPage : public QWidget {
       Run([&] {
         driver_.Set(u"Model", model_->currentData().toInt());
         UpdateControls();
+        Modify();
       });
     });
     const std::pair<QComboBox*, QStringView> plain[] = {{port_, u"PortNumber"},
@@ -402,20 +385,22 @@ class SettingsPage : public QWidget {
     }
     connect(start_more_, &QPushButton::clicked, this, [this] { Run([&] { EditMarker(start_text_, 1); }); });
     connect(stop_more_, &QPushButton::clicked, this, [this] { Run([&] { EditMarker(stop_text_, 2); }); });
-    connect(min_length_, &QLineEdit::textEdited, this, [this](const QString& text) {
-      Run([&] {
-        if (const auto value = TypedInteger(text)) driver_.Set(u"MinBarcodeLength", *value);
-        Modify();
-      });
-    });
-    if (delta_) {
-      connect(delta_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    for (auto [edit, property] :
+         {std::pair{min_length_, u"MinBarcodeLength"_s}, std::pair{delta_, u"TimeDelta"_s}}) {
+      if (!edit) continue;
+      // A number of the device's, in digits only: an edit left empty shows the value in force again.
+      edit->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]{0,9}"_s), edit));
+      connect(edit, &QLineEdit::textEdited, this, [this, property](const QString& text) {
         Run([&] {
           if (const auto value = TypedInteger(text)) {
-            driver_.Set(u"TimeDelta", *value);
+            driver_.Set(property, *value);
             Modify();
           }
         });
+      });
+      connect(edit, &QLineEdit::editingFinished, this, [this, edit, property] {
+        if (TypedInteger(edit->text())) return;
+        ui::ShowingErrors([&] { edit->setText(QString::number(driver_.Get(property).ToInt())); });
       });
     }
     connect(enabled_, &QCheckBox::clicked, this, [this](bool on) { Run([&] { SwitchDevice(on); }); });
@@ -478,8 +463,11 @@ class SettingsPage : public QWidget {
         });
       });
       connect(extra_, &QPushButton::clicked, this, [this] { Run([&] { ExtraOptions(); }); });
-      connect(parse_more_, &QPushButton::clicked, this,
-              [this] { Run([&] { EditReaderOptions(driver_, this); }); });
+      connect(parse_more_, &QPushButton::clicked, this, [this] {
+        Run([&] {
+          if (EditReaderOptions(driver_, this)) Modify();
+        });
+      });
     }
     connect(keyboard_, &QComboBox::activated, this, [this] {
       Run([&] {
@@ -861,6 +849,12 @@ class PropertyFrame : public QDialog {
 
   bool Attached() const { return page_->Attached(); }
   bool Applied() const { return applied_; }
+
+  // "Отмена", Escape and the title bar's close alike.
+  void reject() override {
+    page_->Cancel();
+    QDialog::reject();
+  }
 
  protected:
   // As the controls of the device's model need in the fonts shown, the others hidden.

@@ -206,6 +206,7 @@ void TScannerObject::PageInit(PageEvents events) {
   core.ClearOutput();
   core.ScanerMode = static_cast<TScanerMode>(core.ScanerMode | mPage);
   if (!Flavour().page_text_hook) events.text_hook = nullptr;
+  page_settings_ = core.SettingsImage();
   const std::lock_guard guard(peers_lock_);
   page_ = std::move(events);
 }
@@ -217,7 +218,17 @@ void TScannerObject::PageDone() {
   page_ = {};
 }
 
-void TScannerObject::PageSaveParams() { Core().SaveAllToReg(); }
+void TScannerObject::PageSaveParams() {
+  TScaner& core = Core();
+  core.SaveAllToReg();
+  page_settings_ = core.SettingsImage();
+}
+
+void TScannerObject::PageCancelled() {
+  TScaner& core = Core();
+  core.KeepOutOfRegistry(std::move(page_settings_), core.SettingsImage());
+  page_settings_ = core.SettingsImage();
+}
 
 // The version of the module that carries this object, not that of the dialogs' module.
 QString TScannerObject::DriverVersion() { return GetFileVersionText(); }

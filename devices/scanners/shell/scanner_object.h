@@ -92,6 +92,7 @@ class TScannerObject : public AddInFrame, public ConnectionPoints, public Dispat
   void PageInit(PageEvents events) override;
   void PageDone() override;
   void PageSaveParams() override;
+  void PageCancelled() override;
   QString DriverVersion() override;
   QStringList Keyboards() override;
   QStringList StartKeySearch(std::function<void(const TKeyRecord&, const QString&)> on_key) override;
@@ -159,6 +160,8 @@ class TScannerObject : public AddInFrame, public ConnectionPoints, public Dispat
   uint32_t cookie_ = 0;
   std::shared_ptr<IAsyncEvent> async_event_;
   PageEvents page_;
+  // The settings as the page found them or last applied them, on the page's thread.
+  RegistryKey page_settings_;
 };
 
 namespace detail {

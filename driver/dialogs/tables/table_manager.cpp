@@ -208,12 +208,18 @@ void TTableManager::ReadField(TField& field) {
 }
 
 void TTableManager::WriteField(TField& field, const QString& text) {
+  // The register would take the digits a text begins with, none as 0: a number field is written
+  // only with a whole number, and its range is the register's to check.
+  if (field.IsInteger()) {
+    if (const TPrinterTable* table = tables_.ItemByNumber(field.Data().Table)) table->CheckIntValue(text);
+  }
   driver_.SetRowNumber(field.Data().Row);
   driver_.SetTableNumber(field.Data().Table);
   driver_.SetFieldNumber(field.Data().Number);
   driver_.SetValueOfFieldString(text);
   Check(driver_.WriteTable());
-  field.SetValue(text);
+  // The register takes as many characters of a string as its field holds: the cell shows those.
+  field.SetValue(field.IsString() && field.Data().Size > 0 ? text.left(field.Data().Size) : text);
 }
 
 void TTableManager::InitTables() { Check(driver_.InitTable()); }

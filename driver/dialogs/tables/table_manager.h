@@ -77,7 +77,8 @@ class TTableManager {
   bool ReadSelected();
   bool WriteSelected();
 
-  // One cell, or the register's table reset; a failure raises the driver's error.
+  // One cell, or the register's table reset; a failure raises the driver's error. A number field
+  // is written only with a whole number: any other text raises before anything is sent.
   void ReadField(TField& field);
   void WriteField(TField& field, const QString& text);
   void InitTables();

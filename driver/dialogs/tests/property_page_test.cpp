@@ -315,3 +315,75 @@ TEST(ExchangeDialog, NewParametersAreWrittenOverTheLinkInUse) {
 
 }  // namespace
 }  // namespace tillon::driver
+
+namespace tillon::driver {
+namespace {
+
+// Each interface of the register keeps its own exchange parameters. A TCP port above 65535, which
+// the port's one-byte code cannot carry, or a time-out above what its byte holds, is refused before
+// anything is sent, and the port is not kept; one it
+// can carry is written to the TCP interface alone and read back from it, and the serial line's
+// speed stays readable. A speed code that the driver has no speed for is refused when it is read,
+// and the driver keeps its own.
+TEST(ExchangeDialog, EachInterfaceKeepsItsOwnParametersAndAPortAbove65535IsRefused) {
+  stand::RegisterStand stand;
+  stand.ServePty(7);
+  ui::DialogDriver user;
+  IFiskora49 driver = Fiskora_create();
+  driver.Set(fk::Password, 30);
+  driver.Set(fk::ComNumber, 7);
+  driver.Set(fk::Timeout, 3000);
+  const int32_t tcp_port = driver.Get(fk::TCPPort);
+  const auto params = [&stand](int port) {
+    return stand.With(
+        [port](stand::FiscalRegister& device, stand::RegisterWire&) { return device.ExchangeParams(port); });
+  };
+  const std::pair<int, int> serial = params(0), tcp = params(128);
+  user.Expect([](ui::Window& frame) {
+    frame.Press(u"Параметры обмена...");
+    frame.Press(u"Проверка связи");
+    EXPECT_THAT(frame.Text(u"Код ошибки:").toStdString(), testing::EndsWith(" № 12345678"));
+    frame.Press(u"Отмена");
+  });
+  user.Expect([&](ui::Window& dialog) {
+    dialog.Choose(u"Интерфейс:", u"TCP");
+    for (const QString& port : {u"70000"_s, u"99999999"_s}) {
+      dialog.Type(u"edtTCPPort", port);
+      dialog.Press(u"Установить параметры обмена");
+      EXPECT_EQ(dialog.Text(u"edtResult"), u"Результат: Ошибка (-9, Неверное значение свойства TCPPort.)");
+      EXPECT_EQ(params(128), tcp);
+      EXPECT_EQ(driver.Get(fk::TCPPort), tcp_port) << "not kept";
+    }
+    dialog.Type(u"edtTCPPort", u"4144");  // code 0x10
+    dialog.Press(u"Установить параметры обмена");
+    EXPECT_EQ(dialog.Text(u"edtResult"), u"Результат: Успешно");
+    EXPECT_EQ(params(128), std::pair(0x10, 0));
+    EXPECT_EQ(params(0), serial);
+    dialog.Type(u"edtTCPPort", u"0");
+    dialog.Press(u"Прочитать параметры обмена");
+    EXPECT_EQ(dialog.Text(u"edtResult"), u"Результат: Успешно");
+    EXPECT_EQ(dialog.Text(u"edtTCPPort"), u"4144");
+    dialog.Choose(u"Интерфейс:", u"RS-232");
+    dialog.Press(u"Прочитать параметры обмена");
+    EXPECT_EQ(dialog.Text(u"edtResult"), u"Результат: Успешно");
+    EXPECT_EQ(dialog.Text(u"Скорость:"), u"115200");
+    dialog.Type(u"Таймаут:", u"200000");  // its byte would say 64 ms
+    dialog.Press(u"Установить параметры обмена");
+    EXPECT_EQ(dialog.Text(u"edtResult"), u"Результат: Ошибка (-9, Неверное значение свойства Timeout.)");
+    EXPECT_EQ(params(0), serial);
+    // A speed code beyond the driver's list, put in by another program.
+    stand.With([](stand::FiscalRegister& device, stand::RegisterWire&) {
+      device.Execute(QByteArray::fromHex("141e000000001096"));
+    });
+    dialog.Choose(u"Скорость:", u"4800");
+    dialog.Press(u"Прочитать параметры обмена");
+    EXPECT_EQ(dialog.Text(u"edtResult"), u"Результат: Ошибка (-9, Неверное значение свойства BaudRate.)");
+    EXPECT_EQ(dialog.Text(u"Скорость:"), u"4800");
+    dialog.Press(u"Закрыть");
+  });
+  ASSERT_EQ(driver.Call(fk::ShowProperties), 0) << driver.Get(fk::ResultCodeDescription).toStdString();
+  EXPECT_EQ(driver.Get(fk::TCPPort), 4144);
+}
+
+}  // namespace
+}  // namespace tillon::driver

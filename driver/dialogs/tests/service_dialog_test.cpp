@@ -4,6 +4,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
 #include <tuple>
 
 #include "driver/automation/fiskora49_members.h"
@@ -209,6 +212,48 @@ TEST_F(ServiceDialog, AnSdCardFileArrivesByteForByteAndAWrongSizeSendsNothing) {
   EXPECT_TRUE(flashed == ReadFile(firmware));
 }
 
+// Escape and the title bar's close button in the middle of an SD-card write stop it as "Прервать"
+// does, and leave the dialog shown: it never goes on writing behind a closed window.
+TEST_F(ServiceDialog, ClosingTheDialogDuringAnSdCardWriteStopsItAndTheDialogStays) {
+  const QString firmware = TestPath(u"firmware.bin"_s);
+  ReplaceFile(firmware, FileOf(491520, 2));
+  const std::vector<std::pair<const char*, std::function<void(QWidget&)>>> ways = {
+      {"Escape", [](QWidget& window) { QTest::keyClick(&window, Qt::Key_Escape); }},
+      {"the close button", [](QWidget& window) { window.close(); }},
+  };
+  for (const auto& [name, close] : ways) {
+    SCOPED_TRACE(name);
+    const int before = stand_.With(
+        [](stand::FiscalRegister& device, stand::RegisterWire&) { return device.RunCount(0xFF4E); });
+    QPointer<QWidget> dialog;
+    bool closed = false, shown_after = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&, close = close] {
+      const auto* label = dialog ? dialog->findChild<QLabel*>(u"lblProgress"_s) : nullptr;
+      if (closed || !label || label->text() != u"Загрузка: 5%") return;
+      closed = true;
+      close(*dialog);
+      shown_after = dialog->isVisible();
+    });
+    watch.start(0);
+    OnServicePage(3, [&](ui::Window& service) {
+      dialog = &service.Widget();
+      service.Press(u"Загрузить файл прошивки на SD-карту...");  // stopped: the box comes next
+      EXPECT_TRUE(service.Widget().isVisible());
+      EXPECT_FALSE(service.Find<QWidget>(u"lblDone").isVisible());
+    });
+    user_.ExpectChooser(firmware);
+    user_.ExpectMessage(u"Операция отменена");
+    ASSERT_EQ(driver_.Call(fk::ShowProperties), 0);
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(shown_after);
+    const int written = stand_.With([](stand::FiscalRegister& device, stand::RegisterWire&) {
+      return device.RunCount(0xFF4E);
+    }) - before;
+    EXPECT_LT(written, 3840 / 10);
+  }
+}
+
 // A block the register refuses would leave a hole in the file: the writing stops there and says so.
 TEST_F(ServiceDialog, TheFirstRefusedSdCardBlockEndsTheWriting) {
   const QString loader = TestPath(u"loader.bin"_s);
@@ -248,6 +293,34 @@ TEST_F(ServiceDialog, TheStateOfTheRegisterIsShownAfterSettingItsClock) {
   });
   ASSERT_EQ(driver_.Call(fk::ShowProperties), 0);
   EXPECT_EQ(driver_.Get(fk::ParamsPageIndex), 0);
+}
+
+// A password that is not a whole number stops each operation of the page before any command, and
+// the result line keeps no result of an earlier one.
+TEST_F(ServiceDialog, APasswordThatIsNoWholeNumberSendsNothing) {
+  const QStringList buttons = {u"Обновить состояние"_s, u"01. Технологическое обнуление"_s,
+                               u"02. Установить макс. скорость"_s, u"03. Установить текущие дату и время"_s};
+  OnServicePage(0, [&](ui::Window& service) {
+    service.Press(u"Обновить состояние");
+    service.Press(u"03. Установить текущие дату и время");
+    ASSERT_TRUE(service.Text(u"edtResult").startsWith(u"Результат: 0, ")) << "a result to be left behind";
+    const auto commands = [this] {
+      return stand_.With(
+          [](stand::FiscalRegister& device, stand::RegisterWire&) { return device.RunCounts(); });
+    };
+    const std::map<uint16_t, int> before = commands();
+    for (const QString& text : {u"abc"_s, u""_s}) {
+      service.Type(u"Пароль:", text);
+      for (const QString& button : buttons) {
+        service.Press(button);  // refused: the box comes next
+        EXPECT_EQ(service.Text(u"edtResult"), u"") << button.toStdString();
+      }
+    }
+    EXPECT_EQ(commands(), before);
+  });
+  for (int times = 0; times < 2 * buttons.size(); ++times)
+    user_.ExpectMessage(u"Неверное значение поля 'Пароль'.\r\n\"********\" не является целым числом.");
+  ASSERT_EQ(driver_.Call(fk::ShowProperties), 0);
 }
 
 // The technological reset, and the register's state read after it; refused with a shift open, the

@@ -233,6 +233,74 @@ TEST_F(TableDialogs, ACellEditedInTheGridIsWrittenAtOnce) {
   EXPECT_EQ(Cell(2, 1, 1), u"1");
 }
 
+// A text longer than its field is cut by the register to the field's length, and the cell shows
+// what the register holds, not what was typed.
+TEST_F(TableDialogs, ATextLongerThanItsFieldShowsAsTheRegisterHoldsIt) {
+  const QString typed = u"Кассир с очень длинным именем"_s;
+  user_.Expect([&](ui::Window& tables) {
+    auto& list = tables.Find<QTreeWidget>(u"ListView");
+    list.setCurrentItem(list.topLevelItem(1));
+    tables.Press(u"Открыть...");
+    tables.Press(u"Закрыть");
+  });
+  user_.Expect([&](ui::Window& editor) {
+    auto& grid = editor.Find<QTableView>(u"Grid");
+    const QModelIndex name = grid.model()->index(0, 1);
+    grid.setCurrentIndex(name);
+    EXPECT_EQ(editor.Widget().findChildren<QLabel*>().last()->text(), u"Максимальная длина: 21");
+    EXPECT_TRUE(grid.model()->setData(name, typed));
+    EXPECT_EQ(name.data().toString(), typed.left(21));
+    editor.Widget().close();
+  });
+  ASSERT_EQ(driver_.Call(fk::ShowTablesDlg), 0);
+  EXPECT_EQ(Cell(2, 1, 2), typed.left(21));
+}
+
+// A number cell takes a whole number only: letters, a number with letters after it, or nothing,
+// are refused before anything is sent, in either editor, and the register keeps its value.
+TEST_F(TableDialogs, ANumberCellRefusesATextThatIsNoWholeNumberAndSendsNothing) {
+  const QStringList typed = {u"abc"_s, u"12a"_s, u""_s};
+  const QString taxes = Cell(1, 1, 14);
+  user_.Expect([&](ui::Window& tables) {
+    auto& list = tables.Find<QTreeWidget>(u"ListView");
+    list.setCurrentItem(list.topLevelItem(1));
+    tables.Press(u"Открыть...");
+    list.setCurrentItem(list.topLevelItem(0));
+    tables.Press(u"Открыть...");
+    tables.Press(u"Закрыть");
+  });
+  user_.Expect([&](ui::Window& editor) {
+    auto& grid = editor.Find<QTableView>(u"Grid");
+    const QModelIndex password = grid.model()->index(0, 0);
+    grid.setCurrentIndex(password);
+    QStringList status;
+    for (const QLabel* panel : editor.Widget().findChildren<QLabel*>()) status << panel->text();
+    EXPECT_THAT(status.join(u'|').toStdString(), testing::HasSubstr("Тип: число|Диапазон:0..99999999"));
+    for (const QString& text : typed) {
+      EXPECT_FALSE(grid.model()->setData(password, text)) << text.toStdString();
+      EXPECT_EQ(password.data().toString(), u"1") << "the register's value again";
+    }
+    editor.Widget().close();
+  });
+  for (const QString& text : typed) {
+    user_.ExpectMessage(u"Неверное значение поля \"Пароли кассиров и администраторов\"\r\n\""_s + text +
+                        u"\" не является целым числом"_s);
+  }
+  user_.Expect([&](ui::Window& editor) {
+    QAbstractItemModel& model = *editor.Find<QTableView>(u"Grid").model();
+    EXPECT_FALSE(model.setData(model.index(13, 2), u"abc"_s));
+    EXPECT_EQ(model.index(13, 2).data().toString(), u"abc") << "kept as typed, to be put right";
+    editor.Widget().close();
+  });
+  user_.ExpectMessage(u"Неверное значение поля \"Тип и режим кассы\"\r\n\"abc\" не является целым числом");
+  ASSERT_EQ(driver_.Call(fk::ShowTablesDlg), 0);
+  EXPECT_EQ(Cell(2, 1, 1), u"1");
+  EXPECT_EQ(Cell(1, 1, 14), taxes);
+  EXPECT_EQ(
+      stand_.With([](stand::FiscalRegister& device, stand::RegisterWire&) { return device.RunCount(0x1E); }),
+      0);
+}
+
 // Leaving a cell writes it: a value written lets the focus go where the user went; one refused keeps
 // the focus on the cell, which shows the register's value again.
 TEST_F(TableDialogs, ACellLeftWithARefusedValueKeepsTheFocus) {
@@ -304,6 +372,55 @@ TEST_F(TableDialogs, ATableIsReadBehindTheProgressWindow) {
   EXPECT_EQ(smallest, largest) << "a dialog border";
   EXPECT_LE((centre - screen_centre).manhattanLength(), 2);
   EXPECT_GT(maximum, 0);
+}
+
+// Escape and the close button of the progress window's title bar ask, as "Отмена" does, whether
+// to stop the read, and leave the window shown while they ask: "Нет" lets the read go on to the
+// editor, "Да" stops it, and no editor opens. The tables dialog takes input again either way.
+TEST_F(TableDialogs, EscapeOrClosingTheProgressWindowAsksWhetherToStopTheRead) {
+  struct Way {
+    const char* name;
+    std::function<void(QWidget&)> close;
+  };
+  const std::vector<Way> ways = {
+      {"Escape", [](QWidget& window) { QTest::keyClick(&window, Qt::Key_Escape); }},
+      {"the title bar's close button", [](QWidget& window) { window.close(); }},
+  };
+  for (const Way& way : ways) {
+    for (const bool stop : {false, true}) {
+      SCOPED_TRACE(way.name);
+      bool closed = false, shown_while_asked = false;
+      QTimer watch;
+      QPointer<QWidget> progress;
+      QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+          if (closed || window->objectName() != u"TfmProgress" || !window->isVisible()) continue;
+          closed = true;
+          progress = window;
+          way.close(*window);
+        }
+      });
+      watch.start(0);
+      QTreeWidget* list = nullptr;
+      user_.Expect([&](ui::Window& tables) {
+        list = &tables.Find<QTreeWidget>(u"ListView");
+        list->setCurrentItem(list->topLevelItem(1));
+        tables.Press(u"Открыть...");
+        EXPECT_TRUE(tables.Widget().isEnabled());
+        EXPECT_TRUE(progress && progress->isHidden());
+        tables.Press(u"Закрыть");
+      });
+      user_.Expect([&](ui::Window& question) {
+        EXPECT_EQ(question.Message(), u"Прервать выполнение ?");
+        shown_while_asked = progress && progress->isVisible();
+        question.Press(stop ? u"Да" : u"Нет");
+      });
+      if (!stop) user_.Expect([](ui::Window& editor) { editor.Widget().close(); });
+      ASSERT_EQ(driver_.Call(fk::ShowTablesDlg), 0);
+      EXPECT_TRUE(closed) << "no progress window was seen";
+      EXPECT_TRUE(shown_while_asked);
+    }
+  }
 }
 
 TEST_F(TableDialogs, AOneRowTableIsEditedFieldByFieldAndARefusedValueIsSaid) {

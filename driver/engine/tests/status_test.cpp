@@ -118,6 +118,43 @@ TEST_F(Status, ExchangeParametersCheckAndRoundTheTimeout) {
   EXPECT_FALSE(printer.OFDExchangeSuspended);
 }
 
+// The time-out byte holds at most 105000 ms and the port's code a port of 16 bits: a value beyond
+// is refused before anything is sent. The TCP interface's answer is its port, never a speed, and a
+// speed code with no speed is refused and stored nowhere.
+TEST_F(Status, ExchangeParametersBeyondTheirBytesAreRefusedAndEachInterfaceIsReadAsItIs) {
+  device.Answer(0x14, Hex("1400"));
+  printer.ConnectionParams().BaudRate = 6;
+  for (const int32_t timeout : {105001, 200000}) {
+    printer.ConnectionParams().Timeout = timeout;
+    EXPECT_EQ(printer.SetExchangeParam(), -9) << timeout;
+    EXPECT_EQ(printer.ResultCodeDescription, u"Неверное значение свойства Timeout.");
+  }
+  printer.ConnectionParams().Timeout = 3000;
+  printer.PortNumber = 128;
+  for (const int32_t port : {70000, 99999999, -5}) {
+    printer.ConnectionParams().TCPPort = port;
+    EXPECT_EQ(printer.SetExchangeParam(), -9) << port;
+    EXPECT_EQ(printer.ResultCodeDescription, u"Неверное значение свойства TCPPort.");
+  }
+  EXPECT_TRUE(device.received.empty());
+  printer.ConnectionParams().Timeout = 105000;
+  printer.PortNumber = 0;
+  EXPECT_EQ(printer.SetExchangeParam(), 0);
+  EXPECT_EQ(device.received.back(), Hex("14 1e000000 00 06 ff"));
+
+  device.Answer(0x15, Hex("1500 10 00"));
+  printer.PortNumber = 128;
+  EXPECT_EQ(printer.GetExchangeParam(), 0);
+  EXPECT_EQ(printer.ConnectionParams().TCPPort, 4144);
+  EXPECT_EQ(printer.ConnectionParams().BaudRate, 6);
+  EXPECT_EQ(printer.ConnectionParams().Timeout, 105000);
+  printer.PortNumber = 0;
+  EXPECT_EQ(printer.GetExchangeParam(), -9);
+  EXPECT_EQ(printer.ResultCodeDescription, u"Неверное значение свойства BaudRate.");
+  EXPECT_EQ(printer.ConnectionParams().BaudRate, 6);
+  EXPECT_EQ(printer.ConnectionParams().Timeout, 105000);
+}
+
 TEST_F(Status, ABadInputIsRefusedBeforeAnythingIsSent) {
   printer.SCPassword = 100000000;
   EXPECT_EQ(printer.SetSCPassword(), -9);

@@ -34,6 +34,14 @@ TEST(TerminalReceiptTest, MasksEveryCardNumberOfATextAndNothingElse) {
            {"12345678901234567890", "12345678901234567890"},  // 20: no card number
            {"RRN: 000000000002 AUTH 000001 SUM 1000.00", "RRN: 000000000002 AUTH 000001 SUM 1000.00"},
            {"4276  3800 1234 5678", "4276  3800 1234 5678"},  // two blanks part two runs
+           // Track data, masked whole as card data is: the number's ends, never name or expiry.
+           {"TRACK1: %B4276380012342712^IVANOV/IVAN^2512101? OK",
+            "TRACK1: **427638******2712^******************** OK"},
+           {"T2 ;4276380012345678=2512101? 1000.00", "T2 *427638******5678=******** 1000.00"},
+           {"4276380012345678D2512101 ", "427638******5678D******* "},
+           {"B4276380012342712^IVANOV IVAN\r\nRRN: 000000000002",  // no second "^": to the line's end
+            "*427638******2712^***********\r\nRRN: 000000000002"},
+           {"%B************2712^IVANOV/IVAN^2512101?", "***************************************"},
            {"", ""}}) {
     EXPECT_EQ(MaskedCardNumbers(text), masked) << text.toStdString();
     EXPECT_EQ(MaskedCardNumbers(FromAnsi(text)), FromAnsi(masked));

@@ -1,9 +1,15 @@
 #include "payments/modules/servora/store.h"
 
+#include <QDir>
+#include <algorithm>
+#include <optional>
+
 #include "platform/core/clock.h"
 #include "platform/core/code_page.h"
 #include "platform/core/text.h"
 #include "platform/storage/files.h"
+#include "platform/storage/locks.h"
+#include "platform/storage/paths.h"
 #include "platform/storage/sqlite.h"
 
 namespace tillon::servora {
@@ -26,6 +32,8 @@ QByteArray IncrementDecimalText(QByteArray digits) {
 }
 
 QByteArray Bytes(const Statement& row, int column) { return ToAnsi(row.Text(column)); }
+
+void FinishReports(Database& database, const QString& folder);
 
 }  // namespace
 
@@ -70,6 +78,12 @@ int32_t CPayTransaction::Open(const QString& folder) {
         u"Amount integer,State integer,DateTimeTr text,IsUnloading integer);");
     database.Execute(u"CREATE TABLE IF NOT EXISTS TRANSACTIONIDS (Id integer,TransId text);");
     database.Execute(u"INSERT INTO TRANSACTIONIDS(Id,TransId) VALUES (1,'0');");
+    database.Execute(u"CREATE TABLE IF NOT EXISTS REPORTS (Name text,Draft text);");
+    try {
+      FinishReports(database, {});
+    } catch (const std::exception&) {
+      // The next report tries again.
+    }
   });
 }
 
@@ -174,50 +188,170 @@ int32_t CPayTransaction::DeleteOld(int32_t days) {
   });
 }
 
+namespace {
+
+// A report is written whole beside its folder's other reports, in a folder of drafts that only the
+// report writes into, and put under its name only once the store has marked its transactions and
+// named the draft, in one transaction: a kill leaves either a draft that no mark names, whose
+// transactions the next report holds, or one that the store names, which the next start or close
+// puts in place. The lock keeps two tills sharing the folder from taking each other's drafts.
+constexpr QStringView kDrafts = u".report-drafts";
+constexpr QStringView kDraftsLock = u"lock";
+
+struct PendingReport {
+  QString name, draft;
+};
+
+std::vector<PendingReport> PendingReports(Database& database) {
+  std::vector<PendingReport> pending;
+  Statement rows = database.Prepare(u"SELECT Name,Draft FROM REPORTS;");
+  while (rows.Step()) pending.push_back({rows.Text(0), rows.Text(1)});
+  return pending;
+}
+
+// A name of the report's second that no file and no report still to be put in place has.
+QString FreeReportName(const QString& stem, const std::vector<PendingReport>& pending) {
+  for (int copy = 1; copy < 100; ++copy) {
+    const QString trying = stem + (copy == 1 ? QString() : u"_"_s + QString::number(copy)) + u".txt"_s;
+    if (FileExists(trying)) continue;
+    if (std::ranges::any_of(pending, [&](const PendingReport& report) { return report.name == trying; }))
+      continue;
+    return trying;
+  }
+  return {};
+}
+
+// Puts a marked report in place, as its name, or a free name of its second when another file took
+// that meanwhile. False when it is not yet sure to stay there.
+bool PutInPlace(const PendingReport& report, const std::vector<PendingReport>& pending) {
+  try {
+    if (FileExists(report.draft)) {
+      QString name = report.name;
+      if (FileExists(name)) name = FreeReportName(name.chopped(4) + u"_again"_s, pending);
+      if (name.isEmpty()) return false;
+      RenameFile(report.draft, name);
+    } else if (FileExists(report.name)) {
+      SyncFile(report.name);  // its rename may have been the one whose folder's sync failed
+    }                         // else its reader took it away
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// Puts in place the reports marked and not yet there, and takes away the drafts of `folder`'s
+// reports that no mark names.
+void FinishReports(Database& database, const QString& folder) {
+  const std::vector<PendingReport> pending = PendingReports(database);
+  for (const PendingReport& report : pending) {
+    std::optional<FileLock> lock;
+    if (FolderExists(FolderOf(report.draft))) {
+      lock.emplace(JoinPath(FolderOf(report.draft), kDraftsLock));
+      lock->Lock();
+    }
+    if (PutInPlace(report, pending)) {
+      database.Execute(u"DELETE FROM REPORTS WHERE Name=?1 AND Draft=?2;", report.name, report.draft);
+    }
+  }
+  if (folder.isEmpty()) return;
+  const QString drafts = JoinPath(folder, kDrafts);
+  if (!FolderExists(drafts)) return;
+  // What no mark names is a draft that a killed report left before it marked anything.
+  FileLock lock(JoinPath(drafts, kDraftsLock));
+  lock.Lock();
+  const std::vector<PendingReport> left = PendingReports(database);
+  for (const QString& name : QDir(drafts).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+    if (name == kDraftsLock) continue;
+    if (std::ranges::any_of(left,
+                            [&](const PendingReport& report) { return FileNameOf(report.draft) == name; }))
+      continue;
+    RemoveFile(JoinPath(drafts, name));
+  }
+}
+
+// The report of WriteReport; raises what its files and the store raise.
+void Report(Database& database, const QString& folder, QString* written) {
+  FinishReports(database, folder);
+  if (!FolderExists(folder))
+    throw StoreError(kNoSuchRow, u"Невозможно создать файл отчета: нет каталога "_s + folder);
+  const QString drafts = JoinPath(folder, kDrafts);
+  if (!FolderExists(drafts)) {
+    // Its name in the folder outlives a loss of power before a draft in it counts.
+    MakeFolders(drafts);
+    SyncFile(drafts);
+  }
+  FileLock drafts_lock(JoinPath(drafts, kDraftsLock));
+  drafts_lock.Lock();
+  Transaction transaction(database);
+  QByteArray lines;
+  Statement rows = database.Prepare(
+      u"SELECT Id,TransId,Service,Pay_info,Acc,Amount,State,DateTimeTr FROM TRANSACTIONS WHERE IsUnloading=0;");
+  while (rows.Step()) {
+    lines += QByteArray::number(rows.Integer(0)) + ';' + Bytes(rows, 1) + ';' + Bytes(rows, 2) + ';' +
+             Bytes(rows, 3) + ';' + Bytes(rows, 4) + ';' + QByteArray::number(rows.Integer(5)) + ';' +
+             QByteArray::number(rows.Integer(6)) + ';' + Bytes(rows, 7) + "\r\n";
+  }
+  rows.Reset();
+  // An earlier report of the same second is never replaced.
+  const QString stem = folder + u"Report_"_s + Now().Format(u"yyyymmdd_hhnnss");
+  const std::vector<PendingReport> pending = PendingReports(database);
+  const QString name = FreeReportName(stem, pending);
+  if (name.isEmpty()) throw StoreError(kNoSuchRow, u"Невозможно создать файл отчета "_s + stem + u".txt"_s);
+  const PendingReport report{name, JoinPath(drafts, FileNameOf(name))};
+  try {
+    ReplaceFile(report.draft, lines);
+  } catch (const std::exception& failure) {
+    RemoveFile(report.draft);
+    throw StoreError(kNoSuchRow, u"Невозможно записать файл отчета "_s + name + u": "_s + ErrorText(failure));
+  }
+  try {
+    database.Execute(u"UPDATE TRANSACTIONS SET IsUnloading=1 WHERE IsUnloading=0;");
+    database.Execute(u"INSERT INTO REPORTS (Name,Draft) VALUES (?1,?2);", report.name, report.draft);
+    transaction.Commit();
+  } catch (...) {
+    try {
+      RemoveFile(report.draft);
+    } catch (const std::exception&) {
+      // The next report takes it away: no mark names it.
+    }
+    throw;
+  }
+  // Marked: from here on the report is made, and what a failure leaves undone the next start or
+  // close does.
+  try {
+    RenameFile(report.draft, report.name);
+  } catch (const std::exception& failure) {
+    if (FileExists(report.draft))
+      throw StoreError(
+          kNoSuchRow,
+          u"Отчет "_s + name + u" сохранен и будет записан при следующем запуске: "_s + ErrorText(failure));
+    // In place, its folder's sync failed: the store still names it until the next start syncs it.
+    if (written) *written = name;
+    return;
+  }
+  try {
+    database.Execute(u"DELETE FROM REPORTS WHERE Name=?1 AND Draft=?2;", report.name, report.draft);
+  } catch (const SqliteError&) {
+    // Made; the next start forgets it.
+  }
+  if (written) *written = name;
+}
+
+}  // namespace
+
 int32_t CPayTransaction::WriteReport(const QString& folder, QString* written) {
   std::lock_guard lock(mutex_);
   return Guarded([&](Database& database) {
-    Transaction transaction(database);
-    QByteArray lines;
-    Statement rows = database.Prepare(
-        u"SELECT Id,TransId,Service,Pay_info,Acc,Amount,State,DateTimeTr FROM TRANSACTIONS WHERE IsUnloading=0;");
-    while (rows.Step()) {
-      lines += QByteArray::number(rows.Integer(0)) + ';' + Bytes(rows, 1) + ';' + Bytes(rows, 2) + ';' +
-               Bytes(rows, 3) + ';' + Bytes(rows, 4) + ';' + QByteArray::number(rows.Integer(5)) + ';' +
-               QByteArray::number(rows.Integer(6)) + ';' + Bytes(rows, 7) + "\r\n";
-    }
-    rows.Reset();
-    // An earlier report of the same second is never replaced. The report is on the disk, its name in
-    // the folder too, before its transactions are marked: a loss of power must not keep the mark
-    // and lose the report.
-    const QString stem = folder + u"Report_"_s + Now().Format(u"yyyymmdd_hhnnss");
-    QString name;
-    for (int copy = 1; copy < 100 && name.isEmpty(); ++copy) {
-      const QString trying = stem + (copy == 1 ? QString() : u"_"_s + QString::number(copy)) + u".txt"_s;
-      if (FileExists(trying)) continue;
-      try {
-        if (CreateNewFile(trying, lines)) name = trying;
-      } catch (const std::exception&) {
-        // Named but not on the disk: kept, a report of transactions left unmarked would come twice.
-        if (FileExists(trying) && TryReadFile(trying) == lines) {
-          RemoveFile(trying);
-          throw StoreError(kNoSuchRow, u"Невозможно записать файл отчета "_s + trying);
-        }
-        break;
-      }
-    }
-    if (name.isEmpty()) throw StoreError(kNoSuchRow, u"Невозможно создать файл отчета "_s + stem + u".txt"_s);
     try {
-      database.Execute(u"UPDATE TRANSACTIONS SET IsUnloading=1 WHERE IsUnloading=0;");
-      transaction.Commit();
-    } catch (...) {
-      try {
-        RemoveFile(name);
-      } catch (const std::exception&) {
-      }
+      Report(database, folder, written);
+    } catch (const SqliteError&) {
       throw;
+    } catch (const StoreError&) {
+      throw;
+    } catch (const std::exception& failure) {
+      // The folders of the report refused: nothing is marked, or what is is put in place later.
+      throw StoreError(kNoSuchRow, u"Невозможно записать отчет смены: "_s + ErrorText(failure));
     }
-    if (written) *written = name;
   });
 }
 

@@ -81,7 +81,10 @@ class CPayTransaction {
   int32_t DeleteOld(int32_t days);
   // Writes every transaction not yet reported to "Report_<date>_<time>.txt" in `folder` and marks
   // them reported. A report of the same second goes to a new name. 0; kNoSuchRow when no file can
-  // be made; else the error code. `written` gets the file's path.
+  // be made; else the error code. `written` gets the file's path. Whatever befalls the call, each
+  // transaction is in one report or marked in none: a report marked but not yet in place (a kill, a
+  // failed rename, the code saying so) is put there by the next Open or WriteReport, and a draft of
+  // one that marked nothing is taken away by the next WriteReport into the folder.
   int32_t WriteReport(const QString& folder, QString* written = nullptr);
 
   // The text of the last failure.

@@ -382,6 +382,7 @@ class UnlistedKeyboards final : public PageLink {
   void PageInit(PageEvents) override {}
   void PageDone() override {}
   void PageSaveParams() override {}
+  void PageCancelled() override {}
   QString DriverVersion() override { return u"1.0.0.0"_s; }
   QStringList Keyboards() override { return {}; }
   QStringList StartKeySearch(std::function<void(const TKeyRecord&, const QString&)>) override {
@@ -411,6 +412,7 @@ class OneKeyboard final : public PageLink {
   void PageInit(PageEvents) override {}
   void PageDone() override {}
   void PageSaveParams() override {}
+  void PageCancelled() override {}
   QString DriverVersion() override { return u"1.0.0.0"_s; }
   QStringList Keyboards() override { return {name}; }
   QStringList StartKeySearch(std::function<void(const TKeyRecord&, const QString&)> on_key) override {

@@ -208,6 +208,7 @@ class RecordingLink final : public PageLink {
   void PageInit(PageEvents) override { ++inits; }
   void PageDone() override { ++dones; }
   void PageSaveParams() override {}
+  void PageCancelled() override {}
   QString DriverVersion() override { return u"1.0.0.0"_s; }
   QStringList Keyboards() override { return {}; }
   QStringList StartKeySearch(std::function<void(const TKeyRecord&, const QString&)>) override { return {}; }
@@ -347,6 +348,103 @@ TEST(SettingsPage, LazorasPageShowsTheModelsControlsAndItsSmallDialogsCheckTheir
   // Closing without applying leaves the changes in the running core, not in the registry.
   EXPECT_EQ(Read(*object, u"StopFlag").ToInt(), 7);
   EXPECT_FALSE(ReadRegistry(RegistryRoot::kCurrentUser, u"Software\\KorvelT\\Drivers\\ScanerDrv\\7.0"));
+}
+
+std::optional<RegistryKey> StoredDevices() {
+  return ReadRegistry(RegistryRoot::kCurrentUser, u"Software\\KorvelT\\Drivers\\ScanerDrv\\7.0");
+}
+
+// A page closed without applying, by "Отмена" or by its title bar, leaves its changes in the running
+// core and never in the registry, not even when the core ends and stores the rest: what was applied
+// before and what a client set are stored, and the next start reads no cancelled change.
+TEST(SettingsPage, ChangesClosedWithoutApplyingStayInTheRunningCoreAndOutOfTheRegistry) {
+  {
+    auto object = std::make_shared<TLazora>();
+    Write(*object, u"MinBarcodeLength", Variant(6));  // a client's, stored at the end as before
+    ui::DialogDriver user;
+    user.Expect([&](ui::Window& form) {
+      form.Choose(u"cbParity", u"Четность");
+      form.Press(u"Применить");
+      form.Choose(u"cbStopFlag", u"LF (0AH)");
+      form.Press(u"btnDevices");
+      form.Press(u"Отмена");
+    });
+    user.Expect([](ui::Window& devices) {
+      devices.Press(u"Добавить");
+      devices.Press(u"Закрыть");
+    });
+    EXPECT_EQ(ShowProperties(*object), 0);
+    EXPECT_EQ(Read(*object, u"DeviceCount").ToInt(), 2);
+    Write(*object, u"CurrentDeviceIndex", Variant(0));
+    EXPECT_EQ(Read(*object, u"StopFlag").ToInt(), 1);
+    std::optional<RegistryKey> stored = StoredDevices();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->KeyNames(), QStringList{u"Device1"_s});
+    EXPECT_EQ(stored->Find(u"Device1")->Integer(u"Parity"), 2);
+    EXPECT_EQ(stored->Find(u"Device1")->Integer(u"StopFlag"), 0);
+
+    user.Expect([&](ui::Window& form) {
+      form.Choose(u"cbModel", u"Сканер TCP/IP Корвел-600");
+      form.Type(u"edIPAddress", u"10.0.0.7");
+      form.Widget().close();  // the title bar's x
+    });
+    EXPECT_EQ(ShowProperties(*object), 0);
+    EXPECT_EQ(Read(*object, u"Model").ToInt(), 9);
+    Write(*object, u"MinBarcodeLength", Variant(8));
+    Write(*object, u"IPAddress", Variant(u"10.0.0.8"_s));  // changed again by a client: stored so
+  }
+  const std::optional<RegistryKey> stored = StoredDevices();
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->KeyNames(), QStringList{u"Device1"_s});
+  const RegistryKey& device = *stored->Find(u"Device1");
+  EXPECT_EQ(device.Integer(u"Parity"), 2);
+  EXPECT_EQ(device.Integer(u"StopFlag"), 0);
+  EXPECT_EQ(device.Integer(u"ModelID"), 0);
+  EXPECT_EQ(device.Integer(u"MinBarcodeLength"), 8);
+  EXPECT_EQ(device.Text(u"IPAddress"), u"10.0.0.8");
+
+  auto next = std::make_shared<TLazora>();
+  EXPECT_EQ(Read(*next, u"DeviceCount").ToInt(), 1);
+  EXPECT_EQ(Read(*next, u"StopFlag").ToInt(), 0);
+  EXPECT_EQ(Read(*next, u"Model").ToInt(), 0);
+  EXPECT_EQ(Read(*next, u"Parity").ToInt(), 2);
+}
+
+// Each change that applying would store lights "Применить": another model of each kind as well.
+// "Длина" takes digits only, and an edit left empty shows the length in force again.
+TEST(SettingsPage, EveryChangeToApplyLightsApplyAndTheLengthTakesDigitsOnly) {
+  auto object = std::make_shared<TLazora>();
+  ui::DialogDriver user;
+  user.Expect([&](ui::Window& form) {
+    const auto& apply = form.Find<QPushButton>(u"Применить");
+    for (const auto& [model, value] : {std::pair{u"Cчитыватель магнитных карт USB NCR"_s, 6},
+                                       {u"Сканер TCP/IP Корвел-600"_s, 9},
+                                       {u"Сканер штрих-кода клавиатурный"_s, 31},
+                                       {u"Сканер штрих-кода RS-232"_s, 0}}) {
+      ASSERT_FALSE(apply.isEnabled());
+      form.Choose(u"cbModel", model);
+      EXPECT_EQ(Read(*object, u"Model").ToInt(), value);
+      EXPECT_TRUE(apply.isEnabled()) << model.toStdString();
+      form.Press(u"Применить");
+    }
+
+    auto& length = form.Find<QLineEdit>(u"edtMinBarcodeLength");
+    form.Type(u"edtMinBarcodeLength", u"abc");
+    EXPECT_EQ(length.text(), u"4");
+    EXPECT_FALSE(apply.isEnabled());
+    form.Type(u"edtMinBarcodeLength", u"12");
+    EXPECT_EQ(Read(*object, u"MinBarcodeLength").ToInt(), 12);
+    EXPECT_TRUE(apply.isEnabled());
+    form.Press(u"Применить");
+    length.selectAll();
+    length.del();
+    Q_EMIT length.editingFinished();
+    EXPECT_EQ(length.text(), u"12");
+    EXPECT_EQ(Read(*object, u"MinBarcodeLength").ToInt(), 12);
+    EXPECT_FALSE(apply.isEnabled());
+    form.Press(u"OK");
+  });
+  EXPECT_EQ(ShowProperties(*object), 0);
 }
 
 // "..." beside "Разделять на дорожки" is open while the box is ticked, from the page's opening on,
@@ -544,6 +642,44 @@ TEST(SettingsPage, TheMarkerEditsShowTheirCodeTextsWhole) {
   SetProcessKeyboards(nullptr);
 }
 
+// The reader's options show each track's marker whole at every opening, and one typed longer;
+// their OK lights the page's "Применить".
+TEST(SettingsPage, TheReaderOptionsShowTheirMarkersWhole) {
+  auto object = std::make_shared<TLazora>();
+  Write(*object, u"Model", Variant(1));
+  Write(*object, u"ParseTracks", Variant(true));
+  for (int track = 1; track <= 3; ++track)
+    Write(*object, u"ReadTrack" + QString::number(track), Variant(true));
+  Write(*object, u"Track1StopText", Variant(u"#$3F#$0D#$0A#$03"_s));
+  Write(*object, u"Track2StartText", Variant(u"#$25"_s));
+  for (int opening = 0; opening < 2; ++opening) {
+    ui::DialogDriver user;
+    user.Expect([&](ui::Window& form) {
+      form.Press(u"btnParseTracks");
+      // What the options' OK set is the page's to apply.
+      EXPECT_EQ(form.Find<QPushButton>(u"Применить").isEnabled(), opening == 0);
+      form.Press(u"Отмена");
+    });
+    user.Expect([&](ui::Window& reader) {
+      auto& stop = reader.Find<QLineEdit>(u"edTrack1Stop");
+      EXPECT_EQ(stop.text(), u"#$3F#$0D#$0A#$03");
+      for (QStringView name : {u"edTrack1Start", u"edTrack1Stop", u"edTrack2Start", u"edTrack3Stop"}) {
+        EXPECT_TRUE(ShowsWhole(reader.Find<QLineEdit>(name))) << name.toString();
+      }
+      if (opening == 0) {
+        reader.Type(u"edTrack3Stop", u"#$3F#$0D#$0A#$03#$04#$05");
+        QApplication::processEvents();
+        EXPECT_TRUE(ShowsWhole(reader.Find<QLineEdit>(u"edTrack3Stop")));
+        EXPECT_THAT(reader.CutTexts(), testing::IsEmpty());
+        reader.Press(u"OK");
+        return;
+      }
+      reader.Press(u"Отмена");
+    });
+    EXPECT_EQ(ShowProperties(*object), 0);
+  }
+}
+
 // The screen as the server shows it, into TILLON_SCREENSHOTS when that names a folder.
 void SaveScreen(const QString& name) {
   const QString folder = qEnvironmentVariable("TILLON_SCREENSHOTS");
@@ -556,8 +692,9 @@ void SaveScreen(const QString& name) {
 }
 
 // The first driver's page for a keyboard card reader on a real screen with a window manager: its
-// markers whole, and its reader options open with the box ticked, at a click on their "...". Failures
-// go to the standard error output, and their count is the answer.
+// markers whole, "Длина" taking the digits typed and no letter, and its reader options open with the
+// box ticked, at a click on their "...". Failures go to the standard error output, and their count
+// is the answer.
 TILLON_TEST_CHILD(LazorasReaderPageOnScreen) {
   if (!ui::HasDisplay()) return 100;
   const QString display = qEnvironmentVariable("DISPLAY");
@@ -585,6 +722,19 @@ TILLON_TEST_CHILD(LazorasReaderPageOnScreen) {
         if (!ShowsWhole(form.Find<QLineEdit>(edit))) fail("a marker edit cuts its text");
       }
       if (!form.CutTexts().isEmpty()) fail("a label of the page cuts its text");
+      // Letters typed on the keyboard into "Длина" never get in, nor light "Применить".
+      auto& length = form.Find<QLineEdit>(u"edtMinBarcodeLength");
+      const QPoint in_length = length.mapToGlobal(length.rect().center());
+      const ProcessResult typed = RunProcess(
+          u"xdotool"_s, {u"mousemove"_s, QString::number(in_length.x()), QString::number(in_length.y()),
+                         u"click"_s, u"1"_s, u"key"_s, u"End"_s, u"type"_s, u"abc7"_s});
+      if (typed.exit_code != 0) fail("xdotool did not type");
+      Eventually([&] {
+        QCoreApplication::processEvents();
+        return length.text() != u"4";
+      });
+      if (length.text() != u"47") fail("\"Длина\" did not take the digit alone");
+      if (Read(*object, u"MinBarcodeLength").ToInt() != 47) fail("the typed length did not reach the core");
       auto& more = form.Find<QPushButton>(u"btnParseTracks");
       if (!more.isVisible() || !more.isEnabled()) fail("the reader options' \"...\" is closed");
       const QPoint at = more.mapToGlobal(more.rect().center());

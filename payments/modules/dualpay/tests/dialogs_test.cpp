@@ -104,6 +104,8 @@ TEST_F(DualpayDialogsTest, EditedSettingsTakeEffectAtOnce) {
 TEST_F(DualpayDialogsTest, RefusedOrCancelledEditsChangeNothing) {
   const QByteArray before = ReadFile(SettingsPath());
   user_.Expect([](ui::Window& form) {
+    form.Type(u"Ширина ленты:", u"abc");  // only digits get in
+    EXPECT_EQ(form.Text(u"Ширина ленты:"), u"36");
     form.Type(u"Ширина ленты:", u"");
     form.Press(u"OK");
     form.Type(u"Ширина ленты:", u"40");

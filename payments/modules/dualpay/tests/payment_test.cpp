@@ -239,6 +239,29 @@ TEST_F(DualpayPaymentTest, CardEnteredOnTheTerminalSendsNoTrack) {
   EXPECT_EQ(paid.card_type, "MIR");
 }
 
+// A terminal that prints the card's track on its receipt: the slip lines that the module logs show
+// the number's ends only, never the holder's name, the expiry or the service code.
+TEST_F(DualpayPaymentTest, TrackDataOnTheTerminalsReceiptReachesTheLogMasked) {
+  done_();
+  Start("CardEntryMode=3\r\n");
+  desk_.Call(u"SetTrackOnReceipt", u"00000001", true);
+  for (const char* track : {"%B4276380012342712^IVANOV/IVAN^2512101?", "4276380012342712=2512101"}) {
+    SCOPED_TRACE(track);
+    LogLines().clear();
+    desk_.Call(u"SetCardOnTerminal", QString::fromLatin1(track));
+    const PayAnswer paid = Pay({.amount = 100});
+    ASSERT_EQ(paid.result, 1) << paid.error_message.value_or("").toStdString();
+    ASSERT_THAT(paid.slip->toStdString(), testing::HasSubstr(track)) << "the terminal printed no track";
+    bool logged = false;
+    for (const auto& [level, line] : LogLines()) {
+      for (const char* clear : {"IVANOV", "2512101", "4276380012342712"})
+        EXPECT_FALSE(line.contains(clear)) << line.toStdString();
+      logged = logged || line.contains("427638******2712");
+    }
+    EXPECT_TRUE(logged) << "no slip line with the masked number was logged";
+  }
+}
+
 TEST_F(DualpayPaymentTest, ApprovedWithoutReceiptStillCountsAsPaid) {
   desk_.Call(u"SetFault", u"00000001", u"no_receipt");
   const PayAnswer paid = Pay({.amount = 100});

@@ -48,6 +48,9 @@ TEST_F(GiftoraDialogsTest, ShowsTheSettingsAndOkWritesThemAtOnce) {
     form.Type(u"Пароль", u"новый пароль");
     form.Type(u"Максимальная сумма пополнения, руб", u"20000");
     form.Type(u"Ширина кассовой ленты", u"");
+    const QString port = form.Text(u"Порт");
+    form.Type(u"Порт", u"abc");  // only digits get in
+    EXPECT_EQ(form.Text(u"Порт"), port);
     form.Press(u"OK");
   });
   EXPECT_EQ(show_properties_(), 1);

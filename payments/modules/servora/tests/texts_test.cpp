@@ -180,6 +180,16 @@ TEST_F(ServoraStore, ShiftReportsNeverReplaceOneAnother) {
   EXPECT_EQ(QDir(folder_).entryList({u"Report_*"_s}).size(), 3);
 
   EXPECT_EQ(store_.WriteReport(folder_ + u"missing/"_s), kNoSuchRow);
+  // A folder where the report's drafts cannot be kept: a failure with its reason, nothing marked.
+  const QString blocked = folder_ + u"blocked/"_s;
+  MakeFolders(blocked);
+  ReplaceFile(blocked + u".report-drafts"_s, "");
+  ASSERT_EQ(store_.Add(5, "14", "201", "79", 100, "2024-03-05 07:06:00"), 0);
+  EXPECT_EQ(store_.WriteReport(blocked), kNoSuchRow);
+  EXPECT_THAT(store_.LastError().toStdString(), testing::HasSubstr("report-drafts"));
+  StoredTransaction unmarked;
+  ASSERT_EQ(store_.Load(5, unmarked), 0);
+  EXPECT_EQ(unmarked.IsUnloading, 0);
 }
 
 TEST_F(ServoraStore, OldReportedRowsGoUnreportedOnesStay) {
