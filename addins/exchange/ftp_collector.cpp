@@ -424,13 +424,16 @@ int FtpCollector::Upload(bool modal, const FtpServer& server, const QString& loc
 int FtpCollector::Download(bool modal, const FtpServer& server, const QString& remote_path, int last_versions,
                            int step, const QString& local_path) {
   // The versions are written beneath the folder held now, whatever its path leads to later.
+  // What stands at the local name goes first, a link of the till's own as the link it is.
   const auto local = std::make_shared<const LocalFile>(local_path);
   try {
-    local->Remove();
+    const HeldFolder& place = local->Place();
+    place.Remove(local->Named());
+    if (place.Look(local->Named())) return -1;
   } catch (const std::exception& error) {
     Log(0, u"DownloadFile Exception: "_s + ErrorText(error));
+    return -1;
   }
-  if (!local->Held() || local->Exists()) return -1;
   const QString folder = FtpClient::FolderOf(remote_path);
   const QString name = FtpClient::NameOf(remote_path);
   std::vector<Version> versions;
@@ -490,7 +493,7 @@ int FtpCollector::Download(bool modal, const FtpServer& server, const QString& r
         // The versions gather in a draft beside the local file, which takes the local name only
         // once all of them are whole: a download cut short never looks like a finished one. A
         // download that fails takes its draft away.
-        const HeldFolder& held = local->Folder();
+        const HeldFolder& held = local->Place();
         const QString draft = u".swapora-"_s + QString::number(QRandomGenerator::global()->generate64(), 16);
         HeldFile part;
         try {
@@ -567,14 +570,14 @@ int FtpCollector::Download(bool modal, const FtpServer& server, const QString& r
           if (!stopped) {
             try {
               part.Sync();
-              held.Rename(draft, held, local->Name());
+              held.Rename(draft, held, local->Named());
               named = true;
             } catch (const std::exception& error) {
               refusal = ErrorText(error);
               // A folder that could not be synced raises after the rename: the file that took the
               // name is taken away again, so that no download looks finished that was not told so.
               try {
-                if (!held.Look(draft)) held.Remove(local->Name());
+                if (!held.Look(draft)) held.Remove(local->Named());
               } catch (const std::exception&) {
                 // What is left is a file whose versions 1C takes again with the next download.
               }

@@ -79,20 +79,9 @@ std::optional<HeldFolder::Entry> LocalFile::Look() const {
   return folder_->Look(name_);
 }
 
-bool LocalFile::Exists() const {
-  try {
-    const std::optional<HeldFolder::Entry> entry = Look();
-    return entry && entry->kind == HeldFolder::Entry::kFile;
-  } catch (const std::exception&) {
-    return false;
-  }
-}
-
 HeldFile LocalFile::Open() const { return Folder().OpenFile(name_); }
 
 HeldFile LocalFile::OpenForAppend() const { return Folder().OpenForAppend(name_); }
-
-bool LocalFile::Remove() const { return Folder().Remove(name_); }
 
 void ReplaceBeneath(const HeldFolder& folder, const QString& name, QByteArrayView content) {
   const QString draft =

@@ -37,14 +37,10 @@ class LocalFile {
 
   // Nothing when the folder is not held or nothing stands at the name.
   std::optional<HeldFolder::Entry> Look() const;
-  // Whether a regular file stands at the name. Never raises.
-  bool Exists() const;
   // For reading, as HeldFolder::OpenFile.
   HeldFile Open() const;
   // For appending, made when missing, as HeldFolder::OpenForAppend.
   HeldFile OpenForAppend() const;
-  // False when there was no such file.
-  bool Remove() const;
 
  private:
   QString path_;

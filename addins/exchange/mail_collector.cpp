@@ -29,8 +29,9 @@ void RemoveSoon(const QString& path) {
   }
 }
 
-// The same for the file that went out, beneath the folder it was read in: only the very file read,
-// never one put at its name since.
+// The same for the file that went out, beneath the folder it was named in: only while its name
+// still leads to the very file read, never to one put there since; a link of the till's own at the
+// name goes as the link it is.
 void RemoveSoon(const LocalFile& file, const HeldFolder::Entry& sent) {
   const auto same = [&] {
     try {
@@ -42,7 +43,7 @@ void RemoveSoon(const LocalFile& file, const HeldFolder::Entry& sent) {
   };
   for (int attempt = 0; attempt < 4 && same(); ++attempt) {
     try {
-      if (file.Remove()) return;
+      if (file.Place().Remove(file.Named())) return;
     } catch (const std::exception&) {
       // tried again
     }

@@ -256,6 +256,14 @@ TEST_F(Swapora, AFileThatAnotherAccountLinkedInTheLocalFolderIsNotUploaded) {
             "Done")
       << LogText();
   EXPECT_EQ(Read(Remote(u"$data.txt.$$$"_s)), "the till's own");
+  // A download into the name of such a link takes the link's place; the file it led to stays.
+  Write(Remote(u"data.txt.$1"_s), "fetched;");
+  const int id = host_.Call("x", "GetFile", {"/out/data.txt", Local(u"up.txt"_s).toStdString(), 0, 0, 0});
+  ASSERT_GT(id, 0) << LogText();
+  EXPECT_TRUE(AwaitEvent("DownloadFromFTP: Done: " + std::to_string(id))) << LogText();
+  EXPECT_FALSE(QFileInfo(Local(u"up.txt"_s)).isSymLink());
+  EXPECT_EQ(Read(Local(u"up.txt"_s)), "fetched;");
+  EXPECT_EQ(Read(secret), "the till's own");
 }
 
 TEST_F(Swapora, AModalRunAnswersWithItsOutcome) {
@@ -669,6 +677,15 @@ TEST_F(SwaporaMailbox, AFileThatAnotherAccountLinkedInTheLocalFolderIsNotMailed)
   EXPECT_EQ(RunTask("SendEMail", "SendEMail", {Local(u"a.txt"_s).toStdString(), "hq@shop.test", 0, 0}),
             "Error");
   EXPECT_EQ(Mails(), 0);
+  EXPECT_EQ(Read(secret), "the till's own");
+  // A link of the till's own is mailed, and the link goes once the mail is out; the file stays.
+  ASSERT_TRUE(QFile::remove(Local(u"a.txt"_s)));
+  ASSERT_TRUE(QFile::link(secret, Local(u"a.txt"_s)));
+  ASSERT_EQ(RunTask("SendEMail", "SendEMail", {Local(u"a.txt"_s).toStdString(), "hq@shop.test", 0, 0}),
+            "Done")
+      << LogText();
+  EXPECT_EQ(Mails(), 1);
+  EXPECT_FALSE(QFileInfo(Local(u"a.txt"_s)).isSymLink());
   EXPECT_EQ(Read(secret), "the till's own");
 }
 
