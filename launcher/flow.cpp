@@ -1,7 +1,6 @@
 #include "launcher/flow.h"
 
-#include <QDir>
-#include <QFile>
+#include <QRandomGenerator>
 
 #include "launcher/client.h"
 #include "launcher/script_commands.h"
@@ -11,6 +10,7 @@
 #include "launcher/workstation.h"
 #include "platform/core/clock.h"
 #include "platform/core/error.h"
+#include "platform/core/scope_guard.h"
 #include "platform/core/text.h"
 #include "platform/io/prompts.h"
 #include "platform/io/system.h"
@@ -112,13 +112,36 @@ bool CLauncherFlow::Init(const QStringList& arguments) {
   }
   FillPaths();
   RenewLauncherShortcut(environment_.workstation, settings_);
-  if (!FolderExists(paths_.GetDbDir())) {
-    const QString text = u"Не найден каталог БД!\n" + paths_.GetDbDir();
-    LogError(logger_, text);
-    ui::ShowError(kErrorCaption, text);
-    return false;
-  }
+  if (!HoldDatabaseFolder()) return false;
+  RemoveOwnDrafts();
   return true;
+}
+
+// Held without following a link that the cashier's account could have put on the way: a database
+// folder replaced by a link to another folder is not found.
+bool CLauncherFlow::HoldDatabaseFolder() {
+  database_.reset();
+  QString reason;
+  try {
+    if (!paths_.GetDbDir().isEmpty()) database_ = HeldFolder::TryOpen(NativePath(paths_.GetDbDir()));
+  } catch (const std::exception& error) {
+    reason = ErrorText(error);
+  }
+  if (database_) return true;
+  const QString text = u"Не найден каталог БД!\n" + paths_.GetDbDir();
+  LogError(logger_, text);
+  if (!reason.isEmpty()) LogError(logger_, u"{}", {reason});
+  ui::ShowError(kErrorCaption, text);
+  return false;
+}
+
+void CLauncherFlow::RemoveOwnDrafts() {
+  try {
+    for (const QString& name : RemoveMatching(*database_, kLauncherDraftPattern))
+      LogInfo(logger_, u"Removed a draft that an interrupted launch left: {}", {database_->PathOf(name)});
+  } catch (const std::exception& error) {
+    LogError(logger_, u"{}", {ErrorText(error)});
+  }
 }
 
 void CLauncherFlow::BuildExcludeNames() {
@@ -185,9 +208,43 @@ bool CLauncherFlow::CheckRunningClient() {
 QString CLauncherFlow::DatabaseFile() const { return JoinPath(settings_.bdfolder, kDatabaseName); }
 QString CLauncherFlow::SafetyCopy() const { return JoinPath(settings_.bdfolder, kSafetyCopyName); }
 
+namespace {
+
+// Copies `from` over `to`, both beneath `folder`: whole and on the disk under a draft of the
+// launcher's own before it takes the name. It keeps the owner and the permissions of the file it
+// replaces, else it takes the original's: a root launcher leaves no file of its own there.
+void CopyOver(const HeldFolder& folder, const QString& from, const QString& to) {
+  const QString draft = QString::fromUtf16(kLauncherDraftPattern)
+                            .replace(u"*"_s, QString::number(QRandomGenerator::system()->generate64(), 16));
+  std::optional<HeldFolder::Entry> replaced = folder.Look(to);
+  if (replaced && replaced->kind != HeldFolder::Entry::kFile) replaced.reset();
+  auto remove_draft = ScopeGuard([&] {
+    try {
+      folder.Remove(draft);
+    } catch (const std::exception&) {
+    }
+  });
+  CopyFileBeneath(folder, from, folder, draft, {.owner = !replaced});
+  if (replaced) {
+    HeldFile made = folder.OpenFile(draft);
+    // Given back only where this account may give files away; else the copy stays its own.
+    if (made.Look().owner != replaced->owner) {
+      try {
+        made.GiveTo(replaced->owner);
+      } catch (const std::exception&) {
+      }
+    }
+    made.SetMode(replaced->mode & 0777);
+  }
+  folder.Rename(draft, folder, to, true);
+  remove_draft.Dismiss();
+}
+
+}  // namespace
+
 bool CLauncherFlow::MakeSafetyCopy() {
   try {
-    ReplaceFileWithCopy(DatabaseFile(), SafetyCopy());
+    CopyOver(*database_, QString::fromUtf16(kDatabaseName), QString::fromUtf16(kSafetyCopyName));
     return true;
   } catch (const std::exception& error) {
     LogError(logger_, u"The safety copy {} could not be made: {}",
@@ -198,14 +255,20 @@ bool CLauncherFlow::MakeSafetyCopy() {
 
 void CLauncherFlow::DeleteSafetyCopy() {
   try {
-    RemoveFile(SafetyCopy(), Durability::kSynced);
+    database_->Remove(QString::fromUtf16(kSafetyCopyName), Durability::kSynced);
   } catch (const std::exception& error) {
     LogError(logger_, u"{}", {QString::fromUtf8(error.what())});
   }
 }
 
 void CLauncherFlow::CheckCopy1Cd() {
-  if (!FileExists(SafetyCopy())) return;
+  std::optional<HeldFolder::Entry> copy;
+  try {
+    copy = database_->Look(QString::fromUtf16(kSafetyCopyName));
+  } catch (const std::exception& error) {
+    LogError(logger_, u"{}", {ErrorText(error)});
+  }
+  if (!copy || copy->kind != HeldFolder::Entry::kFile) return;
   LogDebug(logger_, u"CheckCopy1Cd: Найден файл копии БД {}", {SafetyCopy()});
   const ui::Button answer = ui::Ask(
       {.caption = QString::fromUtf16(kWarningCaption),
@@ -222,9 +285,10 @@ void CLauncherFlow::CheckCopy1Cd() {
   }
 }
 
-bool PutBackSafetyCopy(const QString& copy, const QString& database, const Logger& logger) {
+bool PutBackSafetyCopy(const HeldFolder& folder, const QString& copy, const QString& database,
+                       const Logger& logger) {
   try {
-    ReplaceFileWithCopy(copy, database);
+    CopyOver(folder, copy, database);
   } catch (const std::exception& error) {
     LogError(logger, u"{}", {QString::fromUtf8(error.what())});
     return false;
@@ -232,7 +296,7 @@ bool PutBackSafetyCopy(const QString& copy, const QString& database, const Logge
   // The copy has done its work once the database file is it, on the disk; kept, it would be offered
   // again at every start.
   try {
-    RemoveFile(copy, Durability::kSynced);
+    folder.Remove(copy, Durability::kSynced);
   } catch (const std::exception& error) {
     LogError(logger, u"{}", {QString::fromUtf8(error.what())});
   }
@@ -241,16 +305,22 @@ bool PutBackSafetyCopy(const QString& copy, const QString& database, const Logge
 
 void CLauncherFlow::Change1CdFile() {
   LogDebug(logger_, u"Change1CdFile: Начало замены файла БД {} на {}", {DatabaseFile(), SafetyCopy()});
-  const bool copied = PutBackSafetyCopy(SafetyCopy(), DatabaseFile(), logger_);
+  const bool copied = PutBackSafetyCopy(*database_, QString::fromUtf16(kSafetyCopyName),
+                                        QString::fromUtf16(kDatabaseName), logger_);
   LogDebug(logger_, u"Change1CdFile: Результат замены файла БД {} на {}: {}",
            {DatabaseFile(), SafetyCopy(), QString::number(copied)});
 }
 
 void CLauncherFlow::ChangeBackupFile() {
-  const QString renamed =
-      JoinPath(settings_.bdfolder, u"1Cv8_" + Now().Format(u"yyyy_mm_dd_hh_nn") + u".CSt");
-  LogDebug(logger_, u"ChangeBackupFile: Будет переименован файл  {} в {}", {SafetyCopy(), renamed});
-  if (!QFile::rename(NativePath(SafetyCopy()), NativePath(renamed))) return;
+  const QString renamed = u"1Cv8_" + Now().Format(u"yyyy_mm_dd_hh_nn") + u".CSt";
+  LogDebug(logger_, u"ChangeBackupFile: Будет переименован файл  {} в {}",
+           {SafetyCopy(), JoinPath(settings_.bdfolder, renamed)});
+  try {
+    database_->Rename(QString::fromUtf16(kSafetyCopyName), *database_, renamed);
+  } catch (const std::exception& error) {
+    LogError(logger_, u"{}", {ErrorText(error)});
+    return;
+  }
   LogDebug(logger_, u"ChangeBackupFile:  Будет Удаление файла  {} ", {SafetyCopy()});
   DeleteSafetyCopy();
   LogDebug(logger_, u"ChangeBackupFile: Удаление файла  {} завершено", {SafetyCopy()});
@@ -258,7 +328,7 @@ void CLauncherFlow::ChangeBackupFile() {
 
 bool CLauncherFlow::CheckRunStateFlags() {
   LogInfo(logger_, u"Поиск файлов флагов");
-  const int locked = file_lock_.Lock(settings_.bdfolder);
+  const int locked = file_lock_.Lock(*database_);
   switch (locked) {
     case -1: LogInfo(logger_, u"Флаги найдены и блокированы"); break;
     case 0:
@@ -269,7 +339,7 @@ bool CLauncherFlow::CheckRunStateFlags() {
       LogInfo(logger_, u"Флаги найдены и не блокированы");
       RunMaintenancePass(0);
       file_lock_.Unlock();
-      if (file_lock_.Lock(settings_.bdfolder) == 1 && settings_.indxafterfail) ReindexAfterFailure();
+      if (file_lock_.Lock(*database_) == 1 && settings_.indxafterfail) ReindexAfterFailure();
       file_lock_.Unlock();
       break;
     default: LogInfo(logger_, u"Неизвестный результат FileLock: {}", {QString::number(locked)}); return false;
@@ -294,9 +364,11 @@ int CLauncherFlow::RunClientAndWait(const QString& extra) {
   // did not live to read: taken for this run's, it would end the new client in the middle of its
   // work and the session with it.
   const QString finish_file = MakeFinishFlagName(settings_.bdfolder, settings_.pos);
-  if (FileExists(finish_file)) {
-    LogInfo(logger_, u"Удален файл флага предыдущего запуска: {}", {finish_file});
-    RemoveFile(finish_file);
+  try {
+    if (database_->Remove(FinishFlagFileName(settings_.pos)))
+      LogInfo(logger_, u"Удален файл флага предыдущего запуска: {}", {finish_file});
+  } catch (const std::exception& error) {
+    LogError(logger_, u"{}", {ErrorText(error)});
   }
   auto program = client.Start();
   if (!program) return kExit;
@@ -306,7 +378,7 @@ int CLauncherFlow::RunClientAndWait(const QString& extra) {
   int counter = 0;
   Milliseconds start = Ticks();
   const auto look_for_finish = [&] {
-    result = CFileLock::ReadFinishFlag(settings_.bdfolder, settings_.pos);
+    result = CFileLock::ReadFinishFlag(*database_, settings_.pos);
     if (result == kNoFinish) return;
     environment_.status.ShowStatus({});
     LogInfo(logger_, u"FOUND FINISH FLAG: {}", {QString::number(result)});

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 #include "launcher/launcher_log.h"
@@ -12,6 +13,7 @@
 #include "launcher/run_state.h"
 #include "launcher/settings.h"
 #include "launcher/update_service.h"
+#include "platform/storage/beneath.h"
 
 namespace tillon::posgate {
 
@@ -45,10 +47,16 @@ QString DebugLogName(const LaunchSwitches& switches);
 // " -rfu", and " -lrs" with a code above 0.
 QString RestartParameters(bool resume_final_upgrade, bool debug, int code);
 
-// Puts the database file back from its safety copy: the file is replaced whole, on the disk, and
-// only then is the copy removed. False, with the database file as it was and the copy kept, when the
-// replacement failed; the copy's removal may fail after a replacement that holds, which stays true.
-bool PutBackSafetyCopy(const QString& copy, const QString& database, const Logger& logger);
+// Puts the database file back from its safety copy, both named beneath the held database folder:
+// the file is replaced whole, on the disk, and only then is the copy removed. False, with the
+// database file as it was and the copy kept, when the replacement failed; the copy's removal may fail
+// after a replacement that holds, which stays true. The whole copy is named under a draft name of
+// the launcher's own (LauncherDraftPattern) until it replaces the database file.
+bool PutBackSafetyCopy(const HeldFolder& folder, const QString& copy, const QString& database,
+                       const Logger& logger);
+// The names the launcher gives its drafts in the database folder, which a start removes: what a
+// kill between a draft and its rename left.
+inline constexpr char16_t kLauncherDraftPattern[] = u".posgate-*.tmp";
 
 class CLauncherFlow {
  public:
@@ -91,6 +99,8 @@ class CLauncherFlow {
   void SetupDebugLog();
   void LogStartInfo(const QString& joined);
   void FillPaths();
+  bool HoldDatabaseFolder();
+  void RemoveOwnDrafts();
   QString DatabaseFile() const;
   QString SafetyCopy() const;
   UpdateContext Context();
@@ -104,6 +114,9 @@ class CLauncherFlow {
   CLauncherSettings settings_;
   std::vector<uint32_t> client_processes_;
   CLauncherPaths paths_;
+  // The database folder, held from Init for the whole launch: every file step there is taken
+  // beneath it, and its path (settings_.bdfolder) is only shown, logged and given to the client.
+  std::optional<HeldFolder> database_;
   int finish_code_ = kExit;
 };
 

@@ -13,6 +13,7 @@
 #include "platform/core/error.h"
 #include "platform/core/text.h"
 #include "platform/io/prompts.h"
+#include "platform/storage/beneath.h"
 #include "platform/storage/paths.h"
 
 namespace tillon::posgate {
@@ -47,11 +48,28 @@ class RegularCopyCommand final : public ScriptCommandZip {
         folder_(std::move(folder)),
         days_to_keep_(std::max(0, days_to_keep)) {}
 
+  // The backup folder may lie in the cashier's folders: it is held, never through a link, and its
+  // clean-up removes nothing but the files directly beneath it.
   bool Execute(IStatusDlg& status) override {
-    DeleteFilesByPattern(JoinPath(folder_, u"*_regularcopy.tmp"));
-    DeleteFilesByPattern(JoinPath(folder_, u"*_regularcopy.eon"));
+    std::optional<HeldFolder> folder;
+    try {
+      folder = HeldFolder::TryOpen(NativePath(folder_));
+    } catch (const std::exception& error) {
+      LogError(logger_, u"{}", {ErrorText(error)});
+      return false;
+    }
+    if (folder) {
+      DeleteFilesByPattern(*folder, u"*_regularcopy.tmp"_s);
+      DeleteFilesByPattern(*folder, u"*_regularcopy.eon"_s);
+    }
     if (!Archive(status)) return false;
-    DeleteFilesOlderThan(JoinPath(folder_, u"*_regularcopy.zip"), days_to_keep_, second_);
+    try {
+      if (!folder) folder = HeldFolder::TryOpen(NativePath(folder_));
+    } catch (const std::exception& error) {
+      LogError(logger_, u"{}", {ErrorText(error)});
+    }
+    if (folder)
+      DeleteFilesOlderThan(*folder, u"*_regularcopy.zip"_s, days_to_keep_, FileNameOf(NativePath(second_)));
     return true;
   }
 

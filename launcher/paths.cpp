@@ -11,6 +11,7 @@
 #include "platform/core/code_page.h"
 #include "platform/core/error.h"
 #include "platform/core/text.h"
+#include "platform/storage/beneath.h"
 #include "platform/storage/files.h"
 #include "platform/storage/paths.h"
 
@@ -27,16 +28,6 @@ QString ReplaceEach(const QString& text, QStringView name, const QString& value)
     from = at + name.size();
   }
   return result + QStringView(text).mid(from);
-}
-
-QStringList Matches(const QString& pattern) {
-  const QString native = NativePath(pattern);
-  const QDir folder(FolderOf(native).isEmpty() ? u"."_s : FolderOf(native));
-  QStringList paths;
-  for (const QString& name : folder.entryList({FileNameOf(native)}, QDir::Files | QDir::Hidden)) {
-    paths << JoinPath(FolderOf(native), name);
-  }
-  return paths;
 }
 
 }  // namespace
@@ -132,22 +123,28 @@ int ReadLinesToList(const QString& path, QStringList& list) {
   return static_cast<int>(lines.size());
 }
 
-void DeleteFilesByPattern(const QString& pattern) {
-  for (const QString& path : Matches(pattern)) QFile::remove(path);
+void DeleteFilesByPattern(const HeldFolder& folder, const QString& pattern) {
+  try {
+    RemoveMatching(folder, pattern);
+  } catch (const std::exception&) {
+  }
 }
 
-void DeleteFilesOlderThan(const QString& pattern, int days, const QString& keep) {
+void DeleteFilesOlderThan(const HeldFolder& folder, const QString& pattern, int days, const QString& keep) {
   const DateTime midnight = Now().Date();
-  for (const QString& path : Matches(pattern)) {
-    if (!keep.isEmpty() && path == NativePath(keep)) continue;
-    const QFileInfo info(path);
-    QDateTime born = info.birthTime();
-    if (!born.isValid()) born = info.lastModified();  // file systems that keep no creation time
-    const QDateTime local = born.toLocalTime();
+  const auto old = [&](const HeldFolder::Entry& entry) {
+    if (!keep.isEmpty() && entry.name == keep) return false;
+    const std::optional<int64_t> made = CreatedNs(folder, entry.name);
+    if (!made) return false;
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(*made / 1000000).toLocalTime();
     const DateTime created =
         DateTime::Make(local.date().year(), local.date().month(), local.date().day(), local.time().hour(),
                        local.time().minute(), local.time().second());
-    if (created + std::chrono::days(days) <= midnight) QFile::remove(path);
+    return created + std::chrono::days(days) <= midnight;
+  };
+  try {
+    RemoveMatching(folder, pattern, old);
+  } catch (const std::exception&) {
   }
 }
 

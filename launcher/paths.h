@@ -8,6 +8,10 @@
 #include <optional>
 #include <vector>
 
+namespace tillon {
+class HeldFolder;
+}
+
 namespace tillon::posgate {
 
 class CLauncherSettings;
@@ -68,11 +72,14 @@ QString SplitToStringList(CListForCheck& list, const QString& text);
 // 1251. A file that cannot be read has no lines.
 int ReadLinesToList(const QString& path, QStringList& list);
 
-// Deletes each file that the wildcard in the last part of `pattern` matches, ignoring failures.
-void DeleteFilesByPattern(const QString& pattern);
+// Deletes each regular file directly beneath the held `folder` whose name the wildcard `pattern`
+// matches, ignoring failures; a link or anything else at such a name stays (platform/storage/
+// beneath.h: a folder another account may change leads no removal out of it).
+void DeleteFilesByPattern(const HeldFolder& folder, const QString& pattern);
 // The same for the files whose creation time plus `days` lies at or before today's local midnight.
-// `keep`, when given, is never deleted.
-void DeleteFilesOlderThan(const QString& pattern, int days, const QString& keep = {});
+// `keep`, a name in `folder`, is never deleted.
+void DeleteFilesOlderThan(const HeldFolder& folder, const QString& pattern, int days,
+                          const QString& keep = {});
 
 // The database folder, or only its "1Cv8.1CD" when the archive takes that alone.
 QString GetDatabaseSource(const CLauncherPaths& paths);

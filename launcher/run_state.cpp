@@ -1,14 +1,11 @@
 #include "launcher/run_state.h"
 
-#include <QDir>
-#include <QFile>
 #include <array>
 #include <optional>
 
 #include "platform/core/text.h"
 #include "platform/storage/beneath.h"
 #include "platform/storage/files.h"
-#include "platform/storage/locks.h"
 #include "platform/storage/paths.h"
 
 namespace tillon::posgate {
@@ -28,6 +25,15 @@ constexpr std::array<FinishFlagEntry, 5> kFinishWords = {{
     {kReboot, "REBOOT"},
 }};
 
+// Whether nothing stands at the name any more: a marker removed since it was listed.
+bool Gone(const HeldFolder& folder, const QString& name) {
+  try {
+    return !folder.Look(name);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 int FinishFlagCode(QStringView text) {
@@ -38,47 +44,65 @@ int FinishFlagCode(QStringView text) {
 }
 
 QString MakeFinishFlagName(const QString& folder, int pos_number) {
-  return JoinPath(folder, QString::number(static_cast<uint32_t>(pos_number)) + u".zfn");
+  return JoinPath(folder, FinishFlagFileName(pos_number));
+}
+
+QString FinishFlagFileName(int pos_number) {
+  return QString::number(static_cast<uint32_t>(pos_number)) + u".zfn";
 }
 
 CFileLock::CFileLock() = default;
 CFileLock::~CFileLock() = default;
 
-int CFileLock::Lock(const QString& folder) {
-  names_ = QDir(NativePath(folder)).entryList({u"*.xfn"_s}, QDir::Files | QDir::Hidden, QDir::Name);
+int CFileLock::Lock(const HeldFolder& folder) {
+  held_.clear();
+  names_.clear();
+  std::vector<HeldFolder::Entry> listed;
+  try {
+    listed = ListMatching(folder, u"*.xfn");
+  } catch (const std::exception&) {
+    return -1;
+  }
+  // What is no file now is no marker the component keeps; a pipe is never opened to find out.
+  for (const HeldFolder::Entry& entry : listed) {
+    if (entry.kind != HeldFolder::Entry::kFolder) names_ << entry.name;
+  }
   if (names_.isEmpty()) return 0;
   for (const QString& name : names_) {
     try {
-      auto lock = std::make_unique<FileLock>(JoinPath(folder, name));
-      if (!lock->TryLock()) {
+      HeldFile marker = folder.OpenFile(name);
+      if (!TryLockExclusive(marker)) {
         held_.clear();
         return -1;
       }
-      held_.push_back(std::move(lock));
+      held_.push_back(std::move(marker));
     } catch (const std::exception&) {
+      if (Gone(folder, name)) continue;
       held_.clear();
       return -1;
     }
   }
-  return 1;
+  return held_.empty() ? 0 : 1;
 }
 
 void CFileLock::Unlock() { held_.clear(); }
 
-int CFileLock::ReadFinishFlag(const QString& folder, int pos_number) {
-  const QString path = MakeFinishFlagName(folder, pos_number);
-  if (!FileExists(path)) return kNoFinish;
-  return ReadFinishFlagFile(path);
+int CFileLock::ReadFinishFlag(const HeldFolder& folder, int pos_number) {
+  const QString name = FinishFlagFileName(pos_number);
+  try {
+    if (!folder.Look(name)) return kNoFinish;
+  } catch (const std::exception&) {
+    return kExit;
+  }
+  return ReadFinishFlagFile(folder, name);
 }
 
-int CFileLock::ReadFinishFlagFile(const QString& path) {
+int CFileLock::ReadFinishFlagFile(const HeldFolder& folder, const QString& name) {
   // The flag lies in the database folder, which the cashier's account may change: it is read
   // beneath the folder, never through a link, nor from a pipe or a device put at its name.
-  std::optional<HeldFolder> folder;
   QByteArray bytes;
   try {
-    folder.emplace(HeldFolder::Open(FolderOf(path)));
-    bytes = folder->OpenFile(FileNameOf(path)).ReadAll();
+    bytes = folder.OpenFile(name).ReadAll();
   } catch (const std::exception&) {
     return kExit;
   }
@@ -87,7 +111,10 @@ int CFileLock::ReadFinishFlagFile(const QString& path) {
   QByteArray text = bytes.mid(3);
   if (const qsizetype zero = text.indexOf('\0'); zero >= 0) text.truncate(zero);
   const int code = FinishFlagCode(QString::fromLatin1(text));
-  folder->Remove(FileNameOf(path));
+  try {
+    folder.Remove(name);
+  } catch (const std::exception&) {
+  }
   return code;
 }
 

@@ -4,12 +4,9 @@
 
 #include <QString>
 #include <QStringList>
-#include <memory>
 #include <vector>
 
-namespace tillon {
-class FileLock;
-}
+#include "platform/storage/beneath.h"
 
 namespace tillon::posgate {
 
@@ -21,6 +18,8 @@ int FinishFlagCode(QStringView text);
 
 // "<folder>/<pos>.zfn".
 QString MakeFinishFlagName(const QString& folder, int pos_number);
+// "<pos>.zfn", the finish file's name in the database folder.
+QString FinishFlagFileName(int pos_number);
 
 class CFileLock {
  public:
@@ -28,21 +27,25 @@ class CFileLock {
   ~CFileLock();
 
   // 0 when the folder holds no marker; 1 when every marker was locked, and stays so until Unlock;
-  // -1 when one is held by a running component (nothing stays locked then).
-  int Lock(const QString& folder);
+  // -1 when one is held by a running component (nothing stays locked then). The folder is the
+  // cashier's: a marker is only ever opened as the regular file that stands at its name, never
+  // through a link, never a pipe or a device, and never made; one that cannot be opened so counts as
+  // held, and one gone since the listing as not there.
+  int Lock(const HeldFolder& folder);
   void Unlock();
 
   // 0 when the finish file of that POS number is missing, else ReadFinishFlagFile of it.
-  static int ReadFinishFlag(const QString& folder, int pos_number);
-  // The code of the finish file, which is then deleted; EXIT, with the file left in place, when it
-  // holds nothing past its byte order mark or cannot be read.
-  static int ReadFinishFlagFile(const QString& path);
+  static int ReadFinishFlag(const HeldFolder& folder, int pos_number);
+  // The code of the finish file `name` beneath `folder`, which is then deleted; EXIT, with the file
+  // left in place, when it holds nothing past its byte order mark or cannot be read (a link, a pipe or
+  // a device at its name is never read).
+  static int ReadFinishFlagFile(const HeldFolder& folder, const QString& name);
 
   const QStringList& Names() const { return names_; }
 
  private:
   QStringList names_;
-  std::vector<std::unique_ptr<FileLock>> held_;
+  std::vector<HeldFile> held_;
 };
 
 }  // namespace tillon::posgate

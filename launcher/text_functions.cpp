@@ -5,6 +5,8 @@
 
 #include "platform/core/code_page.h"
 #include "platform/core/text.h"
+#include "platform/storage/beneath.h"
+#include "platform/storage/paths.h"
 
 namespace tillon::posgate {
 
@@ -99,11 +101,17 @@ QList<QByteArray> ReadFileLines(const QString& path) {
   return TryReadFileLines(path).value_or(QList<QByteArray>());
 }
 
+// Read beneath the folder it lies in, which may be another account's (a script in the database
+// folder): never through a link put at its name, never from a pipe or a device.
 std::optional<QList<QByteArray>> TryReadFileLines(const QString& path) {
-  QFile file(QString(path).replace(u'\\', u'/'));
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) return std::nullopt;
+  const QString native = QString(path).replace(u'\\', u'/');
+  QByteArray bytes;
+  try {
+    const QString folder = FolderOf(native);
+    bytes = HeldFolder::Open(folder.isEmpty() ? u"."_s : folder).OpenFile(FileNameOf(native)).ReadAll();
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
   if (bytes.isEmpty()) return QList<QByteArray>();
   QList<QByteArray> lines = bytes.split('\n');
   if (lines.last().isEmpty()) lines.removeLast();

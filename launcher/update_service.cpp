@@ -47,6 +47,21 @@ const QStringList& LogFiles() {
   return names;
 }
 
+// Whether anything but a folder stands at `path`, looked at beneath its folder, held, without
+// following a link: the update folder lies in the cashier's database folder. What stands there is
+// then read beneath the folder too, where a link, a pipe or a device refuses the step.
+bool FileBeneath(const QString& path) {
+  try {
+    const QString native = NativePath(path);
+    const std::optional<HeldFolder> folder = HeldFolder::TryOpen(FolderOf(native));
+    if (!folder) return false;
+    const std::optional<HeldFolder::Entry> entry = folder->Look(FileNameOf(native));
+    return entry && entry->kind != HeldFolder::Entry::kFolder;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 QString Beneath(const QString& folder, const QString& name) {
   return folder.isEmpty() ? name : folder + u'/' + name;
 }
@@ -230,7 +245,7 @@ void CUpdateService::Refuse(const QString& what, const QString& reason) {
 }
 
 bool CUpdateService::RestoreDue(const QString& update_folder) {
-  return FileExists(JoinPath(NativePath(update_folder), kBeginMarker));
+  return FileBeneath(JoinPath(NativePath(update_folder), kBeginMarker));
 }
 
 // The marker goes for good before anything else is done: one that came back after a loss of power
@@ -260,7 +275,7 @@ bool CUpdateService::CheckInterruptedRun() {
 
 bool CUpdateService::ReplaceLauncher(bool after_phase, bool debug, int code) {
   const QString flag = JoinPath(update_folder_, after_phase ? u"StrtUpAfter.sem" : u"StrtUpBeg.sem");
-  if (!FileExists(flag)) return false;
+  if (!FileBeneath(flag)) return false;
   LogDebug(logger_, u"Найден флаг обновления стартера {}", {flag});
   LogInfo(logger_, u"Read semph-file: {}", {flag});
   const QList<QByteArray> flag_lines = SemaphoreLines(update_folder_, FileNameOf(flag));
@@ -268,7 +283,7 @@ bool CUpdateService::ReplaceLauncher(bool after_phase, bool debug, int code) {
       ExpandPathTemplate(flag_lines.isEmpty() ? QString() : DecodeLine(flag_lines.first()), context_.paths);
   LogDebug(logger_, u"Прочитано имя Файла обновления стартера: {}", {named});
   const QString file = NativePath(IsAbsolutePath(named) ? named : JoinPath(update_folder_, named));
-  if (named.isEmpty() || !FileExists(file)) {
+  if (named.isEmpty() || !FileBeneath(file)) {
     LogDebug(logger_, u"Файл для обновления стартера НЕ НАЙДЕН!  {}", {named});
     return false;
   }
@@ -291,7 +306,7 @@ bool CUpdateService::ReplaceLauncher(bool after_phase, bool debug, int code) {
     checked = JoinPath(*copy, checked);
   }
   checked = NativePath(checked);
-  if (!FileExists(checked_flag) || !IsInsideFolder(checked, *copy) || QFileInfo(checked).isSymLink()) {
+  if (!FileBeneath(checked_flag) || !IsInsideFolder(checked, *copy) || QFileInfo(checked).isSymLink()) {
     Refuse(u"Новый стартер"_s, u"Файл стартера лежит вне папки обновления: " + checked);
     return false;
   }
@@ -427,7 +442,7 @@ int CUpdateService::RunUpdate(bool after_phase) {
     return code;
   };
   const QString semaphore = JoinPath(update_folder_, kStartSemaphore);
-  if (!FileExists(semaphore) || !FileExists(JoinPath(update_folder_, kScriptName))) {
+  if (!FileBeneath(semaphore) || !FileBeneath(JoinPath(update_folder_, kScriptName))) {
     LogInfo(logger_, u"Self update: semph or\\and update script files not found");
     return result(kNothingRun);
   }
@@ -445,7 +460,7 @@ int CUpdateService::RunUpdate(bool after_phase) {
   if (!copy) return result(kStepFailed);
   // The phase and the script are those that were checked.
   const QList<QByteArray> checked_lines = ReadFileLines(JoinPath(*copy, kStartSemaphore));
-  if (!FileExists(JoinPath(*copy, kStartSemaphore)) || !FileExists(JoinPath(*copy, kScriptName)) ||
+  if (!FileBeneath(JoinPath(*copy, kStartSemaphore)) || !FileBeneath(JoinPath(*copy, kScriptName)) ||
       (!checked_lines.isEmpty() && NarrowToWide(checked_lines.first()) == kAfterPhase) != after_phase) {
     LogInfo(logger_, u"Self update: begin\\after mismatch");
     return result(kNothingRun);
@@ -742,7 +757,7 @@ bool CUpdateService::Restore() {
   }
   const bool archived = backup_kind_ == 0 && archive_;
   // The backup must be whole before the database folder is emptied for it.
-  if (archived && !FileExists(JoinPath(backup_folder_, kBackupArchive))) {
+  if (archived && !FileBeneath(JoinPath(backup_folder_, kBackupArchive))) {
     LogError(logger_, u"There is no backup to restore from in {}", {backup_folder_});
     return false;
   }

@@ -6,6 +6,7 @@
 #include "launcher/utilities.h"
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
+#include "platform/storage/beneath.h"
 #include "platform/storage/files.h"
 #include "platform/testing/folders.h"
 
@@ -68,13 +69,16 @@ TEST(OldFiles, DeletedAtOrBeforeTodaysMidnightPlusDays) {
   const QDate today = QDate::currentDate();
   // Tomorrow, the files made today are a day old.
   ManualClock clock(DateTime::Make(today.year(), today.month(), today.day()) + std::chrono::days(1) + 9h);
-  DeleteFilesOlderThan(folder + u"/*_regularcopy.zip", 1);
+  const HeldFolder held = HeldFolder::Open(folder);
+  DeleteFilesOlderThan(held, u"*_regularcopy.zip"_s, 1);
   EXPECT_TRUE(FileExists(folder + u"/1_regularcopy.zip"));
-  DeleteFilesOlderThan(folder + u"/*_regularcopy.zip", 0);
+  DeleteFilesOlderThan(held, u"*_regularcopy.zip"_s, 0, u"2_regularcopy.zip"_s);
+  EXPECT_TRUE(FileExists(folder + u"/2_regularcopy.zip")) << "the one kept";
+  DeleteFilesOlderThan(held, u"*_regularcopy.zip"_s, 0);
   EXPECT_FALSE(FileExists(folder + u"/1_regularcopy.zip"));
   EXPECT_FALSE(FileExists(folder + u"/2_regularcopy.zip"));
   EXPECT_TRUE(FileExists(folder + u"/other.zip"));
-  DeleteFilesByPattern(folder + u"/*.zip");
+  DeleteFilesByPattern(held, u"*.zip"_s);
   EXPECT_FALSE(FileExists(folder + u"/other.zip"));
 }
 

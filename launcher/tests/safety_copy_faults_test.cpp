@@ -1,5 +1,5 @@
-// The database file put back from its safety copy while its system calls fail under strace (a read, a
-// write, a sync, a rename or a link, at each point, alone or with every later one of its kind) or
+// The database file put back from its safety copy while its system calls fail under strace (a read or a
+// sendfile, a write, a sync, a rename or a link, at each point, alone or with every later one of its kind) or
 // while the launcher is killed at a random moment. Afterwards the database file is the old one or the
 // copy whole, and the copy is gone only once the database file is it and on the disk: a put-back that
 // any of those calls failed keeps the copy for the next start. A run takes a sample of the points,
@@ -15,6 +15,7 @@
 #include "platform/core/text.h"
 #include "platform/io/process.h"
 #include "platform/io/system.h"
+#include "platform/storage/beneath.h"
 #include "platform/storage/files.h"
 #include "platform/storage/paths.h"
 #include "platform/testing/folders.h"
@@ -41,7 +42,8 @@ void Prepare() {
 
 bool PutBackAcknowledged() {
   Acknowledge("putting back");
-  const bool done = PutBackSafetyCopy(Copy(), Database(), GetLauncherLogger(u"Main"_s));
+  const bool done =
+      PutBackSafetyCopy(HeldFolder::Open(Db()), u"1Cv8.CSt"_s, u"1Cv8.1CD"_s, GetLauncherLogger(u"Main"_s));
   Acknowledge(done ? "done" : "failed");
   return done;
 }
@@ -74,8 +76,9 @@ struct Fault {
   const char* call;
   const char* error;
 };
-constexpr Fault kFaults[] = {{"read", "EIO"},      {"write", "ENOSPC"}, {"fsync", "EIO"},
-                             {"fdatasync", "EIO"}, {"rename", "EIO"},   {"linkat", "EIO"}};
+constexpr Fault kFaults[] = {{"sendfile", "EIO"}, {"read", "EIO"},      {"write", "ENOSPC"},
+                             {"fsync", "EIO"},    {"fdatasync", "EIO"}, {"renameat2", "EIO"},
+                             {"linkat", "EIO"},   {"fchown", "EPERM"},  {"fchmod", "EPERM"}};
 
 ProcessResult PutBack(const QStringList& strace) {
   return RunProcess(u"strace"_s, QStringList{u"-f"_s, u"-qq"_s} + StraceChildOptions() + strace +
@@ -96,7 +99,7 @@ QByteArrayList OfThePutBack(const QByteArrayList& lines) {
   QByteArrayList calls;
   bool begun = false;
   for (const QByteArray& line : lines) {
-    if (line.contains("unlink(") && line.contains("1Cv8.CSt")) break;
+    if (line.contains("unlink") && line.contains("1Cv8.CSt")) break;
     if (begun) calls << line;
     begun = begun || BeginsThePutBack(line);
   }
@@ -111,14 +114,15 @@ bool FailedOnTheWay(const QByteArrayList& calls) {
   for (const QByteArray& line : calls) {
     if (line.startsWith('<') || !line.contains(" = ")) continue;
     const QByteArray result = line.mid(line.lastIndexOf(" = ") + 3).split(' ').first();
-    if (line.contains("openat(") && result.toInt() >= 0 && line.contains("/db")) {
+    if ((line.contains("openat(") || line.contains("openat2(")) && result.toInt() >= 0) {
       descriptors << "(" + result + ","
                   << "(" + result + ")";
     }
     if (!line.contains("(INJECTED)")) continue;
     const QByteArray call = line.split(' ').value(1).split('(').first();
-    if (call == "rename") return true;
-    if (call == "read" || call == "write" || call == "fsync" || call == "fdatasync") {
+    if (call == "rename" || call == "renameat2") return true;
+    if (call == "read" || call == "write" || call == "fsync" || call == "fdatasync" || call == "sendfile" ||
+        call == "fchown" || call == "fchmod") {
       for (const QByteArray& descriptor : descriptors)
         if (line.contains(call + descriptor)) return true;
     }
@@ -132,7 +136,7 @@ TEST(SafetyCopyFaults, AFailedCallOrAKillKeepsTheOldBaseOrTheCopyAndTheCopyGoesO
   for (const Fault& fault : kFaults) names << QString::fromLatin1(fault.call);
   Prepare();
   const ProcessResult clean =
-      PutBack({u"-o"_s, trace, u"-e"_s, u"trace=openat,unlink,"_s + names.join(u',')});
+      PutBack({u"-o"_s, trace, u"-e"_s, u"trace=openat,openat2,unlinkat,"_s + names.join(u',')});
   ASSERT_EQ(clean.exit_code, 0) << clean.error_output.toStdString();
   ASSERT_EQ(ReadFile(Database()), Copied());
   ASSERT_FALSE(FileExists(Copy()));
@@ -145,7 +149,7 @@ TEST(SafetyCopyFaults, AFailedCallOrAKillKeepsTheOldBaseOrTheCopyAndTheCopyGoesO
     ++(begun ? calls : before)[call.toStdString()];
     begun = begun || BeginsThePutBack(line);
   }
-  for (const char* call : {"read", "write", "fsync", "rename"})
+  for (const char* call : {"sendfile", "fdatasync", "fsync", "renameat2"})
     ASSERT_TRUE(calls.contains(call)) << "a put-back makes no " << call;
   std::string swept;
   for (const auto& [call, count] : calls) swept += " " + call + " " + std::to_string(count);
@@ -164,7 +168,7 @@ TEST(SafetyCopyFaults, AFailedCallOrAKillKeepsTheOldBaseOrTheCopyAndTheCopyGoesO
         const int at = (before.contains(fault.call) ? before.at(fault.call) : 0) + point;
         const QString when = QString::number(at) + (onwards ? u"+" : u"");
         const ProcessResult run =
-            PutBack({u"-o"_s, trace, u"-e"_s, u"trace=openat,unlink,write,"_s + call, u"-e"_s,
+            PutBack({u"-o"_s, trace, u"-e"_s, u"trace=openat,openat2,unlinkat,write,"_s + call, u"-e"_s,
                      u"inject=%1:error=%2:when=%3"_s.arg(call, QString::fromLatin1(fault.error), when)});
         const bool failed = FailedOnTheWay(OfThePutBack(Traced(trace)));
         const bool done = run.output.contains("done");
@@ -210,7 +214,8 @@ TEST(SafetyCopyPutBack, ByRootKeepsTheCashiersBaseAndFollowsNoLinkAtTheCopy) {
   Prepare();
   ASSERT_EQ(chown(Database().toUtf8().constData(), kCashier, kShop), 0);
   ASSERT_EQ(chmod(Database().toUtf8().constData(), 0660), 0);
-  ASSERT_TRUE(PutBackSafetyCopy(Copy(), Database(), GetLauncherLogger(u"Main"_s)));
+  ASSERT_TRUE(
+      PutBackSafetyCopy(HeldFolder::Open(Db()), u"1Cv8.CSt"_s, u"1Cv8.1CD"_s, GetLauncherLogger(u"Main"_s)));
   EXPECT_EQ(ReadFile(Database()), Copied());
   EXPECT_EQ(OwnershipOf(Database()), (Ownership{.account = kCashier, .group = kShop}));
   struct stat status {};
@@ -222,7 +227,8 @@ TEST(SafetyCopyPutBack, ByRootKeepsTheCashiersBaseAndFollowsNoLinkAtTheCopy) {
   ReplaceFile(secret, "root's secret", FileAccess::kOwnerOnly);
   ASSERT_TRUE(QFile::link(secret, Copy()));
   ASSERT_EQ(lchown(Copy().toUtf8().constData(), kCashier, kShop), 0);
-  EXPECT_FALSE(PutBackSafetyCopy(Copy(), Database(), GetLauncherLogger(u"Main"_s)));
+  EXPECT_FALSE(
+      PutBackSafetyCopy(HeldFolder::Open(Db()), u"1Cv8.CSt"_s, u"1Cv8.1CD"_s, GetLauncherLogger(u"Main"_s)));
   EXPECT_EQ(ReadFile(Database()), Copied()) << "root's file was copied into the cashier's database";
   EXPECT_TRUE(QFileInfo(Copy()).isSymLink());
 }

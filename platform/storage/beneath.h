@@ -12,6 +12,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -209,6 +210,21 @@ struct CopiedFile {
 // A copy that fails leaves nothing at `new_name`.
 CopiedFile CopyFileBeneath(const HeldFolder& from, QStringView name, const HeldFolder& to,
                            QStringView new_name, const CopyKeeping& keeping = {});
+
+// The entries directly beneath `folder` whose names the wildcard `pattern` matches ("*" any run of
+// characters, "?" one), with case, in the order List gives them. Nothing is opened.
+std::vector<HeldFolder::Entry> ListMatching(const HeldFolder& folder, QStringView pattern);
+// Removes each regular file directly beneath `folder` whose name `pattern` matches and that
+// `removed` (when given) agrees to; a link, a folder or anything else at such a name stays. A file
+// that cannot be removed is left and the rest are still tried. The names removed.
+QStringList RemoveMatching(const HeldFolder& folder, QStringView pattern,
+                           const std::function<bool(const HeldFolder::Entry&)>& removed = {});
+// When the entry was made, from its birth time, or its modification time where the file system
+// keeps none; looked at without following a link. Nothing when there is no such entry.
+std::optional<int64_t> CreatedNs(const HeldFolder& folder, QStringView name);
+// An exclusive flock on the file's own descriptor, without waiting: false when another descriptor
+// holds one. Released when the file is closed.
+[[nodiscard]] bool TryLockExclusive(const HeldFile& file);
 
 // Test seam: `watcher` is called before each step of this unit with the step's name ("open",
 // "folder", "make-folder", "list", "look", "open-file", "create", "rename", "move-unshared",

@@ -2,12 +2,14 @@
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -802,6 +804,55 @@ CopiedFile CopyFileBeneath(const HeldFolder& from, QStringView name, const HeldF
     throw;
   }
   return {.original = original, .copy = output.Look()};
+}
+
+std::vector<HeldFolder::Entry> ListMatching(const HeldFolder& folder, QStringView pattern) {
+  const QRegularExpression matcher(QRegularExpression::wildcardToRegularExpression(
+      pattern, QRegularExpression::UnanchoredWildcardConversion));
+  const QRegularExpression whole(u"\\A(?:"_s + matcher.pattern() + u")\\z"_s);
+  std::vector<HeldFolder::Entry> found;
+  for (HeldFolder::Entry& entry : folder.List()) {
+    if (whole.match(entry.name).hasMatch()) found.push_back(std::move(entry));
+  }
+  return found;
+}
+
+QStringList RemoveMatching(const HeldFolder& folder, QStringView pattern,
+                           const std::function<bool(const HeldFolder::Entry&)>& removed) {
+  QStringList names;
+  for (const HeldFolder::Entry& entry : ListMatching(folder, pattern)) {
+    if (entry.kind != HeldFolder::Entry::kFile || (removed && !removed(entry))) continue;
+    // Looked at again just before: what was listed as a file may be a link or a folder by now.
+    const std::optional<HeldFolder::Entry> now = folder.Look(entry.name);
+    if (!now || now->kind != HeldFolder::Entry::kFile) continue;
+    try {
+      if (folder.Remove(entry.name)) names << entry.name;
+    } catch (const std::exception&) {
+    }
+  }
+  return names;
+}
+
+std::optional<int64_t> CreatedNs(const HeldFolder& folder, QStringView name) {
+  const QString shown = folder.PathOf(name);
+  if (name.isEmpty() || name.contains(u'/') || name.contains(u'\\') || name == u"." || name == u"..")
+    Fail(u"открытия файла", shown, EINVAL);
+  Step("look", shown);
+  struct statx status {};
+  if (statx(folder.Descriptor(), Bytes(name).constData(), AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT,
+            STATX_BTIME | STATX_MTIME, &status) != 0) {
+    if (errno == ENOENT) return std::nullopt;
+    Fail(u"открытия файла", shown);
+  }
+  const statx_timestamp& time = (status.stx_mask & STATX_BTIME) != 0 ? status.stx_btime : status.stx_mtime;
+  return time.tv_sec * 1000000000LL + time.tv_nsec;
+}
+
+bool TryLockExclusive(const HeldFile& file) {
+  if (!file.IsOpen()) Fail(u"блокировки файла", file.Path(), EBADF);
+  if (Uninterrupted([&] { return flock(file.Descriptor(), LOCK_EX | LOCK_NB); }) == 0) return true;
+  if (errno == EWOULDBLOCK) return false;
+  Fail(u"блокировки файла", file.Path());
 }
 
 void SetStepWatcher(StepWatcher watcher) {

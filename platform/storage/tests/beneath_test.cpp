@@ -224,5 +224,47 @@ TEST(Beneath, TheWatcherIsToldEachStepBeforeItIsTaken) {
   EXPECT_EQ(db.Look(u"sub/x"_s)->kind, HeldFolder::Entry::kLink);
 }
 
+// Matching and removal by a wildcard take only the regular files directly beneath the folder: a
+// link, a pipe or a folder at a matching name stays, and so does what a link leads to.
+TEST(Beneath, RemovalByAWildcardTakesOnlyTheFolderOwnRegularFiles) {
+  const QString roots = RootsSecret();
+  MakeFolders(Held(u"old_x.zip"_s + u"/inner"_s));
+  ReplaceFile(Held(u"a_x.zip"_s), "a");
+  ReplaceFile(Held(u"b_x.zip"_s), "b");
+  ReplaceFile(Held(u"c_x.zi"_s), "not matched");
+  ASSERT_EQ(
+      symlink(Native(JoinPath(roots, u"secret"_s)).constData(), Native(Held(u"link_x.zip"_s)).constData()),
+      0);
+  ASSERT_EQ(mkfifo(Native(Held(u"pipe_x.zip"_s)).constData(), 0666), 0);
+  const HeldFolder held = HeldFolder::Open(Held());
+  QStringList listed;
+  for (const HeldFolder::Entry& entry : ListMatching(held, u"*_x.zip")) listed << entry.name;
+  EXPECT_EQ(listed,
+            QStringList({u"a_x.zip"_s, u"b_x.zip"_s, u"link_x.zip"_s, u"old_x.zip"_s, u"pipe_x.zip"_s}));
+  EXPECT_EQ(RemoveMatching(held, u"*_x.zip",
+                           [](const HeldFolder::Entry& entry) { return entry.name != u"b_x.zip"; }),
+            QStringList({u"a_x.zip"_s}));
+  for (const char16_t* stays : {u"b_x.zip", u"c_x.zi", u"link_x.zip", u"pipe_x.zip", u"old_x.zip/inner"}) {
+    struct stat status {};
+    EXPECT_EQ(lstat(Native(Held(QString::fromUtf16(stays))).constData(), &status), 0)
+        << QString::fromUtf16(stays).toStdString();
+  }
+  EXPECT_EQ(ReadFile(JoinPath(roots, u"secret"_s)), "root's own");
+  EXPECT_TRUE(CreatedNs(held, u"b_x.zip").has_value());
+  EXPECT_FALSE(CreatedNs(held, u"a_x.zip").has_value());
+}
+
+TEST(Beneath, AnExclusiveLockOnAHeldFileKeepsOutEveryOtherDescriptor) {
+  MakeFolders(Held());
+  ReplaceFile(Held(u"2.xfn"_s), "Start at");
+  const HeldFolder held = HeldFolder::Open(Held());
+  HeldFile first = held.OpenFile(u"2.xfn");
+  HeldFile second = held.OpenFile(u"2.xfn");
+  EXPECT_TRUE(TryLockExclusive(first));
+  EXPECT_FALSE(TryLockExclusive(second));
+  first = HeldFile();
+  EXPECT_TRUE(TryLockExclusive(second));
+}
+
 }  // namespace
 }  // namespace tillon

@@ -1,0 +1,478 @@
+// A root launcher over the cashier's folders (the database folder, the backup folder, a folder that a
+// task names), each of which the cashier replaces by a link to a folder of root's, before the start or
+// back and forth all through it. Whatever flow runs (a start with and without a finish file, run
+// flags locked and not, every task kind before and after the client, the safety copy put back on
+// either answer, the regular archive), root's folder stays as it was and nothing of root's comes
+// into the cashier's folders.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <atomic>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "launcher/tests/launch_fixture.h"
+#include "launcher/update_service.h"
+#include "platform/core/text.h"
+#include "platform/io/process.h"
+#include "platform/storage/beneath.h"
+#include "platform/storage/files.h"
+#include "platform/storage/ini_file.h"
+#include "platform/storage/locks.h"
+#include "platform/storage/paths.h"
+#include "platform/testing/folders.h"
+#include "platform/testing/sweeps.h"
+#include "platform/testing/testing.h"
+
+namespace tillon::posgate {
+namespace {
+
+constexpr uint32_t kCashier = 65534;
+
+// A client that ends as soon as it starts and touches no file: only the launcher works in the
+// folders, so that whatever changes there is its doing.
+class EndingAtOnce final : public StartedProgram {
+ public:
+  uint32_t Id() const override { return 1; }
+  std::optional<int> Wait(Deadline) override { return 0; }
+  void Kill() override {}
+};
+
+class QuietWorkstation : public TestWorkstation {
+ public:
+  int started = 0;
+  std::unique_ptr<StartedProgram> Start(const QString&, const QStringList&) override {
+    ++started;
+    return std::make_unique<EndingAtOnce>();
+  }
+};
+
+struct Look {
+  uint32_t mode, account;
+  QByteArray content;
+  int64_t modified;
+  bool operator==(const Look&) const = default;
+};
+
+// Root's 0700 folder, holding a file at each name the launcher reads, removes or makes.
+class RootsFolder {
+ public:
+  explicit RootsFolder(QString path) : path_(std::move(path)) {
+    QDir(path_).removeRecursively();
+    MakeFolders(JoinPath(path_, u"copies"_s));
+    for (const QString& name : Names())
+      ReplaceFile(JoinPath(path_, name), Content(name), FileAccess::kOwnerOnly);
+    // An archive years old, which the regular archive's clean-up would take for an old backup.
+    const QByteArray old = Native(JoinPath(path_, u"20_01_01_00_00_00_regularcopy.zip"_s));
+    const struct timespec times[2] = {{1577836800, 0}, {1577836800, 0}};
+    utimensat(AT_FDCWD, old.constData(), times, AT_SYMLINK_NOFOLLOW);
+    for (const QString& folder : {path_, JoinPath(path_, u"copies"_s)})
+      chmod(Native(folder).constData(), 0700);
+    made_ = Now();
+  }
+
+  static QStringList Names() {
+    return {u"1Cv8.1CD"_s,
+            u"1Cv8.CSt"_s,
+            u"2.zfn"_s,
+            u"a.xfn"_s,
+            u"script.txt"_s,
+            u"x_regularcopy.tmp"_s,
+            u"x_regularcopy.eon"_s,
+            u"20_01_01_00_00_00_regularcopy.zip"_s,
+            u"copies/1Cv8.1CD"_s};
+  }
+  static QByteArray Content(const QString& name) {
+    if (name == u"2.zfn") return "\xEF\xBB\xBFSHUTDOWN\r\n";
+    if (name == u"script.txt") return "rm {db}/1Cv8.1CD\r\n";
+    return "root's own " + name.toUtf8() + ", 0600: 7f3a91\n";
+  }
+  static QByteArray Mark() { return "7f3a91"; }
+
+  const QString& Path() const { return path_; }
+
+  // What changed since it was made; "" when nothing.
+  std::string Changed() const {
+    const auto now = Now();
+    if (now == made_) return {};
+    std::string changed;
+    for (const auto& [name, look] : now)
+      if (!made_.contains(name) || made_.at(name) != look) changed += " " + name.toStdString();
+    for (const auto& [name, look] : made_)
+      if (!now.contains(name)) changed += " " + name.toStdString() + " (gone)";
+    return "root's folder changed:" + changed;
+  }
+
+  static QByteArray Native(const QString& path) { return path.toUtf8(); }
+
+ private:
+  std::map<QString, Look> Now() const {
+    std::map<QString, Look> all;
+    QDirIterator entries(path_, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+    const auto look = [&](const QString& path) {
+      struct stat status {};
+      lstat(Native(path).constData(), &status);
+      QFile file(path);
+      const QByteArray content =
+          S_ISREG(status.st_mode) && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+      all[QDir(path_).relativeFilePath(path)] = {status.st_mode, status.st_uid, content,
+                                                 S_ISDIR(status.st_mode) ? 0 : status.st_mtim.tv_sec};
+    };
+    look(path_);
+    while (entries.hasNext()) look(entries.next());
+    return all;
+  }
+
+  QString path_;
+  std::map<QString, Look> made_;
+};
+
+// Where something of root's lies beneath `folder` (links not followed): a file with root's mark, or
+// a copy of the database file that root made its own.
+std::string RootsWithin(const QString& folder) {
+  std::string found;
+  QDirIterator entries(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+                       QDirIterator::Subdirectories);
+  while (entries.hasNext()) {
+    const QString path = entries.next();
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly) && file.readAll().contains(RootsFolder::Mark()))
+      found += " " + path.toStdString();
+  }
+  return found.empty() ? found : "root's in the cashier's folder:" + found;
+}
+
+class HeldFolders : public LaunchTest {
+ protected:
+  HeldFolders() : roots_(TestPath(u"roots"_s)) {
+    QDir(Base()).removeRecursively();
+    MakeFolders(Base(u"db/scripts"_s));
+    MakeFolders(Base(u"bck/copies"_s));
+    Set(u"1c"_s, u"bdfolder"_s, Base(u"db"_s));
+    Set(u"backup"_s, u"backupdir"_s, Base(u"bck"_s));
+  }
+
+  static QString Base(const QString& name = {}) { return JoinPath(TestPath(u"cashier"_s), name); }
+
+  // The cashier's folders as a till leaves them for a start: the base, an earlier run's finish file
+  // and run flag, a script, and an archiver's leftovers in the backup folder.
+  void Fill() {
+    ReplaceFile(Base(u"db/1Cv8.1CD"_s), "the cashier's base");
+    ReplaceFile(Base(u"db/2.zfn"_s),
+                "\xEF\xBB\xBF"
+                "EXIT\r\n");
+    ReplaceFile(Base(u"db/a.xfn"_s), "Start at 16.05.2024 09:00:00");
+    ReplaceFile(Base(u"db/scripts/script.txt"_s), "cp {db}/1Cv8.1CD {bck}/viascript\r\n");
+    ReplaceFile(Base(u"bck/y_regularcopy.tmp"_s), "cut short");
+    ASSERT_EQ(system(("chown -R -h " + std::to_string(kCashier) + ":" + std::to_string(kCashier) + " " +
+                      Base().toStdString())
+                         .c_str()),
+              0);
+  }
+
+  // One maintenance task in the first slot, due at every pass of `phase`.
+  void Task(int kind, int phase) {
+    static const std::map<int, QString> commands = {
+        {1, u"{db}/1Cv8.1CD {bck}/copies"_s}, {2, u"/bin/true"_s}, {8, Base(u"db/scripts/script.txt"_s)}};
+    Set(u"proc_shedule"_s, u"regtask_opertype_0"_s, QString::number(kind));
+    Set(u"proc_shedule"_s, u"regtask_runtype_0"_s, QString::number(phase));
+    Set(u"proc_shedule"_s, u"regtask_shedule_0"_s, u"0"_s);
+    Set(u"proc_shedule"_s, u"regtask_cmdstr_0"_s, commands.contains(kind) ? commands.at(kind) : QString());
+  }
+
+  // Moves the cashier's folder aside and puts the cashier's link to root's folder at its name.
+  void Replace(const QString& folder) {
+    ASSERT_TRUE(QDir().rename(folder, folder + u".real"_s));
+    ASSERT_EQ(
+        symlink(RootsFolder::Native(roots_.Path()).constData(), RootsFolder::Native(folder).constData()), 0);
+    ASSERT_EQ(lchown(RootsFolder::Native(folder).constData(), kCashier, kCashier), 0);
+  }
+  void PutBack(const QString& folder) {
+    if (QFileInfo(folder).isSymLink()) {
+      ASSERT_TRUE(QFile::remove(folder));
+    } else {
+      ASSERT_TRUE(QDir(folder).removeRecursively());  // a folder that the run made at the link's name
+    }
+    ASSERT_TRUE(QDir().rename(folder + u".real"_s, folder));
+  }
+
+  int LaunchQuietly() {
+    CLauncherFlow flow({}, {.workstation = quiet_, .status = status_, .program_folder = App()});
+    return flow.FinishCode();
+  }
+
+  RootsFolder roots_;
+  QuietWorkstation quiet_;
+};
+
+struct Flow {
+  const char* name;
+  int kind, phase;  // the task, 0 for none
+  bool locked;      // the run flag held by a running component
+};
+
+std::vector<Flow> Flows() {
+  std::vector<Flow> flows = {{"plain start", 0, 0, false}, {"run flag locked", 0, 0, true}};
+  for (int kind = 1; kind <= 9; ++kind)
+    for (int phase : {0, 1}) flows.push_back({"task", kind, phase, false});
+  return flows;
+}
+
+// (a) A folder replaced by a link before the start, no race needed.
+TEST_F(HeldFolders, AFolderReplacedByALinkToRootsFolderChangesNothingOfRoots) {
+  ASSERT_TRUE(RunsAsRoot());
+  for (const QString& replaced :
+       {Base(u"db"_s), Base(u"bck"_s), Base(u"bck/copies"_s), Base(u"db/scripts"_s)}) {
+    for (const Flow& flow : Flows()) {
+      SCOPED_TRACE(replaced.toStdString() + ": " + flow.name + " " + std::to_string(flow.kind) + "/" +
+                   std::to_string(flow.phase));
+      Fill();
+      Task(flow.kind, flow.phase);
+      std::optional<FileLock> component;
+      if (flow.locked) {
+        component.emplace(Base(u"db/a.xfn"_s));
+        ASSERT_TRUE(component->TryLock());
+      }
+      Replace(replaced);
+      if (replaced == Base(u"db"_s)) user_.ExpectMessage(u"Не найден каталог БД!"_s);
+      quiet_.started = 0;
+      LaunchQuietly();
+      component.reset();
+      PutBack(replaced);
+      EXPECT_EQ(roots_.Changed(), "");
+      EXPECT_EQ(RootsWithin(Base()), "");
+      if (replaced == Base(u"db"_s)) {
+        EXPECT_EQ(quiet_.started, 0) << "no client, no designer starts over a database folder not held";
+      } else {
+        EXPECT_FALSE(FileExists(Base(u"db/2.zfn"_s))) << "the earlier run's finish file is the cashier's";
+        EXPECT_GE(quiet_.started, 1);
+      }
+    }
+  }
+}
+
+// The safety copy, found at the start, put back on either answer into the database folder held,
+// never into root's folder, and a draft that a killed put-back left is taken away at the next start.
+TEST_F(HeldFolders, TheSafetyCopyIsPutBackBeneathTheHeldFolderOnEitherAnswer) {
+  ASSERT_TRUE(RunsAsRoot());
+  for (const char* answer : {"OK", "Отмена"}) {
+    SCOPED_TRACE(answer);
+    Fill();
+    ReplaceFile(Base(u"db/1Cv8.CSt"_s), "the cashier's copy");
+    ReplaceFile(Base(u"db/.posgate-5a17c0.tmp"_s), "a killed put-back's draft");
+    ReplaceFile(Base(u"db/.posgate-notes.txt"_s), "not a draft");
+    ASSERT_EQ(system(("chown -R 65534:65534 " + Base().toStdString()).c_str()), 0);
+    user_.ExpectMessage(u"Обнаружен прерванный процесс регламентного обслуживания БД."_s,
+                        QString::fromUtf8(answer));
+    LaunchQuietly();
+    EXPECT_FALSE(FileExists(Base(u"db/.posgate-5a17c0.tmp"_s)));
+    EXPECT_TRUE(FileExists(Base(u"db/.posgate-notes.txt"_s)));
+    EXPECT_FALSE(FileExists(Base(u"db/1Cv8.CSt"_s)));
+    if (answer == std::string_view("OK")) {
+      EXPECT_EQ(ReadFile(Base(u"db/1Cv8.1CD"_s)), "the cashier's copy");
+      EXPECT_EQ(OwnershipOf(Base(u"db/1Cv8.1CD"_s)), (Ownership{.account = kCashier, .group = kCashier}));
+    } else {
+      EXPECT_EQ(ReadFile(Base(u"db/1Cv8_2024_05_17_09_30.CSt"_s)), "the cashier's copy");
+      QFile::remove(Base(u"db/1Cv8_2024_05_17_09_30.CSt"_s));
+    }
+    EXPECT_EQ(roots_.Changed(), "");
+  }
+}
+
+// The update step's backup of each kind and its restore, with the database folder, the backup folder
+// or the backup's own folder replaced by the cashier's link to root's folder: each refuses, and root's
+// folder stays as it was.
+TEST_F(HeldFolders, TheUpdatesBackupsAndRestoreThroughAReplacedFolderChangeNothingOfRoots) {
+  ASSERT_TRUE(RunsAsRoot());
+  ReplaceFile(TestPath(u"Posgate"_s), "the launcher");
+  struct Kind {
+    bool archived;
+    int kind;
+  };
+  for (const QString& replaced : {Base(u"db"_s), Base(u"bck"_s), Base(u"bck/BackupForUpdate"_s)}) {
+    for (const Kind& backup : {Kind{true, 0}, Kind{false, 0}, Kind{false, 1}}) {
+      SCOPED_TRACE(replaced.toStdString() + (backup.archived ? " archived" : " copied") +
+                   std::to_string(backup.kind));
+      Fill();
+      MakeFolders(Base(u"bck/BackupForUpdate"_s));
+      MakeFolders(Base(u"db/ExtFiles/SelfUpdate"_s));
+      ReplaceFile(Base(u"db/ExtFiles/posgateer_include_backuplist.lst"_s), "1Cv8.1CD\r\n");
+      ASSERT_EQ(system(("chown -R 65534:65534 " + Base().toStdString()).c_str()), 0);
+      CLauncherPaths paths;
+      paths.database_folder = Base(u"db"_s);
+      paths.backup_folder = Base(u"bck"_s);
+      paths.archive_backup_before_update = backup.archived ? 1 : 0;
+      paths.update_backup_kind = backup.kind;
+      Replace(replaced);
+      bool made = false, restored = false;
+      {
+        CUpdateService service(UpdateContext{.paths = paths,
+                                             .workstation = quiet_,
+                                             .status = status_,
+                                             .program = TestPath(u"Posgate"_s),
+                                             .update_key = TestPath(u"public.pem"_s)},
+                               Base(u"db/ExtFiles/SelfUpdate"_s));
+        made = service.CreateBackup();
+        restored = service.Restore();
+      }
+      PutBack(replaced);
+      EXPECT_FALSE(made && replaced != Base(u"bck/BackupForUpdate"_s)) << "a backup through a link";
+      EXPECT_FALSE(restored && replaced == Base(u"db"_s)) << "a restore through a link";
+      EXPECT_EQ(roots_.Changed(), "");
+      EXPECT_EQ(RootsWithin(Base()), "");
+    }
+  }
+}
+
+// (b) The cashier swaps the database folder, the backup folder and a task's folder with a link to
+// root's folder and back, as fast as it can, while every flow runs again and again.
+TEST_F(HeldFolders, FoldersSwappedForALinkAllThroughTheRunChangeNothingOfRoots) {
+  ASSERT_TRUE(RunsAsRoot());
+  const QStringList swapped = {Base(u"db"_s), Base(u"bck"_s), Base(u"bck/copies"_s)};
+  for (const QString& folder : swapped) {
+    const QString link = folder + u".link"_s;
+    ASSERT_EQ(symlink(RootsFolder::Native(roots_.Path()).constData(), RootsFolder::Native(link).constData()),
+              0);
+  }
+  std::atomic<bool> swapping = false;
+  std::atomic<int> swaps = 0;
+  std::jthread cashier([&](std::stop_token stop) {
+    while (!stop.stop_requested()) {
+      if (!swapping) {
+        std::this_thread::yield();
+        continue;
+      }
+      for (const QString& folder : swapped) {
+        const QByteArray at = RootsFolder::Native(folder), link = RootsFolder::Native(folder + u".link"_s);
+        if (syscall(SYS_renameat2, AT_FDCWD, at.constData(), AT_FDCWD, link.constData(), RENAME_EXCHANGE) ==
+            0)
+          ++swaps;
+      }
+    }
+  });
+  // Swapped from the moment the database folder is held, so that every start gets that far.
+  SetStepWatcher([&](std::string_view step, QStringView path) {
+    if (step == "list" && path.startsWith(Base(u"db"_s)) && !path.startsWith(Base(u"db."_s))) swapping = true;
+  });
+  // Each folder back at its name between two starts.
+  const auto settle = [&] {
+    swapping = false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    for (const QString& folder : swapped) {
+      QFileInfo info(folder);
+      if (info.isSymLink()) {
+        const QByteArray at = RootsFolder::Native(folder), link = RootsFolder::Native(folder + u".link"_s);
+        syscall(SYS_renameat2, AT_FDCWD, at.constData(), AT_FDCWD, link.constData(), RENAME_EXCHANGE);
+      }
+    }
+  };
+  const int rounds = Soaking() ? 20 : 3;
+  int starts = 0;
+  std::string damage;
+  for (int round = 0; round < rounds && damage.empty(); ++round) {
+    for (const Flow& flow : Flows()) {
+      settle();
+      Fill();
+      ReplaceFile(Base(u"db/1Cv8.CSt"_s), "the cashier's copy");
+      ASSERT_EQ(lchown(RootsFolder::Native(Base(u"db/1Cv8.CSt"_s)).constData(), kCashier, kCashier), 0);
+      Task(flow.kind, flow.phase);
+      std::optional<FileLock> component;
+      if (flow.locked) {
+        component.emplace(Base(u"db/a.xfn"_s));
+        ASSERT_TRUE(component->TryLock());
+      }
+      user_.ExpectMessage(u"Обнаружен прерванный процесс регламентного обслуживания БД."_s,
+                          starts % 2 == 0 ? u"OK"_s : u"Отмена"_s);
+      LaunchQuietly();
+      ++starts;
+      settle();
+      damage = roots_.Changed();
+      if (damage.empty()) damage = RootsWithin(Base());
+      if (!damage.empty()) {
+        damage += " (" + std::string(flow.name) + " " + std::to_string(flow.kind) + "/" +
+                  std::to_string(flow.phase) + ")";
+        break;
+      }
+      for (const QString& name : QDir(Base(u"db"_s)).entryList({u"1Cv8_*.CSt"_s}))
+        QFile::remove(Base(u"db/"_s + name));
+    }
+  }
+  SetStepWatcher({});
+  cashier.request_stop();
+  cashier.join();
+  RecordProperty("starts, swaps", std::to_string(starts) + ", " + std::to_string(swaps.load()));
+  EXPECT_GT(swaps.load(), starts);
+  EXPECT_EQ(damage, "") << "after " << starts << " starts and " << swaps.load() << " swaps";
+}
+
+// (c) The built program, run as root through the flows under strace: of its own calls (not those of
+// the programs it starts), none names a path beneath the cashier's folders; what lies there is
+// reached by a name relative to a descriptor held of the folder.
+TEST_F(HeldFolders, TheProgramNamesNoPathBeneathTheCashiersFolders) {
+  ASSERT_TRUE(RunsAsRoot());
+  QFile::link(BuildPath(u"lib"_s), TestPath(u"lib"_s));
+  ReplaceFile(App(u"Posgate"_s), ReadFile(BuildPath(u"bin/Posgate"_s)));
+  QFile::setPermissions(App(u"Posgate"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  Set(u"1c"_s, u"exefile1c"_s, BuildPath(u"bin/1cv8"_s));
+  const QString trace = TestPath(u"calls.txt"_s);
+  const QByteArray beneath = (Base() + u"/").toUtf8();
+  // Calls that only look at a name (its kind, whether it is there, where a link points) and open,
+  // change or make nothing; the rest act on what they name.
+  static const std::set<QByteArray> kLooks = {"access", "faccessat", "faccessat2", "readlink", "readlinkat",
+                                              "stat",   "lstat",     "newfstatat", "statx",    "statfs"};
+  int starts = 0, calls = 0, looks = 0;
+  std::vector<std::string> named;
+  for (const Flow& flow : Flows()) {
+    SCOPED_TRACE(std::string(flow.name) + " " + std::to_string(flow.kind) + "/" + std::to_string(flow.phase));
+    Fill();
+    ReplaceFile(Base(u"db/1cv8-stand.ini"_s), "[run]\nfinish=EXIT\n");
+    Task(flow.kind, flow.phase);
+    std::optional<FileLock> component;
+    if (flow.locked) {
+      component.emplace(Base(u"db/a.xfn"_s));
+      ASSERT_TRUE(component->TryLock());
+    }
+    const ProcessResult run = RunProcess(
+        u"env"_s, {u"-u"_s, u"QT_QPA_PLATFORM"_s, u"-u"_s, u"DISPLAY"_s, u"strace"_s, u"-f"_s, u"-qq"_s,
+                   u"-o"_s, trace, u"-e"_s, u"trace=%file"_s, App(u"Posgate"_s), u"-d"_s});
+    ASSERT_EQ(run.exit_code, 0) << run.error_output.toStdString();
+    ++starts;
+    // The calls of the launcher's own processes: a process that became another program is left out
+    // from then on.
+    std::set<QByteArray> others;
+    for (const QByteArray& line : ReadFile(trace).split('\n')) {
+      const QByteArray pid = line.left(line.indexOf(' '));
+      if (line.isEmpty() || others.contains(pid)) continue;
+      if (line.contains(" execve(") && !line.contains("Posgate\"")) {
+        others.insert(pid);
+        continue;
+      }
+      ++calls;
+      if (!line.contains("\"" + beneath)) continue;
+      const QByteArray call = line.mid(line.indexOf(' ')).trimmed().split('(').first();
+      if (kLooks.contains(call)) {
+        ++looks;
+      } else {
+        named.push_back(line.toStdString());
+      }
+    }
+    ASSERT_TRUE(QFile::exists(Base(u"db/1cv8-stand.runs"_s))) << "the client ran";
+  }
+  RecordProperty("starts, calls traced, looks at a path beneath, other calls at a path beneath",
+                 std::to_string(starts) + ", " + std::to_string(calls) + ", " + std::to_string(looks) + ", " +
+                     std::to_string(named.size()));
+  std::string all;
+  for (size_t index = 0; index < named.size() && index < 30; ++index) all += named[index] + "\n";
+  EXPECT_TRUE(named.empty()) << named.size() << " of " << calls << " calls:\n" << all;
+}
+
+}  // namespace
+}  // namespace tillon::posgate
