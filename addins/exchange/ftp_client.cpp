@@ -3,12 +3,12 @@
 #include <curl/curl.h>
 
 #include <QDateTime>
-#include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTimeZone>
 #include <QUrl>
 #include <algorithm>
+#include <cstring>
 
 #include "platform/core/error.h"
 #include "platform/storage/files.h"
@@ -28,7 +28,7 @@ size_t Collect(char* data, size_t size, size_t count, void* target) {
 }
 
 struct Transfer {
-  QFile* file = nullptr;
+  HeldFile* file = nullptr;
   const FtpClient::Cancelled* cancelled = nullptr;
   const FtpClient::Progress* progress = nullptr;
   int64_t size = 0;
@@ -53,7 +53,13 @@ size_t WriteBlock(char* data, size_t size, size_t count, void* state) {
                       u" bytes it listed for " + Quoted(transfer.name));
     return 0;
   }
-  if (transfer.file->write(data, bytes) != bytes) return 0;
+  try {
+    transfer.file->Write(QByteArrayView(data, bytes));
+  } catch (const std::exception& error) {
+    // Nothing may be thrown through libcurl.
+    if (*transfer.log) (*transfer.log)(u"DownloadFile Exception: "_s + ErrorText(error));
+    return 0;
+  }
   transfer.moved += bytes;
   if (*transfer.log) {
     (*transfer.log)(u"Read "_s + QString::number(bytes) + u" bytes from file " + Quoted(transfer.name));
@@ -69,8 +75,16 @@ size_t ReadBlock(char* buffer, size_t size, size_t count, void* state) {
     return CURL_READFUNC_ABORT;
   }
   const qint64 room = std::min<qint64>(static_cast<qint64>(size * count), kBlockSize);
-  const qint64 read = transfer.file->read(buffer, room);
+  QByteArray block;
+  try {
+    block = transfer.file->Read(room);
+  } catch (const std::exception& error) {
+    if (*transfer.log) (*transfer.log)(u"Upload: "_s + ErrorText(error));
+    return CURL_READFUNC_ABORT;
+  }
+  const qint64 read = block.size();
   if (read <= 0) return 0;
+  std::memcpy(buffer, block.constData(), static_cast<size_t>(read));
   ++transfer.block;
   if (*transfer.log) {
     (*transfer.log)(u"Write "_s + QString::number(transfer.block) + u"/" + QString::number(transfer.blocks) +
@@ -94,17 +108,6 @@ void WatchStop(CURL* curl, Transfer& transfer) {
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, CheckStop);
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-}
-
-// The exchange folder may be one that other accounts write: a link that one of them planted there
-// is neither read, to send a file of ours, nor written through. Returns the reason of a failure.
-QString OpenLocal(QFile& file, QIODevice::OpenMode mode) {
-  try {
-    if (OpenFollowingOwnLinks(file, mode)) return {};
-    return file.errorString();
-  } catch (const std::exception& error) {
-    return ErrorText(error);
-  }
 }
 
 QByteArray Encoded(QStringView segment) { return QUrl::toPercentEncoding(segment.toString()); }
@@ -555,7 +558,7 @@ std::optional<std::vector<ListingEntry>> FtpClient::Files(const QString& mask) {
   return entries;
 }
 
-bool FtpClient::Download(const QString& name, const QString& local_path, const Cancelled& cancelled,
+bool FtpClient::Download(const QString& name, HeldFile& file, const Cancelled& cancelled,
                          const Progress& progress) {
   Log(u"Start download file: "_s + Quoted(name));
   const int64_t size = GetFileSize(name);
@@ -565,15 +568,10 @@ bool FtpClient::Download(const QString& name, const QString& local_path, const C
   if (progress) progress(0, size);
   Log(u"Get handle of file: "_s + Quoted(name));
   if (cancelled && cancelled()) return false;
-  QFile file(local_path);
-  if (file.exists()) {
-    Log(u"Open destination file "_s + Quoted(local_path) + u" (size=" + QString::number(file.size()));
+  if (const int64_t held = file.Look().size; held > 0) {
+    Log(u"Open destination file "_s + Quoted(file.Path()) + u" (size=" + QString::number(held));
   } else {
-    Log(u"Creating destination file "_s + Quoted(local_path));
-  }
-  if (const QString error = OpenLocal(file, QIODevice::WriteOnly | QIODevice::Append); !error.isEmpty()) {
-    Log(u"DownloadFile Exception: "_s + error);
-    return false;
+    Log(u"Creating destination file "_s + Quoted(file.Path()));
   }
   Log(u"Block size = 32768; Size of file = "_s + QString::number(size));
   Transfer transfer{.file = &file,
@@ -589,24 +587,28 @@ bool FtpClient::Download(const QString& name, const QString& local_path, const C
   curl_easy_setopt(handle_->curl, CURLOPT_BUFFERSIZE, static_cast<long>(kBlockSize));
   WatchStop(handle_->curl, transfer);
   const bool done = Perform("Download", size);
-  file.close();
   if (transfer.stopped || (cancelled && cancelled())) return false;
   if (done && transfer.moved == size) return true;
   Log(u"File size check is failed: Read "_s + QString::number(transfer.moved) + u" bytes");
   return false;
 }
 
-bool FtpClient::Upload(const QString& local_path, const QString& remote_name, const Cancelled& cancelled,
+bool FtpClient::Upload(const LocalFile& local, const QString& remote_name, const Cancelled& cancelled,
                        const Progress& progress) {
-  Log(u"Start upload file "_s + Quoted(local_path) + u" to " + Quoted(remote_name));
-  QFile file(local_path);
-  if (const QString error = OpenLocal(file, QIODevice::ReadOnly); !error.isEmpty()) {
-    Log(u"Can not lock file "_s + Quoted(local_path));
+  Log(u"Start upload file "_s + Quoted(local.Path()) + u" to " + Quoted(remote_name));
+  // A pipe or a device put at the name is neither read nor waited on, nor a file that another
+  // account linked there, nor one that its folder, swapped for a link, leads to.
+  HeldFile file;
+  try {
+    file = local.Open();
+  } catch (const std::exception& error) {
+    Log(ErrorText(error));
+    Log(u"Can not lock file "_s + Quoted(local.Path()));
     return false;
   }
-  const int64_t size = file.size();
+  const int64_t size = file.Look().size;
   if (size == 0) {
-    Log(u"Error: empty file "_s + Quoted(local_path));
+    Log(u"Error: empty file "_s + Quoted(local.Path()));
     return false;
   }
   if (!connected_) return false;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "addins/exchange/local_file.h"
 #include "addins/exchange/transfer_limits.h"
 #include "addins/exchange/transfer_stop.h"
 #include "platform/core/text.h"
@@ -98,12 +99,12 @@ class FtpClient {
   // The files of the current folder that match `mask`, with their sizes and times; nothing when the
   // folder could not be listed.
   std::optional<std::vector<ListingEntry>> Files(const QString& mask);
-  // Appends `name` to the local file; true when exactly the listed size arrived. A server that
-  // sends more than that is cut off and the download fails.
-  bool Download(const QString& name, const QString& local_path, const Cancelled& cancelled,
-                const Progress& progress);
-  // True when every byte of the local file went out and the server holds as many.
-  bool Upload(const QString& local_path, const QString& remote_name, const Cancelled& cancelled,
+  // Appends `name` to `file`, opened for appending; true when exactly the listed size arrived. A
+  // server that sends more than that is cut off and the download fails.
+  bool Download(const QString& name, HeldFile& file, const Cancelled& cancelled, const Progress& progress);
+  // True when every byte of the local file went out and the server holds as many. Only a regular
+  // file is read, beneath the folder held.
+  bool Upload(const LocalFile& local, const QString& remote_name, const Cancelled& cancelled,
               const Progress& progress);
   bool Rename(const QString& from, const QString& to);
 

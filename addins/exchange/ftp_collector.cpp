@@ -1,12 +1,12 @@
 #include "addins/exchange/ftp_collector.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 #include <cmath>
 
 #include "addins/exchange/dialogs.h"
 #include "addins/exchange/logger.h"
+#include "platform/core/error.h"
 #include "platform/core/format.h"
 
 namespace tillon::swapora {
@@ -328,6 +328,15 @@ int FtpCollector::Upload(bool modal, const FtpServer& server, const QString& loc
                          const QString& remote_path) {
   const QString folder = FtpClient::FolderOf(remote_path);
   const QString name = FtpClient::NameOf(remote_path);
+  // The file is read beneath the folder held now, whatever its path leads to later.
+  const auto local = std::make_shared<const LocalFile>(local_path);
+  int64_t total = 0;
+  try {
+    if (const auto entry = local->Look(); entry && entry->kind == HeldFolder::Entry::kFile)
+      total = entry->size;
+  } catch (const std::exception&) {
+    // The upload says why it cannot read the file.
+  }
   auto task = std::make_shared<Task>();
   int id = 0;
   uint64_t serial = 0;
@@ -346,16 +355,15 @@ int FtpCollector::Upload(bool modal, const FtpServer& server, const QString& loc
     });
     uploaded_.push_back({.server = to, .folder = folder, .name = name, .serial = serial});
     Slot& slot = slots_[id];
-    QFile file(local_path);
     slot = Slot{.task = task,
                 .runner = task,
-                .total = file.exists() ? file.size() : 0,
+                .total = total,
                 .step = step >= 1 && step <= 99 ? step : 0,
                 .kind = TaskKind::kUpload,
                 .remote_path = remote_path,
                 .local_path = local_path};
   }
-  Launch(task, u"UploadToFTP"_s, [this, folder, name, local_path, serial](Task& task) {
+  Launch(task, u"UploadToFTP"_s, [this, folder, name, local_path, local, serial](Task& task) {
     task.UseClient(ClientFor(task.server, task.id));
     FtpClient& client = *task.client;
     // Every failure is told alike: what went wrong is in the client's lines before it.
@@ -389,7 +397,7 @@ int FtpCollector::Upload(bool modal, const FtpServer& server, const QString& loc
     if (stopped()) return;
     int64_t size = -1;
     const bool sent = client.Upload(
-        local_path, u"$"_s + name + u".$$$", [&] { return task.Cancelled(); },
+        *local, u"$"_s + name + u".$$$", [&] { return task.Cancelled(); },
         [&](int64_t done, int64_t whole) {
           size = whole;
           OnProgress(task, u"UploadToFTP"_s, done);
@@ -415,8 +423,17 @@ int FtpCollector::Upload(bool modal, const FtpServer& server, const QString& loc
 
 int FtpCollector::Download(bool modal, const FtpServer& server, const QString& remote_path, int last_versions,
                            int step, const QString& local_path) {
-  if (QFile::exists(local_path)) QFile::remove(local_path);
-  if (QFile::exists(local_path)) return -1;
+  // The versions are written beneath the folder held now, whatever its path leads to later.
+  // What stands at the local name goes first, a link of the till's own as the link it is.
+  const auto local = std::make_shared<const LocalFile>(local_path);
+  try {
+    const HeldFolder& place = local->Place();
+    place.Remove(local->Named());
+    if (place.Look(local->Named())) return -1;
+  } catch (const std::exception& error) {
+    Log(0, u"DownloadFile Exception: "_s + ErrorText(error));
+    return -1;
+  }
   const QString folder = FtpClient::FolderOf(remote_path);
   const QString name = FtpClient::NameOf(remote_path);
   std::vector<Version> versions;
@@ -464,21 +481,38 @@ int FtpCollector::Download(bool modal, const FtpServer& server, const QString& r
   }
   Launch(
       task, u"DownloadFromFTP"_s,
-      [this, folder, name, local_path, remote_path, versions, highest, seen](Task& task) {
+      [this, folder, name, local_path, local, remote_path, versions, highest, seen](Task& task) {
         task.UseClient(ClientFor(task.server, task.id));
         FtpClient& client = *task.client;
+        std::function<void()> drop_draft = [] {};
         const auto fail = [&] {
+          drop_draft();
           task.Log(u"Get error {"_s + QString::number(task.id) + u")");
           Finish(task, u"DownloadFromFTP"_s, false);
         };
-        // The versions gather in a file beside the local one, which takes the local name only
-        // once all of them are whole: a download cut short never looks like a finished one.
-        QTemporaryFile part(QFileInfo(local_path).path() + u"/.swapora-XXXXXX"_s);
-        if (!part.open()) {
-          task.Log(u"DownloadFile Exception: "_s + part.errorString());
+        // The versions gather in a draft beside the local file, which takes the local name only
+        // once all of them are whole: a download cut short never looks like a finished one. A
+        // download that fails takes its draft away.
+        const HeldFolder& held = local->Place();
+        const QString draft = u".swapora-"_s + QString::number(QRandomGenerator::global()->generate64(), 16);
+        HeldFile part;
+        try {
+          part = held.CreateFile(draft, 0666);
+        } catch (const std::exception& error) {
+          task.Log(u"DownloadFile Exception: "_s + ErrorText(error));
           return fail();
         }
-        part.close();
+        bool named = false;
+        drop_draft = [&] {
+          if (named) return;
+          try {
+            held.Remove(draft);
+          } catch (const std::exception& error) {
+            task.Log(u"DownloadFile Exception: "_s + ErrorText(error));
+          }
+        };
+        // Also when the work raises, before its failure is told.
+        const auto drop_on_raise = qScopeGuard([&] { drop_draft(); });
         for (const Version& version : versions) {
           const QString file = name + u".$" + QString::number(version.number);
           task.Log(u"Начинатся скачивание файла"_s + Quoted(file) + u" в " + Quoted(local_path));
@@ -489,7 +523,7 @@ int FtpCollector::Download(bool modal, const FtpServer& server, const QString& r
           if (!client.Connected() && !client.Connect()) return fail();
           if (!client.ChangeDir(folder)) return fail();
           const bool fetched = client.Download(
-              file, part.fileName(), [&] { return task.Cancelled(); },
+              file, part, [&] { return task.Cancelled(); },
               [&](int64_t done, int64_t) { OnProgress(task, u"DownloadFromFTP"_s, done); });
           if (task.Cancelled()) {
             task.Log(u"Tepminated"_s);
@@ -529,11 +563,26 @@ int FtpCollector::Download(bool modal, const FtpServer& server, const QString& r
         // become confirmable, only together and only for a task not stopped: a Done whose versions
         // could not be confirmed would have 1C take them again with the next download.
         bool stopped = false;
-        bool named = false;
+        QString refusal;
         {
           const std::lock_guard lock(mutex_);
           stopped = task.Cancelled() || slots_[task.id].task.get() != &task;
-          named = !stopped && part.rename(local_path);
+          if (!stopped) {
+            try {
+              part.Sync();
+              held.Rename(draft, held, local->Named());
+              named = true;
+            } catch (const std::exception& error) {
+              refusal = ErrorText(error);
+              // A folder that could not be synced raises after the rename: the file that took the
+              // name is taken away again, so that no download looks finished that was not told so.
+              try {
+                if (!held.Look(draft)) held.Remove(local->Named());
+              } catch (const std::exception&) {
+                // What is left is a file whose versions 1C takes again with the next download.
+              }
+            }
+          }
           if (named) fetched_.push_back({remote_path, highest, seen, ++fetch_serial_});
         }
         if (stopped) {
@@ -542,10 +591,9 @@ int FtpCollector::Download(bool modal, const FtpServer& server, const QString& r
         }
         if (!named) {
           task.Log(u"DownloadFile Exception: can not name the file "_s + Quoted(local_path) + u": " +
-                   part.errorString());
+                   refusal);
           return fail();
         }
-        part.setAutoRemove(false);
         Finish(task, u"DownloadFromFTP"_s, true);
       });
   return id;

@@ -1,14 +1,16 @@
 #include "addins/exchange/logger.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 
+#include "addins/exchange/local_file.h"
 #include "platform/core/code_page.h"
 #include "platform/core/text.h"
+#include "platform/storage/paths.h"
 
 namespace tillon::swapora {
 namespace {
@@ -60,14 +62,27 @@ class Logger {
       queue_.pop_front();
       const QString name = file_;
       lock.unlock();
-      QFile file(name);
-      const bool written = !name.isEmpty() && file.open(QIODevice::ReadWrite | QIODevice::Append) &&
-                           file.write(line) == line.size();
-      file.close();
+      const bool written = !name.isEmpty() && Append(name, line);
       lock.lock();
       if (written || name.isEmpty()) continue;
       if (queue_.size() < kMaxQueued) queue_.push_front(std::move(line));
       wake_.wait_for(lock, kRetryPause, [this] { return stop_; });
+    }
+  }
+
+  // Opens the file for the line and closes it after, so that others may move or delete it between
+  // lines. Its folder is held from the first line on, and held again only once it is gone, or the
+  // name changes: a link put in place of the folder meanwhile never takes a line elsewhere. The
+  // logger's thread alone.
+  bool Append(const QString& name, const QByteArray& line) {
+    try {
+      if (!held_ || held_->Path() != NativePath(name) || !held_->Held() || held_->Folder().Self().links == 0)
+        held_.emplace(name);
+      HeldFile file = held_->OpenForAppend();
+      file.Write(line);
+      return true;
+    } catch (const std::exception&) {
+      return false;
     }
   }
 
@@ -77,6 +92,7 @@ class Logger {
   std::deque<QByteArray> queue_;
   QString file_;
   bool stop_ = false;
+  std::optional<LocalFile> held_;
   std::thread thread_;
 };
 

@@ -627,9 +627,9 @@ static std::optional<QList<QByteArray>> MailsKept(const MailServer& server,
 }
 
 // A receive whose mails the server has deleted: its record ends, and it is done.
-static int EndTaken(const QString& local_path, const MailLog& log) {
+static int EndTaken(const LocalFile& local, const MailLog& log) {
   try {
-    EndReceive(local_path);
+    EndReceive(local);
   } catch (const std::exception& error) {
     log(u"Lock error: "_s + QString::fromUtf8(error.what()));
   }
@@ -641,14 +641,18 @@ static int Collect(const MailServer& server, const QString& local_path, const Ma
                    const MailProgress& progress, TransferStop* stop) {
   const QString name = MailFileName(local_path);
   const QString waiting = WaitingFileOf(local_path);
+  // The waiting file and the records are reached beneath the local folder held now: a folder that
+  // its owner swaps for a link meanwhile never has them written elsewhere, and a pipe put at a name
+  // is never waited on.
+  const LocalFile local(local_path);
   {
-    QFile probe(waiting);
-    const bool existed = probe.exists();
-    // Not through a link that another account planted in the local folder.
     QString refused;
     try {
-      if (!OpenFollowingOwnLinks(probe, QIODevice::WriteOnly | QIODevice::Append))
-        refused = probe.errorString();
+      const HeldFolder& place = local.Place();
+      const QString name = u"%"_s + local.Named();
+      const bool existed = place.Look(name).has_value();
+      place.OpenForAppend(name);
+      if (!existed) place.Remove(name);
     } catch (const std::exception& error) {
       refused = ErrorText(error);
     }
@@ -657,13 +661,11 @@ static int Collect(const MailServer& server, const QString& local_path, const Ma
       log(u"Ошибка открытия временного файла"_s + Quoted(waiting) + u".");
       return -6;
     }
-    probe.close();
-    if (!existed) QFile::remove(waiting);
   }
   // A confirmation cut short is taken back before the waiting file grows.
   try {
     const WaitingFileTurn turn(local_path);
-    SettleConfirmation(local_path);
+    SettleConfirmation(local);
   } catch (const std::exception& error) {
     log(u"Lock error: "_s + QString::fromUtf8(error.what()));
     return -6;
@@ -696,7 +698,7 @@ static int Collect(const MailServer& server, const QString& local_path, const Ma
       // No mail of a receive cut short stayed: what it appended is whole.
       try {
         const WaitingFileTurn turn(local_path);
-        SettleReceive(local_path, {});
+        SettleReceive(local, {});
       } catch (const std::exception& error) {
         log(u"Lock error: "_s + QString::fromUtf8(error.what()));
       }
@@ -778,7 +780,7 @@ static int Collect(const MailServer& server, const QString& local_path, const Ma
   try {
     QList<QByteArray> present;
     for (const Marked& mail : marked) present << mail.digest;
-    held = SettleReceive(local_path, present);
+    held = SettleReceive(local, present);
   } catch (const std::exception& error) {
     log(u"Lock error: "_s + QString::fromUtf8(error.what()));
     return -6;
@@ -803,13 +805,12 @@ static int Collect(const MailServer& server, const QString& local_path, const Ma
   // Nothing is appended once the receive was told to stop; the mails stay on the server.
   if (easy.Stopped()) return -10;
   try {
-    BeginReceive(local_path, QFile::exists(waiting) ? QFileInfo(waiting).size() : -1, gathered.size(),
-                 appended, held);
-    if (!appended.isEmpty()) AppendToFile(waiting, gathered, Durability::kSynced);
+    BeginReceive(local, WaitingLength(local), gathered.size(), appended, held);
+    if (!appended.isEmpty()) AppendToWaiting(local, gathered);
   } catch (const std::exception& error) {
     log(u"Lock error: "_s + QString::fromUtf8(error.what()));
     try {
-      TakeBackReceive(local_path);
+      TakeBackReceive(local);
     } catch (const std::exception& again) {
       log(u"Lock error: "_s + QString::fromUtf8(again.what()));
     }
@@ -830,7 +831,7 @@ static int Collect(const MailServer& server, const QString& local_path, const Ma
   // The session ends here, so that its answer tells whether the server deleted them. A server that
   // gives no unique ids can not be looked at again, and its QUIT is trusted.
   const bool quit = deleted && Command(easy, server, "QUIT", log, u"POP3 quit error: "_s);
-  if (quit && !ids) return EndTaken(local_path, log);
+  if (quit && !ids) return EndTaken(local, log);
   // A delete or a QUIT whose answer was lost may be done all the same, and libcurl ends the session
   // of a request that failed with a QUIT, which makes the server keep the deletes marked before. A
   // QUIT answered +OK tells no more: a reply that came twice puts libcurl's replies out of step, so
@@ -857,18 +858,18 @@ static int Collect(const MailServer& server, const QString& local_path, const Ma
     }
     if (kept->isEmpty()) {
       if (!quit) log(u"POP3 delete message error: the mails were deleted all the same"_s);
-      return EndTaken(local_path, log);
+      return EndTaken(local, log);
     }
     if (quit) log(u"POP3 delete message error: the server answered QUIT but kept the collected mails"_s);
     if (kept->size() == marked.size()) {
-      TakeBackReceive(local_path);
+      TakeBackReceive(local);
       return -9;
     }
     QList<QByteArray> kept_digests;
     for (const Marked& mail : marked) {
       if (kept->contains(ids->value(mail.number))) kept_digests << mail.digest;
     }
-    KeepReceive(local_path, kept_digests);
+    KeepReceive(local, kept_digests);
     log(u"POP3 delete message error: only some of the collected mails were deleted; the waiting file "
         u"keeps them all, and the next receive deletes the mails "_s +
         QString::fromLatin1(kept->join(", ")) + u" that stay on the server");

@@ -2,12 +2,13 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cmath>
 
 #include "addins/exchange/dialogs.h"
+#include "addins/exchange/local_file.h"
 #include "addins/exchange/logger.h"
+#include "platform/core/error.h"
 #include "platform/core/format.h"
 #include "platform/storage/files.h"
 
@@ -28,22 +29,50 @@ void RemoveSoon(const QString& path) {
   }
 }
 
-// Copies the file to be sent into a folder of its own. The exchange folder may be one that other
-// accounts write: a link that one of them planted there must not have a file of ours mailed.
-bool CopyToSend(const QString& from, const QString& to) {
-  QFile source(from);
+// The same for the file that went out, beneath the folder it was named in: only while its name
+// still leads to the very file read, never to one put there since; a link of the till's own at the
+// name goes as the link it is.
+void RemoveSoon(const LocalFile& file, const HeldFolder::Entry& sent) {
+  const auto same = [&] {
+    try {
+      const std::optional<HeldFolder::Entry> now = file.Look();
+      return now && now->device == sent.device && now->inode == sent.inode;
+    } catch (const std::exception&) {
+      return false;
+    }
+  };
+  for (int attempt = 0; attempt < 4 && same(); ++attempt) {
+    try {
+      if (file.Place().Remove(file.Named())) return;
+    } catch (const std::exception&) {
+      // tried again
+    }
+    std::this_thread::sleep_for(500ms);
+  }
+}
+
+// Copies the file to be sent into a folder of its own. Only a regular file is read, beneath the
+// folder held: a pipe put at its name is never waited on, and neither a link that another account
+// planted nor the folder swapped for one has a file of ours mailed. The file read, with the size
+// copied, or nothing.
+std::optional<HeldFolder::Entry> CopyToSend(const LocalFile& from, const QString& to, const MailLog& log) {
   try {
-    if (!OpenFollowingOwnLinks(source, QIODevice::ReadOnly)) return false;
-  } catch (const std::exception&) {
-    return false;
+    HeldFile source = from.Open();
+    HeldFolder::Entry read = source.Look();
+    QFile target(to);
+    if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return std::nullopt;
+    int64_t size = 0;
+    for (QByteArray block = source.Read(1 << 16); !block.isEmpty(); block = source.Read(1 << 16)) {
+      if (target.write(block) != block.size()) return std::nullopt;
+      size += block.size();
+    }
+    if (!target.flush()) return std::nullopt;
+    read.size = size;
+    return read;
+  } catch (const std::exception& error) {
+    log(ErrorText(error));
+    return std::nullopt;
   }
-  QFile target(to);
-  if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
-  while (!source.atEnd()) {
-    const QByteArray block = source.read(1 << 16);
-    if (block.isEmpty() || target.write(block) != block.size()) return false;
-  }
-  return target.flush();
 }
 
 }  // namespace
@@ -228,16 +257,11 @@ std::function<bool(MailCollector::Task&)> MailCollector::SendWork(const MailServ
                                                                   const QString& local_path,
                                                                   const QString& address, int step) {
   return [this, server, local_path, address, step](Task& task) {
-    // The mail's bytes as the share of the file that they carry, so that the size is the file's.
-    const int64_t size = QFileInfo(local_path).size();
-    auto report = std::make_shared<MailProgress>(Progress(task, u"SendEMail"_s, step));
-    const MailProgress progress = [size, report](int64_t done, int64_t total) {
-      if (total <= 0) return;
-      (*report)(size > 0 ? static_cast<int64_t>(static_cast<double>(done) * size / total) : done,
-                size > 0 ? size : total);
-    };
     const auto log = [&task](const QString& text) { Log(task.id, u" [TMailThread_SEND] "_s + text); };
-    if (!QFile::exists(local_path)) {
+    // Read, and deleted once sent, beneath the folder held now.
+    const LocalFile local(local_path);
+    const std::optional<HeldFolder::Entry> entry = local.Look();
+    if (!entry) {
       log(u"Error 0: no file "_s + Quoted(local_path));
       return false;
     }
@@ -246,10 +270,20 @@ std::function<bool(MailCollector::Task&)> MailCollector::SendWork(const MailServ
     const QTemporaryDir folder;
     const QString name = MailFileName(local_path);
     const QString copy = folder.filePath(u"copy"_s);
-    if (!folder.isValid() || !CopyToSend(local_path, copy)) {
+    const std::optional<HeldFolder::Entry> copied =
+        folder.isValid() ? CopyToSend(local, copy, log) : std::nullopt;
+    if (!copied) {
       log(u"Error -1: can not copy "_s + Quoted(local_path));
       return false;
     }
+    // The mail's bytes as the share of the file that they carry, so that the size is the file's.
+    const int64_t size = copied->size;
+    auto report = std::make_shared<MailProgress>(Progress(task, u"SendEMail"_s, step));
+    const MailProgress progress = [size, report](int64_t done, int64_t total) {
+      if (total <= 0) return;
+      (*report)(size > 0 ? static_cast<int64_t>(static_cast<double>(done) * size / total) : done,
+                size > 0 ? size : total);
+    };
     if (task.stop.Stopped()) {
       log(u"Terminated"_s);
       return false;
@@ -260,7 +294,7 @@ std::function<bool(MailCollector::Task&)> MailCollector::SendWork(const MailServ
     const bool sent = SendFile(server, copy, name, address, log, progress, &task.stop);
     Status(task, u"TMailThread_SEND"_s, u"Завершено"_s);
     RemoveSoon(copy);
-    if (sent) RemoveSoon(local_path);
+    if (sent) RemoveSoon(local, *copied);
     return sent;
   };
 }

@@ -1,7 +1,6 @@
 #include "addins/exchange/waiting_file.h"
 
 #include <QCryptographicHash>
-#include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QSet>
@@ -17,8 +16,9 @@
 namespace tillon::swapora {
 namespace {
 
-QString ReceivingOf(const QString& local_path) { return WaitingFileOf(local_path) + u".receiving"; }
-QString ConfirmingOf(const QString& local_path) { return WaitingFileOf(local_path) + u".confirming"; }
+QString WaitingName(const LocalFile& local) { return u"%"_s + local.Named(); }
+QString ReceivingName(const LocalFile& local) { return WaitingName(local) + u".receiving"; }
+QString ConfirmingName(const LocalFile& local) { return WaitingName(local) + u".confirming"; }
 
 // A record: on its first line the length that the changed file had, -1 when there was none, and
 // for a receive, after a space, the length that its append makes; then a line for each mail:
@@ -34,19 +34,19 @@ struct Record {
 constexpr char kAppended[] = "appended ";
 constexpr char kHeld[] = "held ";
 
-void WriteRecord(const QString& path, const Record& record) {
+void WriteRecord(const HeldFolder& folder, const QString& name, const Record& record) {
   QByteArray text = QByteArray::number(record.before) + ' ' + QByteArray::number(record.after) + '\n';
   for (const QByteArray& digest : record.appended) text += kAppended + digest + '\n';
   for (const QByteArray& digest : record.held) text += kHeld + digest + '\n';
-  ReplaceFile(path, text);
+  ReplaceBeneath(folder, name, text);
 }
 
-std::optional<Record> ReadRecord(const QString& path) {
-  const std::optional<QByteArray> text = TryReadFile(path);
-  if (!text) return std::nullopt;
-  QList<QByteArray> lines = text->split('\n');
+std::optional<Record> ReadRecord(const HeldFolder& folder, const QString& name) {
+  if (!folder.Look(name)) return std::nullopt;
+  const QByteArray text = folder.OpenFile(name).ReadAll();
+  QList<QByteArray> lines = text.split('\n');
   const QList<QByteArray> lengths = lines.isEmpty() ? QList<QByteArray>() : lines.takeFirst().split(' ');
-  const auto damaged = [&] { return Error(u"the record "_s + path + u" is damaged"); };
+  const auto damaged = [&] { return Error(u"the record "_s + folder.PathOf(name) + u" is damaged"); };
   if (lengths.size() != 1 && lengths.size() != 2) throw damaged();
   bool before_ok = false;
   bool after_ok = lengths.size() == 1;  // a confirmation's record may give the length before alone
@@ -65,16 +65,31 @@ std::optional<Record> ReadRecord(const QString& path) {
   return record;
 }
 
-// The length of `path`, -1 when there is none.
-int64_t LengthOf(const QString& path) { return FileExists(path) ? FileSize(path) : -1; }
+// The length of the file `name`, -1 when there is none. Anything but a file there raises.
+int64_t LengthOf(const HeldFolder& folder, const QString& name) {
+  const std::optional<HeldFolder::Entry> entry = folder.Look(name);
+  if (!entry) return -1;
+  if (entry->kind != HeldFolder::Entry::kFile)
+    throw Error(u"\""_s + folder.PathOf(name) + u"\" is not a regular file");
+  return entry->size;
+}
 
-// Puts `path` back to the length it had, or away when it had none.
-void CutBack(const QString& path, int64_t before) {
+// Puts the file `name` back to the length it had, or away when it had none.
+void CutBack(const HeldFolder& folder, const QString& name, int64_t before) {
   if (before < 0) {
-    RemoveFile(path);
-  } else if (FileExists(path) && FileSize(path) > before) {
-    TruncateFile(path, before);
+    folder.Remove(name, Durability::kSynced);
+  } else if (LengthOf(folder, name) > before) {
+    HeldFile file = folder.OpenForAppend(name);
+    file.Resize(before);
+    file.Sync();
   }
+}
+
+void Append(const HeldFolder& folder, const QString& name, QByteArrayView bytes) {
+  HeldFile file = folder.OpenForAppend(name);
+  file.Write(bytes);
+  file.Sync();
+  folder.Sync();
 }
 
 // The waiting files whose turn is taken.
@@ -116,23 +131,26 @@ QByteArray MailDigest(const QByteArray& mail) {
   return QCryptographicHash::hash(mail, QCryptographicHash::Sha256).toHex();
 }
 
-void SettleConfirmation(const QString& local_path) {
-  const QString record_path = ConfirmingOf(local_path);
-  const std::optional<Record> record = ReadRecord(record_path);
+void SettleConfirmation(const LocalFile& local) {
+  const HeldFolder& place = local.Place();
+  // Under the turn: no record of this file is being replaced now, so a draft of one is a kill's.
+  RemoveOwnDrafts(place, ReceivingName(local));
+  RemoveOwnDrafts(place, ConfirmingName(local));
+  const std::optional<Record> record = ReadRecord(place, ConfirmingName(local));
   if (!record) return;
-  if (FileExists(WaitingFileOf(local_path))) CutBack(local_path, record->before);
-  RemoveFile(record_path);
+  if (place.Look(WaitingName(local))) CutBack(local.Folder(), local.Name(), record->before);
+  place.Remove(ConfirmingName(local), Durability::kSynced);
 }
 
-QList<QByteArray> SettleReceive(const QString& local_path, const QList<QByteArray>& present) {
-  const std::optional<Record> record = ReadRecord(ReceivingOf(local_path));
+QList<QByteArray> SettleReceive(const LocalFile& local, const QList<QByteArray>& present) {
+  const HeldFolder& place = local.Place();
+  const std::optional<Record> record = ReadRecord(place, ReceivingName(local));
   if (!record) return {};
-  const QString waiting = WaitingFileOf(local_path);
   QList<QByteArray> holds = record->held;
-  if (LengthOf(waiting) == record->after) {
+  if (LengthOf(place, WaitingName(local)) == record->after) {
     holds += record->appended;
   } else {
-    CutBack(waiting, record->before);
+    CutBack(place, WaitingName(local), record->before);
   }
   // What the server deleted is settled; what it still has is in the waiting file once each.
   QList<QByteArray> unmatched = present;
@@ -140,81 +158,86 @@ QList<QByteArray> SettleReceive(const QString& local_path, const QList<QByteArra
   for (const QByteArray& digest : holds) {
     if (unmatched.removeOne(digest)) still << digest;
   }
-  KeepReceive(local_path, still);
+  KeepReceive(local, still);
   return still;
 }
 
-bool ReceiveUnsettled(const QString& local_path) { return FileExists(ReceivingOf(local_path)); }
+bool ReceiveUnsettled(const LocalFile& local) { return local.Place().Look(ReceivingName(local)).has_value(); }
 
-void BeginReceive(const QString& local_path, int64_t before, int64_t bytes, const QList<QByteArray>& appended,
+int64_t WaitingLength(const LocalFile& local) { return LengthOf(local.Place(), WaitingName(local)); }
+
+void AppendToWaiting(const LocalFile& local, QByteArrayView bytes) {
+  Append(local.Place(), WaitingName(local), bytes);
+}
+
+void BeginReceive(const LocalFile& local, int64_t before, int64_t bytes, const QList<QByteArray>& appended,
                   const QList<QByteArray>& held) {
   WriteRecord(
-      ReceivingOf(local_path),
+      local.Place(), ReceivingName(local),
       {.before = before, .after = std::max<int64_t>(before, 0) + bytes, .appended = appended, .held = held});
 }
 
-void EndReceive(const QString& local_path) { RemoveFile(ReceivingOf(local_path)); }
+void EndReceive(const LocalFile& local) { local.Place().Remove(ReceivingName(local), Durability::kSynced); }
 
-void TakeBackReceive(const QString& local_path) {
-  const std::optional<Record> record = ReadRecord(ReceivingOf(local_path));
+void TakeBackReceive(const LocalFile& local) {
+  const std::optional<Record> record = ReadRecord(local.Place(), ReceivingName(local));
   if (!record) return;
-  CutBack(WaitingFileOf(local_path), record->before);
-  KeepReceive(local_path, record->held);
+  CutBack(local.Place(), WaitingName(local), record->before);
+  KeepReceive(local, record->held);
 }
 
-void KeepReceive(const QString& local_path, const QList<QByteArray>& kept) {
+void KeepReceive(const LocalFile& local, const QList<QByteArray>& kept) {
   if (kept.isEmpty()) {
-    EndReceive(local_path);
+    EndReceive(local);
     return;
   }
-  const int64_t length = LengthOf(WaitingFileOf(local_path));
-  WriteRecord(ReceivingOf(local_path), {.before = length, .after = length, .held = kept});
+  const int64_t length = WaitingLength(local);
+  WriteRecord(local.Place(), ReceivingName(local), {.before = length, .after = length, .held = kept});
 }
 
 void ConfirmWaitingFile(const QString& local_path) {
   const QString waiting = WaitingFileOf(local_path);
   if (!TakeTurn(waiting)) throw Error(u"a receive is writing "_s + waiting);
   const auto end_turn = qScopeGuard([&] { EndTurn(waiting); });
-  if (ReceiveUnsettled(local_path))
+  // Both the waiting file and the file it goes into are reached beneath the folders held now.
+  const LocalFile local(local_path);
+  const HeldFolder& place = local.Place();
+  const HeldFolder& folder = local.Folder();
+  if (ReceiveUnsettled(local))
     throw Error(u"the last receive into "_s + waiting + u" was cut short; the next receive settles it");
-  SettleConfirmation(local_path);
-  QFile source(waiting);
-  if (!source.open(QIODevice::ReadOnly)) throw Error(source.errorString());
-  const QByteArray bytes = source.readAll();
-  if (source.error() != QFileDevice::NoError) throw Error(source.errorString());
-  source.close();
-  const bool existed = QFile::exists(local_path);
-  int64_t before = -1;
+  SettleConfirmation(local);
+  const QByteArray bytes = place.OpenFile(WaitingName(local)).ReadAll();
+  const int64_t before = LengthOf(folder, local.Name());
   QByteArray added;
-  if (existed) {
-    QFile target(local_path);
-    if (!target.open(QIODevice::ReadOnly)) throw Error(target.errorString());
-    before = target.size();
-    if (before > 0 && (!target.seek(before - std::min<int64_t>(2, before)) || target.read(2) != "\r\n"))
-      added = "\r\n";
+  if (before > 0) {
+    HeldFile target = folder.OpenFile(local.Name());
+    target.Seek(before - std::min<int64_t>(2, before));
+    if (target.Read(2) != "\r\n") added = "\r\n";
   }
   added += bytes;
-  const QString record_path = ConfirmingOf(local_path);
-  WriteRecord(record_path, {.before = before});
+  const QString record = ConfirmingName(local);
+  WriteRecord(place, record, {.before = before});
   const auto take_back = [&] {
     try {
-      CutBack(local_path, before);
-      RemoveFile(record_path);
+      CutBack(folder, local.Name(), before);
+      place.Remove(record, Durability::kSynced);
     } catch (const std::exception&) {
       // The record stays, and the next receive or confirmation takes the append back.
     }
   };
   try {
-    AppendToFile(local_path, added, Durability::kSynced);
+    Append(folder, local.Name(), added);
   } catch (const std::exception&) {
     take_back();
     throw;
   }
-  if (!QFile::remove(waiting)) {
+  try {
+    if (!place.Remove(WaitingName(local))) throw Error(u"can not delete "_s + waiting);
+  } catch (const std::exception&) {
     take_back();
-    throw Error(u"can not delete "_s + waiting);
+    throw;
   }
-  RemoveFile(record_path);
+  place.Remove(record);
 }
 
 }  // namespace tillon::swapora

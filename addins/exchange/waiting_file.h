@@ -8,12 +8,17 @@
 //    that the waiting file holds once the append is whole. An append that did not end whole is cut
 //    back; the mails of the record that are still in the mailbox are already in the waiting file,
 //    so the next receive deletes them without appending them again.
+// The waiting file and the records lie beneath the local file's folder, held (local_file.h); a
+// record is replaced whole through a draft beside it, and a draft that a kill left is taken away by
+// the next receive or confirmation of the same file.
 #pragma once
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <cstdint>
+
+#include "addins/exchange/local_file.h"
 
 namespace tillon::swapora {
 
@@ -22,29 +27,33 @@ QString WaitingFileOf(const QString& local_path);
 // What tells one fetched mail from another across POP3 sessions: a digest of all its bytes.
 QByteArray MailDigest(const QByteArray& mail);
 
-// Takes back a confirmation of `local_path` that a crash cut short; forgets one that finished.
-// Raises Error when a file cannot be read or written.
-void SettleConfirmation(const QString& local_path);
+// Takes back a confirmation of the file that a crash cut short; forgets one that finished. Takes
+// away the records' drafts that a kill left. Raises Error when a file cannot be read or written.
+void SettleConfirmation(const LocalFile& local);
 
-// Settles the last receive of `local_path`: an append that it did not end whole is cut back. Gives
-// the mails of `present` (digests of the marked mails now in the mailbox, a mail twice when it is
-// there twice) that the waiting file holds already; the record then names only those, and goes when
-// there are none. Raises Error when a file cannot be read or written.
-QList<QByteArray> SettleReceive(const QString& local_path, const QList<QByteArray>& present);
-// Whether a receive of `local_path` has appended mails that the server may not have deleted.
-bool ReceiveUnsettled(const QString& local_path);
+// Settles the last receive of the file: an append that it did not end whole is cut back. Gives the
+// mails of `present` (digests of the marked mails now in the mailbox, a mail twice when it is there
+// twice) that the waiting file holds already; the record then names only those, and goes when there
+// are none. Raises Error when a file cannot be read or written.
+QList<QByteArray> SettleReceive(const LocalFile& local, const QList<QByteArray>& present);
+// Whether a receive of the file has appended mails that the server may not have deleted.
+bool ReceiveUnsettled(const LocalFile& local);
+// The length of the waiting file, -1 when there is none.
+int64_t WaitingLength(const LocalFile& local);
+// Appends `bytes` to the waiting file, made when missing, durably.
+void AppendToWaiting(const LocalFile& local, QByteArrayView bytes);
 // Before a receive appends `bytes` bytes, the attachments of the mails of `appended`, to a waiting
 // file that is `before` bytes long (-1: there is none); `held` are mails that the waiting file holds
 // already and that the receive deletes along with them. Ended by EndReceive once the server has
 // deleted them all, or narrowed by TakeBackReceive or KeepReceive.
-void BeginReceive(const QString& local_path, int64_t before, int64_t bytes, const QList<QByteArray>& appended,
+void BeginReceive(const LocalFile& local, int64_t before, int64_t bytes, const QList<QByteArray>& appended,
                   const QList<QByteArray>& held = {});
-void EndReceive(const QString& local_path);
+void EndReceive(const LocalFile& local);
 // The append of the last receive cut back; the record names only the mails held before it.
-void TakeBackReceive(const QString& local_path);
+void TakeBackReceive(const LocalFile& local);
 // The waiting file stays as it is; the record names only `kept`, the mails of the last receive that
 // the server still holds, and goes when there are none.
-void KeepReceive(const QString& local_path, const QList<QByteArray>& kept);
+void KeepReceive(const LocalFile& local, const QList<QByteArray>& kept);
 
 // Receives and confirmations of this process take turns on a waiting file: a receive holds its turn
 // from settling a receive cut short until its mails are deleted, so that a confirmation never

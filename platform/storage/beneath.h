@@ -80,6 +80,9 @@ class HeldFolder {
   std::vector<Entry> List() const;
   // Nothing when there is no such entry. A link is looked at itself.
   std::optional<Entry> Look(QStringView relative) const;
+  // What the link `relative` holds, when it is one that Open would follow on its way: this account's
+  // or root's, in a folder that no other account may change. Nothing for anything else, or none.
+  std::optional<QString> TrustedLinkTarget(QStringView relative) const;
   // This folder itself.
   Entry Self() const;
 
@@ -167,6 +170,8 @@ class HeldFile {
   void Write(QByteArrayView bytes);
   // fdatasync on this descriptor, the one that wrote, checked.
   void Sync();
+  // Cuts the file, or lengthens it with zeros, to `size` bytes.
+  void Resize(int64_t size);
   // fchown on this descriptor; set-id bits kept.
   void GiveTo(Ownership owner);
   void SetMode(uint32_t mode);

@@ -362,6 +362,26 @@ std::optional<HeldFolder::Entry> HeldFolder::Look(QStringView relative) const {
   return EntryOf(split.name, status);
 }
 
+std::optional<QString> HeldFolder::TrustedLinkTarget(QStringView relative) const {
+  const QString shown = PathOf(relative);
+  const Split split = SplitName(relative, shown);
+  const auto parent = TryFolder(split.parent);
+  if (!parent) return std::nullopt;
+  Step("look", shown);
+  const QByteArray name = Bytes(split.name);
+  struct stat status;
+  if (fstatat(parent->descriptor_, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (IsMissing(errno)) return std::nullopt;
+    Fail(u"чтения свойств", shown);
+  }
+  if (!S_ISLNK(status.st_mode) || !TrustedLink(parent->descriptor_, status)) return std::nullopt;
+  QByteArray target(PATH_MAX, '\0');
+  const ssize_t size = readlinkat(parent->descriptor_, name.constData(), target.data(), target.size());
+  if (size < 0) Fail(u"чтения свойств", shown);
+  target.truncate(size);
+  return QString::fromUtf8(target);
+}
+
 HeldFolder::Entry HeldFolder::Self() const {
   if (!IsOpen()) Fail(u"чтения свойств", path_, EBADF);
   return EntryOf(FileNameOf(path_), StatusOf(descriptor_, path_));
@@ -661,6 +681,11 @@ void HeldFile::Write(QByteArrayView bytes) {
     if (count < 0) Fail(u"записи файла", path_);
     bytes = bytes.sliced(count);
   }
+}
+
+void HeldFile::Resize(int64_t size) {
+  if (Uninterrupted([&] { return ftruncate(descriptor_, static_cast<off_t>(size)); }) != 0)
+    Fail(u"записи файла", path_);
 }
 
 void HeldFile::Sync() {

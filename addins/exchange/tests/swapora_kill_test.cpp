@@ -109,6 +109,7 @@ class SwaporaKill : public testing::Test {
     const bool confirming = FileExists(Waiting() + u".confirming");
     const bool receiving = FileExists(Waiting() + u".receiving");
     kills_in_writes_ += confirming || receiving;
+    kills_leaving_drafts_ += !Drafts().isEmpty();
     if (!confirming) {
       EXPECT_GE(Records(TryReadFile(Local()).value_or(QByteArray())), 0) << "a torn file";
     }
@@ -134,8 +135,14 @@ class SwaporaKill : public testing::Test {
     EXPECT_FALSE(FileExists(Waiting()));
     EXPECT_FALSE(FileExists(Waiting() + u".receiving"));
     EXPECT_FALSE(FileExists(Waiting() + u".confirming"));
+    EXPECT_EQ(Drafts(), QStringList()) << "a draft of a record that the kill left";
     EXPECT_TRUE(QDir(maildir_ + u"/new"_s).isEmpty() && QDir(maildir_ + u"/cur"_s).isEmpty())
         << "a mail not deleted";
+  }
+
+  // What a replace of a record leaves when it is killed between its draft and its rename.
+  static QStringList Drafts() {
+    return QDir(TestPath(u"local"_s)).entryList({u".*"_s}, QDir::Files | QDir::Hidden | QDir::System);
   }
 
   // A little more than the time that `step` takes on this machine.
@@ -152,6 +159,7 @@ class SwaporaKill : public testing::Test {
   QString maildir_;
   int left_ = 0;
   int kills_in_writes_ = 0;
+  int kills_leaving_drafts_ = 0;
 };
 
 TEST_F(SwaporaKill, AReceiveKilledIsTakenBackOrKept) {
@@ -171,7 +179,8 @@ TEST_F(SwaporaKill, AReceiveKilledIsTakenBackOrKept) {
     ExpectWholeRecords();
     ExpectNextExchangeTakesEveryRecordOnce(true);
   }
-  std::printf("Kills within a receive's write: %d of %d\n", kills_in_writes_, kKills);
+  std::printf("Kills within a receive's write: %d of %d, leaving a draft: %d\n", kills_in_writes_, kKills,
+              kills_leaving_drafts_);
 }
 
 TEST_F(SwaporaKill, AConfirmationKilledIsTakenBackOrWhole) {
@@ -192,7 +201,8 @@ TEST_F(SwaporaKill, AConfirmationKilledIsTakenBackOrWhole) {
     ExpectWholeRecords();
     ExpectNextExchangeTakesEveryRecordOnce(kill % 2 == 0);
   }
-  std::printf("Kills within a confirmation's write: %d of %d\n", kills_in_writes_, kKills - 1);
+  std::printf("Kills within a confirmation's write: %d of %d, leaving a draft: %d\n", kills_in_writes_,
+              kKills - 1, kills_leaving_drafts_);
 }
 
 }  // namespace

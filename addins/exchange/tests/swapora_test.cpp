@@ -1,5 +1,9 @@
 // The exchange manager as 1C meets it through tillhost, against real FTP and mail servers, and
 // strict stands for what no real server does.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -16,6 +20,7 @@
 #include "host/testing/till_host.h"
 #include "platform/core/code_page.h"
 #include "platform/io/tcp.h"
+#include "platform/storage/beneath.h"
 #include "platform/storage/registry.h"
 #include "platform/testing/python_peer.h"
 #include "platform/testing/sweeps.h"
@@ -251,6 +256,14 @@ TEST_F(Swapora, AFileThatAnotherAccountLinkedInTheLocalFolderIsNotUploaded) {
             "Done")
       << LogText();
   EXPECT_EQ(Read(Remote(u"$data.txt.$$$"_s)), "the till's own");
+  // A download into the name of such a link takes the link's place; the file it led to stays.
+  Write(Remote(u"data.txt.$1"_s), "fetched;");
+  const int id = host_.Call("x", "GetFile", {"/out/data.txt", Local(u"up.txt"_s).toStdString(), 0, 0, 0});
+  ASSERT_GT(id, 0) << LogText();
+  EXPECT_TRUE(AwaitEvent("DownloadFromFTP: Done: " + std::to_string(id))) << LogText();
+  EXPECT_FALSE(QFileInfo(Local(u"up.txt"_s)).isSymLink());
+  EXPECT_EQ(Read(Local(u"up.txt"_s)), "fetched;");
+  EXPECT_EQ(Read(secret), "the till's own");
 }
 
 TEST_F(Swapora, AModalRunAnswersWithItsOutcome) {
@@ -664,6 +677,15 @@ TEST_F(SwaporaMailbox, AFileThatAnotherAccountLinkedInTheLocalFolderIsNotMailed)
   EXPECT_EQ(RunTask("SendEMail", "SendEMail", {Local(u"a.txt"_s).toStdString(), "hq@shop.test", 0, 0}),
             "Error");
   EXPECT_EQ(Mails(), 0);
+  EXPECT_EQ(Read(secret), "the till's own");
+  // A link of the till's own is mailed, and the link goes once the mail is out; the file stays.
+  ASSERT_TRUE(QFile::remove(Local(u"a.txt"_s)));
+  ASSERT_TRUE(QFile::link(secret, Local(u"a.txt"_s)));
+  ASSERT_EQ(RunTask("SendEMail", "SendEMail", {Local(u"a.txt"_s).toStdString(), "hq@shop.test", 0, 0}),
+            "Done")
+      << LogText();
+  EXPECT_EQ(Mails(), 1);
+  EXPECT_FALSE(QFileInfo(Local(u"a.txt"_s)).isSymLink());
   EXPECT_EQ(Read(secret), "the till's own");
 }
 
@@ -1404,6 +1426,206 @@ TEST(SwaporaLoggerThreads, LinesOfManyThreadsKeepTheirOrder) {
     EXPECT_EQ(fields[3].toInt(), next[writer]++) << line.toStdString();
   }
   for (int writer = 1; writer <= 4; ++writer) EXPECT_EQ(next[writer], 200);
+}
+
+// The folders that 1C names may be another account's (a shared exchange folder, the cashier's
+// home) while the add-in runs as root. That account owns "shared" and the exchange folder
+// "shared/local" in it, and may replace the folder by a link to a folder of root's, swap it for one
+// all the while, or put a pipe at a name that the add-in opens. Root's folder holds files of the
+// names that the exchange uses, each with root's secret.
+class SwaporaOthersFolder : public SwaporaMailbox {
+ protected:
+  static constexpr uint32_t kOther = 65534;
+
+  void SetUp() override {
+    SwaporaMailbox::SetUp();
+    ASSERT_TRUE(RunsAsRoot()) << "only root can act as another account";
+    shared_ = TestPath(u"shared"_s);
+    roots_ = TestPath(u"roots"_s);
+    QDir(shared_).removeRecursively();
+    QDir(roots_).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(shared_ + u"/local"_s));
+    ASSERT_TRUE(QDir().mkpath(roots_));
+    ASSERT_EQ(chmod(roots_.toUtf8().constData(), 0700), 0);
+    for (const char16_t* name : {u"up.txt", u"a.txt", u"%a.txt", u"in.txt", u"swapora.log"}) {
+      const QString path = roots_ + u"/" + QString::fromUtf16(name);
+      Write(path, kSecret);
+      ASSERT_EQ(chmod(path.toUtf8().constData(), 0600), 0);
+    }
+    ASSERT_TRUE(QFile::link(roots_, shared_ + u"/local.link"_s));
+    ASSERT_EQ(system(("chown -R -h 65534:65534 " + shared_.toStdString()).c_str()), 0);
+    roots_as_made_ = Roots();
+    held_.emplace(HeldFolder::Open(shared_ + u"/local"_s));
+  }
+
+  // What the exchange is told: a file in the exchange folder.
+  std::string Exchanged(const char* name) const {
+    return (shared_ + u"/local/" + QString::fromUtf8(name)).toStdString();
+  }
+  // Writes the file in the exchange folder itself, wherever it lies now, as its owner.
+  void Put(const QString& name, const QByteArray& bytes) {
+    held_->Remove(name);
+    HeldFile file = held_->CreateFile(name, 0644);
+    file.Write(bytes);
+    file.GiveTo({kOther, kOther});
+  }
+  void PutPipe(const QString& name) {
+    held_->Remove(name);
+    ASSERT_EQ(mkfifo(held_->PathOf(name).toUtf8().constData(), 0666), 0) << "the folder is in place now";
+  }
+  void Swap() {
+    const QByteArray folder = (shared_ + u"/local"_s).toUtf8(), link = (shared_ + u"/local.link"_s).toUtf8();
+    ASSERT_EQ(
+        syscall(SYS_renameat2, AT_FDCWD, folder.constData(), AT_FDCWD, link.constData(), RENAME_EXCHANGE), 0);
+  }
+  // Each name in root's folder with its mode, owner and content.
+  std::map<QString, std::string> Roots() const {
+    std::map<QString, std::string> entries;
+    for (const QFileInfo& entry :
+         QDir(roots_).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+      struct stat status {};
+      lstat(entry.filePath().toUtf8().constData(), &status);
+      entries[entry.fileName()] = std::to_string(status.st_mode) + " " + std::to_string(status.st_uid) + " " +
+                                  Read(entry.filePath()).toStdString();
+    }
+    return entries;
+  }
+  // Whether any mail in the mailbox or any file on the FTP server holds root's secret.
+  bool SecretSent() {
+    for (const QString& folder : folders_ + QStringList{root_ + u"/out"_s}) {
+      for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+        if (Read(folder + u"/" + name).contains(kSecret) ||
+            Read(folder + u"/" + name).contains(QByteArray(kSecret).toBase64()))
+          return true;
+      }
+    }
+    return false;
+  }
+  void LogTo(const QString& path) {
+    UpdateRegistry(RegistryRoot::kLocalMachine, u"\\SOFTWARE\\Корвел-Т\\Swapkeeper\\Save",
+                   [&](RegistryKey& key) { key.SetText(u"LogFile", path); });
+    host_.Attach("AddIn.Swapkeeper", "logging");
+  }
+
+  static constexpr char kSecret[] = "root's own secret";
+  QString shared_, roots_;
+  std::map<QString, std::string> roots_as_made_;
+  std::optional<HeldFolder> held_;
+};
+
+// The exchange folder replaced by a link to root's folder: nothing of root's is sent or mailed,
+// nothing is written, appended or removed there, the log included, and every task says it failed.
+// The log says once that the folder is one that another account may change.
+TEST_F(SwaporaOthersFolder, AFolderReplacedByALinkHasNothingOfRootsReadOrWritten) {
+  Serve();
+  Post();
+  Write(Remote(u"data.txt.$1"_s), "fetched;");
+  Leave(MarkedMail(Attachment("a.txt", "Zmlyc3Q7") + "--b--\r\n"));
+  Put(u"up.txt"_s, "the cashier's");
+  ASSERT_EQ(RunTask("UploadToFTP", "PutFile", {Exchanged("up.txt"), "/out/data.txt", 0, 0}), "Done")
+      << "the folder in place is worked in";
+  EXPECT_EQ(Read(Remote(u"$data.txt.$$$"_s)), "the cashier's");
+  const std::string log = LogText();
+  size_t notes = 0;
+  for (size_t at = log.find("may be changed by another account"); at != std::string::npos;
+       at = log.find("may be changed by another account", at + 1))
+    ++notes;
+  EXPECT_EQ(notes, 1u) << log;
+
+  Swap();
+  EXPECT_EQ(RunTask("UploadToFTP", "PutFile", {Exchanged("up.txt"), "/out/data.txt", 0, 0}), "Error");
+  EXPECT_EQ(RunTask("SendEMail", "SendEMail", {Exchanged("up.txt"), "hq@shop.test", 0, 0}), "Error");
+  const int get = host_.Call("x", "GetFile", {"/out/data.txt", Exchanged("in.txt"), 0, 0, 0});
+  EXPECT_EQ(get, 0) << "a download into a folder that is not held does not start";
+  EXPECT_EQ(RunTask("GetEMail", "GetEMail", {Exchanged("a.txt"), 0, 0}), "Error");
+  EXPECT_EQ(host_.Call("x", "GetEMailConfirm", {Exchanged("a.txt")}), 1);
+  LogTo(shared_ + u"/local/swapora.log"_s);
+  host_.Call("logging", "FileExists", {"/out/data.txt"});
+
+  EXPECT_EQ(Roots(), roots_as_made_) << "root's folder is as it was";
+  EXPECT_FALSE(SecretSent());
+  EXPECT_EQ(Mails(), 1) << "the mail stays for a receive into the folder itself";
+}
+
+// The exchange folder swapped for the link and back, as fast as its owner can, while files go out
+// and come in: root's folder never changes and nothing of root's reaches a server, whichever
+// folder each task met.
+TEST_F(SwaporaOthersFolder, AFolderSwappedAllTheWhileHasNothingOfRootsReadOrWritten) {
+  Serve();
+  Post();
+  Write(Remote(u"data.txt.$1"_s), "fetched;");
+  std::atomic<int> swaps = 0;
+  std::jthread owner([&](std::stop_token stop) {
+    const QByteArray folder = (shared_ + u"/local"_s).toUtf8(), link = (shared_ + u"/local.link"_s).toUtf8();
+    while (!stop.stop_requested()) {
+      if (syscall(SYS_renameat2, AT_FDCWD, folder.constData(), AT_FDCWD, link.constData(), RENAME_EXCHANGE) ==
+          0)
+        ++swaps;
+    }
+  });
+  std::map<std::string, int> outcomes;
+  constexpr int kRounds = 40;
+  for (int round = 0; round < kRounds; ++round) {
+    Put(u"up.txt"_s, "the cashier's");
+    held_->Remove(u"in.txt"_s);
+    ++outcomes["put " + RunTask("UploadToFTP", "PutFile", {Exchanged("up.txt"), "/out/data.txt", 0, 0})];
+    const int id = host_.Call("x", "GetFile", {"/out/data.txt", Exchanged("in.txt"), 0, 0, 0}).get<int>();
+    ++outcomes["get " + std::string(id == 0                                                      ? "refused"
+                                    : AwaitEvent("DownloadFromFTP: Done: " + std::to_string(id)) ? "Done"
+                                                                                                 : "other")];
+    if (round % 4 == 0) {
+      Leave(MarkedMail(Attachment("a.txt", "Zmlyc3Q7") + "--b--\r\n"));
+      ++outcomes["mail " + RunTask("GetEMail", "GetEMail", {Exchanged("a.txt"), 0, 0})];
+      ++outcomes["send " + RunTask("SendEMail", "SendEMail", {Exchanged("up.txt"), "hq@shop.test", 0, 0})];
+    }
+    ASSERT_EQ(Roots(), roots_as_made_) << "round " << round;
+    ASSERT_FALSE(SecretSent()) << "round " << round;
+  }
+  owner.request_stop();
+  owner.join();
+  std::string told;
+  for (const auto& [outcome, times] : outcomes) told += outcome + ": " + std::to_string(times) + "; ";
+  RecordProperty("outcomes", told);
+  RecordProperty("swaps", swaps.load());
+  std::printf("%d rounds, %d swaps: %s\n", kRounds, swaps.load(), told.c_str());
+  EXPECT_GT(swaps.load(), 1000);
+  EXPECT_EQ(outcomes.count("put none") + outcomes.count("mail none") + outcomes.count("send none"), 0u)
+      << "every task ends";
+}
+
+// A pipe at each name that the exchange opens is never waited on: a send of it fails, a receive
+// whose waiting file or record is one fails, a confirmation into one fails, a download replaces
+// it, and a log that is one takes no line; every call and task ends within its time.
+TEST_F(SwaporaOthersFolder, APipeAtANameIsNeverWaitedOn) {
+  Serve();
+  Post();
+  Write(Remote(u"data.txt.$1"_s), "fetched;");
+  PutPipe(u"up.txt"_s);
+  EXPECT_EQ(RunTask("UploadToFTP", "PutFile", {Exchanged("up.txt"), "/out/data.txt", 0, 0}), "Error");
+  EXPECT_EQ(RunTask("SendEMail", "SendEMail", {Exchanged("up.txt"), "hq@shop.test", 0, 0}), "Error");
+  Leave(MarkedMail(Attachment("a.txt", "Zmlyc3Q7") + "--b--\r\n"));
+  for (const char16_t* name : {u"%a.txt", u"%a.txt.receiving"}) {
+    SCOPED_TRACE(QString::fromUtf16(name).toStdString());
+    PutPipe(QString::fromUtf16(name));
+    EXPECT_EQ(RunTask("GetEMail", "GetEMail", {Exchanged("a.txt"), 0, 0}), "Error");
+    EXPECT_EQ(Mails(), 1);
+    held_->Remove(QString::fromUtf16(name));
+  }
+  PutPipe(u"a.txt"_s);
+  Put(u"%a.txt"_s, "first;");
+  EXPECT_EQ(host_.Call("x", "GetEMailConfirm", {Exchanged("a.txt")}), 1);
+  EXPECT_EQ(Read(held_->PathOf(u"%a.txt"_s)), "first;");
+  PutPipe(u"in.txt"_s);
+  const int id = host_.Call("x", "GetFile", {"/out/data.txt", Exchanged("in.txt"), 0, 0, 0}).get<int>();
+  ASSERT_GT(id, 0);
+  EXPECT_TRUE(AwaitEvent("DownloadFromFTP: Done: " + std::to_string(id)));
+  EXPECT_EQ(Read(held_->PathOf(u"in.txt"_s)), "fetched;");
+  PutPipe(u"pipe.log"_s);
+  LogTo(shared_ + u"/local/pipe.log"_s);
+  EXPECT_EQ(host_.Call("logging", "TaskExists", {1}), 0);
+  ASSERT_EQ(RunTask("UploadToFTP", "PutFile", {Exchanged("in.txt"), "/out/data.txt", 0, 0}), "Done")
+      << "the tasks go on while the log takes no line";
+  EXPECT_EQ(held_->Look(u"pipe.log"_s)->kind, HeldFolder::Entry::kOther);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The waiting file of mailed files and the records that settle a step cut short, each state that a
 // crash can leave set up by hand, so that every one is met in every run.
+#include <QDir>
 #include <thread>
 
 #include "addins/exchange/waiting_file.h"
@@ -14,8 +15,56 @@ class SwaporaWaitingFile : public testing::Test {
   void SetUp() override { MakeFolders(TestPath(u"local"_s)); }
   static QString Local() { return TestPath(u"local/a.txt"_s); }
   static QString Waiting() { return swapora::WaitingFileOf(Local()); }
+  // The file, its folder held anew for each step, as each receive holds it.
+  static swapora::LocalFile Here() { return swapora::LocalFile(Local()); }
   static QByteArray Read(const QString& path) { return TryReadFile(path).value_or("<missing>"); }
+  static QStringList Drafts() {
+    return QDir(TestPath(u"local"_s)).entryList({u".*"_s}, QDir::Files | QDir::Hidden | QDir::System);
+  }
 };
+
+// A disk that fills at each few bytes of a receive's record and of a confirmation: each step is
+// whole or leaves the file, the waiting file and the records as they were, and no draft stays.
+TEST_F(SwaporaWaitingFile, AFullDiskLeavesTheOldOrTheNewAndNoDraft) {
+  const QByteArray one = swapora::MailDigest("one");
+  int begun = 0, confirmed = 0, runs = 0;
+  for (int64_t room = 0; room < 200; room += 3, ++runs) {
+    SCOPED_TRACE(room);
+    QDir(TestPath(u"local"_s)).removeRecursively();
+    MakeFolders(TestPath(u"local"_s));
+    ReplaceFile(Local(), "old\r\n");
+    ReplaceFile(Waiting(), "first;");
+    EmulateSmallDisk(TestPath(u"local"_s), FileSize(Local()) + FileSize(Waiting()) + room);
+    bool receive = true;
+    try {
+      swapora::BeginReceive(Here(), 6, 8, {one});
+    } catch (const std::exception&) {
+      receive = false;
+    }
+    begun += receive;
+    EXPECT_EQ(swapora::ReceiveUnsettled(Here()), receive);
+    EXPECT_EQ(Drafts(), QStringList()) << "a record's draft left";
+    if (receive) swapora::EndReceive(Here());
+    bool confirm = true;
+    try {
+      swapora::ConfirmWaitingFile(Local());
+    } catch (const std::exception&) {
+      confirm = false;
+    }
+    confirmed += confirm;
+    EmulateSmallDisk({}, 0);
+    EXPECT_EQ(Read(Local()), confirm ? "old\r\nfirst;" : "old\r\n");
+    EXPECT_EQ(Read(Waiting()), confirm ? "<missing>" : "first;");
+    EXPECT_FALSE(FileExists(Waiting() + u".confirming"));
+    EXPECT_EQ(Drafts(), QStringList()) << "a record's draft left";
+  }
+  EXPECT_GT(begun, 0);
+  EXPECT_LT(begun, runs);
+  EXPECT_GT(confirmed, 0);
+  EXPECT_LT(confirmed, runs);
+  std::printf("%d rooms: %d records and %d confirmations whole, the rest as they were\n", runs, begun,
+              confirmed);
+}
 
 // A confirmation killed after its record: before its append, within it, after it, and after the
 // waiting file went. The next confirmation puts the mails in once.
@@ -78,25 +127,25 @@ TEST_F(SwaporaWaitingFile, AReceiveCutShortKeepsEachMailOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ReplaceFile(Waiting(), c.waiting);
-    swapora::BeginReceive(Local(), 5, 8, {one, two});
+    swapora::BeginReceive(Here(), 5, 8, {one, two});
     EXPECT_ANY_THROW(swapora::ConfirmWaitingFile(Local()));
     EXPECT_EQ(Read(Waiting()), c.waiting);
     EXPECT_FALSE(FileExists(Local()));
-    EXPECT_EQ(swapora::SettleReceive(Local(), c.present), c.held);
+    EXPECT_EQ(swapora::SettleReceive(Here(), c.present), c.held);
     EXPECT_EQ(Read(Waiting()), c.waiting_after);
-    EXPECT_EQ(swapora::ReceiveUnsettled(Local()), !c.held.isEmpty());
+    EXPECT_EQ(swapora::ReceiveUnsettled(Here()), !c.held.isEmpty());
     // Settling again finds the same: nothing is cut twice or forgotten.
-    EXPECT_EQ(swapora::SettleReceive(Local(), c.present), c.held);
+    EXPECT_EQ(swapora::SettleReceive(Here(), c.present), c.held);
     EXPECT_EQ(Read(Waiting()), c.waiting_after);
-    swapora::EndReceive(Local());
+    swapora::EndReceive(Here());
   }
   // A waiting file that the receive made goes when its append is cut back.
   RemoveFile(Waiting());
-  swapora::BeginReceive(Local(), -1, 4, {one});
+  swapora::BeginReceive(Here(), -1, 4, {one});
   ReplaceFile(Waiting(), "on");
-  EXPECT_TRUE(swapora::SettleReceive(Local(), {one}).isEmpty());
+  EXPECT_TRUE(swapora::SettleReceive(Here(), {one}).isEmpty());
   EXPECT_FALSE(FileExists(Waiting()));
-  EXPECT_FALSE(swapora::ReceiveUnsettled(Local()));
+  EXPECT_FALSE(swapora::ReceiveUnsettled(Here()));
 }
 
 // A receive that deletes a mail held from before along with one it appends: a torn append goes and
@@ -105,23 +154,23 @@ TEST_F(SwaporaWaitingFile, AReceiveOfHeldMailsKeepsThemNamed) {
   const QByteArray held = swapora::MailDigest("held");
   const QByteArray fresh = swapora::MailDigest("fresh");
   ReplaceFile(Waiting(), "kept;held;fre");
-  swapora::BeginReceive(Local(), 10, 6, {fresh}, {held});
-  EXPECT_EQ(swapora::SettleReceive(Local(), {fresh, held}), QList<QByteArray>{held});
+  swapora::BeginReceive(Here(), 10, 6, {fresh}, {held});
+  EXPECT_EQ(swapora::SettleReceive(Here(), {fresh, held}), QList<QByteArray>{held});
   EXPECT_EQ(Read(Waiting()), "kept;held;");
 
   AppendToFile(Waiting(), "fresh;");
-  swapora::BeginReceive(Local(), 10, 6, {fresh}, {held});
-  swapora::TakeBackReceive(Local());
+  swapora::BeginReceive(Here(), 10, 6, {fresh}, {held});
+  swapora::TakeBackReceive(Here());
   EXPECT_EQ(Read(Waiting()), "kept;held;");
-  EXPECT_EQ(swapora::SettleReceive(Local(), {fresh, held}), QList<QByteArray>{held});
+  EXPECT_EQ(swapora::SettleReceive(Here(), {fresh, held}), QList<QByteArray>{held});
 
   AppendToFile(Waiting(), "fresh;");
-  swapora::BeginReceive(Local(), 10, 6, {fresh}, {held});
-  swapora::KeepReceive(Local(), {fresh});
+  swapora::BeginReceive(Here(), 10, 6, {fresh}, {held});
+  swapora::KeepReceive(Here(), {fresh});
   EXPECT_EQ(Read(Waiting()), "kept;held;fresh;");
-  EXPECT_EQ(swapora::SettleReceive(Local(), {fresh, held}), QList<QByteArray>{fresh});
-  swapora::KeepReceive(Local(), {});
-  EXPECT_FALSE(swapora::ReceiveUnsettled(Local()));
+  EXPECT_EQ(swapora::SettleReceive(Here(), {fresh, held}), QList<QByteArray>{fresh});
+  swapora::KeepReceive(Here(), {});
+  EXPECT_FALSE(swapora::ReceiveUnsettled(Here()));
   EXPECT_NO_THROW(swapora::ConfirmWaitingFile(Local()));
   EXPECT_EQ(Read(Local()), "kept;held;fresh;");
 }

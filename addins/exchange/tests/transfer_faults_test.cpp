@@ -691,6 +691,35 @@ TEST_F(SwaporaFtpFaults, ADownloadIsTakenOnlyWholeAndConfirmedOnlyWhenDeleted) {
       });
 }
 
+// A disk that fills at any byte of a download's versions: the download fails with nothing at the
+// local name and no draft beside it, and nothing to confirm; one with room enough is whole.
+TEST_F(SwaporaFtpFaults, ADownloadOntoAFullDiskLeavesNoPartAndNoDraft) {
+  const QByteArray one = QByteArray(3000, '1') + ";";
+  const QByteArray two = QByteArray(2000, '2') + ";";
+  Write(Remote(u"data.txt.$1"_s), one);
+  Write(Remote(u"data.txt.$2"_s), two);
+  int failed = 0;
+  for (int64_t room = 0; room <= one.size() + two.size(); room += 251) {
+    SCOPED_TRACE(room);
+    QFile::remove(Local(u"in.txt"_s));
+    EmulateSmallDisk(local_, room);
+    const int id = collector_.StartDownload(server_, u"/out/data.txt"_s, 0, 0, Local(u"in.txt"_s));
+    const std::string outcome = outcomes_.Await(u"DownloadFromFTP"_s, id, kOutcomeLimit);
+    EmulateSmallDisk({}, 0);
+    ASSERT_EQ(outcome, "Error");
+    ++failed;
+    EXPECT_EQ(LocalFiles(), QStringList()) << "no part of a download, nor its draft, is left";
+    EXPECT_EQ(collector_.DeleteVersions(server_, u"/out/data.txt"_s, false), 1) << "nothing was fetched";
+  }
+  EmulateSmallDisk(local_, one.size() + two.size());
+  const int id = collector_.StartDownload(server_, u"/out/data.txt"_s, 0, 0, Local(u"in.txt"_s));
+  EXPECT_EQ(outcomes_.Await(u"DownloadFromFTP"_s, id, kOutcomeLimit), "Done");
+  EmulateSmallDisk({}, 0);
+  EXPECT_EQ(Read(Local(u"in.txt"_s)), one + two);
+  EXPECT_EQ(LocalFiles(), QStringList{u"in.txt"_s});
+  EXPECT_GT(failed, 10);
+}
+
 // A server that refuses the rename, as a folder stands where the next version would go: whatever
 // reply is lost, damaged, repeated or cut, the publication is never told done and no version
 // appears. A repeated reply leaves the control connection one answer behind, and the rename
@@ -809,8 +838,6 @@ struct ListingServer {
                                                    (no_mdtm ? QStringList{u"--no-mdtm"_s} : QStringList()) +
                                                    more),
         proxy(Protocol::kFtp, static_cast<uint16_t>(peer.Port())) {
-    UpdateRegistry(RegistryRoot::kLocalMachine, u"\\SOFTWARE\\Корвел-Т\\Swapkeeper"_s,
-                   [&](RegistryKey& key) { key.SetInteger(u"ResponseTimeout", 1); });
     host.Attach("AddIn.Swapkeeper", "x");
     host.Set("x", "Host", "127.0.0.1");
     host.Set("x", "Port", proxy.Port());
@@ -821,13 +848,23 @@ struct ListingServer {
   int Get(const QString& local_path) {
     QFile::remove(local_path);
     proxy.Arm(Fault::kNone, -1);
+    ReplyTimeout(kUnfaulted);
     return host.Call("x", "GetFile", {"/out/data.txt", local_path.toStdString(), 1, 0, 0});
   }
   // With `fault` at message `at` of the confirmation.
   int Confirm(Fault fault = Fault::kNone, int at = -1) {
     proxy.Arm(fault, at);
+    ReplyTimeout(fault == Fault::kNone ? kUnfaulted : 1);
     return host.Call("x", "GetFileConfirm", {"/out/data.txt"});
   }
+  // The add-in's reply time-out, which it reads at each call: 1 s where a fault is armed, so that a
+  // dropped reply ends its case at once, and long enough elsewhere for a machine under load, where
+  // the server's reply to an exchange that nothing faults may take more than a second.
+  static void ReplyTimeout(int seconds) {
+    UpdateRegistry(RegistryRoot::kLocalMachine, u"\\SOFTWARE\\Корвел-Т\\Swapkeeper"_s,
+                   [&](RegistryKey& key) { key.SetInteger(u"ResponseTimeout", seconds); });
+  }
+  static constexpr int kUnfaulted = 30;
 
   PythonPeer peer;
   FaultingProxy proxy;
