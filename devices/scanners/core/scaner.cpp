@@ -638,6 +638,59 @@ void TScaner::KeepOutOfRegistry(RegistryKey before, RegistryKey after) {
   unapplied_.emplace_back(std::move(before), std::move(after));
 }
 
+namespace {
+
+// The stored value of each property whose stored name is not its own; ParamsString sets them all.
+QStringView StoredName(QStringView property) {
+  static constexpr std::pair<QStringView, QStringView> kNames[] = {
+      {u"PortNumber", u"CommN"},
+      {u"BaudRate", u"PCRate"},
+      {u"Model", u"ModelID"},
+      {u"DeviceEnabled", u"ScanerEnable"},
+      {u"CurrentDeviceName", u"DeviceName"},
+      {u"CurrentDeviceIndex", u"CurrentDeviceNumber"},
+      {u"ConvertFromUtf8", u"ConvertFromUTF8"},
+      {u"LogDrvEnable", u"DriverLogEnabled"},
+      {u"LogDrvDetailed", u"DriverLogDetailed"},
+      {u"LogDrvDir", u"DriverLogDir"},
+      {u"LogKbrdEnable", u"KeyboardLogEnabled"},
+      {u"LogMethProp", u"LogPropMeth"},
+  };
+  for (const auto& [name, stored] : kNames) {
+    if (property.compare(name, Qt::CaseInsensitive) == 0) return stored;
+  }
+  return property;
+}
+
+}  // namespace
+
+void TScaner::KeepClientSetting(QStringView property) {
+  const std::lock_guard guard(devices_lock_);
+  if (unapplied_.empty()) return;
+  const QStringView name = StoredName(property);
+  const bool all = property.compare(u"ParamsString", Qt::CaseInsensitive) == 0;
+  const QString device = u"Device" + QString::number(CurrentDeviceNumber());
+  for (auto& [before, after] : unapplied_) {
+    RegistryKey* old_key = &before;
+    const RegistryKey* new_key = &after;
+    if (all || !after.Has(name)) {
+      new_key = after.Find(device);
+      if (!new_key || (!all && !new_key->Has(name))) continue;
+      old_key = before.Find(device);
+      if (!old_key || all) {
+        before.RemoveKey(device);
+        before.Create(device).Merge(*new_key);
+        continue;
+      }
+    }
+    if (const RegistryValue* value = new_key->Value(name)) {
+      old_key->SetValue(name, *value);
+    } else {
+      old_key->Remove(name);
+    }
+  }
+}
+
 void TScaner::Store(const RegistryKey& image) {
   // One transaction, so that a crash or a failure leaves the settings saved before whole.
   UpdateRegistry(RegistryRoot::kCurrentUser, build_.settings_keys[0], [&image](RegistryKey& key) {

@@ -243,6 +243,10 @@ class TScaner {
   // running core, and the save at the core's end stores the values of `before` for it, so that the
   // next start reads what was stored. A value changed again since (by a client) is stored as it is.
   void KeepOutOfRegistry(RegistryKey before, RegistryKey after);
+  // A client set `property` (its automation name): the save at the core's end stores the value
+  // the core has for it then, even where a page closed without applying had set the same value.
+  // A client's setting on a device that such a page added keeps that device.
+  void KeepClientSetting(QStringView property);
 
   // The COM port re-binding: each serial barcode scanner is reconnected, on the port where its
   // hardware id now is when ComAutoRecovery allows and its own port is empty. False when there is

@@ -136,6 +136,7 @@ CallResult TScannerObject::DoInvoke(DispId id, InvokeKind kind, Args args) {
     if (!(tags & (kKept | kFailed))) TellRefusedSettings();
     CallResult result = Bound(id, kind, args);
     if (Failed(result.status)) return result;  // refused by its arguments: nothing ran
+    if (put && !page_open_) Core().KeepClientSetting(member->name);
     if (tags & kCode) {
       result.value = Variant(ClearResult());
     } else if (resets) {
@@ -207,6 +208,7 @@ void TScannerObject::PageInit(PageEvents events) {
   core.ScanerMode = static_cast<TScanerMode>(core.ScanerMode | mPage);
   if (!Flavour().page_text_hook) events.text_hook = nullptr;
   page_settings_ = core.SettingsImage();
+  page_open_ = true;
   const std::lock_guard guard(peers_lock_);
   page_ = std::move(events);
 }
@@ -214,6 +216,7 @@ void TScannerObject::PageInit(PageEvents events) {
 void TScannerObject::PageDone() {
   TScaner& core = Core();
   core.ScanerMode = static_cast<TScanerMode>(core.ScanerMode & ~mPage);
+  page_open_ = false;
   const std::lock_guard guard(peers_lock_);
   page_ = {};
 }

@@ -13,6 +13,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -162,6 +163,8 @@ class TScannerObject : public AddInFrame, public ConnectionPoints, public Dispat
   PageEvents page_;
   // The settings as the page found them or last applied them, on the page's thread.
   RegistryKey page_settings_;
+  // Between PageInit and PageDone: what is set through this object is the page's, not a client's.
+  std::atomic<bool> page_open_ = false;
 };
 
 namespace detail {

@@ -558,7 +558,10 @@ void TCustomerDisplay::SetEnabled(int value) {
 int TCustomerDisplay::StartRunString(const QString& text, int slot, int speed, int circles, int stop,
                                      int spaces) {
   if (connection_ == Connection::kAndroid) return result_ = kNotForModel;
-  if (slot < 1 || slot > kSlotCount || text.isEmpty()) return result_ = kBadValue;
+  // The blanks are put into the line itself, so a count past any gap a display shows would take
+  // the client's process to gigabytes of blanks.
+  if (slot < 1 || slot > kSlotCount || text.isEmpty() || spaces > kMostRunningSpaces)
+    return result_ = kBadValue;
   running_->Start(slot, text, XSize, speed, circles, stop, spaces);
   return result_ = kOk;
 }

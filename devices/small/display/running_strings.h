@@ -14,6 +14,9 @@
 namespace tillon::glintel {
 
 inline constexpr int kSlotCount = 4;
+// The most blanks between two repetitions of a running string: at the shortest step of 10 ms, a gap
+// of more than ten minutes on a line of at most 255 characters.
+inline constexpr int kMostRunningSpaces = 65535;
 
 struct RunningSlot {
   QString content;

@@ -2,6 +2,7 @@
 // read afresh, and its sound level, power-off delay and clock written back on "Записать".
 #include <QButtonGroup>
 #include <QDate>
+#include <QDateEdit>
 #include <QDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -73,16 +74,20 @@ class TFormSettingTerminal : public QDialog {
     sound_group_->setEnabled(record_read_);
     power_off_group_->setEnabled(record_read_);
 
-    date_ = new QLineEdit;
+    // A date editor of two-digit years, read as this century's, so that only a day of the calendar
+    // can be set on the terminal.
+    date_ = new QDateEdit;
     date_->setObjectName(u"DateEdit"_s);
-    date_->setInputMask(u"99.99.99;_"_s);
+    date_->setDisplayFormat(u"dd.MM.yy"_s);
+    date_->setDateRange(QDate(2000, 1, 1), QDate(2099, 12, 31));
+    date_->setDate(QDate::currentDate());  // until the terminal's is read
     time_ = new QLineEdit;
     time_->setObjectName(u"TimeEdit"_s);
     time_->setInputMask(u"90:00:00;_"_s);
     QByteArray date, time;
     if (link_.ReadClock(ClockPart::kDate, date) == 0 && date.size() >= 8) {
       const QByteArray year = opticon ? date.mid(8, 2) : date.mid(6, 2);
-      date_->setText(QString::fromLatin1(date.mid(3, 2) + '.' + date.left(2) + '.' + year));
+      date_->setDate(QDate(2000 + year.toInt(), date.left(2).toInt(), date.mid(3, 2).toInt()));
     }
     if (link_.ReadClock(ClockPart::kTime, time) == 0 && time.size() >= 8) {
       time_->setText(QString::fromLatin1(time.left(2) + ':' + time.mid(3, 2) + ':' + time.mid(6, 2)));
@@ -146,7 +151,7 @@ class TFormSettingTerminal : public QDialog {
     // Filling the controls is not an edit: the tracking starts now.
     connect(sound_, &QButtonGroup::buttonClicked, this, [this] { write_->setEnabled(true); });
     connect(power_off_, &QButtonGroup::buttonClicked, this, [this] { write_->setEnabled(true); });
-    connect(date_, &QLineEdit::textEdited, this, [this] {
+    connect(date_, &QDateEdit::dateChanged, this, [this] {
       date_changed_ = true;
       write_->setEnabled(true);
     });
@@ -156,7 +161,7 @@ class TFormSettingTerminal : public QDialog {
     });
     connect(now, &QPushButton::clicked, this, [this] {
       time_->setText(QTime::currentTime().toString(u"HH:mm:ss"_s));
-      date_->setText(QDate::currentDate().toString(u"dd.MM.yy"_s));
+      date_->setDate(QDate::currentDate());
       date_changed_ = time_changed_ = true;
       write_->setEnabled(true);
     });
@@ -202,7 +207,8 @@ class TFormSettingTerminal : public QDialog {
   QGroupBox* sound_group_ = nullptr;
   QGroupBox* power_off_group_ = nullptr;
   QButtonGroup *sound_, *power_off_;
-  QLineEdit *date_, *time_, *result_;
+  QDateEdit* date_;
+  QLineEdit *time_, *result_;
   QTableWidget* forms_;
   QPushButton* write_;
   bool record_read_ = false;

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "platform/core/text.h"
@@ -107,7 +109,12 @@ ui::Binding<QString> TextBinding(QString& field, qsizetype longest) {
 
 ui::Binding<QString> NumberBinding(int32_t& field) {
   return {[&field] { return QString::number(field); },
-          [&field](const QString& text) { field = std::atoi(text.toLatin1().constData()); }};
+          [&field](const QString& text) {
+            // As atoi reads it, but a number past the 32 bits is held at their end: atoi's own
+            // result there is undefined, and glibc's turned 3000000000 into a negative amount.
+            const long long number = std::strtoll(text.toLatin1().constData(), nullptr, 10);
+            field = static_cast<int32_t>(std::clamp<long long>(number, INT32_MIN, INT32_MAX));
+          }};
 }
 
 ui::Row ReceiptHeaderRow(QString& caption) {

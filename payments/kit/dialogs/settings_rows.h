@@ -27,7 +27,7 @@ ui::Row DigitsRow(QStringView caption, ui::Binding<QString> value);
 
 // A text setting as typed, stored cut to `longest` characters.
 ui::Binding<QString> TextBinding(QString& field, qsizetype longest);
-// A number shown as "%d" and read back as atoi reads it; no range is checked.
+// A number shown as "%d" and read back as atoi reads it, held within 32 bits; no range is checked.
 ui::Binding<QString> NumberBinding(int32_t& field);
 // The line speeds "CBR_110" to "CBR_256000", each standing for its number.
 std::vector<ui::Choice> BaudRateChoices();

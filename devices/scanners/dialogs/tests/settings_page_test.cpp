@@ -447,6 +447,41 @@ TEST(SettingsPage, EveryChangeToApplyLightsApplyAndTheLengthTakesDigitsOnly) {
   EXPECT_EQ(ShowProperties(*object), 0);
 }
 
+// A client that sets a value after a page was closed without applying has it stored at the
+// core's end, even when it is the value that the page left: the client's, by its own property.
+TEST(SettingsPage, AClientsSettingAfterACancelledPageIsStoredEvenWhenThePageHadSetItToo) {
+  {
+    auto object = std::make_shared<TLazora>();
+    ui::DialogDriver user;
+    user.Expect([&](ui::Window& form) {
+      form.Choose(u"cbStopFlag", u"LF (0AH)");
+      form.Choose(u"cbPortNumber", u"COM 5");
+      form.Choose(u"cbParity", u"Четность");
+      form.Press(u"btnDevices");
+      form.Press(u"Отмена");
+    });
+    user.Expect([](ui::Window& devices) {
+      devices.Press(u"Добавить");
+      devices.Press(u"Закрыть");
+    });
+    EXPECT_EQ(ShowProperties(*object), 0);
+    EXPECT_EQ(Read(*object, u"CurrentDeviceNumber").ToInt(), 2);
+    Write(*object, u"StopFlag", Variant(2));  // on the device the page added: the client keeps it
+    Write(*object, u"CurrentDeviceIndex", Variant(0));
+    Write(*object, u"StopFlag", Variant(1));
+    Write(*object, u"PortNumber", Variant(5));
+  }
+  const std::optional<RegistryKey> stored = StoredDevices();
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->KeyNames(), (QStringList{u"Device1"_s, u"Device2"_s}));
+  const RegistryKey& device = *stored->Find(u"Device1");
+  EXPECT_EQ(device.Integer(u"StopFlag"), 1);
+  EXPECT_EQ(device.Integer(u"CommN"), 5);
+  EXPECT_EQ(device.Integer(u"Parity"), 0);  // the page's alone, cancelled
+  EXPECT_EQ(stored->Find(u"Device2")->Integer(u"StopFlag"), 2);
+  EXPECT_EQ(stored->Integer(u"CurrentDeviceNumber"), 1);
+}
+
 // "..." beside "Разделять на дорожки" is open while the box is ticked, from the page's opening on,
 // and opens the reader's options; with the box clear it is closed.
 TEST(SettingsPage, TheReaderOptionsOpenWhileTheirBoxIsTickedAtEveryOpening) {

@@ -196,6 +196,11 @@ TEST_F(Glintel, ARunningStringComesInFromTheRightOnceAndStopsAtTheLeftEdge) {
   EXPECT_EQ(Call("StopRunString", {1}), 0);
   EXPECT_EQ(Get("RunStr1On"), 0);
   EXPECT_EQ(Call("FRunStr", {"", 1, 1, 0, 0, 0}), -2);
+  // A gap of two thousand million blanks is refused before a line of them is made.
+  EXPECT_EQ(Call("FRunStr", {"Касса", 1, 1, -1, 0, 2000000000}), -2);
+  EXPECT_EQ(Get("RunStr1On"), 0);
+  EXPECT_EQ(Call("FRunStr", {"Касса", 1, 1, 0, 0, 65535}), 0);
+  EXPECT_EQ(Call("StopRunString", {1}), 0);
   EXPECT_EQ(Call("FStopStr", {5}), -2);
   EXPECT_EQ(Call("GetRunStrState", {0}), 0);
   EXPECT_EQ(Code(), -2);

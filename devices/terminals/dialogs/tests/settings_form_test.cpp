@@ -281,6 +281,16 @@ TEST_F(SettingsForm, TheSystemSettingsShowTheRecordAndWriteWhatChanged) {
     system.Tick(u"30 мин");
     system.Press(u"Записать");
     EXPECT_EQ(terminal_->Clock(true), "12/31/24") << "the date was not changed";
+    // The date is a date editor's: a day or a month that no calendar has does not get in, and a
+    // day past the month's end is shown as its last.
+    const std::pair<QString, QString> dates[] = {
+        {u"45.13.99"_s, u"31.12.24"_s}, {u"ab.cd.ef"_s, u"31.12.24"_s}, {u"29.02.25"_s, u"28.02.25"_s}};
+    for (const auto& [typed, shown] : dates) {
+      system.Type(u"DateEdit", typed);
+      EXPECT_EQ(system.Text(u"DateEdit"), shown) << typed.toStdString();
+    }
+    system.Type(u"DateEdit", u"29.02.00");
+    EXPECT_EQ(system.Text(u"DateEdit"), u"29.02.00") << "a year of this century, so 2000 is leap";
     system.Type(u"DateEdit", u"01.02.25");
     system.Press(u"Записать");
     system.Press(u"Закрыть");

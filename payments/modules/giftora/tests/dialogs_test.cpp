@@ -48,6 +48,7 @@ TEST_F(GiftoraDialogsTest, ShowsTheSettingsAndOkWritesThemAtOnce) {
     form.Type(u"Пароль", u"новый пароль");
     form.Type(u"Максимальная сумма пополнения, руб", u"20000");
     form.Type(u"Ширина кассовой ленты", u"");
+    form.Type(u"Минимальная сумма пополнения, руб", u"3000000000");  // past 32 bits
     const QString port = form.Text(u"Порт");
     form.Type(u"Порт", u"abc");  // only digits get in
     EXPECT_EQ(form.Text(u"Порт"), port);
@@ -59,6 +60,7 @@ TEST_F(GiftoraDialogsTest, ShowsTheSettingsAndOkWritesThemAtOnce) {
   EXPECT_EQ(saved.BillHeader, Ansi(u"ООО «Ромашка»\r\nг. Москва"));
   EXPECT_EQ(saved.Password, Ansi(u"новый пароль"));
   EXPECT_EQ(saved.MaximumPrice, 20000);
+  EXPECT_EQ(saved.MinimalPrice, INT32_MAX) << "held at the most, never turned negative";
   EXPECT_EQ(saved.Width, 0);  // an emptied width reads as atoi reads it
   EXPECT_EQ(saved.Host, "gateway.bank.example.internal");
   EXPECT_FALSE(ReadFile(SettingsPath()).contains(Ansi(u"новый")));
