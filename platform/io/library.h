@@ -9,6 +9,7 @@
 namespace tillon {
 
 class HeldFile;
+class HeldFolder;
 
 // A library that does not load, or lacks a required export.
 class LibraryError : public Error {
@@ -27,6 +28,11 @@ class SharedLibrary {
   // Loads the open file itself, so that the file looked at is the one loaded, whatever lies at its
   // name by then. Path() is the path it was opened under. Raises LibraryError.
   explicit SharedLibrary(const HeldFile& file);
+  // Loads `file`, which is `name` beneath `folder`, through the folder's own descriptor, so that the
+  // libraries it needs beside itself ($ORIGIN) are found there. Only for a folder that no other
+  // account may change: the name is opened again. Raises LibraryError when what the system loaded is
+  // not that very file.
+  SharedLibrary(const HeldFolder& folder, QStringView name, const HeldFile& file);
 
   const QString& Path() const { return path_; }
 

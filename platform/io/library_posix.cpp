@@ -1,6 +1,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -143,6 +144,40 @@ SharedLibrary::SharedLibrary(const HeldFile& file) {
   path_ = file.Path();
 }
 
+SharedLibrary::SharedLibrary(const HeldFolder& folder, QStringView name, const HeldFile& file) {
+  // The folder's descriptor stays open for good, as the code does: the system keeps the name it was
+  // loaded under, and the libraries it needs beside itself are looked for beneath that name.
+  const int kept = fcntl(folder.Descriptor(), F_DUPFD_CLOEXEC, 0);
+  if (kept < 0)
+    throw LibraryError(ErrorText(SystemError(u"Невозможно загрузить библиотеку " + file.Path(), errno)));
+  const QByteArray self =
+      "/proc/self/fd/" + QByteArray::number(kept) + '/' + QFile::encodeName(name.toString());
+  {
+    const std::scoped_lock lock(LoadedMutex());
+    LoadedByDescriptor()[self] = file.Path();
+  }
+  const auto refuse = [&](const QString& reason) {
+    {
+      const std::scoped_lock lock(LoadedMutex());
+      LoadedByDescriptor().erase(self);
+    }
+    throw LibraryError(u"Невозможно загрузить библиотеку " + file.Path() + u": " + reason);
+  };
+  handle_ = dlopen(self.constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  if (!handle_) {
+    const QString reason = QString::fromUtf8(dlerror());
+    close(kept);
+    refuse(reason);
+  }
+  struct stat looked {};
+  struct stat loaded {};
+  if (fstat(file.Descriptor(), &looked) != 0 ||
+      fstatat(kept, QFile::encodeName(name.toString()).constData(), &loaded, AT_SYMLINK_NOFOLLOW) != 0 ||
+      looked.st_dev != loaded.st_dev || looked.st_ino != loaded.st_ino)
+    refuse(u"загружен не тот файл, что был проверен"_s);
+  path_ = file.Path();
+}
+
 void* SharedLibrary::Address(const char* name) const { return dlsym(handle_, name); }
 
 void* SharedLibrary::RequiredAddress(const char* name) const {
@@ -200,7 +235,10 @@ SharedLibrary LoadOwnLibrary(const QString& path, QString* version) {
   }
   const HeldFile file = folder.OpenFile(FileNameOf(found));
   RequireOwnFile(file);
-  SharedLibrary library(file);
+  // Where no other account may change the folder, the library is loaded by its name there, so that
+  // what it needs beside itself is found; elsewhere by its descriptor alone.
+  SharedLibrary library =
+      folder.OnlyOurs() ? SharedLibrary(folder, FileNameOf(found), file) : SharedLibrary(file);
   if (version) *version = ModuleFileVersion(file);
   return library;
 }
