@@ -1,5 +1,6 @@
 // The exchange manager as 1C meets it through tillhost, against real FTP and mail servers, and
 // strict stands for what no real server does.
+#include <curl/curl.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include "addins/exchange/logger.h"
 #include "addins/exchange/mail.h"
 #include "addins/exchange/mail_collector.h"
+#include "addins/exchange/transfer_stop.h"
 #include "host/testing/till_host.h"
 #include "platform/core/code_page.h"
 #include "platform/io/tcp.h"
@@ -1626,6 +1628,34 @@ TEST_F(SwaporaOthersFolder, APipeAtANameIsNeverWaitedOn) {
   ASSERT_EQ(RunTask("UploadToFTP", "PutFile", {Exchanged("in.txt"), "/out/data.txt", 0, 0}), "Done")
       << "the tasks go on while the log takes no line";
   EXPECT_EQ(held_->Look(u"pipe.log"_s)->kind, HeldFolder::Entry::kOther);
+}
+
+// A stop that comes after libcurl has noted a socket and before it has connected it: the socket that
+// the stop shut down is hung up from the start, so that libcurl never takes it for connected, and
+// the request ends at once, not when the greeting that the server holds times out.
+TEST(SwaporaStop, AStopBeforeTheSocketIsConnectedStillEndsTheRequest) {
+  const QString mailbox = TestPath(u"held"_s);
+  QDir().mkpath(mailbox);
+  PythonPeer server(u"stands/exchange/mail_peer.py"_s, {u"pop3"_s, mailbox, u"--hold"_s, u"GREETING=30"_s});
+  swapora::TransferStop stop;
+  CURL* curl = curl_easy_init();
+  ASSERT_NE(curl, nullptr);
+  stop.Watch(curl);
+  // The stop of another thread, landing just after the socket was noted.
+  curl_easy_setopt(
+      curl, CURLOPT_SOCKOPTFUNCTION, +[](void* state, curl_socket_t socket, curlsocktype) {
+        auto& told = *static_cast<swapora::TransferStop*>(state);
+        if (!told.Admit(socket)) return static_cast<int>(CURL_SOCKOPT_ERROR);
+        told.Stop();
+        return static_cast<int>(CURL_SOCKOPT_OK);
+      });
+  const QByteArray url = "pop3://127.0.0.1:" + QByteArray::number(server.Port()) + "/";
+  curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+  curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, 20L);
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_NE(curl_easy_perform(curl), CURLE_OK);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+  curl_easy_cleanup(curl);
 }
 
 }  // namespace
