@@ -496,14 +496,18 @@ int CUpdateService::RunUpdate(bool after_phase) {
   if (succeeded) {
     SwapInNewLauncher();
     Status(u"Обновление выполнено"_s);
+    bool semaphore_taken = false;
     try {
       HeldFolder::Open(update_folder_).Remove(QString::fromUtf16(kStartSemaphore));
+      semaphore_taken = true;
     } catch (const std::exception& error) {
       LogError(logger_, u"{}", {ErrorText(error)});
     }
     // The run finished: a marker left behind would have the next start restore the old install
-    // over this one. Taken after the semaphore, so that a crash between the two restores at most.
-    TakeBeginMarker();
+    // over this one. Taken after the semaphore, so that a crash between the two restores at most;
+    // a semaphore that stays would have the next start run the script again over the database it
+    // changed, so the marker stays with it and the restore is due before anything else runs.
+    if (semaphore_taken) TakeBeginMarker();
     LogInfo(logger_, u"Self update: success");
     return result(kScriptSucceeded);
   }

@@ -6,6 +6,7 @@
 #include <QDirIterator>
 
 #include "launcher/tests/launch_fixture.h"
+#include "launcher/update_manager.h"
 #include "launcher/update_service.h"
 #include "platform/core/code_page.h"
 #include "platform/core/crypto.h"
@@ -71,12 +72,29 @@ TILLON_TEST_CHILD(CopiedBackupStep) {
   return service.RunUpdate(false);
 }
 
-ProcessResult StepUnder(const QStringList& strace) {
-  return RunProcess(u"strace"_s, QStringList{u"-f"_s, u"-qq"_s, u"-y"_s} + StraceChildOptions() + strace +
-                                     QStringList{ProgramPath()} + ChildArguments("CopiedBackupStep"));
+// The before step of one start as the update manager takes it, on the fixed update folder.
+TILLON_TEST_CHILD(BeforeStep) {
+  SetLauncherLogPath(Log());
+  CLauncherPaths paths;
+  paths.database_folder = Db();
+  paths.backup_folder = TestPath(u"bck"_s);
+  paths.archive_backup_before_update = 0;
+  Workstation workstation;
+  RecordingStatus status;
+  CUpdateManager manager({.paths = paths,
+                          .workstation = workstation,
+                          .status = status,
+                          .program = TestPath(u"Posgate"_s),
+                          .update_key = TestPath(u"public.pem"_s)});
+  return manager.RunBeforeStep(Update(), 3, false);
 }
 
-TEST(CopiedBackupSync, AFailedSyncOfAnyFileOrFolderOfTheBackupFailsItAndRunsNoScript) {
+ProcessResult StepUnder(const QStringList& strace, const char* child = "CopiedBackupStep") {
+  return RunProcess(u"strace"_s, QStringList{u"-f"_s, u"-qq"_s, u"-y"_s} + StraceChildOptions() + strace +
+                                     QStringList{ProgramPath()} + ChildArguments(child));
+}
+
+void MakeKeys() {
   for (const char* step : {"genpkey", "pkey"}) {
     const QStringList arguments = step == std::string_view("genpkey")
                                       ? QStringList{u"genpkey"_s,
@@ -91,6 +109,10 @@ TEST(CopiedBackupSync, AFailedSyncOfAnyFileOrFolderOfTheBackupFailsItAndRunsNoSc
     ASSERT_EQ(RunProcess(u"openssl"_s, arguments).exit_code, 0);
   }
   ReplaceFile(TestPath(u"Posgate"_s), "the launcher");
+}
+
+TEST(CopiedBackupSync, AFailedSyncOfAnyFileOrFolderOfTheBackupFailsItAndRunsNoScript) {
+  MakeKeys();
   SweepSample sample("failed syncs of a copied backup", 2);
   int series = 0, points = 0;
   for (const bool listed : {false, true}) {
@@ -138,6 +160,37 @@ TEST(CopiedBackupSync, AFailedSyncOfAnyFileOrFolderOfTheBackupFailsItAndRunsNoSc
     }
   }
   RecordProperty("points", points);
+}
+
+// A script that succeeded but whose start semaphore could not be taken away never runs a second
+// time over the database it changed: its run stays unfinished, no client starts over it, and the
+// next start restores the backup, as after a run cut short, and runs nothing more.
+TEST(CopiedBackupSync, AStartSemaphoreThatStaysLeavesTheRestoreDueAndTheScriptNeverRunsTwice) {
+  MakeKeys();
+  MakeInstall();
+  const QString trace = TestPath(u"removals.txt"_s);
+  ASSERT_EQ(StepUnder({u"-o"_s, trace, u"-e"_s, u"trace=unlinkat"_s}, "BeforeStep").exit_code,
+            kScriptSucceeded);
+  int at = 0, calls = 0;
+  for (const QByteArray& line : ReadFile(trace).split('\n')) {
+    if (!line.contains("unlinkat(")) continue;
+    ++calls;
+    if (line.contains("\"start.sem\"")) at = calls;
+  }
+  ASSERT_GT(at, 0) << ReadFile(trace).toStdString();
+  MakeInstall();
+  const ProcessResult faulted = StepUnder({u"-o"_s, u"/dev/null"_s, u"-e"_s, u"trace=unlinkat"_s, u"-e"_s,
+                                           u"inject=unlinkat:error=EIO:when=%1"_s.arg(at)},
+                                          "BeforeStep");
+  EXPECT_EQ(faulted.exit_code, kRestoreStillDue) << faulted.error_output.toStdString();
+  ASSERT_TRUE(FileExists(Update(u"start.sem"_s)));
+  EXPECT_TRUE(FileExists(Db(u"script.ran"_s)));
+  EXPECT_TRUE(FileExists(Update(u"begin-au.sem"_s)));
+  const ProcessResult next = StepUnder({u"-o"_s, u"/dev/null"_s}, "BeforeStep");
+  EXPECT_EQ(next.exit_code, kInterruptedRunRestored) << next.error_output.toStdString();
+  EXPECT_FALSE(FileExists(Db(u"script.ran"_s))) << "the script's work is not undone";
+  EXPECT_EQ(StepUnder({u"-o"_s, u"/dev/null"_s}, "BeforeStep").exit_code, kNothingRun);
+  EXPECT_FALSE(FileExists(Db(u"script.ran"_s)));
 }
 
 }  // namespace

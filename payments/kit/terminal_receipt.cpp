@@ -94,8 +94,21 @@ Text MaskedNumbers(Text masked) {
       digits.push_back(at++);
       if (parting(at) && digit(at + 1)) ++at;
     }
-    if (digits.size() >= kShortest && digits.size() <= kLongest)
+    if (digits.size() >= kShortest && digits.size() <= kLongest) {
       for (size_t i = 0; i + kKept < digits.size(); ++i) masked[digits[i]] = '*';
+      // Track data whose number is printed in groups ("%B4276 3800 1234 2712^IVANOV/IVAN^2512101?")
+      // is masked as the whole track is: its separator shows, nothing after it, nor its sentinels.
+      if (const std::optional<qsizetype> end = TrackEnd(masked, at)) {
+        for (qsizetype i = at + 1; i < *end; ++i) masked[i] = '*';
+        qsizetype begin = start;
+        const auto before = [&] { return begin > 0 ? CodeAt(masked, begin - 1) : u'\0'; };
+        if (CodeAt(masked, at) == u'^' &&
+            ((before() >= u'A' && before() <= u'Z') || (before() >= u'a' && before() <= u'z')))
+          masked[--begin] = '*';
+        if (before() == u'%' || before() == u';') masked[--begin] = '*';
+        at = *end;
+      }
+    }
     start = at;
   }
   return masked;

@@ -28,7 +28,7 @@ TEST(TerminalReceiptTest, MasksEveryCardNumberOfATextAndNothingElse) {
   for (const auto& [text, masked] : std::vector<std::pair<QByteArray, QByteArray>>{
            {"CARD: 4276380012345678\r\n", "CARD: ************5678\r\n"},
            {"4276 3800 1234 5678", "**** **** **** 5678"},
-           {"2200-1111-2222-3333=2812", "****-****-****-3333=2812"},
+           {"2200-1111-2222-3333=2812", "****-****-****-3333=****"},
            {"1234567890123", "*********0123"},                // 13 digits
            {"1234567890123456789", "***************6789"},    // 19 digits
            {"12345678901234567890", "12345678901234567890"},  // 20: no card number
@@ -42,6 +42,11 @@ TEST(TerminalReceiptTest, MasksEveryCardNumberOfATextAndNothingElse) {
            {"B4276380012342712^IVANOV IVAN\r\nRRN: 000000000002",  // no second "^": to the line's end
             "*427638******2712^***********\r\nRRN: 000000000002"},
            {"%B************2712^IVANOV/IVAN^2512101?", "***************************************"},
+           // Track data whose number is printed in groups is masked whole as well.
+           {"%B4276 3800 1234 2712^IVANOV/IVAN^2512101? OK", "****** **** **** 2712^******************** OK"},
+           {"T2 ;4276 3800 1234 5678=2512101000?", "T2 ***** **** **** 5678=***********"},
+           {"4276-3800-1234-5678D2512101\r\nRRN: 000000000002",
+            "****-****-****-5678D*******\r\nRRN: 000000000002"},
            {"", ""}}) {
     EXPECT_EQ(MaskedCardNumbers(text), masked) << text.toStdString();
     EXPECT_EQ(MaskedCardNumbers(FromAnsi(text)), FromAnsi(masked));
