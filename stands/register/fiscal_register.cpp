@@ -406,6 +406,9 @@ uint8_t FiscalRegister::WriteExchangeParams(Request& request) {
   const auto port = exchange_params_.find(static_cast<int>(request.Take(1)));
   if (port == exchange_params_.end()) return kBadLength;
   const auto first = static_cast<uint8_t>(request.Take(1));
+  // A serial interface has the speeds 2400 to 921600 baud, codes 0 to 9, and keeps its own for any
+  // other code; the TCP interface's first byte is its port's code, any byte.
+  if (port->first != 128 && first > 9) return kBadLength;
   port->second = {first, static_cast<uint8_t>(request.Take(1))};
   return kOk;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/code_page.h"
+#include "platform/core/error.h"
 #include "platform/core/format.h"
 #include "platform/core/text.h"
 #include "platform/io/prompts.h"
@@ -155,6 +156,17 @@ bool TTableManager::ReadSelected() {
   return EachSelected(u"Чтение таблиц", &TTableManager::ReadFields);
 }
 
+std::optional<QString> TTableManager::NoWholeNumber(const TField& field) const {
+  const TPrinterTable* table = tables_.ItemByNumber(field.Data().Table);
+  if (!table) return std::nullopt;
+  try {
+    table->CheckIntValue(field.Value());
+  } catch (const std::exception& error) {
+    return ErrorText(error).replace(u"\r\n"_s, u" "_s);
+  }
+  return std::nullopt;
+}
+
 bool TTableManager::WriteFields(TPrinterTable& table) {
   for (int i = 0; i < table.Fields().Count();) {
     if (!CheckStopFlag()) return false;
@@ -177,6 +189,17 @@ bool TTableManager::WriteFields(TPrinterTable& table) {
       Step();
       ++i;
       continue;
+    }
+    // The register would take the digits a text begins with, none as 0: a value of a field that the
+    // register calls a number is written only when it is a whole number, else it is a refused field.
+    if (read == 0 && !driver_.GetFieldType()) {
+      if (const std::optional<QString> refused = NoWholeNumber(field)) {
+        Step();
+        report_.Add(
+            {field.Data().Table, field.Data().Row, field.Data().Number, *current, field.Value(), *refused});
+        ++i;
+        continue;
+      }
     }
     driver_.SetValueOfFieldString(field.Value());
     const int32_t written = driver_.WriteTable();

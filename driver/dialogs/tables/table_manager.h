@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QString>
 #include <QStringList>
@@ -109,6 +110,8 @@ class TTableManager {
   void Check(int code);
   bool ReadFields(TPrinterTable& table);
   bool WriteFields(TPrinterTable& table);
+  // The field's error when its value is no whole number, to be reported in place of a write.
+  std::optional<QString> NoWholeNumber(const TField& field) const;
   // Runs `body` with the progress window `caption` of `max` steps shown, hidden again however
   // `body` ends.
   bool WithProgress(QStringView caption, int max, const std::function<bool()>& body);

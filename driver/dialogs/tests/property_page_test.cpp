@@ -371,14 +371,16 @@ TEST(ExchangeDialog, EachInterfaceKeepsItsOwnParametersAndAPortAbove65535IsRefus
     dialog.Press(u"Установить параметры обмена");
     EXPECT_EQ(dialog.Text(u"edtResult"), u"Результат: Ошибка (-9, Неверное значение свойства Timeout.)");
     EXPECT_EQ(params(0), serial);
-    // A speed code beyond the driver's list, put in by another program.
-    stand.With([](stand::FiscalRegister& device, stand::RegisterWire&) {
-      device.Execute(QByteArray::fromHex("141e000000001096"));
-    });
+    // A speed code beyond the list, sent by another program, is refused by the register, and the
+    // next read shows the speed it kept (the driver's own refusal of such a code is the engine's).
+    EXPECT_EQ(stand.With([](stand::FiscalRegister& device, stand::RegisterWire&) {
+      return device.Execute(QByteArray::fromHex("141e000000001096"));
+    }),
+              QByteArray::fromHex("1433"));
     dialog.Choose(u"Скорость:", u"4800");
     dialog.Press(u"Прочитать параметры обмена");
-    EXPECT_EQ(dialog.Text(u"edtResult"), u"Результат: Ошибка (-9, Неверное значение свойства BaudRate.)");
-    EXPECT_EQ(dialog.Text(u"Скорость:"), u"4800");
+    EXPECT_EQ(dialog.Text(u"edtResult"), u"Результат: Успешно");
+    EXPECT_EQ(dialog.Text(u"Скорость:"), u"115200");
     dialog.Press(u"Закрыть");
   });
   ASSERT_EQ(driver.Call(fk::ShowProperties), 0) << driver.Get(fk::ResultCodeDescription).toStdString();

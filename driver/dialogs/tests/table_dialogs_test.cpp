@@ -120,6 +120,44 @@ TEST_F(TableDialogs, ExportImportAndARefusedFieldInTheReport) {
   ASSERT_EQ(driver_.Call(fk::ShowTablesDlg), 0) << driver_.Get(fk::ResultCodeDescription).toStdString();
 }
 
+// A file's value for a number field that is no whole number is never written (the register would
+// take it as 0): the write reports it as a refused field and writes the others, a string field
+// that holds letters among them, for whether a field is a number is the register's to say.
+TEST_F(TableDialogs, AFilesNumberFieldThatIsNoWholeNumberIsReportedAndNotWritten) {
+  const QString ini = TestPath(u"letters.txt"_s);
+  ReplaceFile(ini, ToAnsi(u"[2]\r\n0001.0001=abc\r\n0002.0001=77\r\n0001.0002=\"abc\"\r\n"_s));
+  user_.Expect([](ui::Window& tables) {
+    tables.Press(u"Импорт/Экспорт");
+    tables.Press(u"Закрыть");
+  });
+  user_.Expect([](ui::Window& dialog) {
+    dialog.Press(u"Открыть");
+    dialog.Press(u"Записать");
+    dialog.Press(u"Закрыть");
+  });
+  user_.ExpectChooser(ini, 1);
+  user_.Expect([](ui::Window& warning) {
+    EXPECT_EQ(warning.Text(u"lblErrorCount"), u"Всего ошибок: 1");
+    warning.Press(u"Показать отчет");
+    warning.Press(u"Закрыть");
+  });
+  user_.Expect([](ui::Window& report) {
+    auto& grid = report.Find<QTableWidget>(u"sgReport");
+    ASSERT_EQ(grid.rowCount(), 1);
+    EXPECT_EQ(grid.item(0, 0)->text(), u"2");
+    EXPECT_EQ(grid.item(0, 1)->text(), u"1");
+    EXPECT_EQ(grid.item(0, 2)->text(), u"1");
+    EXPECT_EQ(grid.item(0, 3)->text(), u"1");
+    EXPECT_EQ(grid.item(0, 4)->text(), u"abc");
+    EXPECT_THAT(grid.item(0, 5)->text().toStdString(), testing::HasSubstr("не является целым числом"));
+    report.Press(u"Закрыть");
+  });
+  ASSERT_EQ(driver_.Call(fk::ShowTablesDlg), 0) << driver_.Get(fk::ResultCodeDescription).toStdString();
+  EXPECT_EQ(Cell(2, 1, 1), u"1");
+  EXPECT_EQ(Cell(2, 2, 1), u"77");
+  EXPECT_EQ(Cell(2, 1, 2), u"abc");
+}
+
 // The filter chosen decides the format, whatever the name says, and a saved name gets the format's
 // extension unless it ends in it.
 TEST_F(TableDialogs, TheChosenFilterDecidesTheFormatAndTheExtension) {

@@ -30,6 +30,22 @@ TEST(FiscalRegisterTest, RefusesWhatTheDeviceWould) {
   EXPECT_EQ(device.TotalRuns(), 5);
 }
 
+// Each interface keeps its own two bytes. A serial one has speeds 0 (2400 baud) to 9 (921600) only
+// and refuses any other code, keeping what it had; the TCP interface (128) takes any port code.
+TEST(FiscalRegisterTest, KeepsEachInterfacesExchangeParametersAndRefusesASpeedItHasNot) {
+  FiscalRegister device;
+  EXPECT_EQ(device.Execute(Hex("14") + Pw() + Hex("00 09 fa")), Hex("1400"));
+  EXPECT_EQ(device.Execute(Hex("14") + Pw() + Hex("02 0a 96")), Hex("1433"));
+  EXPECT_EQ(device.Execute(Hex("14") + Pw() + Hex("01 ff 96")), Hex("1433"));
+  EXPECT_EQ(device.Execute(Hex("14") + Pw() + Hex("80 ff 00")), Hex("1400"));
+  EXPECT_EQ(device.Execute(Hex("14") + Pw() + Hex("04 06 96")), Hex("1433"));
+  EXPECT_EQ(device.Execute(Hex("15") + Pw() + Hex("00")), Hex("1500 09fa"));
+  EXPECT_EQ(device.Execute(Hex("15") + Pw() + Hex("01")), Hex("1500 0696"));
+  EXPECT_EQ(device.Execute(Hex("15") + Pw() + Hex("02")), Hex("1500 0696"));
+  EXPECT_EQ(device.Execute(Hex("15") + Pw() + Hex("80")), Hex("1500 ff00"));
+  EXPECT_EQ(device.ExchangeParams(128), std::make_pair(0xff, 0));
+}
+
 // Table 1, row 1, field 2, one byte.
 QByteArray AdvertField(FiscalRegister& device) {
   return device.Execute(Hex("1F") + Pw() + Hex("01 0100 02"));
