@@ -20,6 +20,7 @@
 #include <ctime>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "platform/core/error.h"
@@ -925,6 +926,64 @@ std::optional<FileVersion> VersionOfFile(QStringView path) {
                      .modified_ns = nanoseconds(status->st_mtim),
                      .changed_ns = nanoseconds(status->st_ctim),
                      .settled = nanoseconds(now) - nanoseconds(status->st_mtim) >= settled_after};
+}
+
+std::unique_ptr<HeldFolder> HoldFolderOfFile(QStringView path, QString& name) {
+  Place place = FollowedPlace(path, u"открытия файла");
+  name = QString::fromUtf8(place.name);
+  return std::make_unique<HeldFolder>(std::move(place.folder));
+}
+
+CheckedFile::CheckedFile(int folder, QStringView name, bool create, uint32_t mode) : descriptor_(-1) {
+  const QByteArray bytes = SystemPath(name);
+  for (int tries = 0; tries < 16 && descriptor_ < 0; ++tries) {
+    Descriptor look(Beneath(folder, bytes, O_PATH | O_NOFOLLOW));
+    if (look < 0 && errno == ENOENT && create) {
+      const int made = Beneath(folder, bytes, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, mode);
+      if (made < 0 && errno == EEXIST) continue;
+      if (made < 0) Fail(u"создания файла", name);
+      close(made);
+      continue;
+    }
+    if (look < 0) Fail(u"открытия файла", name);
+    struct stat status;
+    if (fstat(look, &status) != 0) Fail(u"чтения свойств файла", name);
+    if (!S_ISREG(status.st_mode)) Fail(u"открытия файла", name, S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
+    descriptor_ = Uninterrupted([&] { return fcntl(look, F_DUPFD_CLOEXEC, 0); });
+    if (descriptor_ < 0) Fail(u"открытия файла", name);
+  }
+  if (descriptor_ < 0) Fail(u"открытия файла", name, EAGAIN);
+}
+
+CheckedFile::~CheckedFile() { close(descriptor_); }
+
+bool CheckedFile::Is(int descriptor) const {
+  struct stat held, other;
+  return fstat(descriptor_, &held) == 0 && fstat(descriptor, &other) == 0 && S_ISREG(other.st_mode) &&
+         held.st_dev == other.st_dev && held.st_ino == other.st_ino;
+}
+
+std::optional<QString> NoteOnOthersFolder(QStringView folder) {
+  if (!RunningAsRoot() || folder.isEmpty()) return std::nullopt;
+  static std::mutex mutex;
+  static std::set<QString> told;
+  const QString native = NativePath(folder);
+  {
+    const std::lock_guard lock(mutex);
+    if (told.contains(native)) return std::nullopt;
+  }
+  // Of the folder, or of the nearest one above it that is there yet.
+  QString there = native;
+  while (!FolderExists(there) && FolderOf(there) != there && !FolderOf(there).isEmpty()) there = FolderOf(there);
+  // A folder held by another's folder may be swapped there as a whole.
+  std::optional<QString> others = FolderOthersCanChange(there);
+  if (!others && !FolderOf(there).isEmpty() && FolderOf(there) != there) others = FolderOthersCanChange(FolderOf(there));
+  if (!others) return std::nullopt;
+  const std::lock_guard lock(mutex);
+  if (!told.insert(native).second) return std::nullopt;
+  return u"Папка \"%1\" может быть изменена другой учётной записью (\"%2\"), а программа работает от имени root: "
+         u"её файлы открываются только внутри самой папки, ссылки других учётных записей не используются"_s
+      .arg(native, *others);
 }
 
 AppendFile::AppendFile(QStringView path, FileAccess access)
