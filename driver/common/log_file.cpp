@@ -146,12 +146,20 @@ void TLogFile::SetEnabled(bool value) {
 }
 
 void TLogFile::SetFileName(const QString& value) {
-  std::unique_lock lock(lock_);
-  const FileRole role(*this, lock);
-  if (value == file_name_) return;
-  WriteQueued(lock);
-  CloseFileHeld();
-  file_name_ = value;
+  {
+    std::unique_lock lock(lock_);
+    const FileRole role(*this, lock);
+    if (value == file_name_) return;
+    WriteQueued(lock);
+    CloseFileHeld();
+    file_name_ = value;
+  }
+  if (value.isEmpty()) return;
+  try {
+    if (const std::optional<QString> note = NoteOnOthersFolder(FolderOf(value))) AddLine(Level::kInfo, *note);
+  } catch (const std::exception&) {
+    // A folder that cannot be looked at is told of by the writes that fail there.
+  }
 }
 
 QString TLogFile::FileName() const {

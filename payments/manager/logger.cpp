@@ -1,7 +1,6 @@
 #include "payments/manager/logger.h"
 #include "platform/core/text.h"
 
-#include <QFile>
 #include <cmath>
 
 #include "platform/core/clock.h"
@@ -113,9 +112,14 @@ void TLogger::Apply(const LogSettings& settings) {
   settings_.level = std::clamp(settings.level, 0, 9);
   // The archive period counts from the last line that the file already holds.
   last_date_ = {};
-  if (const std::optional<QByteArray> text =
-          settings_.file_name.isEmpty() ? std::nullopt : TryReadFile(settings_.file_name);
-      text && !text->isEmpty()) {
+  std::optional<QByteArray> text;
+  try {
+    if (!settings_.file_name.isEmpty()) text = TryReadFile(settings_.file_name);
+  } catch (const std::exception&) {
+    // A log that cannot be read (a pipe at its name, a folder reached through another's link) has
+    // no last line; its writes fail and are lost as any other.
+  }
+  if (text && !text->isEmpty()) {
     qsizetype start = 0;
     for (qsizetype i = text->size() - 1; i >= 0; --i) {
       if (text->at(i) == '\r' && text->size() - i > 18) {
@@ -127,6 +131,14 @@ void TLogger::Apply(const LogSettings& settings) {
         QByteArrayView(*text).sliced(start).first(std::min<qsizetype>(20, text->size() - start));
     if (!line.isEmpty() && line.front() == '\n') line = line.sliced(1);
     last_date_ = StampOf(line);
+  }
+  if (!settings_.file_name.isEmpty()) {
+    try {
+      if (const std::optional<QString> note = NoteOnOthersFolder(FolderOf(settings_.file_name)))
+        WriteData(*note, Kind::kLowLevel, 0);
+    } catch (const std::exception&) {
+      // A folder that cannot be looked at is told of by the writes that fail there.
+    }
   }
 }
 
@@ -208,7 +220,7 @@ void TLogger::ArchvateFile() {
   const std::optional<QByteArray> text = TryReadFile(log);
   if (!text) return;  // nothing to archive yet
   const QString archive = FreeArchiveName(log, StampOf(*text), last_date_);
-  if (!QFile::rename(NativePath(log), NativePath(archive))) return;
+  RenameFile(log, archive);
   if (settings_.compress && !settings_.arch_command.isEmpty()) StartArchiver(archive);
 }
 

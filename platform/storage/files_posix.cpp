@@ -358,7 +358,8 @@ class Draft {
   int OpenNameless() const { return Beneath(target_.Folder(), ".", O_TMPFILE | O_RDWR, ModeFor(access_)); }
 
   int OpenNamed() {
-    const int file = Beneath(target_.Folder(), name_, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, ModeFor(access_));
+    const int file =
+        Beneath(target_.Folder(), name_, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, ModeFor(access_));
     if (file < 0) Fail(u"создания файла", target_.shown);
     named_ = true;
     return file;
@@ -860,8 +861,24 @@ void SyncFile(QStringView path) {
   place.FlushEntry();
 }
 
+namespace {
+
+// What lies at the place that `path` leads to, looked at beneath its folder; nothing when there is
+// nothing, or it is reached only through a link that another account could have put there.
+std::optional<struct stat> StatusBeneath(QStringView path) {
+  try {
+    const auto status = FollowedPlace(path, u"чтения свойств файла").Look();
+    if (status && S_ISLNK(status->st_mode)) return std::nullopt;
+    return status;
+  } catch (const SystemError&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
 bool FileExists(QStringView path) {
-  const auto status = Status(path);
+  const auto status = StatusBeneath(path);
   return status && !S_ISDIR(status->st_mode);
 }
 
@@ -871,7 +888,7 @@ bool FolderExists(QStringView path) {
 }
 
 int64_t FileSize(QStringView path) {
-  const auto status = Status(path);
+  const auto status = StatusBeneath(path);
   if (!status) Fail(u"чтения свойств файла", path);
   return status->st_size;
 }
@@ -974,16 +991,18 @@ std::optional<QString> NoteOnOthersFolder(QStringView folder) {
   }
   // Of the folder, or of the nearest one above it that is there yet.
   QString there = native;
-  while (!FolderExists(there) && FolderOf(there) != there && !FolderOf(there).isEmpty()) there = FolderOf(there);
+  while (!FolderExists(there) && FolderOf(there) != there && !FolderOf(there).isEmpty())
+    there = FolderOf(there);
   // A folder held by another's folder may be swapped there as a whole.
   std::optional<QString> others = FolderOthersCanChange(there);
-  if (!others && !FolderOf(there).isEmpty() && FolderOf(there) != there) others = FolderOthersCanChange(FolderOf(there));
+  if (!others && !FolderOf(there).isEmpty() && FolderOf(there) != there)
+    others = FolderOthersCanChange(FolderOf(there));
   if (!others) return std::nullopt;
   const std::lock_guard lock(mutex);
   if (!told.insert(native).second) return std::nullopt;
   return u"Папка \"%1\" может быть изменена другой учётной записью (\"%2\"), а программа работает от имени root: "
          u"её файлы открываются только внутри самой папки, ссылки других учётных записей не используются"_s
-      .arg(native, *others);
+             .arg(native, *others);
 }
 
 AppendFile::AppendFile(QStringView path, FileAccess access)
