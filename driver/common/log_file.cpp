@@ -136,13 +136,27 @@ TLogFile::TLogFile() = default;
 TLogFile::~TLogFile() { Stop(); }
 
 void TLogFile::SetEnabled(bool value) {
-  std::unique_lock lock(lock_);
-  const FileRole role(*this, lock);
-  if (value == Enabled()) return;
-  // The lines queued were logged while the log was on.
-  if (!value) WriteQueued(lock);
-  CloseFileHeld();
-  enabled_.store(value, std::memory_order_relaxed);
+  {
+    std::unique_lock lock(lock_);
+    const FileRole role(*this, lock);
+    if (value == Enabled()) return;
+    // The lines queued were logged while the log was on.
+    if (!value) WriteQueued(lock);
+    CloseFileHeld();
+    enabled_.store(value, std::memory_order_relaxed);
+  }
+  TellOfOthersFolder();
+}
+
+// Once the log is on and has its file: a root driver says that another account may change the folder.
+void TLogFile::TellOfOthersFolder() {
+  const QString name = FileName();
+  if (!Enabled() || name.isEmpty()) return;
+  try {
+    if (const std::optional<QString> note = NoteOnOthersFolder(FolderOf(name))) AddLine(Level::kInfo, *note);
+  } catch (const std::exception&) {
+    // A folder that cannot be looked at is told of by the writes that fail there.
+  }
 }
 
 void TLogFile::SetFileName(const QString& value) {
@@ -154,12 +168,7 @@ void TLogFile::SetFileName(const QString& value) {
     CloseFileHeld();
     file_name_ = value;
   }
-  if (value.isEmpty()) return;
-  try {
-    if (const std::optional<QString> note = NoteOnOthersFolder(FolderOf(value))) AddLine(Level::kInfo, *note);
-  } catch (const std::exception&) {
-    // A folder that cannot be looked at is told of by the writes that fail there.
-  }
+  TellOfOthersFolder();
 }
 
 QString TLogFile::FileName() const {
