@@ -71,6 +71,8 @@ class SwapAtEveryStep {
   // What changed of root's folder and file since they were made (content, mode, owner, an entry made
   // or removed there), "" when nothing did.
   std::string RootsChanged() const;
+  // Makes root's folder and file again, as the constructor made them.
+  void Remake();
   int Runs() const { return runs_; }
   // How many runs said done, and failed, with a swap made.
   int Done() const { return done_; }

@@ -224,16 +224,21 @@ std::vector<std::string> SwapAtEveryStep::Run(const std::function<void()>& prepa
 
 namespace tillon {
 
+void SwapAtEveryStep::Remake() { MakeRoots(); }
+
 std::string SwapAtEveryStep::RootsChanged() const {
   return RootsNow() == roots_as_made_ ? std::string() : std::string("root's folder or file changed");
 }
 
 OthersFolder::OthersFolder(QString folder, Ownership owner)
     : folder_(NativePath(folder)), link_(folder_ + u".link"), owner_(owner), roots_(folder_, owner) {
+  // What an earlier one left: a link removed as the link it is, never followed into root's folder.
   for (const QString& path : {folder_, link_, folder_ + u".aside"}) {
-    QDir(path).removeRecursively();
+    const auto status = LinkStatus(path);
+    if (status && S_ISDIR(status->st_mode)) QDir(path).removeRecursively();
     unlink(Native(path).constData());
   }
+  roots_.Remake();
   MakeFolders(folder_);
   if (symlink(Native(roots_.RootsFolder()).constData(), Native(link_).constData()) != 0)
     throw Error(u"Cannot link " + link_);
