@@ -447,7 +447,14 @@ std::optional<QByteArray> TryReadOwnFile(QStringView path) {
   const QString folder = FolderOf(native).isEmpty() ? u"."_s : FolderOf(native);
   // Held as HeldFolder::Open holds a folder: a link on the way that another account could have put
   // there would lead to a folder of root's, which would pass the check below.
-  const std::optional<HeldFolder> held = HeldFolder::TryOpen(folder);
+  std::optional<HeldFolder> held;
+  try {
+    held = HeldFolder::TryOpen(folder);
+  } catch (const SystemError& error) {
+    if (error.Code() != ELOOP) throw;
+    throw UntrustedFileError(
+        u"Каталог \"%1\" открыт через ссылку, которую могла поставить другая учётная запись"_s.arg(folder));
+  }
   if (!held) return std::nullopt;
   const int directory = held->Descriptor();
   RequireOwn(directory, u"Каталог \"%1\""_s.arg(folder));
