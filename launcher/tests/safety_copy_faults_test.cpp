@@ -75,7 +75,7 @@ struct Fault {
   const char* error;
 };
 constexpr Fault kFaults[] = {{"read", "EIO"},      {"write", "ENOSPC"}, {"fsync", "EIO"},
-                             {"fdatasync", "EIO"}, {"rename", "EIO"},   {"linkat", "EIO"}};
+                             {"fdatasync", "EIO"}, {"renameat", "EIO"}, {"linkat", "EIO"}};
 
 ProcessResult PutBack(const QStringList& strace) {
   return RunProcess(u"strace"_s, QStringList{u"-f"_s, u"-qq"_s} + StraceChildOptions() + strace +
@@ -96,7 +96,7 @@ QByteArrayList OfThePutBack(const QByteArrayList& lines) {
   QByteArrayList calls;
   bool begun = false;
   for (const QByteArray& line : lines) {
-    if (line.contains("unlink(") && line.contains("1Cv8.CSt")) break;
+    if ((line.contains("unlink(") || line.contains("unlinkat(")) && line.contains("1Cv8.CSt")) break;
     if (begun) calls << line;
     begun = begun || BeginsThePutBack(line);
   }
@@ -111,13 +111,16 @@ bool FailedOnTheWay(const QByteArrayList& calls) {
   for (const QByteArray& line : calls) {
     if (line.startsWith('<') || !line.contains(" = ")) continue;
     const QByteArray result = line.mid(line.lastIndexOf(" = ") + 3).split(' ').first();
-    if (line.contains("openat(") && result.toInt() >= 0 && line.contains("/db")) {
+    // Opened by its path, or beneath the database folder held (the only folder that the put-back
+    // opens beneath).
+    if (((line.contains("openat(") && line.contains("/db")) || line.contains("openat2(")) &&
+        result.toInt() >= 0) {
       descriptors << "(" + result + ","
                   << "(" + result + ")";
     }
     if (!line.contains("(INJECTED)")) continue;
     const QByteArray call = line.split(' ').value(1).split('(').first();
-    if (call == "rename") return true;
+    if (call == "renameat") return true;
     if (call == "read" || call == "write" || call == "fsync" || call == "fdatasync") {
       for (const QByteArray& descriptor : descriptors)
         if (line.contains(call + descriptor)) return true;
@@ -132,7 +135,7 @@ TEST(SafetyCopyFaults, AFailedCallOrAKillKeepsTheOldBaseOrTheCopyAndTheCopyGoesO
   for (const Fault& fault : kFaults) names << QString::fromLatin1(fault.call);
   Prepare();
   const ProcessResult clean =
-      PutBack({u"-o"_s, trace, u"-e"_s, u"trace=openat,unlink,"_s + names.join(u',')});
+      PutBack({u"-o"_s, trace, u"-e"_s, u"trace=openat,openat2,unlink,unlinkat,"_s + names.join(u',')});
   ASSERT_EQ(clean.exit_code, 0) << clean.error_output.toStdString();
   ASSERT_EQ(ReadFile(Database()), Copied());
   ASSERT_FALSE(FileExists(Copy()));
@@ -145,7 +148,7 @@ TEST(SafetyCopyFaults, AFailedCallOrAKillKeepsTheOldBaseOrTheCopyAndTheCopyGoesO
     ++(begun ? calls : before)[call.toStdString()];
     begun = begun || BeginsThePutBack(line);
   }
-  for (const char* call : {"read", "write", "fsync", "rename"})
+  for (const char* call : {"read", "write", "fsync", "renameat"})
     ASSERT_TRUE(calls.contains(call)) << "a put-back makes no " << call;
   std::string swept;
   for (const auto& [call, count] : calls) swept += " " + call + " " + std::to_string(count);
@@ -163,9 +166,9 @@ TEST(SafetyCopyFaults, AFailedCallOrAKillKeepsTheOldBaseOrTheCopyAndTheCopyGoesO
         const QString call = QString::fromLatin1(fault.call);
         const int at = (before.contains(fault.call) ? before.at(fault.call) : 0) + point;
         const QString when = QString::number(at) + (onwards ? u"+" : u"");
-        const ProcessResult run =
-            PutBack({u"-o"_s, trace, u"-e"_s, u"trace=openat,unlink,write,"_s + call, u"-e"_s,
-                     u"inject=%1:error=%2:when=%3"_s.arg(call, QString::fromLatin1(fault.error), when)});
+        const ProcessResult run = PutBack(
+            {u"-o"_s, trace, u"-e"_s, u"trace=openat,openat2,unlink,unlinkat,write,"_s + call, u"-e"_s,
+             u"inject=%1:error=%2:when=%3"_s.arg(call, QString::fromLatin1(fault.error), when)});
         const bool failed = FailedOnTheWay(OfThePutBack(Traced(trace)));
         const bool done = run.output.contains("done");
         if (FileExists(Copy())) ++kept;

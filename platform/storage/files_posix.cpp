@@ -871,14 +871,16 @@ void SyncFile(QStringView path) {
 namespace {
 
 // What lies at the place that `path` leads to, looked at beneath its folder; nothing when there is
-// nothing, or it is reached only through a link that another account could have put there.
+// nothing, or it is reached only through a link that another account could have put there. A walk
+// that fails otherwise (a read error of a folder on the way) looks at the path as it did before.
 std::optional<struct stat> StatusBeneath(QStringView path) {
   try {
     const auto status = FollowedPlace(path, u"чтения свойств файла").Look();
     if (status && S_ISLNK(status->st_mode)) return std::nullopt;
     return status;
-  } catch (const SystemError&) {
-    return std::nullopt;
+  } catch (const SystemError& error) {
+    if (IsMissing(error.Code()) || error.Code() == ELOOP || error.Code() == EACCES) return std::nullopt;
+    return Status(path);
   }
 }
 
