@@ -881,7 +881,12 @@ void RenameFile(QStringView from, QStringView to, Durability durability) {
 
 void SyncFile(QStringView path) {
   const Place place = FollowedPlace(path, u"открытия файла");
-  const Descriptor file(OpenAt(place, O_RDONLY, FileAccess::kShared));
+  int opened = TryOpenAt(place, O_RDONLY, ModeFor(FileAccess::kShared));
+  // A folder is synced as well: its entries' names are what a loss of power could take.
+  if (opened < 0 && errno == EISDIR)
+    opened = Beneath(place.Folder(), place.name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (opened < 0) Fail(u"открытия файла", place.shown);
+  const Descriptor file(opened);
   Flush(file, path);
   place.FlushEntry();
 }
