@@ -135,12 +135,32 @@ bool CLauncherFlow::HoldDatabaseFolder() {
   return false;
 }
 
+// A draft is taken away only while this start holds its lock: one that another launcher is still
+// writing or putting back stays.
 void CLauncherFlow::RemoveOwnDrafts() {
+  std::vector<HeldFolder::Entry> drafts;
   try {
-    for (const QString& name : RemoveMatching(*database_, kLauncherDraftPattern))
-      LogInfo(logger_, u"Removed a draft that an interrupted launch left: {}", {database_->PathOf(name)});
+    drafts = ListMatching(*database_, kLauncherDraftPattern);
   } catch (const std::exception& error) {
     LogError(logger_, u"{}", {ErrorText(error)});
+    return;
+  }
+  for (const HeldFolder::Entry& draft : drafts) {
+    if (draft.kind != HeldFolder::Entry::kFile) continue;
+    try {
+      const HeldFile file = database_->OpenFile(draft.name);
+      if (!TryLockExclusive(file)) {
+        LogInfo(logger_, u"A draft that another launch is writing is left: {}", {file.Path()});
+        continue;
+      }
+      const HeldFolder::Entry locked = file.Look();
+      const std::optional<HeldFolder::Entry> now = database_->Look(draft.name);
+      if (!now || now->device != locked.device || now->inode != locked.inode) continue;
+      if (database_->Remove(draft.name))
+        LogInfo(logger_, u"Removed a draft that an interrupted launch left: {}", {file.Path()});
+    } catch (const std::exception& error) {
+      LogError(logger_, u"{}", {ErrorText(error)});
+    }
   }
 }
 
@@ -212,7 +232,8 @@ namespace {
 
 // Copies `from` over `to`, both beneath `folder`: whole and on the disk under a draft of the
 // launcher's own before it takes the name. It keeps the owner and the permissions of the file it
-// replaces, else it takes the original's: a root launcher leaves no file of its own there.
+// replaces, else it takes the original's: a root launcher leaves no file of its own there. The draft
+// is locked from its making to its rename, so that another launcher's start leaves it alone.
 void CopyOver(const HeldFolder& folder, const QString& from, const QString& to) {
   const QString draft = QString::fromUtf16(kLauncherDraftPattern)
                             .replace(u"*"_s, QString::number(QRandomGenerator::system()->generate64(), 16));
@@ -224,17 +245,16 @@ void CopyOver(const HeldFolder& folder, const QString& from, const QString& to) 
     } catch (const std::exception&) {
     }
   });
-  CopyFileBeneath(folder, from, folder, draft, {.owner = !replaced});
+  CopiedFile made = CopyFileBeneath(folder, from, folder, draft, {.owner = !replaced, .locked = true});
   if (replaced) {
-    HeldFile made = folder.OpenFile(draft);
     // Given back only where this account may give files away; else the copy stays its own.
-    if (made.Look().owner != replaced->owner) {
+    if (made.copy.owner != replaced->owner) {
       try {
-        made.GiveTo(replaced->owner);
+        made.file.GiveTo(replaced->owner);
       } catch (const std::exception&) {
       }
     }
-    made.SetMode(replaced->mode & 0777);
+    made.file.SetMode(replaced->mode & 0777);
   }
   folder.Rename(draft, folder, to, true);
   remove_draft.Dismiss();

@@ -7,6 +7,7 @@
 #include "platform/core/code_page.h"
 #include "platform/core/text.h"
 #include "platform/io/process.h"
+#include "platform/storage/beneath.h"
 #include "platform/storage/files.h"
 #include "platform/storage/ini_file.h"
 #include "platform/storage/locks.h"
@@ -425,6 +426,36 @@ TEST_F(LaunchTest, SafetyCopyLeftByAnInterruptedPass) {
   EXPECT_FALSE(FileExists(Db(u"1Cv8.CSt"_s)));
   EXPECT_EQ(ReadFile(Db(u"1Cv8_2024_05_17_09_30.CSt"_s)), "the copy");
   Launch();  // nothing is asked again
+}
+
+// Two launchers over one database folder: a start takes away a draft that a killed put-back left,
+// and leaves one that another launcher still holds locked while it writes or puts back a copy; the
+// put-back holds its own draft locked up to the rename that gives it its name.
+TEST_F(LaunchTest, AStartLeavesTheDraftThatAnotherLauncherIsPuttingBack) {
+  ReplaceFile(Db(u".posgate-5a17c0.tmp"_s), "a killed put-back's draft");
+  ReplaceFile(Db(u".posgate-77e1.tmp"_s), "another launcher's copy, half written");
+  ChildProcess other(u"flock"_s,
+                     {u"-x"_s, u"-o"_s, Db(u".posgate-77e1.tmp"_s), u"-c"_s, u"echo held; exec sleep 60"_s});
+  ASSERT_EQ(other.ReadLine(Deadline::After(10s)), QByteArray("held"));
+  ReplaceFile(Db(u"1Cv8.CSt"_s), "the copy");
+  Client({});
+  std::vector<std::pair<QString, bool>> renamed;  // the draft, and whether another could lock it then
+  SetStepWatcher([&](std::string_view step, QStringView path) {
+    const QString name = FileNameOf(path.toString());
+    if (step != "rename" || !name.startsWith(u".posgate-") || name == u".posgate-77e1.tmp") return;
+    renamed.emplace_back(name, TryLockExclusive(HeldFolder::Open(Db()).OpenFile(name)));
+  });
+  user_.ExpectMessage(u"Обнаружен прерванный процесс регламентного обслуживания БД."_s, u"OK"_s);
+  Launch();
+  SetStepWatcher({});
+  EXPECT_FALSE(FileExists(Db(u".posgate-5a17c0.tmp"_s)));
+  EXPECT_EQ(ReadFile(Db(u".posgate-77e1.tmp"_s)), "another launcher's copy, half written");
+  EXPECT_EQ(ReadFile(Db(u"1Cv8.1CD"_s)), "the copy");
+  ASSERT_EQ(renamed.size(), 1u);
+  EXPECT_FALSE(renamed[0].second) << "the put-back's draft was open to another's lock before its rename";
+  other.Kill();
+  Launch();
+  EXPECT_FALSE(FileExists(Db(u".posgate-77e1.tmp"_s))) << "a draft whose writer is gone is taken away";
 }
 
 // A client whose component writes its finish file as the client ends, just after the launcher's
