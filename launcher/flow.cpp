@@ -113,6 +113,7 @@ bool CLauncherFlow::Init(const QStringList& arguments) {
   FillPaths();
   RenewLauncherShortcut(environment_.workstation, settings_);
   if (!HoldDatabaseFolder()) return false;
+  HoldBackupFolder();
   RemoveOwnDrafts();
   return true;
 }
@@ -121,18 +122,40 @@ bool CLauncherFlow::Init(const QStringList& arguments) {
 // folder replaced by a link to another folder is not found.
 bool CLauncherFlow::HoldDatabaseFolder() {
   database_.reset();
+  paths_.held_database = nullptr;
   QString reason;
   try {
     if (!paths_.GetDbDir().isEmpty()) database_ = HeldFolder::TryOpen(NativePath(paths_.GetDbDir()));
   } catch (const std::exception& error) {
     reason = ErrorText(error);
   }
-  if (database_) return true;
+  if (database_) {
+    paths_.held_database = &*database_;
+    return true;
+  }
   const QString text = u"Не найден каталог БД!\n" + paths_.GetDbDir();
   LogError(logger_, text);
   if (!reason.isEmpty()) LogError(logger_, u"{}", {reason});
   ui::ShowError(kErrorCaption, text);
   return false;
+}
+
+// Held as the database folder is. One that is not there, or is reached only through another's link,
+// is not held, and what needs it fails.
+void CLauncherFlow::HoldBackupFolder() {
+  backup_.reset();
+  paths_.held_backup = nullptr;
+  if (paths_.GetBackupDir().trimmed().isEmpty()) return;
+  try {
+    backup_ = HeldFolder::TryOpen(NativePath(paths_.GetBackupDir()));
+  } catch (const std::exception& error) {
+    LogError(logger_, u"{}", {ErrorText(error)});
+  }
+  if (backup_) {
+    paths_.held_backup = &*backup_;
+  } else {
+    LogError(logger_, u"The backup folder {} is not held", {paths_.GetBackupDir()});
+  }
 }
 
 // A draft is taken away only while this start holds its lock: one that another launcher is still

@@ -34,6 +34,12 @@ struct CLauncherPaths {
   int32_t archive_backup_before_update = 0, archive_only_database = 0, days_to_keep_backups = 0,
           journal_pack_days = 5, update_backup_kind = 0;
 
+  // The database and backup folders as the launch holds them for its whole run (none: not there, or
+  // not held), owned by the flow. File work there goes beneath these; the paths above are only
+  // shown, logged and put on the client's command line.
+  const HeldFolder* held_database = nullptr;
+  const HeldFolder* held_backup = nullptr;
+
   QString GetDbDir() const { return database_folder; }
   QString GetUpdateDir() const { return update_folder; }
   QString GetBackupDir() const { return backup_folder; }

@@ -541,6 +541,21 @@ void CUpdateService::SwapInNewLauncher() {
   }
 }
 
+HeldFolder CUpdateService::Database() const {
+  if (const HeldFolder* held = context_.paths.held_database) return held->Folder({});
+  return HeldFolder::Open(database_folder_);
+}
+
+HeldFolder CUpdateService::BackupAbove() const {
+  if (const HeldFolder* held = context_.paths.held_backup; held && !context_.paths.GetBackupDir().isEmpty())
+    return held->Folder({});
+  if (!context_.paths.GetBackupDir().isEmpty() && context_.paths.held_database)
+    throw Error(u"The backup folder is not held: "_s + context_.paths.GetBackupDir());
+  return HeldFolder::Open(FolderOf(backup_folder_));
+}
+
+HeldFolder CUpdateService::Backup() const { return BackupAbove().Folder(FileNameOf(backup_folder_)); }
+
 bool CUpdateService::CreateBackup() {
   if (backup_folder_.isEmpty()) return false;
   LogDebug(logger_, u"Начало очистки каталога для BackUp : {}", {backup_folder_});
@@ -548,7 +563,7 @@ bool CUpdateService::CreateBackup() {
   // Beneath the folder that holds it, as the database folder is worked in: the backup folder may lie
   // where another account can swap what it holds for a link.
   try {
-    const HeldFolder above = HeldFolder::Open(FolderOf(backup_folder_));
+    const HeldFolder above = BackupAbove();
     above.RemoveTree(FileNameOf(backup_folder_));
     LogDebug(logger_, u"Завершение очистки каталога для BackUp : {}", {backup_folder_});
     above.MakeFolder(FileNameOf(backup_folder_));
@@ -582,7 +597,11 @@ bool CUpdateService::WholeFolderBackup() {
         archiver.Add(name);
       }
       Status(u"Архивация каталога БД"_s);
-      result = archiver.Zip(database_folder_, JoinPath(backup_folder_, kBackupArchive));
+      try {
+        result = archiver.Zip(database_folder_, Backup(), QString::fromUtf16(kBackupArchive));
+      } catch (const std::exception& error) {
+        LogError(logger_, u"{}", {ErrorText(error)});
+      }
       try {
         folder->Remove(FileNameOf(program_backup_));
       } catch (const std::exception& error) {
@@ -597,8 +616,8 @@ bool CUpdateService::WholeFolderBackup() {
   // folder's owner leads no step out of it, and each copy is on the disk, or the backup fails.
   std::optional<HeldFolder> database, backup;
   try {
-    database = HeldFolder::Open(database_folder_);
-    backup = HeldFolder::Open(backup_folder_);
+    database = Database();
+    backup = Backup();
   } catch (const std::exception& error) {
     LogError(logger_, u"{}", {ErrorText(error)});
     return false;
@@ -646,8 +665,8 @@ bool CUpdateService::ListedBackup() {
   // Read and copied beneath the database folder and written beneath the backup folder, each held.
   std::optional<HeldFolder> database, backup;
   try {
-    database = HeldFolder::Open(database_folder_);
-    backup = HeldFolder::Open(backup_folder_);
+    database = Database();
+    backup = Backup();
   } catch (const std::exception& error) {
     LogError(logger_, u"{}", {ErrorText(error)});
     return false;
@@ -757,7 +776,15 @@ bool CUpdateService::Restore() {
   }
   const bool archived = backup_kind_ == 0 && archive_;
   // The backup must be whole before the database folder is emptied for it.
-  if (archived && !FileBeneath(JoinPath(backup_folder_, kBackupArchive))) {
+  const auto archive_there = [&] {
+    try {
+      const std::optional<HeldFolder::Entry> entry = Backup().Look(QString::fromUtf16(kBackupArchive));
+      return entry && entry->kind != HeldFolder::Entry::kFolder;
+    } catch (const std::exception&) {
+      return false;
+    }
+  };
+  if (archived && !archive_there()) {
     LogError(logger_, u"There is no backup to restore from in {}", {backup_folder_});
     return false;
   }
@@ -781,8 +808,8 @@ bool CUpdateService::Restore() {
 // may change it while the restore works (platform/storage/beneath.h): the staging and holding folders
 // inside it, the cleaning, the move or copy into place and every undo.
 bool CUpdateService::RestoreBeneath(bool archived) {
-  const HeldFolder database = HeldFolder::Open(database_folder_);
-  const HeldFolder backup = HeldFolder::Open(backup_folder_);
+  const HeldFolder database = Database();
+  const HeldFolder backup = Backup();
   // The archive is unpacked whole, beside the database, before anything is cleaned away for it: an
   // archive that another program holds open, or opens while it is read, or that does not unpack
   // whole, leaves the database folder as it was.
@@ -826,7 +853,7 @@ bool CUpdateService::RestoreBeneath(bool archived) {
       CZipZh archiver(&context_.status);
       archiver.OnlyInside(FileNameOf(database_folder_));
       // Unpacked into the staging folder that is held, wherever the owner has put it meanwhile.
-      whole = archiver.Unzip(JoinPath(backup_folder_, kBackupArchive), staging_folder);
+      whole = archiver.Unzip(backup, QString::fromUtf16(kBackupArchive), staging_folder);
       if (whole) unpacked = staging_folder.Folder(FileNameOf(database_folder_));
     } catch (const std::exception& error) {
       LogError(logger_, u"{}", {ErrorText(error)});

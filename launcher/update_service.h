@@ -66,6 +66,12 @@ class CUpdateService {
   QString BackupFolder() const { return backup_folder_; }
 
  private:
+  // The database folder, the backup folder's and the backup folder itself, reached beneath the
+  // folders that the launch holds (CLauncherPaths::held_database, held_backup); a service that is
+  // run without a launch opens them itself, at each use.
+  HeldFolder Database() const;
+  HeldFolder BackupAbove() const;
+  HeldFolder Backup() const;
   bool WholeFolderBackup();
   bool RestoreBeneath(bool archived);
   bool PutBackupInPlace(CFolderSwap& swap, const HeldFolder* unpacked, const HeldFolder& backup,

@@ -174,7 +174,7 @@ bool CZipZh::IsOwnFile(const HeldFolder::Entry& entry, const QString& path) cons
 // taken away, never written through.
 bool CZipZh::OpenTempFiles() {
   try {
-    archive_folder_.emplace(HeldFolder::Open(FolderOf(archive_path_)));
+    archive_folder_.emplace(into_ ? into_->Folder({}) : HeldFolder::Open(FolderOf(archive_path_)));
     for (const QString& path : {data_path_, directory_path_}) archive_folder_->Remove(FileNameOf(path));
     data_file_.emplace(archive_folder_->CreateFile(FileNameOf(data_path_)));
     directory_file_.emplace(archive_folder_->CreateFile(FileNameOf(directory_path_)));
@@ -224,6 +224,13 @@ bool CZipZh::Zip(const QString& text, const QString& archive) {
   directory_path_ = stem + u".eon";
   const bool result = Pack(source);
   archive_folder_.reset();
+  return result;
+}
+
+bool CZipZh::Zip(const QString& source, const HeldFolder& folder, const QString& name) {
+  into_ = &folder;
+  const bool result = Zip(source, folder.PathOf(name));
+  into_ = nullptr;
   return result;
 }
 
@@ -677,7 +684,7 @@ bool CZipZh::Unzip(const QString& archive, const QString& folder) {
 bool CZipZh::Unzip(const QString& archive_text, const HeldFolder& folder) {
   try {
     const QString archive = NativePath(archive_text);
-    archive_folder_.emplace(HeldFolder::Open(FolderOf(archive)));
+    archive_folder_.emplace(into_ ? into_->Folder({}) : HeldFolder::Open(FolderOf(archive)));
     archive_.emplace(archive_folder_->OpenFile(FileNameOf(archive)));
     archive_->HoldUnshared();
     archive_size_ = archive_->Look().size;
@@ -687,6 +694,13 @@ bool CZipZh::Unzip(const QString& archive_text, const HeldFolder& folder) {
     LogError(logger_, u"{}", {ErrorText(error)});
     return false;
   }
+}
+
+bool CZipZh::Unzip(const HeldFolder& archive_folder, const QString& name, const HeldFolder& folder) {
+  into_ = &archive_folder;
+  const bool result = Unzip(archive_folder.PathOf(name), folder);
+  into_ = nullptr;
+  return result;
 }
 
 bool CZipZh::SeekArchive(uint64_t place) {
