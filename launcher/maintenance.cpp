@@ -59,7 +59,8 @@ class RegularCopyCommand final : public ScriptCommandZip {
     DeleteFilesByPattern(*archive_folder_, u"*_regularcopy.tmp"_s);
     DeleteFilesByPattern(*archive_folder_, u"*_regularcopy.eon"_s);
     if (!Archive(status)) return false;
-    DeleteFilesOlderThan(*archive_folder_, u"*_regularcopy.zip"_s, days_to_keep_, FileNameOf(NativePath(second_)));
+    DeleteFilesOlderThan(*archive_folder_, u"*_regularcopy.zip"_s, days_to_keep_,
+                         FileNameOf(NativePath(second_)));
     return true;
   }
 

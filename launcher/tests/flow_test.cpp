@@ -254,6 +254,33 @@ TEST_F(LaunchTest, ArchiveTaskPacksTheDatabaseAndAFailedTaskIsNotStamped) {
   EXPECT_EQ(IniFile(Ini()).Integer(u"proc_shedule", u"regtask_LastRunDateTime_Day_2"), 17);
 }
 
+// The backup folder is held once, at the start: one that its owner moves away and puts another in
+// its place once the launch has begun still takes the archive, its clean-up and the old backups'
+// removal, and the new one at its name is not touched.
+TEST_F(LaunchTest, TheArchiveTaskWorksInTheBackupFolderHeldAtTheStart) {
+  MakeFolders(TestPath(u"bck"_s));
+  ReplaceFile(TestPath(u"bck/x_regularcopy.tmp"_s), "a packing that was cut short");
+  Set(u"backup"_s, u"backupdir"_s, TestPath(u"bck"_s));
+  Set(u"proc_shedule"_s, u"regtask_opertype_1"_s, u"7"_s);
+  Set(u"proc_shedule"_s, u"regtask_runtype_1"_s, u"1"_s);
+  Client({});
+  bool moved = false;
+  // The start lists the database folder for its drafts right after it holds both folders.
+  SetStepWatcher([&](std::string_view step, QStringView path) {
+    if (moved || step != "list" || path != Db()) return;
+    moved = QDir().rename(TestPath(u"bck"_s), TestPath(u"bck.moved"_s));
+    MakeFolders(TestPath(u"bck"_s));
+    ReplaceFile(TestPath(u"bck/y_regularcopy.tmp"_s), "the new folder's");
+  });
+  Launch();
+  SetStepWatcher({});
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(QDir(TestPath(u"bck.moved"_s)).entryList({u"*_regularcopy.*"_s}).filter(u".zip"_s).size(), 1);
+  EXPECT_FALSE(FileExists(TestPath(u"bck.moved/x_regularcopy.tmp"_s)));
+  EXPECT_EQ(QDir(TestPath(u"bck"_s)).entryList(QDir::Files), QStringList{u"y_regularcopy.tmp"_s});
+  EXPECT_EQ(IniFile(Ini()).Integer(u"proc_shedule", u"regtask_LastRunDateTime_Day_1"), 17);
+}
+
 TEST_F(LaunchTest, OldBackupsGoOnlyOnceTheNewArchiveIsWhole) {
   MakeFolders(TestPath(u"bck"_s));
   ReplaceFile(TestPath(u"bck/24_05_01_10_00_00_regularcopy.zip"_s), "the last good backup");
