@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <functional>
 
 #include "launcher/file_operations.h"
 #include "launcher/folder_swap.h"
@@ -167,10 +168,10 @@ void ReplaceBeneath(const HeldFolder& folder, const QString& name, QByteArrayVie
 // The lines of a semaphore file of the update folder, which another account may change: read beneath
 // the folder, at most 64 KiB, so that a link, a pipe or a hard link that it put at the name is read
 // as no file and nothing of another file is read or logged. Empty when there is no such file.
-QList<QByteArray> SemaphoreLines(const QString& folder, const QString& name) {
+QList<QByteArray> SemaphoreLines(const std::function<HeldFolder()>& folder, const QString& name) {
   QByteArray bytes;
   try {
-    bytes = HeldFolder::Open(folder).OpenFile(name).Read(64 << 10);
+    bytes = folder().OpenFile(name).Read(64 << 10);
   } catch (const std::exception&) {
     return {};
   }
@@ -253,14 +254,14 @@ bool CUpdateService::RestoreDue(const QString& update_folder) {
 // stays, and the restore stays due.
 void CUpdateService::TakeBeginMarker() {
   try {
-    HeldFolder::Open(update_folder_).Remove(QString::fromUtf16(kBeginMarker), Durability::kSynced);
+    UpdateFolder().Remove(QString::fromUtf16(kBeginMarker), Durability::kSynced);
   } catch (const std::exception& error) {
     LogError(logger_, u"{}", {ErrorText(error)});
   }
 }
 
 bool CUpdateService::CheckInterruptedRun() {
-  if (!RestoreDue(update_folder_)) return true;
+  if (!InUpdateFolder(QString::fromUtf16(kBeginMarker))) return true;
   LogInfo(logger_, u"Self update: script failed, restoring from backup");
   if (Restore()) {
     // Restored once, the folder holds the old install again; a marker left in place would restore
@@ -275,10 +276,10 @@ bool CUpdateService::CheckInterruptedRun() {
 
 bool CUpdateService::ReplaceLauncher(bool after_phase, bool debug, int code) {
   const QString flag = JoinPath(update_folder_, after_phase ? u"StrtUpAfter.sem" : u"StrtUpBeg.sem");
-  if (!FileBeneath(flag)) return false;
+  if (!InUpdateFolder(FileNameOf(flag))) return false;
   LogDebug(logger_, u"Найден флаг обновления стартера {}", {flag});
   LogInfo(logger_, u"Read semph-file: {}", {flag});
-  const QList<QByteArray> flag_lines = SemaphoreLines(update_folder_, FileNameOf(flag));
+  const QList<QByteArray> flag_lines = SemaphoreLines([&] { return UpdateFolder(); }, FileNameOf(flag));
   const QString named =
       ExpandPathTemplate(flag_lines.isEmpty() ? QString() : DecodeLine(flag_lines.first()), context_.paths);
   LogDebug(logger_, u"Прочитано имя Файла обновления стартера: {}", {named});
@@ -312,7 +313,7 @@ bool CUpdateService::ReplaceLauncher(bool after_phase, bool debug, int code) {
   }
   if (!InstallLauncher(checked)) return false;
   try {
-    HeldFolder::Open(update_folder_).Remove(FileNameOf(flag));
+    UpdateFolder().Remove(FileNameOf(flag));
   } catch (const std::exception& error) {
     LogError(logger_, u"{}", {ErrorText(error)});
   }
@@ -347,8 +348,7 @@ std::optional<QString> CUpdateService::TakeCheckedCopy(const QString& what) {
       if (const auto refusal = others_can_change()) throw Error(*refusal);
       return HeldFolder::Open(above).MakeFolder(FileNameOf(copy), 0700);
     };
-    if (const auto refusal =
-            CopyCheckedPackage(HeldFolder::Open(update_folder_), context_.update_key, make_copy)) {
+    if (const auto refusal = CopyCheckedPackage(UpdateFolder(), context_.update_key, make_copy)) {
       Refuse(what, *refusal);
       return std::nullopt;
     }
@@ -441,13 +441,14 @@ int CUpdateService::RunUpdate(bool after_phase) {
     context_.status.HideStatus();
     return code;
   };
-  const QString semaphore = JoinPath(update_folder_, kStartSemaphore);
-  if (!FileBeneath(semaphore) || !FileBeneath(JoinPath(update_folder_, kScriptName))) {
+  if (!InUpdateFolder(QString::fromUtf16(kStartSemaphore)) ||
+      !InUpdateFolder(QString::fromUtf16(kScriptName))) {
     LogInfo(logger_, u"Self update: semph or\\and update script files not found");
     return result(kNothingRun);
   }
   LogInfo(logger_, u"Self update: files exists");
-  const QList<QByteArray> lines = SemaphoreLines(update_folder_, QString::fromUtf16(kStartSemaphore));
+  const QList<QByteArray> lines =
+      SemaphoreLines([&] { return UpdateFolder(); }, QString::fromUtf16(kStartSemaphore));
   const QString mode = lines.isEmpty() ? QString() : NarrowToWide(lines.first());
   LogInfo(logger_, u"Чтение режима обновления: {}", {mode});
   if ((mode == kAfterPhase) != after_phase) {
@@ -480,7 +481,7 @@ int CUpdateService::RunUpdate(bool after_phase) {
     marker += static_cast<char>(c.unicode() >> 8);
   }
   try {
-    ReplaceBeneath(HeldFolder::Open(update_folder_), QString::fromUtf16(kBeginMarker), marker);
+    ReplaceBeneath(UpdateFolder(), QString::fromUtf16(kBeginMarker), marker);
     // The script's {updt} is the checked copy, where it finds the marker as in the package.
     ReplaceFile(JoinPath(*copy, kBeginMarker), marker);
   } catch (const std::exception& error) {
@@ -497,7 +498,7 @@ int CUpdateService::RunUpdate(bool after_phase) {
     SwapInNewLauncher();
     Status(u"Обновление выполнено"_s);
     try {
-      HeldFolder::Open(update_folder_).Remove(QString::fromUtf16(kStartSemaphore));
+      UpdateFolder().Remove(QString::fromUtf16(kStartSemaphore));
     } catch (const std::exception& error) {
       LogError(logger_, u"{}", {ErrorText(error)});
     }
@@ -538,6 +539,25 @@ void CUpdateService::SwapInNewLauncher() {
       LogError(logger_, u"The new launcher was replaced while it was installed: {}", {program_});
   } catch (const std::exception& error) {
     LogError(logger_, u"{}", {ErrorText(error)});
+  }
+}
+
+HeldFolder CUpdateService::UpdateFolder() const {
+  if (const HeldFolder* held = context_.paths.held_database) {
+    const QString relative = QDir(database_folder_).relativeFilePath(update_folder_);
+    if (!relative.isEmpty() && relative != u"." && relative != u".." && !relative.startsWith(u"../") &&
+        !QDir::isAbsolutePath(relative))
+      return held->Folder(relative);
+  }
+  return HeldFolder::Open(update_folder_);
+}
+
+bool CUpdateService::InUpdateFolder(const QString& name) const {
+  try {
+    const std::optional<HeldFolder::Entry> entry = UpdateFolder().Look(name);
+    return entry && entry->kind != HeldFolder::Entry::kFolder;
+  } catch (const std::exception&) {
+    return false;
   }
 }
 

@@ -70,6 +70,10 @@ class CUpdateService {
   // folders that the launch holds (CLauncherPaths::held_database, held_backup); a service that is
   // run without a launch opens them itself, at each use.
   HeldFolder Database() const;
+  // The step's update folder: beneath the held database folder when it lies there.
+  HeldFolder UpdateFolder() const;
+  // Whether anything but a folder stands at `name` in it, looked at without following a link.
+  bool InUpdateFolder(const QString& name) const;
   HeldFolder BackupAbove() const;
   HeldFolder Backup() const;
   bool WholeFolderBackup();
