@@ -46,6 +46,7 @@ class RegularCopyCommand final : public ScriptCommandZip {
                      const QString& archive, int days_to_keep)
       : ScriptCommandZip(paths, workstation, source, archive), days_to_keep_(std::max(0, days_to_keep)) {
     archive_folder_ = paths.held_backup;
+    source_folder_ = paths.held_database;
   }
 
   // The backup folder may lie in the cashier's folders: the launch holds it, never through a link,

@@ -611,6 +611,13 @@ bool CUpdateService::WholeFolderBackup() {
     }
     if (folder) {
       CZipZh archiver(&context_.status);
+      std::optional<HeldFolder> database;
+      try {
+        database.emplace(Database());
+        archiver.PackFrom(*database);
+      } catch (const std::exception& error) {
+        LogError(logger_, u"{}", {ErrorText(error)});
+      }
       for (const QString& name : LogFiles()) archiver.Add(name);
       for (const QString& name : {u"*.xfn"_s, u"*.sem"_s, program_, u"update.run"_s, u"*.pdb"_s, u"1cv8log"_s,
                                   u"*.jnl"_s, backup_folder_, JoinPath(database_folder_, kRestoreStaging)}) {

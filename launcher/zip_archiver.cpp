@@ -236,11 +236,20 @@ bool CZipZh::Zip(const QString& source, const HeldFolder& folder, const QString&
 
 bool CZipZh::Pack(const QString& source) {
   // The source is looked at from its folder, as every entry beneath it is: a link there is no source.
-  std::optional<HeldFolder> parent;
+  std::optional<HeldFolder> parent, whole;
   std::optional<HeldFolder::Entry> listed;
   try {
-    parent = HeldFolder::TryOpen(FolderOf(source));
-    if (parent) listed = parent->Look(FileNameOf(source));
+    if (from_ && QDir::cleanPath(from_->Path()) == QDir::cleanPath(source)) {
+      whole = from_->Folder({});
+      listed = whole->Self();
+      listed->name = FileNameOf(source);
+    } else if (from_ && QDir::cleanPath(from_->Path()) == QDir::cleanPath(FolderOf(source))) {
+      parent = from_->Folder({});
+      listed = parent->Look(FileNameOf(source));
+    } else {
+      parent = HeldFolder::TryOpen(FolderOf(source));
+      if (parent) listed = parent->Look(FileNameOf(source));
+    }
   } catch (const std::exception& error) {
     LogError(logger_, u"{}", {ErrorText(error)});
     return false;
@@ -254,7 +263,7 @@ bool CZipZh::Pack(const QString& source) {
   bool result = false;
   if (listed->kind == HeldFolder::Entry::kFolder) {
     try {
-      const HeldFolder folder = parent->Folder(listed->name);
+      const HeldFolder folder = whole ? std::move(*whole) : parent->Folder(listed->name);
       const HeldFolder::Entry self = folder.Self();
       if (self.device != listed->device || self.inode != listed->inode) {
         throw Error(u"Архиватор. Каталог заменён во время архивации: "_s + source);

@@ -254,9 +254,9 @@ TEST_F(LaunchTest, ArchiveTaskPacksTheDatabaseAndAFailedTaskIsNotStamped) {
   EXPECT_EQ(IniFile(Ini()).Integer(u"proc_shedule", u"regtask_LastRunDateTime_Day_2"), 17);
 }
 
-// The backup folder is held once, at the start: one that its owner moves away and puts another in
-// its place once the launch has begun still takes the archive, its clean-up and the old backups'
-// removal, and the new one at its name is not touched.
+// The database and backup folders are held once, at the start: ones that their owner moves away and
+// puts others in their place once the launch has begun are still the ones packed and written, and
+// the new ones at their names are not touched.
 TEST_F(LaunchTest, TheArchiveTaskWorksInTheBackupFolderHeldAtTheStart) {
   MakeFolders(TestPath(u"bck"_s));
   ReplaceFile(TestPath(u"bck/x_regularcopy.tmp"_s), "a packing that was cut short");
@@ -268,14 +268,21 @@ TEST_F(LaunchTest, TheArchiveTaskWorksInTheBackupFolderHeldAtTheStart) {
   // The start lists the database folder for its drafts right after it holds both folders.
   SetStepWatcher([&](std::string_view step, QStringView path) {
     if (moved || step != "list" || path != Db()) return;
-    moved = QDir().rename(TestPath(u"bck"_s), TestPath(u"bck.moved"_s));
+    moved = QDir().rename(TestPath(u"bck"_s), TestPath(u"bck.moved"_s)) &&
+            QDir().rename(Db(), TestPath(u"db.moved"_s));
     MakeFolders(TestPath(u"bck"_s));
     ReplaceFile(TestPath(u"bck/y_regularcopy.tmp"_s), "the new folder's");
+    MakeFolders(Db());
+    ReplaceFile(Db(u"1Cv8.1CD"_s), "the new folder's base");
+    Client({});
   });
   Launch();
   SetStepWatcher({});
   ASSERT_TRUE(moved);
-  EXPECT_EQ(QDir(TestPath(u"bck.moved"_s)).entryList({u"*_regularcopy.*"_s}).filter(u".zip"_s).size(), 1);
+  const QStringList made = QDir(TestPath(u"bck.moved"_s)).entryList({u"*_regularcopy.zip"_s});
+  ASSERT_EQ(made.size(), 1);
+  EXPECT_EQ(RunProcess(u"unzip"_s, {u"-p"_s, TestPath(u"bck.moved/"_s + made[0]), u"*1Cv8.1CD"_s}).output,
+            "the information base");
   EXPECT_FALSE(FileExists(TestPath(u"bck.moved/x_regularcopy.tmp"_s)));
   EXPECT_EQ(QDir(TestPath(u"bck"_s)).entryList(QDir::Files), QStringList{u"y_regularcopy.tmp"_s});
   EXPECT_EQ(IniFile(Ini()).Integer(u"proc_shedule", u"regtask_LastRunDateTime_Day_1"), 17);
