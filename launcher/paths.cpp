@@ -99,7 +99,11 @@ std::optional<QString> FileCommandPathRefusal(const QString& text, const CLaunch
   for (const QString& folder : folders) {
     const QString root = Cleaned(NativePath(folder));
     if (root == u"/") continue;
-    const std::optional<bool> only_ours = OnlyOurs(root);
+    // The folders that the launch holds are judged as held, not opened again.
+    const HeldFolder* held = folder == paths.GetDbDir()       ? paths.held_database
+                             : folder == paths.GetBackupDir() ? paths.held_backup
+                                                              : nullptr;
+    const std::optional<bool> only_ours = held ? std::optional(held->OnlyOurs()) : OnlyOurs(root);
     if (WithinFolder(target, root) && only_ours != true) return std::nullopt;
     if (only_ours == true) ours.push_back(root);
   }
