@@ -1003,6 +1003,10 @@ CheckedFile::~CheckedFile() { close(descriptor_); }
 
 bool CheckedFile::Is(int descriptor) const {
   struct stat held, other;
+  // Its own descriptor, or any other that only names the file, is not a file opened.
+  if (descriptor < 0 || descriptor == descriptor_) return false;
+  const int flags = fcntl(descriptor, F_GETFL);
+  if (flags < 0 || (flags & O_PATH) != 0) return false;
   return fstat(descriptor_, &held) == 0 && fstat(descriptor, &other) == 0 && S_ISREG(other.st_mode) &&
          held.st_dev == other.st_dev && held.st_ino == other.st_ino;
 }
