@@ -1,7 +1,6 @@
 #include "cashier/frame/text_file.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include "cashier/frame/component.h"
@@ -171,9 +170,14 @@ QString FirstLineOf(const QString& path) {
 
 int ClearTextFile(const QString& path, const OpenTextFile& open) {
   if (open.Holds(path)) return kFailed;
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return kRewriteFailed;
-  return kDone;
+  // Made empty, or cut, as the platform's calls reach a file a caller names: a link that another
+  // account put on the way never has another file cut, and a pipe at the name is never waited on.
+  try {
+    if (!CreateNewFile(path, {})) TruncateFile(path);
+    return kDone;
+  } catch (const std::exception&) {
+    return kRewriteFailed;
+  }
 }
 
 QString FolderOf(const QString& path) {

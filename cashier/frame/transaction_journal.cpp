@@ -1,11 +1,10 @@
 #include "cashier/frame/transaction_journal.h"
-#include "platform/core/text.h"
-
-#include <QDir>
 
 #include "cashier/frame/component_log.h"
 #include "platform/core/format.h"
+#include "platform/core/text.h"
 #include "platform/storage/files.h"
+#include "platform/storage/paths.h"
 
 namespace tillon::tallix {
 namespace {
@@ -28,7 +27,15 @@ QString JournalLine(const Transaction& t) {
 QString TransactionJournal::FileName(DateTime date) const {
   QString folder = folder_;
   if (!folder.endsWith(u'\\') && !folder.endsWith(u'/')) folder += u'/';
-  if (!QDir(folder).exists()) QDir().mkdir(folder);  // one level; a failure shows as a failed append
+  // One level, beneath the folder above it as the platform's calls reach it, so that a link another
+  // account put on the way never has a folder made elsewhere; a failure shows as a failed append.
+  if (!FolderExists(folder) && FolderExists(tillon::FolderOf(folder.chopped(1)))) {
+    try {
+      MakeFolders(folder);
+    } catch (const std::exception&) {
+      // shown by the append
+    }
+  }
   return folder + date.Format(u"yyyymmdd") + u".log";
 }
 

@@ -1,6 +1,5 @@
 #include "devices/terminals/driver_state.h"
 
-#include <QFile>
 #include <QTextStream>
 #include <algorithm>
 #include <cstdio>
@@ -469,15 +468,9 @@ int TTerminals::LoadFromFile(const QString& path) {
   Reset();
   if (protocol_.OpenTable() != 0) return FromProtocol();
   if (protocol_.TerminalFamily() == Family::kOpticon) return result_code = -12;
-  QFile file(path);
-  if (!file.exists()) return result_code = -26;
-  if (!file.open(QIODevice::ReadOnly)) return result_code = -27;
-  QByteArrayList lines;
-  while (!file.atEnd()) {
-    QByteArray line = file.readLine();
-    while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
-    lines << line;
-  }
+  QByteArray content;
+  if (const int code = ReadNamedFile(path, content); code != 0) return result_code = code;
+  const QByteArrayList lines = LinesOf(content);
   protocol_.records.clear();
   for (qsizetype i = 1; i < lines.size(); ++i) {
     for (const QByteArray& piece : lines[i].split(' ')) protocol_.AddTableValue(piece);

@@ -2,13 +2,13 @@
 // variable, constant and PCD sections and a trailing table, each sent in the terminal's raw form.
 // Every section record and the finish must be answered ACK, or the load fails (-202): the task in
 // the terminal is then not the one in the file.
-#include <QFile>
 #include <algorithm>
 #include <exception>
 
 #include "devices/terminals/progress.h"
 #include "devices/terminals/terminal_link.h"
 #include "platform/core/error.h"
+#include "platform/storage/files.h"
 
 namespace tillon::terminals {
 
@@ -83,7 +83,7 @@ int TProtocolTerminals::LoadTaskFile(const QString& path, bool refuse_when_data)
   const Family family = TerminalFamily();
   EndExchange();
   last_result = 0;
-  if (!QFile::exists(path)) {
+  if (!FileExists(path)) {
     last_result = -26;
     return finish();
   }
@@ -94,17 +94,12 @@ int TProtocolTerminals::LoadTaskFile(const QString& path, bool refuse_when_data)
   if (const int empty = CheckFormsEmpty(); empty < 0 && refuse_when_data) return finish();
   last_result = 0;
 
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
+  QByteArray content;
+  if (ReadNamedFile(path, content) != 0) {
     last_result = -27;
     return finish();
   }
-  QByteArrayList lines;
-  while (!file.atEnd()) {
-    QByteArray line = file.readLine();
-    while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
-    lines << line;
-  }
+  const QByteArrayList lines = LinesOf(content);
   // Four lines are the task byte, the settings, the prefix and the suffix: a shorter file would
   // send an empty suffix the file never held.
   if (lines.size() < 4) {

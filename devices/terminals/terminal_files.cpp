@@ -1,5 +1,4 @@
 // Files kept in an Opticon terminal: written in chunks of 252 bytes, read back chunk by chunk.
-#include <QFile>
 #include <QFileInfo>
 
 #include "devices/terminals/progress.h"
@@ -10,21 +9,41 @@
 
 namespace tillon::terminals {
 
+int ReadNamedFile(const QString& path, QByteArray& content) {
+  if (!FileExists(path)) return -26;
+  try {
+    std::optional<QByteArray> read = TryReadFile(path);
+    if (!read) return -26;
+    content = std::move(*read);
+    return 0;
+  } catch (const std::exception&) {
+    return -27;
+  }
+}
+
+QByteArrayList LinesOf(const QByteArray& content) {
+  QByteArrayList lines = content.split('\n');
+  if (lines.last().isEmpty()) lines.removeLast();
+  for (QByteArray& line : lines)
+    while (line.endsWith('\r')) line.chop(1);
+  return lines;
+}
+
 int TProtocolTerminals::PutFile(const QString& path, bool append) {
   last_result = 0;
   if (TerminalFamily() != Family::kOpticon) return last_result = -12;
   // The terminal keeps the name as the driver's other texts, in Windows-1251 whatever the locale.
   const QByteArray name = ToAnsi(QFileInfo(path).fileName());
   if (name.size() > 12) return last_result = -30;
-  QFile file(path);
-  if (!file.exists()) return last_result = -26;
+  if (!FileExists(path)) return last_result = -26;
   if (SendCommand(append ? "GNA" : "GNI") != 0) return last_result;
   if (SendBlock(name) < 0) return last_result;
-  if (!file.open(QIODevice::ReadOnly)) return last_result = -27;
-  const qint64 chunks = file.size() / 252;
+  QByteArray content;
+  if (ReadNamedFile(path, content) != 0) return last_result = -27;
+  const qint64 chunks = content.size() / 252;
   Progress progress(show_progress, u"Запись файла в терминал ...", static_cast<int>(chunks + 2));
   for (qint64 chunk = 0; chunk <= chunks; ++chunk) {
-    const QByteArray bytes = file.read(252);
+    const QByteArray bytes = content.mid(chunk * 252, 252);
     if (bytes.isEmpty()) break;
     // A chunk that did not go out or was not answered leaves the file in the terminal short.
     if (!WriteByte(kStx) || !WriteByte(static_cast<char>(bytes.size())) || SendBytes(bytes) < 0) {

@@ -32,6 +32,14 @@ struct TFormSlot {
   int load_field_count = 0;    // UpFieldCol
 };
 
+// Reads a file that a caller names for the terminal, as the platform reads such a file: only a
+// regular file, reached through no link that another account could have put on the way, and never
+// waited on as a pipe. 0 with `content` filled, -26 when there is no such file, -27 when it cannot
+// be read.
+int ReadNamedFile(const QString& path, QByteArray& content);
+// The file's lines, each without its line end, as a line-by-line read gives them.
+QByteArrayList LinesOf(const QByteArray& content);
+
 class TProtocolTerminals {
  public:
   TProtocolTerminals();

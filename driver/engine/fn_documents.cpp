@@ -3,7 +3,7 @@
 // the report on the state of settlements and the closing of the fiscal mode; beside them the service
 // commands of the 0xFE family, the commands of the devices for Belarus and Tajikistan, and a few
 // small table readers.
-#include <QFile>
+#include <optional>
 
 #include "driver/common/bin_utils.h"
 #include "driver/common/driver_error.h"
@@ -13,6 +13,7 @@
 #include "platform/core/code_page.h"
 #include "platform/core/format.h"
 #include "platform/core/scope_guard.h"
+#include "platform/storage/files.h"
 
 namespace tillon::driver {
 
@@ -338,11 +339,17 @@ int TFiscalPrinter::FNCloseCheckMdlp() {
 
 int TFiscalPrinter::LoadFileOnSDCard() {
   return Guarded([&] {
-    QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-      RaiseError(kOtherError, GetRes(u"Файл не найден") + u": "_s + FileName);
+    // Read as the platform reads a file that a caller names: a regular file only, reached through no
+    // link that another account put on the way, so that neither a file of root's goes to the card
+    // nor a pipe at the name holds the driver.
+    std::optional<QByteArray> read;
+    try {
+      read = TryReadFile(FileName);
+    } catch (const std::exception&) {
+      read.reset();
     }
-    const QByteArray data = file.readAll();
+    if (!read) RaiseError(kOtherError, GetRes(u"Файл не найден") + u": "_s + FileName);
+    const QByteArray data = *read;
     const qsizetype minimum = FileType == 0 ? 0x7000 : FileType == 1 ? 0x78000 : 0;
     if (data.size() < minimum) RaiseError(kOtherError, u"Invalid file size"_s);
     BlockNumber = 0;

@@ -60,8 +60,15 @@ std::optional<QByteArray> ReadCaption(QByteArrayView file) {
 namespace tillon::terminals {
 
 std::optional<QByteArray> ReadSettingsText(const QString& path, qsizetype longest) {
+  // Opened as the platform opens a file that a setting names: a regular file only, reached through
+  // no link that another account put on the way, so that a pipe there never holds Init and root's
+  // file is never taken for the module's settings.
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  try {
+    if (!OpenFollowingOwnLinks(file, QIODevice::ReadOnly | QIODevice::ExistingOnly)) return std::nullopt;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
   return file.read(longest);
 }
 

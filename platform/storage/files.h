@@ -257,7 +257,8 @@ class CheckedFile {
   CheckedFile& operator=(const CheckedFile&) = delete;
   ~CheckedFile();
 
-  // Whether the open `descriptor` is this very file. Never raises.
+  // Whether the open `descriptor` is this very file opened, not this one's own descriptor nor another
+  // that only names it. Never raises.
   bool Is(int descriptor) const;
 
  private:

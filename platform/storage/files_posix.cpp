@@ -895,7 +895,9 @@ namespace {
 
 // What lies at the place that `path` leads to, looked at beneath its folder; nothing when there is
 // nothing, or it is reached only through a link that another account could have put there. A walk
-// that fails otherwise (a read error of a folder on the way) looks at the path as it did before.
+// that fails otherwise (a read error of a folder on the way, no descriptor left) looks at the path as
+// it did before, but never for root: the path would follow a link that another account put on the way,
+// and tell root's file there for the file named.
 std::optional<struct stat> StatusBeneath(QStringView path) {
   try {
     const auto status = FollowedPlace(path, u"чтения свойств файла").Look();
@@ -903,6 +905,7 @@ std::optional<struct stat> StatusBeneath(QStringView path) {
     return status;
   } catch (const SystemError& error) {
     if (IsMissing(error.Code()) || error.Code() == ELOOP || error.Code() == EACCES) return std::nullopt;
+    if (RunningAsRoot()) return std::nullopt;
     return Status(path);
   }
 }
@@ -1008,6 +1011,10 @@ CheckedFile::~CheckedFile() { close(descriptor_); }
 
 bool CheckedFile::Is(int descriptor) const {
   struct stat held, other;
+  // Its own descriptor, or any other that only names the file, is not a file opened.
+  if (descriptor < 0 || descriptor == descriptor_) return false;
+  const int flags = fcntl(descriptor, F_GETFL);
+  if (flags < 0 || (flags & O_PATH) != 0) return false;
   return fstat(descriptor_, &held) == 0 && fstat(descriptor, &other) == 0 && S_ISREG(other.st_mode) &&
          held.st_dev == other.st_dev && held.st_ino == other.st_ino;
 }

@@ -102,6 +102,17 @@ struct SystemFile {
   int descriptor;
 };
 
+// Whether the file that the system's file system opened is the one looked at. Its descriptor is read
+// from where SQLite's own unix files keep it, and only once the file is seen to be laid out so: of a
+// file system of another kind, or of one whose file does not begin with its own methods and file
+// system, the file is refused rather than taken on a descriptor read from elsewhere.
+bool OpenedIsLooked(const sqlite3_vfs& system, const sqlite3_file& opened, const CheckedFile& looked) {
+  if (!system.zName || std::strncmp(system.zName, "unix", 4) != 0) return false;
+  if (system.szOsFile < static_cast<int>(sizeof(SystemFile))) return false;
+  const auto* file = reinterpret_cast<const SystemFile*>(&opened);
+  return file->methods == opened.pMethods && file->vfs == &system && looked.Is(file->descriptor);
+}
+
 // A database's file named beneath its held folder, "/proc/self/fd/<folder>/<name>": the folder's
 // descriptor and the name, when `name` is one.
 std::optional<std::pair<int, QString>> HeldName(const char* name) {
@@ -146,7 +157,7 @@ const char* HeldVfs() {
       // SQLite opens the name itself (never through a link at it): what it opened must be the file
       // looked at, else something was put at the name meanwhile, a pipe perhaps, and is never read.
       if (code == SQLITE_OK && disk->real->pMethods && disk->checked &&
-          !disk->checked->Is(reinterpret_cast<const SystemFile*>(disk->real)->descriptor)) {
+          !OpenedIsLooked(*system, *disk->real, *disk->checked)) {
         disk->real->pMethods->xClose(disk->real);
         disk->real->pMethods = nullptr;
         code = SQLITE_CANTOPEN;

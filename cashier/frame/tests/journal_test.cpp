@@ -9,6 +9,7 @@
 #include "platform/storage/files.h"
 #include "platform/testing/folders.h"
 #include "platform/testing/kills.h"
+#include "platform/testing/swaps.h"
 #include "platform/testing/testing.h"
 
 namespace tillon::tallix {
@@ -138,6 +139,31 @@ TILLON_TEST_CHILD(JournalWriter) {
     sale.goods_code = QString(300 + check % 200, u'7');
     journal.Write(sale);
     Acknowledge(QByteArray::number(check));
+  }
+}
+
+// Run as root, a journal folder named inside another account's folder is made there and written
+// there; with that folder replaced by a link to root's folder, or swapped with one while sales are
+// written, nothing is made or written in root's folder.
+TEST(JournalInAnotherAccountsFolder, NeverMakesOrWritesAnythingOfRoots) {
+  ASSERT_TRUE(RunsAsRoot());
+  for (const std::string_view how : {"plain", "linked", "swapped"}) {
+    SCOPED_TRACE(how);
+    OthersFolder folder(TestPath(u"journals"_s));
+    TransactionJournal journal;
+    journal.Activate();
+    journal.SetFolder(folder.PathOf(u"tj"));
+    const bool swapped = how == "swapped";
+    if (how == "linked") folder.ReplaceByLink();
+    if (swapped) folder.StartSwapping();
+    for (int i = 0; i < (swapped ? 300 : 1); ++i) journal.Write(Sale());
+    if (swapped) {
+      EXPECT_GT(folder.StopSwapping(), 0);
+    }
+    if (how == "plain") {
+      EXPECT_TRUE(ReadFile(folder.PathOf(u"tj/20240305.log")).startsWith("1;05.03.24;09:07:02;"));
+    }
+    EXPECT_EQ(folder.Damage(), "");
   }
 }
 

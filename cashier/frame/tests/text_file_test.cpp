@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include "platform/core/code_page.h"
 #include "platform/storage/files.h"
 #include "platform/storage/locks.h"
 #include "platform/testing/folders.h"
 #include "platform/testing/kills.h"
+#include "platform/testing/swaps.h"
 #include "platform/testing/testing.h"
 
 namespace tillon::tallix {
@@ -102,6 +105,31 @@ TEST(TextFile, AnswersThePathMethods) {
   const std::pair<QStringView, QStringView> folders[] = {
       {u"C:\\A\\B.txt", u"C:\\A"}, {u"B.txt", u""}, {u"C:\\A\\", u"C:\\A"}, {u"/var/x.log", u"/var"}};
   for (const auto& [full, folder] : folders) EXPECT_EQ(FolderOf(full.toString()), folder);
+}
+
+// Run as root, a file named for clearing in another account's folder is cut only when it is the
+// file there: neither a link to root's file at its name nor the folder replaced by a link to root's
+// folder has root's file cut, and a pipe at the name is refused at once.
+TEST(TextFile, ClearingInAnotherAccountsFolderNeverCutsRootsFile) {
+  ASSERT_TRUE(RunsAsRoot());
+  OthersFolder folder(TestPath(u"copies"_s));
+  const QString roots = TestPath(u"roots.txt"_s);
+  ReplaceFile(roots, "root's lines\r\n", FileAccess::kOwnerOnly);
+  ASSERT_TRUE(QFile::link(roots, folder.PathOf(u"linked.txt")));
+  EXPECT_EQ(ClearTextFile(folder.PathOf(u"linked.txt"), OpenTextFile()), kRewriteFailed);
+  EXPECT_EQ(ReadFile(roots), "root's lines\r\n");
+
+  folder.PutPipe(u"pipe.txt");
+  int cleared = kDone;
+  EXPECT_TRUE(FinishesWithin(
+      10, [&] { cleared = ClearTextFile(folder.PathOf(u"pipe.txt"), OpenTextFile()); },
+      [&] { folder.Unjam(); }));
+  EXPECT_EQ(cleared, kRewriteFailed);
+
+  folder.ReplaceByLink();
+  EXPECT_EQ(ClearTextFile(folder.PathOf(u"secret"), OpenTextFile()), kRewriteFailed);
+  EXPECT_EQ(ClearTextFile(folder.PathOf(u"made.txt"), OpenTextFile()), kRewriteFailed);
+  EXPECT_EQ(folder.Damage(), "");
 }
 
 }  // namespace

@@ -2,12 +2,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 #include "platform/core/clock.h"
 #include "platform/core/format.h"
 #include "platform/core/text.h"
+#include "platform/storage/files.h"
 #include "platform/storage/folders.h"
 
 namespace tillon::scanners {
@@ -102,17 +101,27 @@ QString KeyRecordToText(const TKeyRecord& r) {
 bool WriteHookLogEx(const QString& dir, const QString& text, const QString& prefix) {
   if (text.isEmpty()) return true;
   try {
+    // The folder, the file's size, its removal and the line all go through the platform's calls, as
+    // the scanner's other logs do: a folder of another account's (a shared temporary one among them)
+    // is reached only beneath it, never through a link put on the way, and a pipe at the log's name
+    // loses the line rather than holding the hook.
+    const auto made = [](const QString& folder) {
+      try {
+        MakeFolders(folder);
+        return true;
+      } catch (const std::exception&) {
+        return false;
+      }
+    };
     QString folder = dir;
-    if (folder.isEmpty() || !QDir().mkpath(folder)) {
+    if (folder.isEmpty() || !made(folder)) {
       folder = ModuleDataFolder(QCoreApplication::applicationDirPath());
-      QDir().mkpath(folder);
+      made(folder);
     }
     const DateTime now = Now();
     const QString path =
         QDir(folder).filePath(FileNamePrefix(prefix) + u"_KvHook_" + now.Format(u"dd.MM.yyyy") + u".log");
-    if (QFileInfo(path).size() > kLongestHookLog) QFile::remove(path);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
+    if (FileExists(path) && FileSize(path) > kLongestHookLog) RemoveFile(path);
     const QString entry =
         FormatInvariant(u"\r\n%s\t%X\t ", now.Format(u"hh:mm:ss"), static_cast<int64_t>(Ticks().count())) +
         text;
@@ -121,7 +130,8 @@ bool WriteHookLogEx(const QString& dir, const QString& text, const QString& pref
       bytes.append(static_cast<char>(c.unicode() & 0xff));
       bytes.append(static_cast<char>(c.unicode() >> 8));
     }
-    return file.write(bytes) == bytes.size();
+    AppendToFile(path, bytes);
+    return true;
   } catch (const std::exception&) {
     return false;
   }

@@ -6,6 +6,7 @@
 
 #include "host/testing/till_host.h"
 #include "platform/storage/registry.h"
+#include "platform/testing/swaps.h"
 #include "platform/testing/testing.h"
 #include "stands/terminals/data_terminal.h"
 
@@ -199,6 +200,44 @@ TEST_F(TerminalsOnStand, TheAutomationObjectReadsTheClockAndLoadsATable) {
   ASSERT_EQ(Call("EndReport"), 0);
   EXPECT_EQ(Call("LoadFromFile", {table.toStdString()}), 0);
   EXPECT_EQ(terminal_.FormAt(4).table, (QByteArrayList{"4600009", "3.00"}));
+}
+
+// Run as root, a task or table file that the configuration names in another account's exchange
+// folder is read only as a regular file reached through no link of that account's: a link to root's
+// task at the name, or the folder replaced by a link to root's folder, loads nothing of root's, and
+// a pipe at the name is refused at once rather than waited on.
+TEST_F(TerminalsOnStand, AFileInAnotherAccountsFolderIsReadOnlyAsAFileOfItsOwn) {
+  ASSERT_TRUE(RunsAsRoot());
+  Start();
+  Plug();
+  OthersFolder folder(TestPath(u"exchange"_s));
+  const QString roots_task = WriteFile(u"roots.tsk"_s, TaskFile());
+  ASSERT_TRUE(QFile::link(roots_task, folder.PathOf(u"goods.tsk")));
+  EXPECT_EQ(Call("ЗагрузитьЗадачу", {folder.PathOf(u"goods.tsk").toStdString()}), -26);
+  EXPECT_TRUE(terminal_.Task().empty());
+
+  terminal_.SetForm(4, {.name = "PRICE", .fields = 2});
+  Set("НомерФормы", 4);
+  folder.PutPipe(u"pipe.tsk");
+  folder.PutPipe(u"pipe.txt");
+  Json task, table;
+  EXPECT_TRUE(FinishesWithin(
+      20,
+      [&] {
+        task = Call("ЗагрузитьЗадачу", {folder.PathOf(u"pipe.tsk").toStdString()});
+        table = Call("ЗагрузитьИзФайла", {folder.PathOf(u"pipe.txt").toStdString()});
+      },
+      [&] { folder.Unjam(); }));
+  EXPECT_EQ(task, -27);
+  EXPECT_EQ(table, -27);
+  EXPECT_TRUE(terminal_.FormAt(4).table.isEmpty());
+
+  folder.ReplaceByLink();
+  EXPECT_EQ(Call("ЗагрузитьЗадачу", {folder.PathOf(u"secret").toStdString()}), -26);
+  EXPECT_EQ(Call("ЗагрузитьИзФайла", {folder.PathOf(u"secret").toStdString()}), -26);
+  EXPECT_TRUE(terminal_.Task().empty());
+  EXPECT_TRUE(terminal_.FormAt(4).table.isEmpty());
+  EXPECT_EQ(folder.Damage(), "");
 }
 
 // On a till without a display the settings form is a clear failure, and the devices stay as saved.

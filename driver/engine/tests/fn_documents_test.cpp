@@ -1,6 +1,7 @@
 #include <QFile>
 
 #include "driver/engine/tests/engine_fixture.h"
+#include "platform/testing/swaps.h"
 
 namespace tillon::driver {
 namespace {
@@ -175,6 +176,26 @@ TEST_F(DriveDocuments, AFileGoesToTheCardInBlocks) {
   printer.FileType = 1;
   EXPECT_EQ(printer.LoadFileOnSDCard(), -8);
   EXPECT_EQ(printer.ResultCodeDescription, u"Invalid file size"_s);
+}
+
+// Run as root, a file for the card named in another account's folder goes to the card only when it
+// is that folder's own: through a link to root's folder nothing is sent, and a pipe at its name is
+// refused at once.
+TEST_F(DriveDocuments, AFileForTheCardInAnotherAccountsFolderNeverSendsRootsFile) {
+  ASSERT_TRUE(RunsAsRoot());
+  OthersFolder folder(TestPath(u"card"_s));
+  folder.PutPipe(u"pipe.bin");
+  printer.FileType = 2;
+  printer.FileName = folder.PathOf(u"pipe.bin");
+  int loaded = 0;
+  EXPECT_TRUE(FinishesWithin(
+      10, [&] { loaded = printer.LoadFileOnSDCard(); }, [&] { folder.Unjam(); }));
+  EXPECT_EQ(loaded, -8);
+  folder.ReplaceByLink();
+  printer.FileName = folder.PathOf(u"secret");
+  EXPECT_EQ(printer.LoadFileOnSDCard(), -8);
+  EXPECT_EQ(device.Count(0xFF4E), 0) << "nothing went to the card";
+  EXPECT_EQ(folder.Damage(), "");
 }
 
 TEST_F(DriveDocuments, TheBelarusClosingCarriesItsDiscountsOnlyWhenAsked) {

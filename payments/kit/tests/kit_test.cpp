@@ -2,7 +2,9 @@
 #include "payments/kit/fixed_width_journal.h"
 #include "payments/kit/settings_file.h"
 #include "payments/kit/slip_fitter.h"
+#include "payments/kit/terminal_base.h"
 #include "platform/storage/files.h"
+#include "platform/testing/swaps.h"
 #include "platform/testing/testing.h"
 
 namespace tillon::payments {
@@ -104,6 +106,25 @@ TEST(SettingsFileTest, ReadsIntegersAsTheCLibraryDoes) {
   Sample read;
   ReadSettings(kFormat, kTable, QByteArray(58, ' ') + "Speed=1", read);
   EXPECT_EQ(read.speed, 9600);
+}
+
+// Run as root, a terminal's settings file that a setting names in another account's folder is read
+// only as that folder's own file: a pipe at its name is no settings at once, and the folder replaced
+// by a link to root's folder gives nothing of root's.
+TEST(SettingsFileTest, ASettingsFileInAnotherAccountsFolderIsReadOnlyAsItsOwn) {
+  ASSERT_TRUE(RunsAsRoot());
+  OthersFolder folder(TestPath(u"terminal"_s));
+  ReplaceFile(folder.PathOf(u"own.ini"), "[PARAMETRS]\r\n");
+  EXPECT_EQ(terminals::ReadSettingsText(folder.PathOf(u"own.ini"), 100), QByteArray("[PARAMETRS]\r\n"));
+  folder.PutPipe(u"pipe.ini");
+  std::optional<QByteArray> piped = "";
+  EXPECT_TRUE(FinishesWithin(
+      10, [&] { piped = terminals::ReadSettingsText(folder.PathOf(u"pipe.ini"), 100); },
+      [&] { folder.Unjam(); }));
+  EXPECT_EQ(piped, std::nullopt);
+  folder.ReplaceByLink();
+  EXPECT_EQ(terminals::ReadSettingsText(folder.PathOf(u"secret"), 100), std::nullopt);
+  EXPECT_EQ(folder.Damage(), "");
 }
 
 TEST(FixedWidthJournalTest, KeepsRecordsInPlaceAndFindsTheFirstMatch) {

@@ -10,6 +10,7 @@
 #include "devices/scanners/core/kinds.h"
 #include "platform/core/clock.h"
 #include "platform/core/error.h"
+#include "platform/testing/swaps.h"
 #include "platform/testing/testing.h"
 
 namespace tillon::scanners {
@@ -450,6 +451,29 @@ TEST(KeyTexts, TheHookLogNamesItsFileWithoutCyrillicAndReplacesAnOverlongOne) {
   ASSERT_TRUE(WriteHookLogEx(folder, u"two"_s, u"5_Сканер_A1"_s));
   EXPECT_LT(QFileInfo(path).size(), 100);
   EXPECT_TRUE(WriteHookLogEx(folder, {}, u"x"_s));
+}
+
+// Run as root, a hook log folder of another account's is written only as that folder: replaced by a
+// link to root's folder it has nothing of root's made or changed (the line goes to the module's own
+// folder, as for a folder that cannot be made), and a pipe at the log's name loses the line at once.
+TEST(KeyTexts, TheHookLogInAnotherAccountsFolderNeverReachesRootNorWaitsOnAPipe) {
+  ASSERT_TRUE(RunsAsRoot());
+  OthersFolder folder(TestPath(u"hook"_s));
+  ASSERT_TRUE(WriteHookLogEx(folder.Path(), u"one"_s, u"p"_s));
+  const QStringList files = QDir(folder.Path()).entryList(QDir::Files);
+  ASSERT_EQ(files.size(), 1);
+  RemoveFile(folder.PathOf(files[0]));
+  folder.PutPipe(files[0]);
+  bool written = true;
+  EXPECT_TRUE(FinishesWithin(
+      10, [&] { written = WriteHookLogEx(folder.Path(), u"two"_s, u"p"_s); }, [&] { folder.Unjam(); }));
+  EXPECT_FALSE(written);
+
+  OthersFolder linked(TestPath(u"hook2"_s));
+  linked.ReplaceByLink();
+  WriteHookLogEx(linked.Path(), u"three"_s, u"p"_s);
+  WriteHookLogEx(linked.PathOf(u"inner/made"), u"four"_s, u"p"_s);
+  EXPECT_EQ(linked.Damage(), "");
 }
 
 }  // namespace
