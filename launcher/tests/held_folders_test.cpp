@@ -343,10 +343,13 @@ TEST_F(HeldFolders, FoldersSwappedForALinkAllThroughTheRunChangeNothingOfRoots) 
               0);
   }
   std::atomic<bool> swapping = false;
+  std::atomic<bool> idle = true;  // the cashier has seen `swapping` false and swaps no more
   std::atomic<int> swaps = 0;
   std::jthread cashier([&](std::stop_token stop) {
     while (!stop.stop_requested()) {
+      idle = false;
       if (!swapping) {
+        idle = true;
         std::this_thread::yield();
         continue;
       }
@@ -365,7 +368,8 @@ TEST_F(HeldFolders, FoldersSwappedForALinkAllThroughTheRunChangeNothingOfRoots) 
   // Each folder back at its name between two starts.
   const auto settle = [&] {
     swapping = false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // A round of swaps begun before may still be under way, however slow the run.
+    while (!idle) std::this_thread::yield();
     for (const QString& folder : swapped) {
       QFileInfo info(folder);
       if (info.isSymLink()) {
@@ -442,8 +446,10 @@ TEST_F(HeldFolders, TheProgramNamesNoPathBeneathTheCashiersFolders) {
       ASSERT_TRUE(component->TryLock());
     }
     const ProcessResult run = RunProcess(
-        u"env"_s, {u"-u"_s, u"QT_QPA_PLATFORM"_s, u"-u"_s, u"DISPLAY"_s, u"strace"_s, u"-f"_s, u"-qq"_s,
-                   u"-o"_s, trace, u"-e"_s, u"trace=%file"_s, App(u"Posgate"_s), u"-d"_s});
+        u"env"_s,
+        QStringList{u"-u"_s, u"QT_QPA_PLATFORM"_s, u"-u"_s, u"DISPLAY"_s, u"strace"_s, u"-f"_s, u"-qq"_s} +
+            StraceChildOptions() +
+            QStringList{u"-o"_s, trace, u"-e"_s, u"trace=%file"_s, App(u"Posgate"_s), u"-d"_s});
     ASSERT_EQ(run.exit_code, 0) << run.error_output.toStdString();
     ++starts;
     // The calls of the launcher's own processes: a process that became another program is left out

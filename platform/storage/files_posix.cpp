@@ -905,6 +905,22 @@ std::optional<struct stat> StatusBeneath(QStringView path) {
     return status;
   } catch (const SystemError& error) {
     if (IsMissing(error.Code()) || error.Code() == ELOOP || error.Code() == EACCES) return std::nullopt;
+    // Looked at again through no link at all, so that a walk that failed by chance (a read error)
+    // still tells a file that is there; where that cannot be done either, root takes nothing from
+    // the path, which would follow a link that another account put on the way.
+    open_how how{};
+    how.flags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    const QByteArray native = SystemPath(NativePath(path));
+    const int look = static_cast<int>(
+        Uninterrupted([&] { return syscall(SYS_openat2, AT_FDCWD, native.constData(), &how, sizeof how); }));
+    if (look >= 0) {
+      const Descriptor held(look);
+      struct stat status;
+      if (fstat(held, &status) == 0) return status;
+    } else if (IsMissing(errno) || errno == ELOOP) {
+      return std::nullopt;
+    }
     if (RunningAsRoot()) return std::nullopt;
     return Status(path);
   }
