@@ -259,13 +259,28 @@ void CUpdateService::TakeBeginMarker() {
   }
 }
 
+void CUpdateService::NoteOutcomeWith(std::function<void(bool succeeded)> note) {
+  note_outcome_ = std::move(note);
+}
+
+bool CUpdateService::NoteOutcome(bool succeeded) {
+  if (!note_outcome_) return true;
+  try {
+    note_outcome_(succeeded);
+    return true;
+  } catch (const std::exception& error) {
+    LogError(logger_, u"{}", {ErrorText(error)});
+    return false;
+  }
+}
+
 bool CUpdateService::CheckInterruptedRun() {
   if (!RestoreDue(update_folder_)) return true;
   LogInfo(logger_, u"Self update: script failed, restoring from backup");
   if (Restore()) {
     // Restored once, the folder holds the old install again; a marker left in place would restore
     // the same backup at every start, over all the work done since.
-    TakeBeginMarker();
+    if (NoteOutcome(false)) TakeBeginMarker();
     LogInfo(logger_, u"Self update: database restored");
   } else {
     LogError(logger_, u"Восстановление из бэкап не выполнено");
@@ -497,11 +512,15 @@ int CUpdateService::RunUpdate(bool after_phase) {
     SwapInNewLauncher();
     Status(u"Обновление выполнено"_s);
     bool semaphore_taken = false;
-    try {
-      HeldFolder::Open(update_folder_).Remove(QString::fromUtf16(kStartSemaphore));
-      semaphore_taken = true;
-    } catch (const std::exception& error) {
-      LogError(logger_, u"{}", {ErrorText(error)});
+    // Once the semaphore and the marker are gone nothing in the folder tells that the script ran:
+    // its success is noted first, or both stay.
+    if (NoteOutcome(true)) {
+      try {
+        HeldFolder::Open(update_folder_).Remove(QString::fromUtf16(kStartSemaphore));
+        semaphore_taken = true;
+      } catch (const std::exception& error) {
+        LogError(logger_, u"{}", {ErrorText(error)});
+      }
     }
     // The run finished: a marker left behind would have the next start restore the old install
     // over this one. Taken after the semaphore, so that a crash between the two restores at most;
@@ -514,7 +533,7 @@ int CUpdateService::RunUpdate(bool after_phase) {
   Status(u"Обновление не выполнено: Восстановление..."_s);
   LogInfo(logger_, u"Self update: script failed, restoring from backup");
   if (Restore()) {
-    TakeBeginMarker();
+    if (NoteOutcome(false)) TakeBeginMarker();
     LogInfo(logger_, u"Self update: database restored");
   } else {
     LogError(logger_, u"Восстановление из бэкап не выполнено");

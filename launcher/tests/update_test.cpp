@@ -96,6 +96,18 @@ class UpdateTest : public LaunchTest {
         u"Каталог БД не восстановлен из резервной копии после незавершённого обновления из папки "_s +
         folder + u"!\nЗапуск 1С отменён: восстановление будет повторено при следующем запуске.");
   }
+  // The built program, as the cashier starts it, on a machine without a display: its boxes write to
+  // the error output. A client that it starts is waited for a second. `before` goes ahead of the
+  // program on the command line: a tracer that starts it.
+  ProcessResult Start(const QStringList& arguments = {}, const QStringList& before = {}) {
+    QFile::link(BuildPath(u"lib"_s), TestPath(u"lib"_s));
+    if (!FileExists(App(u"Posgate"_s)) || FileSize(App(u"Posgate"_s)) < 1000) {
+      ReplaceFile(App(u"Posgate"_s), ReadFile(BuildPath(u"bin/Posgate"_s)));
+      QFile::setPermissions(App(u"Posgate"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    return RunProcess(u"env"_s, QStringList{u"-u"_s, u"QT_QPA_PLATFORM"_s, u"-u"_s, u"DISPLAY"_s} + before +
+                                    QStringList{App(u"Posgate"_s)} + arguments);
+  }
   static std::string Text(const nlohmann::json& run, const char* key) {
     return run.at(key).get<std::string>();
   }
@@ -279,7 +291,8 @@ TEST_F(UpdateTest, ListLinesGoOnlyIntoRegularFilesOfTheCashiersAndAPackageNotRec
                         Case{"a pipe with a reader at the error list", true, "UpdateError.txt", 'r'},
                         Case{"a device at the error list", true, "UpdateError.txt", 'd'}}) {
     SCOPED_TRACE(c.name);
-    for (const QString& name : {u"UpdateListFin.txt"_s, u"UpdateError.txt"_s, u"LastResult.urs"_s})
+    for (const QString& name :
+         {u"UpdateListFin.txt"_s, u"UpdateError.txt"_s, u"LastResult.urs"_s, u".posgate-package.sem"_s})
       RemoveFile(Lists(name));
     QDir(Lists(u"Journals"_s)).removeRecursively();
     QDir(Package()).removeRecursively();
@@ -324,6 +337,16 @@ TEST_F(UpdateTest, ListLinesGoOnlyIntoRegularFilesOfTheCashiersAndAPackageNotRec
         if (Lists(name) == planted) continue;
         EXPECT_FALSE(TryReadFile(Lists(name)).value_or("").contains("Pack1")) << name.toStdString();
       }
+      // Once the cashier's account has taken away what it put there, the next start writes the
+      // package's lines, each once, and runs nothing of it again.
+      ASSERT_TRUE(RemoveFile(planted));
+      Run();
+      EXPECT_EQ(ReadFile(Lists(u"UpdateList.txt"_s)), "Pack2");
+      for (const QString& name : {u"UpdateListFin.txt"_s, u"UpdateError.txt"_s}) {
+        const bool listed = name == u"UpdateListFin.txt" || c.script_fails;
+        EXPECT_EQ(TryReadFile(Lists(name)).value_or("").count("Pack1"), listed ? 1 : 0) << name.toStdString();
+      }
+      EXPECT_EQ(ReadFile(Lists(u"Journals/Pack1.jnl"_s)).count("Self update: starting update script"), 1);
       continue;
     }
     EXPECT_EQ(ReadFile(Lists(u"UpdateList.txt"_s)), "Pack2");
@@ -347,15 +370,19 @@ TEST_F(UpdateTest, FailedScriptRestoresTheDatabaseOnce) {
   MakePackage(Package(), "touch {db}/package x\r\n");
   ReplaceFile(Lists(u"UpdateList.txt"_s), "Pack1");
   Run();
-  EXPECT_FALSE(FileExists(Db(u"package"_s)))
+  // The package's script, which the backup does not hold, is still there after the restore: the
+  // pass after the cashier's run takes the package up.
+  const auto runs = Runs();
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_THAT(runs[0].at("files"), ::testing::Not(::testing::Contains("package")))
       << "no package is installed after the fixed folder's step failed";
-  EXPECT_EQ(ReadFile(Lists(u"UpdateList.txt"_s)), "Pack1");
+  EXPECT_THAT(Text(runs[0], "C"), ::testing::Not(HasSubstr("AFTERPACK")));
+  EXPECT_THAT(Text(runs[1], "C"), HasSubstr(R"(+AFTERPACK="1,1")"));
   EXPECT_EQ(ReadFile(Db(u"ExtFiles/data.txt"_s)), "old data");
   EXPECT_EQ(ReadFile(Db(u"1Cv8.1CD"_s)), "the information base");
   EXPECT_FALSE(FileExists(Db(u"ExtFiles/SelfUpdate/update.run"_s)))
       << "the restore leaves no script to run again";
   EXPECT_FALSE(FileExists(Db(u"ExtFiles/SelfUpdate/begin-au.sem"_s)));
-  EXPECT_EQ(Runs().size(), 1u) << "the client runs on the old install";
 
   // The cashier's work after the restore is not taken back by the next start.
   ReplaceFile(Db(u"ExtFiles/data.txt"_s), "today's sales");
@@ -1305,18 +1332,6 @@ class FullDiskTest : public UpdateTest {
   }
   static int RunsIn(const QString& db) {
     return static_cast<int>(TryReadFile(JoinPath(db, u"1cv8-stand.runs")).value_or(QByteArray()).count('\n'));
-  }
-  // The built program, as the cashier starts it, on a machine without a display: its boxes write to
-  // the error output. A client that it starts is waited for a second.
-  ProcessResult Start(const QStringList& arguments = {}) {
-    QFile::link(BuildPath(u"lib"_s), TestPath(u"lib"_s));
-    if (!FileExists(App(u"Posgate"_s)) || FileSize(App(u"Posgate"_s)) < 1000) {
-      ReplaceFile(App(u"Posgate"_s), ReadFile(BuildPath(u"bin/Posgate"_s)));
-      QFile::setPermissions(App(u"Posgate"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    return RunProcess(
-        u"env"_s,
-        QStringList{u"-u"_s, u"QT_QPA_PLATFORM"_s, u"-u"_s, u"DISPLAY"_s, App(u"Posgate"_s)} + arguments);
   }
 };
 
