@@ -91,6 +91,29 @@ void PutInPlace(const HeldFolder& staged, const QString& relative, CFolderSwap& 
   }
 }
 
+// The scripts of the update folders in the database folder but the run's own `update_folder`, whose
+// restore must not take them: neither an archive nor the copy of the fixed folder holds a script, so
+// that a script that failed is gone once its run is restored, and the others stay where they are.
+QStringList ScriptsOfOtherFolders(const HeldFolder& database, const QString& database_folder,
+                                  const QString& update_folder) {
+  QStringList folders = {u"ExtFiles/SelfUpdate"_s};
+  try {
+    if (const std::optional<HeldFolder> area = database.TryFolder(u"ExtFiles/SelfUpdateEx")) {
+      for (const HeldFolder::Entry& entry : area->List()) {
+        if (entry.kind == HeldFolder::Entry::kFolder) folders << u"ExtFiles/SelfUpdateEx/" + entry.name;
+      }
+    }
+  } catch (const std::exception&) {
+  }
+  QStringList scripts;
+  const QString own = QDir::cleanPath(NativePath(update_folder));
+  for (const QString& folder : folders) {
+    const QString path = QDir::cleanPath(NativePath(JoinPath(database_folder, folder)));
+    if (path != own) scripts << JoinPath(path, kScriptName);
+  }
+  return scripts;
+}
+
 // The lines of a list that lies beneath the database folder, read beneath it: none when it is not
 // there, nothing when it is and cannot be read.
 std::optional<QList<QByteArray>> ListLines(const HeldFolder& folder, const QString& relative) {
@@ -922,6 +945,9 @@ bool CUpdateService::PutBackupInPlace(CFolderSwap& swap, const HeldFolder* unpac
       cleaning.Add(name);
     }
     if (archived) cleaning.Add(u"1cv8log"_s);
+    // A package still pending keeps its script through the restore of another's run.
+    for (const QString& script : ScriptsOfOtherFolders(swap.Root(), database_folder_, update_folder_))
+      cleaning.Add(script);
     cleaned = cleaning.Remove(PathJoin(database_folder_, u"*"_s), {});
     if (!cleaned) {
       LogError(logger_, u"The database folder could not be emptied for the backup: {}", {database_folder_});
