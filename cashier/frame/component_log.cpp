@@ -1,6 +1,5 @@
 #include "cashier/frame/component_log.h"
 
-#include <QDir>
 #include <mutex>
 
 #include "platform/core/clock.h"
@@ -11,6 +10,7 @@
 #include "platform/io/prompts.h"
 #include "platform/io/system.h"
 #include "platform/storage/files.h"
+#include "platform/storage/paths.h"
 #include "platform/storage/registry.h"
 
 namespace tillon::tallix {
@@ -40,10 +40,17 @@ QString FileName(QStringView category) {
 
 void WriteLogLine(const QString& folder, QStringView file_name, QStringView text) {
   try {
-    if (!QDir(folder).exists() && !QDir().mkdir(folder)) return;  // one level only
+    if (!FolderExists(folder)) {
+      QString bare = NativePath(folder);
+      while (bare.size() > 1 && bare.endsWith(u'/')) bare.chop(1);
+      if (!FolderExists(FolderOf(bare))) return;  // one level only
+      MakeFolders(folder);
+    }
     QString path = folder;
     if (!path.endsWith(u'\\') && !path.endsWith(u'/')) path += u'/';
     path += file_name;
+    if (const std::optional<QString> note = NoteOnOthersFolder(folder))
+      AppendToFile(path, ToAnsi(Format(u"%s  %s\r\n", Now().Format(u"dd.mm.yyyy hh:nn:ss"), *note)));
     const QString line = Format(u"%s (%s)  %s\r\n", Now().Format(u"dd.mm.yyyy hh:nn:ss"),
                                 QString::number(static_cast<qulonglong>(Ticks().count()), 16), text);
     AppendToFile(path, ToAnsi(line));

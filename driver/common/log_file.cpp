@@ -136,22 +136,39 @@ TLogFile::TLogFile() = default;
 TLogFile::~TLogFile() { Stop(); }
 
 void TLogFile::SetEnabled(bool value) {
-  std::unique_lock lock(lock_);
-  const FileRole role(*this, lock);
-  if (value == Enabled()) return;
-  // The lines queued were logged while the log was on.
-  if (!value) WriteQueued(lock);
-  CloseFileHeld();
-  enabled_.store(value, std::memory_order_relaxed);
+  {
+    std::unique_lock lock(lock_);
+    const FileRole role(*this, lock);
+    if (value == Enabled()) return;
+    // The lines queued were logged while the log was on.
+    if (!value) WriteQueued(lock);
+    CloseFileHeld();
+    enabled_.store(value, std::memory_order_relaxed);
+  }
+  TellOfOthersFolder();
+}
+
+// Once the log is on and has its file: a root driver says that another account may change the folder.
+void TLogFile::TellOfOthersFolder() {
+  const QString name = FileName();
+  if (!Enabled() || name.isEmpty()) return;
+  try {
+    if (const std::optional<QString> note = NoteOnOthersFolder(FolderOf(name))) AddLine(Level::kInfo, *note);
+  } catch (const std::exception&) {
+    // A folder that cannot be looked at is told of by the writes that fail there.
+  }
 }
 
 void TLogFile::SetFileName(const QString& value) {
-  std::unique_lock lock(lock_);
-  const FileRole role(*this, lock);
-  if (value == file_name_) return;
-  WriteQueued(lock);
-  CloseFileHeld();
-  file_name_ = value;
+  {
+    std::unique_lock lock(lock_);
+    const FileRole role(*this, lock);
+    if (value == file_name_) return;
+    WriteQueued(lock);
+    CloseFileHeld();
+    file_name_ = value;
+  }
+  TellOfOthersFolder();
 }
 
 QString TLogFile::FileName() const {

@@ -115,6 +115,7 @@ class TLogFile {
   void WriteBatch(const Batch& batch);
   void WriteLines(QByteArrayView bytes, int64_t lines);
   bool OpenFile();
+  void TellOfOthersFolder();
   void RollOver();
   void CloseFileHeld();
   void WakeWriter();

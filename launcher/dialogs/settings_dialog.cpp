@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -57,6 +58,14 @@ QLineEdit* Edit(const char* name, int max_length = 0) {
   auto* edit = new QLineEdit;
   edit->setObjectName(QString::fromLatin1(name));
   if (max_length > 0) edit->setMaxLength(max_length);
+  return edit;
+}
+
+// An edit of a number setting takes digits alone: a letter typed there would be saved as 0 without a
+// word, and a days count of 0 has the archive task remove every earlier backup.
+QLineEdit* NumberEdit(const char* name, int max_length = 0) {
+  QLineEdit* edit = Edit(name, max_length);
+  edit->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]*"_s), edit));
   return edit;
 }
 
@@ -159,7 +168,7 @@ QWidget* PropertiesDlg::MakeCashierPage() {
     form->addRow(box);
   form->addRow(u"Пользователь:"_s, cuser_ = Edit("cuser"));
   form->addRow(u"Пароль:"_s, cpass_ = PasswordEdit("cpass"));
-  form->addRow(u"Pos №:"_s, pos_ = Edit("pos"));
+  form->addRow(u"Pos №:"_s, pos_ = NumberEdit("pos"));
   form->addRow(u"Дополнительный  параметр:"_s, freeparam2_ = Edit("freeparam2"));
   return page;
 }
@@ -184,7 +193,7 @@ QWidget* PropertiesDlg::MakeClientPage() {
   form->addRow(u"Пароль:"_s, runpassword_ = PasswordEdit("runpassword"));
   progruntype_ = Combo("progruntype", {u"Shell"_s, u"Обычный"_s, u"Автозагрузка"_s});
   form->addRow(u"Запускать как:"_s, progruntype_);
-  form->addRow(u"Время ожидания завершения 1С:"_s, waittime_ = Edit("waittime"));
+  form->addRow(u"Время ожидания завершения 1С:"_s, waittime_ = NumberEdit("waittime"));
   indxafterfail_ =
       Check(u"Индексировать при следующем запуске после аварийного завершения"_s, "indxafterfail");
   form->addRow(indxafterfail_);
@@ -259,10 +268,10 @@ QWidget* PropertiesDlg::MakeAdvancedPage() {
   auto* layout = new QVBoxLayout(page);
   auto* top = new QFormLayout;
   top->addRow(u"Восстановление свернутого окна Корвел-Т: Тиллон: (сек,  0 - не восстанавливать)"_s,
-              restorewindowtime_ = Edit("restorewindowtime", 4));
+              restorewindowtime_ = NumberEdit("restorewindowtime", 4));
   auto* journal = new QHBoxLayout;
   journal->addWidget(new QLabel(u"Cохранять записи журнала  при паковке за "_s));
-  journal->addWidget(jrnpackcountdays_ = Edit("jrnpackcountdays", 4));
+  journal->addWidget(jrnpackcountdays_ = NumberEdit("jrnpackcountdays", 4));
   journal->addWidget(new QLabel(u" дней"_s));
   journal->addStretch();
   top->addRow(journal);
@@ -282,7 +291,7 @@ QWidget* PropertiesDlg::MakeAdvancedPage() {
   archonly1cd_ = Check(u"В регулярную резервную копию добавлять только 1Cv8.1CD "_s, "archonly1cd");
   regular_layout->addRow(archonly1cd_);
   regular_layout->addRow(u"Срок хранения резервных копий (дней) :"_s,
-                         dayssavebackup_ = Edit("dayssavebackup", 4));
+                         dayssavebackup_ = NumberEdit("dayssavebackup", 4));
   backup_layout->addRow(regular);
   auto* on_update = new QGroupBox(u"При обновлении"_s);
   auto* update_layout = new QFormLayout(on_update);

@@ -55,7 +55,7 @@ TEST_F(SettingsDialogTest, PagesShowTheFileAndOkWritesItBackWithTheStartMode) {
     ToTab(dialog, 0);
     EXPECT_EQ(dialog.Text(u"cpass"), u"kassa-1");
     EXPECT_EQ(dialog.Text(u"pos"), u"2");
-    dialog.Type(u"pos", u"12 касса");
+    dialog.Type(u"pos", u"12");
     dialog.Tick(u"Debug");
     ToTab(dialog, 1);
     EXPECT_EQ(dialog.Text(u"bduser"), u"Администратор");
@@ -91,6 +91,28 @@ TEST_F(SettingsDialogTest, PagesShowTheFileAndOkWritesItBackWithTheStartMode) {
   EXPECT_TRUE(FileExists(desktop));
   EXPECT_FALSE(FileExists(startup));
   EXPECT_THAT(workstation_.actions, ::testing::ElementsAre(u"shell restored"_s, u"shell restored"_s));
+}
+
+// A number setting's edit takes digits alone: letters typed there never reach the file as 0, which
+// for the days that backups are kept would have the archive task remove every earlier one.
+TEST_F(SettingsDialogTest, NumberEditsTakeDigitsAlone) {
+  Set(u"backup"_s, u"dayssavebackup"_s, u"30"_s);
+  user_.Expect([&](Window& dialog) {
+    for (const auto& [tab, key] : {std::pair{0, u"pos"_s},
+                                   {0, u"waittime"_s},
+                                   {3, u"restorewindowtime"_s},
+                                   {3, u"jrnpackcountdays"_s},
+                                   {3, u"dayssavebackup"_s}}) {
+      ToTab(dialog, tab);
+      const QString before = dialog.Text(key);
+      dialog.Type(key, u"abc");
+      EXPECT_EQ(dialog.Text(key), before) << key.toStdString();
+    }
+    dialog.Type(u"dayssavebackup", u"7");
+    dialog.Press(u"OK");
+  });
+  Open();
+  EXPECT_EQ(IniFile(Ini()).Text(u"backup", u"dayssavebackup"), u"7");
 }
 
 TEST_F(SettingsDialogTest, ApplyingTheStartupModeMakesAShortcutThatStartsTheLauncher) {

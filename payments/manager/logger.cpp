@@ -145,6 +145,14 @@ void TLogger::Apply(const LogSettings& settings) {
     if (!line.isEmpty() && line.front() == '\n') line = line.sliced(1);
     last_date_ = StampOf(line);
   }
+  if (!settings_.file_name.isEmpty()) {
+    try {
+      if (const std::optional<QString> note = NoteOnOthersFolder(FolderOf(settings_.file_name)))
+        WriteData(*note, Kind::kLowLevel, 0);
+    } catch (const std::exception&) {
+      // A folder that cannot be looked at is told of by the writes that fail there.
+    }
+  }
 }
 
 int TLogger::Level() const {

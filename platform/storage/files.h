@@ -239,6 +239,38 @@ void EmulateSmallDisk(QStringView folder, int64_t capacity);
 // The bytes that a file at `path` may still grow by: unlimited but under the emulated small disk.
 int64_t RoomOnTheDisk(QStringView path);
 
+class HeldFolder;
+
+// Where `path` leads, for a library that opens its files by name itself: the folder that holds the
+// file, held as the calls above hold it, and the file's name there (through a link at the name only
+// as ReplaceFile follows one). Raises SystemError.
+std::unique_ptr<HeldFolder> HoldFolderOfFile(QStringView path, QString& name);
+
+// A regular file beneath the folder held by `folder` (a descriptor of a HeldFolder), looked at
+// without opening it and never through a link, made with `mode` when missing and `create` is true,
+// and held by a descriptor that reads nothing, for a library that opens the file by name itself and
+// is to be told whether it opened this one. Raises SystemError, with ENOENT when it is missing.
+class CheckedFile {
+ public:
+  CheckedFile(int folder, QStringView name, bool create, uint32_t mode = 0644);
+  CheckedFile(const CheckedFile&) = delete;
+  CheckedFile& operator=(const CheckedFile&) = delete;
+  ~CheckedFile();
+
+  // Whether the open `descriptor` is this very file. Never raises.
+  bool Is(int descriptor) const;
+
+ private:
+  int descriptor_;
+};
+
+// For a module's log: the line that says that `folder`, which a setting names for the module's
+// files, may be changed by another account while this process runs as root, so that its files there
+// are reached only beneath it and never through a link that such an account could have put on the way.
+// Once a folder for each process; nothing for a folder that no other account may change, or when the
+// process is not root.
+std::optional<QString> NoteOnOthersFolder(QStringView folder);
+
 // A log file held open, created when missing. Each Write is one system call at the file's end, so
 // the lines of several threads and processes never mix.
 class AppendFile {

@@ -1,8 +1,10 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -18,6 +20,7 @@
 #include <ctime>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "platform/core/error.h"
@@ -55,12 +58,6 @@ int TryOpen(QStringView path, int flags, FileAccess access = FileAccess::kShared
   const QByteArray name = SystemPath(path);
   const mode_t mode = access == FileAccess::kOwnerOnly ? 0600 : access == FileAccess::kProgram ? 0777 : 0666;
   return Uninterrupted([&] { return open(name.constData(), flags | O_CLOEXEC, mode); });
-}
-
-int Open(QStringView path, int flags, FileAccess access = FileAccess::kShared) {
-  const int descriptor = TryOpen(path, flags, access);
-  if (descriptor < 0) Fail(u"открытия файла", path);
-  return descriptor;
 }
 
 class Descriptor {
@@ -131,58 +128,167 @@ void Flush(int descriptor, QStringView path) {
   if (Uninterrupted([&] { return fsync(descriptor); }) != 0 && errno != EINVAL) Fail(u"записи файла", path);
 }
 
-// Makes the folder's entry for `path` durable. A drop folder that we may write but not list is skipped.
-void FlushEntry(QStringView path) {
-  const Descriptor folder(TryOpen(JoinPath(FolderOf(path), u"."), O_RDONLY | O_DIRECTORY));
-  if (folder >= 0) Flush(folder, path);
-}
-
 QString FollowLinks(QStringView path) {
   char resolved[PATH_MAX];
   return realpath(SystemPath(path).constData(), resolved) ? QString::fromUtf8(&resolved[0]) : path.toString();
 }
 
-// Where the links at `path` lead, as far as each belongs to this account or to root. Anyone who may
-// write a folder may plant a link there, and one that another account planted in a shared TEMP
-// would have us write a file of ours that it names. A link that leads nowhere is `path` itself.
-QString TrustedLinkTarget(QStringView path, QStringView what) {
-  QString file = NativePath(path);
-  for (int links = 0;; ++links) {
+// openat2 beneath `folder` with no link followed anywhere, a magic one of /proc included.
+int Beneath(int folder, const QByteArray& name, int flags, mode_t mode = 0) {
+  open_how how{};
+  how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
+  how.mode = (flags & (O_CREAT | O_TMPFILE)) ? mode : 0;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+  return static_cast<int>(
+      Uninterrupted([&] { return syscall(SYS_openat2, folder, name.constData(), &how, sizeof how); }));
+}
+
+// A file's place: the folder that holds it, held as HeldFolder::Open holds one, and its name there.
+// Whatever is done to the file is done beneath the held folder, so that a folder on the way that
+// another account swaps for a link meanwhile leads nowhere else, and a link on the way is followed
+// only where it belongs to this account or root and lies in a folder that no other account may change.
+// A till of one account, in its own folders, reaches every file as it would by its path.
+struct Place {
+  HeldFolder folder;
+  QByteArray name;
+  QString shown;  // the path as the caller named it, for what errors say
+
+  int Folder() const { return folder.Descriptor(); }
+  std::optional<struct stat> Look() const {
     struct stat status;
-    if (lstat(SystemPath(file).constData(), &status) != 0) return NativePath(path);
-    if (!S_ISLNK(status.st_mode)) return file;
-    const bool trusted = status.st_uid == geteuid() || status.st_uid == 0;
-    if (!trusted) Fail(what, path, EACCES);
-    if (links == 40) Fail(what, path, ELOOP);
+    if (fstatat(Folder(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    return status;
+  }
+  // Makes the folder's entry for the file durable.
+  void FlushEntry() const { Flush(Folder(), shown); }
+};
+
+// Raises, saying `what`, when the folder is missing or is reached only through a link that another
+// account could have put there.
+Place PlaceOf(QStringView path, QStringView what) {
+  const QString native = NativePath(path);
+  const QString name = FileNameOf(native);
+  if (native.contains(u'\0')) Fail(what, native, ENOENT);
+  if (name.isEmpty() || name == u"." || name == u"..") Fail(what, native, EISDIR);
+  const QString folder = FolderOf(native);
+  std::optional<HeldFolder> held = HeldFolder::TryOpen(folder.isEmpty() ? u"."_s : folder);
+  if (!held) Fail(what, native, ENOENT);
+  return {std::move(*held), name.toUtf8(), native};
+}
+
+// Whether a link may be followed: it and the folder it lies in belong to this account or to root,
+// and nobody else may replace it there (the folder is open to others' writes only when sticky). The
+// rule by which HeldFolder::Open follows a link on the way.
+bool TrustedLink(int folder, const struct stat& link) {
+  const uid_t self = geteuid();
+  if (link.st_uid != self && link.st_uid != 0) return false;
+  struct stat status;
+  if (fstat(folder, &status) != 0) return false;
+  if (status.st_uid != self && status.st_uid != 0) return false;
+  return (status.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (status.st_mode & S_ISVTX) != 0;
+}
+
+// The place of the file that `path` names, through the links at its name as far as TrustedLink
+// follows each. Anyone who may write a folder may plant a link there, and one that another account
+// planted in a shared TEMP would have us write a file of ours that it names. A link that leads to
+// nothing is the place of the link itself.
+Place FollowedPlace(QStringView path, QStringView what) {
+  Place place = PlaceOf(path, what);
+  for (int links = 0;; ++links) {
+    const auto status = place.Look();
+    if (!status || !S_ISLNK(status->st_mode)) return place;
+    if (!TrustedLink(place.Folder(), *status)) Fail(what, place.shown, EACCES);
+    if (links == 40) Fail(what, place.shown, ELOOP);
     char target[PATH_MAX];
-    const ssize_t size = readlink(SystemPath(file).constData(), target, sizeof target);
-    if (size < 0) Fail(what, path);
+    const ssize_t size = readlinkat(place.Folder(), place.name.constData(), target, sizeof target);
+    if (size < 0) Fail(what, place.shown);
     const QString to = QString::fromUtf8(target, size);
-    const QString folder = FolderOf(file);
-    file = to.startsWith(u'/') || folder.isEmpty() ? to : JoinPath(folder, to);
+    const QString next = to.startsWith(u'/') ? to : JoinPath(place.folder.Path(), to);
+    try {
+      Place followed = PlaceOf(next, what);
+      if (!followed.Look()) return place;
+      followed.shown = place.shown;
+      place = std::move(followed);
+    } catch (const SystemError& error) {
+      if (error.Code() != ENOENT) throw;
+      return place;
+    }
   }
 }
 
-// Opens a file to write into it: through the links at its name only as far as TrustedLinkTarget
-// follows them, and never through one put there after that look.
-int OpenToWrite(QStringView path, int flags, FileAccess access = FileAccess::kShared) {
-  return Open(TrustedLinkTarget(path, u"открытия файла"), flags | O_NOFOLLOW, access);
+// Opens the file at `place` with the flags of open(2): beneath its folder, never through a link, and
+// a regular file only, looked at before it is opened, so that a device is never opened and a pipe
+// never waited on. Made with `mode` when missing and O_CREAT is given. -1, with errno, otherwise.
+int TryOpenAt(const Place& place, int flags, mode_t mode) {
+  const int folder = place.Folder();
+  for (int tries = 0; tries < 16; ++tries) {
+    const Descriptor look(Beneath(folder, place.name, O_PATH | O_NOFOLLOW));
+    if (look < 0) {
+      if (errno != ENOENT || (flags & O_CREAT) == 0) return -1;
+      const int made = Beneath(folder, place.name, flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, mode);
+      if (made >= 0 || errno != EEXIST) return made;
+      continue;  // made by another meanwhile: looked at again
+    }
+    struct stat status;
+    if (fstat(look, &status) != 0) return -1;
+    if (!S_ISREG(status.st_mode)) {
+      errno = S_ISDIR(status.st_mode) ? EISDIR : S_ISLNK(status.st_mode) ? ELOOP : EINVAL;
+      return -1;
+    }
+    if ((flags & O_CREAT) && (flags & O_EXCL)) {
+      errno = EEXIST;
+      return -1;
+    }
+    const int reopen_flags = (flags & ~(O_CREAT | O_EXCL | O_NOFOLLOW)) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(static_cast<int>(look));
+    int file = Uninterrupted([&] { return open(self.constData(), reopen_flags); });
+    // Without /proc: opened again beneath, and taken only when it is the very file looked at.
+    if (file < 0 && errno == ENOENT) file = Beneath(folder, place.name, reopen_flags | O_NOFOLLOW);
+    if (file < 0) return -1;
+    struct stat opened;
+    if (fstat(file, &opened) != 0 || opened.st_dev != status.st_dev || opened.st_ino != status.st_ino ||
+        !S_ISREG(opened.st_mode)) {
+      close(file);
+      continue;
+    }
+    if ((flags & O_NONBLOCK) == 0) fcntl(file, F_SETFL, fcntl(file, F_GETFL) & ~O_NONBLOCK);
+    return file;
+  }
+  errno = EAGAIN;
+  return -1;
 }
 
-// A file beside `target` that takes the target's name only once it is whole. It has no name while it
-// is written, so that a writer killed meanwhile leaves nothing behind; where the file system cannot
-// make nameless files, or give them a name, it is a hidden file from the start.
+mode_t ModeFor(FileAccess access) {
+  return access == FileAccess::kOwnerOnly ? 0600 : access == FileAccess::kProgram ? 0777 : 0666;
+}
+
+int OpenAt(const Place& place, int flags, FileAccess access, QStringView what = u"открытия файла") {
+  const int file = TryOpenAt(place, flags, ModeFor(access));
+  if (file < 0) Fail(what, place.shown);
+  return file;
+}
+
+// Opens a file to read or write it, through the links at its name only as far as FollowedPlace
+// follows them.
+int OpenToWrite(QStringView path, int flags, FileAccess access = FileAccess::kShared) {
+  return OpenAt(FollowedPlace(path, u"открытия файла"), flags, access);
+}
+
+// A file beside the target that takes the target's name only once it is whole, made and named
+// beneath the target's folder. It has no name while it is written, so that a writer killed
+// meanwhile leaves nothing behind; where the file system cannot make nameless files, or give them a
+// name, it is a hidden file from the start, removed again when the write fails.
 class Draft {
  public:
-  Draft(QStringView target, FileAccess access)
-      : target_(target.toString()), path_(UniqueSibling(target)), access_(access), file_(OpenNameless()) {
+  Draft(const Place& target, FileAccess access)
+      : target_(target), name_(UniqueName()), access_(access), file_(OpenNameless()) {
     if (file_ < 0) file_ = OpenNamed();
   }
   Draft(const Draft&) = delete;
   Draft& operator=(const Draft&) = delete;
   ~Draft() {
     if (file_ >= 0) close(file_);
-    if (named_) unlink(SystemPath(path_).constData());
+    if (named_) unlinkat(target_.Folder(), name_.constData(), 0);
   }
 
   // Some file systems have no modes, so a refusal is no failure.
@@ -192,9 +298,9 @@ class Draft {
   }
 
   void Fill(QByteArrayView content) {
-    fill_ = [this, content] { WriteAll(file_, content, target_); };
+    fill_ = [this, content] { WriteAll(file_, content, target_.shown); };
     fill_();
-    Flush(file_, target_);
+    Flush(file_, target_.shown);
   }
 
   // Fills the draft with what the open file `source` holds, read from its start.
@@ -205,24 +311,26 @@ class Draft {
       while (const ssize_t count =
                  Uninterrupted([&] { return read(source, buffer.data(), buffer.size()); })) {
         if (count < 0) Fail(u"чтения файла", from);
-        WriteAll(file_, QByteArrayView(buffer.data(), count), target_);
+        WriteAll(file_, QByteArrayView(buffer.data(), count), target_.shown);
       }
     };
     fill_();
-    Flush(file_, target_);
+    Flush(file_, target_.shown);
   }
 
   // Gives the draft to `owner`, before anyone can see it under the target's name.
   void GiveTo(Ownership owner) {
     owner_ = owner;
-    if (fchown(file_, owner.account, owner.group) != 0) Fail(u"смены владельца файла", target_);
+    if (fchown(file_, owner.account, owner.group) != 0) Fail(u"смены владельца файла", target_.shown);
     if (mode_) fchmod(file_, *mode_);  // a change of owner clears set-id bits, which a mode may hold
   }
 
   void Publish() {
     Name();
-    RenameFile(path_, target_);
+    if (renameat(target_.Folder(), name_.constData(), target_.Folder(), target_.name.constData()) != 0)
+      Fail(u"переименования файла в", target_.shown);
     named_ = false;
+    target_.FlushEntry();
   }
 
   // The published file's descriptor, which the caller closes.
@@ -230,31 +338,29 @@ class Draft {
 
   bool PublishIfFree() {
     Name();
-    const QByteArray from = SystemPath(path_);
-    const QByteArray to = SystemPath(target_);
-    int result = renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
-    if (result != 0 && (errno == EINVAL || errno == ENOSYS)) result = link(from.constData(), to.constData());
+    const int folder = target_.Folder();
+    int result = static_cast<int>(syscall(SYS_renameat2, folder, name_.constData(), folder,
+                                          target_.name.constData(), RENAME_NOREPLACE));
+    if (result != 0 && (errno == EINVAL || errno == ENOSYS))
+      result = linkat(folder, name_.constData(), folder, target_.name.constData(), 0);
     if (result != 0 && errno == EEXIST) return false;
-    if (result != 0) Fail(u"создания файла", target_);
-    FlushEntry(target_);
+    if (result != 0) Fail(u"создания файла", target_.shown);
+    target_.FlushEntry();
     return true;
   }
 
  private:
-  static QString UniqueSibling(QStringView path) {
-    return JoinPath(
-        FolderOf(path),
-        kDraftPrefix + u"%1"_s.arg(QRandomGenerator::system()->generate64(), 0, 16) + kDraftSuffix);
+  static QByteArray UniqueName() {
+    return (kDraftPrefix + u"%1"_s.arg(QRandomGenerator::system()->generate64(), 0, 16) + kDraftSuffix)
+        .toUtf8();
   }
 
-  int OpenNameless() const {
-    const QString folder = FolderOf(target_);
-    return TryOpen(folder.isEmpty() ? u"."_s : folder, O_TMPFILE | O_RDWR, access_);
-  }
+  int OpenNameless() const { return Beneath(target_.Folder(), ".", O_TMPFILE | O_RDWR, ModeFor(access_)); }
 
   int OpenNamed() {
-    const int file = TryOpen(path_, O_RDWR | O_CREAT | O_EXCL, access_);
-    if (file < 0) Fail(u"создания файла", target_);
+    const int file =
+        Beneath(target_.Folder(), name_, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, ModeFor(access_));
+    if (file < 0) Fail(u"создания файла", target_.shown);
     named_ = true;
     return file;
   }
@@ -263,8 +369,7 @@ class Draft {
   void Name() {
     if (named_) return;
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(file_);
-    const QByteArray name = SystemPath(path_);
-    if (linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0) {
+    if (linkat(AT_FDCWD, self.constData(), target_.Folder(), name_.constData(), AT_SYMLINK_FOLLOW) == 0) {
       named_ = true;
       return;
     }
@@ -274,11 +379,11 @@ class Draft {
     if (mode_) fchmod(file_, *mode_);
     if (owner_) GiveTo(*owner_);
     fill_();
-    Flush(file_, target_);
+    Flush(file_, target_.shown);
   }
 
-  const QString target_;
-  const QString path_;
+  const Place& target_;
+  const QByteArray name_;
   const FileAccess access_;
   bool named_ = false;
   std::optional<mode_t> mode_;
@@ -288,17 +393,31 @@ class Draft {
 };
 
 // A rename asks only the folder's permission; a read-only file or a device must not fall to it.
-void RequireReplaceable(QStringView path, const struct stat& status) {
-  if (!S_ISREG(status.st_mode)) Fail(u"записи файла", path, S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
-  if (access(SystemPath(path).constData(), W_OK) != 0) Fail(u"записи файла", path);
+void RequireReplaceable(const Place& place, const struct stat& status) {
+  if (!S_ISREG(status.st_mode)) Fail(u"записи файла", place.shown, S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
+  if (faccessat(place.Folder(), place.name.constData(), W_OK, 0) != 0) Fail(u"записи файла", place.shown);
+}
+
+// The file's status at its place, when it is a file or anything but a link.
+std::optional<struct stat> OldFile(const Place& place) {
+  auto status = place.Look();
+  if (status && S_ISLNK(status->st_mode)) return std::nullopt;  // a link to nothing, replaced itself
+  return status;
 }
 
 }  // namespace
 
-QByteArray ReadFile(QStringView path) { return ReadAll(Descriptor(Open(path, O_RDONLY)), path); }
+QByteArray ReadFile(QStringView path) { return ReadAll(Descriptor(OpenToWrite(path, O_RDONLY)), path); }
 
 std::optional<QByteArray> TryReadFile(QStringView path) {
-  const Descriptor file(TryOpen(path, O_RDONLY));
+  std::optional<Place> place;
+  try {
+    place = FollowedPlace(path, u"открытия файла");
+  } catch (const SystemError& error) {
+    if (IsMissing(error.Code())) return std::nullopt;
+    throw;
+  }
+  const Descriptor file(TryOpenAt(*place, O_RDONLY, 0));
   if (file >= 0) return ReadAll(file, path);
   if (IsMissing(errno)) return std::nullopt;
   Fail(u"открытия файла", path);
@@ -329,8 +448,7 @@ namespace {
 std::optional<QByteArray> ReadOwnFileIn(int directory, const QString& folder, const QString& native) {
   RequireOwn(directory, u"Каталог \"%1\""_s.arg(folder));
   const QByteArray name = SystemPath(FileNameOf(native));
-  const Descriptor file(Uninterrupted(
-      [&] { return openat(directory, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); }));
+  const Descriptor file(Beneath(directory, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
   if (file < 0) {
     if (IsMissing(errno)) return std::nullopt;
     if (errno == ELOOP) throw UntrustedFileError(u"Файл \"%1\" является ссылкой"_s.arg(native));
@@ -348,12 +466,18 @@ std::optional<QByteArray> ReadOwnFileIn(int directory, const QString& folder, co
 std::optional<QByteArray> TryReadOwnFile(QStringView path) {
   const QString native = NativePath(path);
   const QString folder = FolderOf(native).isEmpty() ? u"."_s : FolderOf(native);
-  const Descriptor directory(TryOpen(folder, O_RDONLY | O_DIRECTORY));
-  if (directory < 0) {
-    if (IsMissing(errno)) return std::nullopt;
-    Fail(u"открытия папки", folder);
+  // Held as HeldFolder::Open holds a folder: a link on the way that another account could have put
+  // there would lead to a folder of root's, which would pass the check below.
+  std::optional<HeldFolder> held;
+  try {
+    held = HeldFolder::TryOpen(folder);
+  } catch (const SystemError& error) {
+    if (error.Code() != ELOOP) throw;
+    throw UntrustedFileError(
+        u"Каталог \"%1\" открыт через ссылку, которую могла поставить другая учётная запись"_s.arg(folder));
   }
-  return ReadOwnFileIn(directory, folder, native);
+  if (!held) return std::nullopt;
+  return ReadOwnFileIn(held->Descriptor(), folder, native);
 }
 
 std::optional<QByteArray> TryReadOwnFile(const HeldFolder& folder, QStringView name) {
@@ -370,8 +494,8 @@ namespace {
 
 // Returns the published file's descriptor. A `mode` given is the new file's, whatever the old one's.
 int Replace(QStringView path, QByteArrayView content, FileAccess access, std::optional<mode_t> mode = {}) {
-  const QString target = TrustedLinkTarget(path, u"записи файла");
-  const auto old = Status(target);
+  const Place target = FollowedPlace(path, u"записи файла");
+  const auto old = OldFile(target);
   if (old) RequireReplaceable(target, *old);
   // Only a file of this account's own lends the new one its permissions: another account's may be
   // open to every account, planted so in a shared folder to have our file written by anyone.
@@ -397,13 +521,12 @@ void ReplaceFile(QStringView path, QByteArrayView content, FileAccess access) {
 }
 
 void ReplaceFileWithCopy(QStringView from, QStringView to) {
-  const Descriptor source(TryOpen(from, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
-  if (source < 0) Fail(u"открытия файла", from);
+  const Place source_place = PlaceOf(from, u"открытия файла");
+  const Descriptor source(OpenAt(source_place, O_RDONLY, FileAccess::kShared));
   struct stat status;
   if (fstat(source, &status) != 0) Fail(u"чтения свойств файла", from);
-  if (!S_ISREG(status.st_mode)) Fail(u"открытия файла", from, EINVAL);
-  const QString target = TrustedLinkTarget(to, u"записи файла");
-  const auto old = Status(target);
+  const Place target = FollowedPlace(to, u"записи файла");
+  const auto old = OldFile(target);
   if (old) RequireReplaceable(target, *old);
   Draft draft(target, FileAccess::kOwnerOnly);
   // The old file's owner keeps it, and its permissions with it; a file that this account could not
@@ -483,7 +606,8 @@ void CopyBeneath(QStringView folder, QStringView name, QStringView to, FileAcces
   const QString from = JoinPath(folder, name);
   if (steps.isEmpty()) Fail(u"открытия файла", from, ENOENT);
   // Each folder on the way is opened from the one before, so that none is reached through a link.
-  int at = TryOpen(folder, O_RDONLY | O_DIRECTORY);
+  const HeldFolder held = HeldFolder::Open(folder);
+  int at = Uninterrupted([&] { return openat(held.Descriptor(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   if (at < 0) Fail(u"открытия папки", folder);
   const ScopeGuard closing([&] { close(at); });
   QString shown = NativePath(folder);
@@ -534,7 +658,8 @@ bool WrittenFile::Holds(const FileVersion& version, QByteArrayView content) cons
 }
 
 bool CreateNewFile(QStringView path, QByteArrayView content, FileAccess access) {
-  Draft draft(path, access);
+  const Place target = PlaceOf(path, u"создания файла");
+  Draft draft(target, access);
   draft.Fill(content);
   return draft.PublishIfFree();
 }
@@ -562,12 +687,14 @@ int64_t RoomOnTheDisk(QStringView path) {
 }
 
 void AppendToFile(QStringView path, QByteArrayView bytes, Durability durability) {
-  AppendFile file(path);
-  file.Write(bytes);
+  const Place place = FollowedPlace(path, u"открытия файла");
+  const Descriptor file(OpenAt(place, O_WRONLY | O_CREAT | O_APPEND, FileAccess::kShared));
+  WriteAll(file, bytes, place.shown);
   if (durability == Durability::kCached) return;
-  file.Sync();
-  const bool may_be_new = file.Size() == bytes.size();
-  if (may_be_new) FlushEntry(path);
+  Flush(file, place.shown);
+  struct stat status;
+  const bool may_be_new = fstat(file, &status) != 0 || status.st_size == bytes.size();
+  if (may_be_new) place.FlushEntry();
 }
 
 namespace {
@@ -609,13 +736,22 @@ void JournalFile::Append(QByteArrayView lines, Durability durability) {
   if (!whole_records) throw Error(u"A journal takes only whole records: \"%1\""_s.arg(path_));
   if (descriptor_ >= 0) {
     // Another program may have moved the day's file away; what follows belongs in a new one.
-    struct stat named, held;
-    const bool same = fstat(descriptor_, &held) == 0 && stat(SystemPath(path_).constData(), &named) == 0 &&
-                      named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+    struct stat held;
+    std::optional<struct stat> named;
+    try {
+      named = FollowedPlace(path_, u"открытия файла").Look();
+    } catch (const SystemError&) {
+      // A folder gone or swapped: the next open says why.
+    }
+    const bool same = fstat(descriptor_, &held) == 0 && named && named->st_dev == held.st_dev &&
+                      named->st_ino == held.st_ino;
     if (!same) close(std::exchange(descriptor_, -1));
   }
   if (descriptor_ < 0) {
-    descriptor_ = OpenToWrite(path_, O_RDWR | O_CREAT | O_APPEND, access_);
+    const Place place = FollowedPlace(path_, u"открытия файла");
+    const bool may_be_new = !place.Look();
+    descriptor_ = OpenAt(place, O_RDWR | O_CREAT | O_APPEND, access_);
+    if (may_be_new && durability == Durability::kSynced) place.FlushEntry();
     struct stat status;
     // As in SetMode, a file system without modes refuses, and that is no failure.
     if (access_ == FileAccess::kOwnerOnly && fstat(descriptor_, &status) == 0 && (status.st_mode & 077) != 0)
@@ -643,7 +779,6 @@ void JournalFile::Append(QByteArrayView lines, Durability durability) {
     if (Uninterrupted([&] { return ftruncate(file, whole); }) == 0) fdatasync(file);
     throw;
   }
-  if (durability == Durability::kSynced && status.st_size == 0) FlushEntry(path_);
 }
 
 void TruncateFile(QStringView path, int64_t size) {
@@ -653,11 +788,15 @@ void TruncateFile(QStringView path, int64_t size) {
 }
 
 void MakeFolders(QStringView path) {
-  if (path.isEmpty() || FolderExists(path)) return;
+  while (path.size() > 1 && (path.endsWith(u'/') || path.endsWith(u'\\'))) path.chop(1);
+  if (path.isEmpty() || HeldFolder::TryOpen(path)) return;
   MakeFolders(FolderOf(path));
-  if (mkdir(SystemPath(path).constData(), 0777) == 0) return FlushEntry(path);
+  // Made beneath its parent, held: a folder above that another account swaps for a link meanwhile
+  // never has one made in a folder of ours.
+  const Place place = PlaceOf(path, u"создания папки");
+  if (mkdirat(place.Folder(), place.name.constData(), 0777) == 0) return place.FlushEntry();
   const int code = errno;
-  if (!FolderExists(path)) Fail(u"создания папки", path, code);
+  if (!HeldFolder::TryOpen(path)) Fail(u"создания папки", path, code);
 }
 
 void CopyFolderPrivately(QStringView from, QStringView to) {
@@ -712,30 +851,66 @@ std::optional<QString> FolderOthersCanChange(QStringView folder) {
 }
 
 bool RemoveFile(QStringView path, Durability durability) {
-  if (unlink(SystemPath(path).constData()) != 0) {
+  std::optional<Place> place;
+  try {
+    place = PlaceOf(path, u"удаления файла");
+  } catch (const SystemError& error) {
+    if (IsMissing(error.Code())) return false;
+    throw;
+  }
+  if (unlinkat(place->Folder(), place->name.constData(), 0) != 0) {
     if (IsMissing(errno)) return false;
     Fail(u"удаления файла", path);
   }
-  if (durability == Durability::kSynced) FlushEntry(path);
+  if (durability == Durability::kSynced) place->FlushEntry();
   return true;
 }
 
 void RenameFile(QStringView from, QStringView to, Durability durability) {
-  if (rename(SystemPath(from).constData(), SystemPath(to).constData()) != 0)
+  const Place source = PlaceOf(from, u"переименования файла");
+  const Place target = PlaceOf(to, u"переименования файла в");
+  if (renameat(source.Folder(), source.name.constData(), target.Folder(), target.name.constData()) != 0)
     Fail(u"переименования файла в", to);
   if (durability == Durability::kCached) return;
-  FlushEntry(to);
-  if (FolderOf(from) != FolderOf(to)) FlushEntry(from);
+  target.FlushEntry();
+  struct stat a, b;
+  if (fstat(source.Folder(), &a) != 0 || fstat(target.Folder(), &b) != 0 || a.st_dev != b.st_dev ||
+      a.st_ino != b.st_ino)
+    source.FlushEntry();
 }
 
 void SyncFile(QStringView path) {
-  const Descriptor file(Open(path, O_RDONLY));
+  const Place place = FollowedPlace(path, u"открытия файла");
+  int opened = TryOpenAt(place, O_RDONLY, ModeFor(FileAccess::kShared));
+  // A folder is synced as well: its entries' names are what a loss of power could take.
+  if (opened < 0 && errno == EISDIR)
+    opened = Beneath(place.Folder(), place.name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (opened < 0) Fail(u"открытия файла", place.shown);
+  const Descriptor file(opened);
   Flush(file, path);
-  FlushEntry(path);
+  place.FlushEntry();
 }
 
+namespace {
+
+// What lies at the place that `path` leads to, looked at beneath its folder; nothing when there is
+// nothing, or it is reached only through a link that another account could have put there. A walk
+// that fails otherwise (a read error of a folder on the way) looks at the path as it did before.
+std::optional<struct stat> StatusBeneath(QStringView path) {
+  try {
+    const auto status = FollowedPlace(path, u"чтения свойств файла").Look();
+    if (status && S_ISLNK(status->st_mode)) return std::nullopt;
+    return status;
+  } catch (const SystemError& error) {
+    if (IsMissing(error.Code()) || error.Code() == ELOOP || error.Code() == EACCES) return std::nullopt;
+    return Status(path);
+  }
+}
+
+}  // namespace
+
 bool FileExists(QStringView path) {
-  const auto status = Status(path);
+  const auto status = StatusBeneath(path);
   return status && !S_ISDIR(status->st_mode);
 }
 
@@ -745,7 +920,7 @@ bool FolderExists(QStringView path) {
 }
 
 int64_t FileSize(QStringView path) {
-  const auto status = Status(path);
+  const auto status = StatusBeneath(path);
   if (!status) Fail(u"чтения свойств файла", path);
   return status->st_size;
 }
@@ -800,6 +975,66 @@ std::optional<FileVersion> VersionOfFile(QStringView path) {
                      .modified_ns = nanoseconds(status->st_mtim),
                      .changed_ns = nanoseconds(status->st_ctim),
                      .settled = nanoseconds(now) - nanoseconds(status->st_mtim) >= settled_after};
+}
+
+std::unique_ptr<HeldFolder> HoldFolderOfFile(QStringView path, QString& name) {
+  Place place = FollowedPlace(path, u"открытия файла");
+  name = QString::fromUtf8(place.name);
+  return std::make_unique<HeldFolder>(std::move(place.folder));
+}
+
+CheckedFile::CheckedFile(int folder, QStringView name, bool create, uint32_t mode) : descriptor_(-1) {
+  const QByteArray bytes = SystemPath(name);
+  for (int tries = 0; tries < 16 && descriptor_ < 0; ++tries) {
+    Descriptor look(Beneath(folder, bytes, O_PATH | O_NOFOLLOW));
+    if (look < 0 && errno == ENOENT && create) {
+      const int made = Beneath(folder, bytes, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, mode);
+      if (made < 0 && errno == EEXIST) continue;
+      if (made < 0) Fail(u"создания файла", name);
+      close(made);
+      continue;
+    }
+    if (look < 0) Fail(u"открытия файла", name);
+    struct stat status;
+    if (fstat(look, &status) != 0) Fail(u"чтения свойств файла", name);
+    if (!S_ISREG(status.st_mode)) Fail(u"открытия файла", name, S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
+    descriptor_ = Uninterrupted([&] { return fcntl(look, F_DUPFD_CLOEXEC, 0); });
+    if (descriptor_ < 0) Fail(u"открытия файла", name);
+  }
+  if (descriptor_ < 0) Fail(u"открытия файла", name, EAGAIN);
+}
+
+CheckedFile::~CheckedFile() { close(descriptor_); }
+
+bool CheckedFile::Is(int descriptor) const {
+  struct stat held, other;
+  return fstat(descriptor_, &held) == 0 && fstat(descriptor, &other) == 0 && S_ISREG(other.st_mode) &&
+         held.st_dev == other.st_dev && held.st_ino == other.st_ino;
+}
+
+std::optional<QString> NoteOnOthersFolder(QStringView folder) {
+  if (!RunningAsRoot() || folder.isEmpty()) return std::nullopt;
+  static std::mutex mutex;
+  static std::set<QString> told;
+  const QString native = NativePath(folder);
+  {
+    const std::lock_guard lock(mutex);
+    if (told.contains(native)) return std::nullopt;
+  }
+  // Of the folder, or of the nearest one above it that is there yet.
+  QString there = native;
+  while (!FolderExists(there) && FolderOf(there) != there && !FolderOf(there).isEmpty())
+    there = FolderOf(there);
+  // A folder held by another's folder may be swapped there as a whole.
+  std::optional<QString> others = FolderOthersCanChange(there);
+  if (!others && !FolderOf(there).isEmpty() && FolderOf(there) != there)
+    others = FolderOthersCanChange(FolderOf(there));
+  if (!others) return std::nullopt;
+  const std::lock_guard lock(mutex);
+  if (!told.insert(native).second) return std::nullopt;
+  return u"Папка \"%1\" может быть изменена другой учётной записью (\"%2\"), а программа работает от имени root: "
+         u"её файлы открываются только внутри самой папки, ссылки других учётных записей не используются"_s
+             .arg(native, *others);
 }
 
 AppendFile::AppendFile(QStringView path, FileAccess access)

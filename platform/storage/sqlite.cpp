@@ -4,8 +4,12 @@
 
 #include <climits>
 #include <cstring>
+#include <optional>
+#include <string_view>
+#include <utility>
 
 #include "platform/core/text.h"
+#include "platform/storage/beneath.h"
 #include "platform/storage/files.h"
 #include "platform/storage/paths.h"
 
@@ -27,6 +31,7 @@ struct DiskFile {
   sqlite3_file base;
   sqlite3_file* real;  // right behind this one, in the space that SQLite gives
   char path[PATH_MAX];
+  CheckedFile* checked;  // what `real` was opened through, held for as long as it is open
 };
 
 sqlite3_file* Real(sqlite3_file* file) { return reinterpret_cast<DiskFile*>(file)->real; }
@@ -34,7 +39,12 @@ sqlite3_file* Real(sqlite3_file* file) { return reinterpret_cast<DiskFile*>(file
 const sqlite3_io_methods& DiskFileMethods() {
   static const sqlite3_io_methods methods = {
       .iVersion = 3,
-      .xClose = [](sqlite3_file* file) { return Real(file)->pMethods->xClose(Real(file)); },
+      .xClose =
+          [](sqlite3_file* file) {
+            const int code = Real(file)->pMethods->xClose(Real(file));
+            delete std::exchange(reinterpret_cast<DiskFile*>(file)->checked, nullptr);
+            return code;
+          },
       .xRead =
           [](sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset) {
             return Real(file)->pMethods->xRead(Real(file), buffer, amount, offset);
@@ -81,23 +91,82 @@ const sqlite3_io_methods& DiskFileMethods() {
   return methods;
 }
 
-// The name of the file system that knows the emulated small disk, registered on first use.
-const char* SmallDiskVfs() {
+constexpr std::string_view kHeldPrefix = "/proc/self/fd/";
+
+// How the system's file of SQLite's own file system begins, which has stayed so for many years: a
+// descriptor that is not the file looked at only refuses the file.
+struct SystemFile {
+  const void* methods;
+  const void* vfs;
+  const void* inode;
+  int descriptor;
+};
+
+// A database's file named beneath its held folder, "/proc/self/fd/<folder>/<name>": the folder's
+// descriptor and the name, when `name` is one.
+std::optional<std::pair<int, QString>> HeldName(const char* name) {
+  if (!name || std::strncmp(name, kHeldPrefix.data(), kHeldPrefix.size()) != 0) return std::nullopt;
+  const QString rest = QString::fromUtf8(name + kHeldPrefix.size());
+  const qsizetype slash = rest.indexOf(u'/');
+  if (slash <= 0 || rest.indexOf(u'/', slash + 1) >= 0) return std::nullopt;
+  bool number = false;
+  const int folder = rest.first(slash).toInt(&number);
+  if (!number) return std::nullopt;
+  return std::pair{folder, rest.sliced(slash + 1)};
+}
+
+// The system's files as SQLite has them, but that a database named beneath its held folder, and its
+// journal, are opened as the regular files looked at there, never through a link nor as a pipe, and
+// that a write the emulated small disk has no room for fails as SQLite's own does on a full disk.
+const char* HeldVfs() {
   static sqlite3_vfs vfs = [] {
     sqlite3_vfs* system = sqlite3_vfs_find(nullptr);
     sqlite3_vfs wrapped = *system;
-    wrapped.zName = "tillon-small-disk";
+    wrapped.zName = "tillon-held";
     wrapped.pAppData = system;
     wrapped.szOsFile = static_cast<int>(sizeof(DiskFile)) + system->szOsFile;
     wrapped.xOpen = [](sqlite3_vfs* self, const char* name, sqlite3_file* file, int flags, int* out_flags) {
       auto* system = static_cast<sqlite3_vfs*>(self->pAppData);
       auto* disk = reinterpret_cast<DiskFile*>(file);
       disk->real = reinterpret_cast<sqlite3_file*>(disk + 1);
+      disk->checked = nullptr;
+      disk->base.pMethods = nullptr;
       std::memset(disk->path, 0, sizeof disk->path);
       if (name) std::strncpy(disk->path, name, sizeof disk->path - 1);
-      const int code = system->xOpen(system, name, disk->real, flags, out_flags);
-      disk->base.pMethods = code == SQLITE_OK && disk->real->pMethods ? &DiskFileMethods() : nullptr;
+      if (const auto held = HeldName(name)) {
+        try {
+          disk->checked = new CheckedFile(held->first, held->second, (flags & SQLITE_OPEN_CREATE) != 0);
+        } catch (const std::exception&) {
+          return SQLITE_CANTOPEN;
+        }
+        flags &= ~SQLITE_OPEN_EXCLUSIVE;
+      }
+      // The name is SQLite's own, which the file keeps for as long as it is open.
+      int code = system->xOpen(system, name, disk->real, flags, out_flags);
+      // SQLite opens the name itself (never through a link at it): what it opened must be the file
+      // looked at, else something was put at the name meanwhile, a pipe perhaps, and is never read.
+      if (code == SQLITE_OK && disk->real->pMethods && disk->checked &&
+          !disk->checked->Is(reinterpret_cast<const SystemFile*>(disk->real)->descriptor)) {
+        disk->real->pMethods->xClose(disk->real);
+        disk->real->pMethods = nullptr;
+        code = SQLITE_CANTOPEN;
+      }
+      if (code == SQLITE_OK && disk->real->pMethods) {
+        disk->base.pMethods = &DiskFileMethods();
+      } else {
+        delete std::exchange(disk->checked, nullptr);
+      }
       return code;
+    };
+    // A held name stays as it is: resolved, it would be the folder's path again.
+    wrapped.xFullPathname = [](sqlite3_vfs* self, const char* name, int size, char* out) {
+      if (HeldName(name)) {
+        if (static_cast<int>(std::strlen(name)) >= size) return SQLITE_CANTOPEN;
+        std::strcpy(out, name);
+        return SQLITE_OK;
+      }
+      auto* system = static_cast<sqlite3_vfs*>(self->pAppData);
+      return system->xFullPathname(system, name, size, out);
     };
     return wrapped;
   }();
@@ -158,13 +227,23 @@ Database::Database(QStringView path, Mode mode, Milliseconds busy_timeout)
     : handle_(nullptr, sqlite3_close_v2) {
   // SQLite would take the empty name for a temporary database and lose all that is written to it.
   if (path.isEmpty()) throw SqliteError(u"Ошибка открытия базы данных: файл не указан", SQLITE_CANTOPEN);
+  QByteArray name = NativePath(path).toUtf8();
+  if (path != u":memory:" && !path.startsWith(u"file:")) {
+    QString file;
+    folder_ = HoldFolderOfFile(path, file);
+    name = QByteArray(kHeldPrefix.data(), kHeldPrefix.size()) + QByteArray::number(folder_->Descriptor()) +
+           '/' + file.toUtf8();
+  }
   sqlite3* handle = nullptr;
-  const int code = sqlite3_open_v2(NativePath(path).toUtf8().constData(), &handle, OpenFlags(mode),
-                                   RoomOnTheDisk(path) == INT64_MAX ? nullptr : SmallDiskVfs());
+  const int code = sqlite3_open_v2(name.constData(), &handle, OpenFlags(mode), HeldVfs());
   handle_.reset(handle);
   Require(handle, code);
   sqlite3_busy_timeout(handle, static_cast<int>(busy_timeout.count()));
 }
+
+Database::~Database() = default;
+Database::Database(Database&&) noexcept = default;
+Database& Database::operator=(Database&&) noexcept = default;
 
 Statement Database::Compile(QStringView sql) {
   const QByteArray text = sql.toUtf8();

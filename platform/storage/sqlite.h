@@ -67,13 +67,21 @@ class Statement {
   std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> handle_;
 };
 
+class HeldFolder;
+
 class Database {
  public:
   enum class Mode { kCreate, kExisting, kReadOnly };
 
   // `path` takes either separator, or is ":memory:". A statement waits up to `busy_timeout` of real
   // time for another connection's lock.
+  // The file and its journal are reached beneath its folder, held as the platform's file calls hold
+  // one, and only when they are regular files: never through a link that another account could have
+  // put on the way or at their names, nor a pipe.
   explicit Database(QStringView path, Mode mode = Mode::kCreate, Milliseconds busy_timeout = 10s);
+  ~Database();
+  Database(Database&&) noexcept;
+  Database& operator=(Database&&) noexcept;
 
   // One statement with `values` bound to its parameters, ready for Step.
   template <class... Values>
@@ -101,6 +109,9 @@ class Database {
   friend class Transaction;
   Statement Compile(QStringView sql);
 
+  // The database's folder, which its files are reached beneath for as long as it is open. Declared
+  // first, so that it is closed after the connection.
+  std::unique_ptr<HeldFolder> folder_;
   std::unique_ptr<sqlite3, int (*)(sqlite3*)> handle_;
 };
 

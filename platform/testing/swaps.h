@@ -14,9 +14,12 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/storage/files.h"
@@ -65,6 +68,11 @@ class SwapAtEveryStep {
                                const std::function<std::string()>& check_done,
                                const QStringList& also_searched = {}, const SweepSample* sample = nullptr);
   int Steps() const { return steps_; }
+  // What changed of root's folder and file since they were made (content, mode, owner, an entry made
+  // or removed there), "" when nothing did.
+  std::string RootsChanged() const;
+  // Makes root's folder and file again, as the constructor made them.
+  void Remake();
   int Runs() const { return runs_; }
   // How many runs said done, and failed, with a swap made.
   int Done() const { return done_; }
@@ -87,5 +95,55 @@ class SwapAtEveryStep {
   std::map<QString, Look> roots_as_made_;
   int steps_ = 0, runs_ = 0, done_ = 0, failed_ = 0;
 };
+
+// A folder that a setting of a module run as root names, which another account owns and changes
+// while the module works, for a test through the module's own calls: the folder replaced by a link to
+// root's folder, or swapped with such a link in a loop (renameat2 with RENAME_EXCHANGE), and a pipe
+// put at a file's name. Root's folder, 0700 with a 0600 file, is made beside it. Needs root.
+//
+//   OthersFolder folder(TestPath(u"payl"_s));
+//   folder.StartSwapping();
+//   for (...) module.Log(...);
+//   EXPECT_GT(folder.StopSwapping(), 100);
+//   EXPECT_EQ(folder.Damage(), "");
+class OthersFolder {
+ public:
+  // Made empty, with all it holds given to `owner`; so is the link beside it ("<folder>.link").
+  explicit OthersFolder(QString folder, Ownership owner = {.account = 65534, .group = 65534});
+  ~OthersFolder();
+
+  const QString& Path() const { return folder_; }
+  QString PathOf(QStringView name) const;
+  QString RootsFolder() const { return roots_.RootsFolder(); }
+
+  // The folder moved aside (to "<folder>.aside") and the link to root's folder put at its name.
+  void ReplaceByLink();
+  // Exchanges the folder and the link as fast as it can, from a thread of its own, until stopped.
+  void StartSwapping();
+  // How many exchanges were made; the folder is back at its name.
+  int StopSwapping();
+  // A pipe at `name` in the folder, the owner's.
+  void PutPipe(QStringView name);
+  // Opens each pipe put for reading and writing and closes it again, so that whoever waits to open
+  // it, to read or to write, goes on: for a test that found the module waiting on one.
+  void Unjam() const;
+
+  // What the other account did to root: root's folder or file changed, or root's secret found in a
+  // file under the folder, the link's target aside (looked for only while nothing is swapped). ""
+  // when nothing.
+  std::string Damage() const;
+
+ private:
+  QString folder_, link_;
+  Ownership owner_;
+  SwapAtEveryStep roots_;
+  QStringList pipes_;
+  std::atomic<int> swaps_ = 0;
+  std::unique_ptr<std::jthread> swapper_;
+};
+
+// Runs `work` beside the test and waits up to `seconds` for it. False when it is still running then:
+// `unjam` is called, and the work waited for again, so that the test can end.
+bool FinishesWithin(double seconds, const std::function<void()>& work, const std::function<void()>& unjam);
 
 }  // namespace tillon

@@ -1,9 +1,16 @@
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <chrono>
+#include <future>
 
+#include "platform/core/error.h"
 #include "platform/core/text.h"
 #include "platform/storage/beneath.h"
 #include "platform/storage/paths.h"
@@ -211,6 +218,104 @@ std::vector<std::string> SwapAtEveryStep::Run(const std::function<void()>& prepa
     ++series;
   }
   return damage;
+}
+
+}  // namespace tillon
+
+namespace tillon {
+
+void SwapAtEveryStep::Remake() { MakeRoots(); }
+
+std::string SwapAtEveryStep::RootsChanged() const {
+  return RootsNow() == roots_as_made_ ? std::string() : std::string("root's folder or file changed");
+}
+
+OthersFolder::OthersFolder(QString folder, Ownership owner)
+    : folder_(NativePath(folder)), link_(folder_ + u".link"), owner_(owner), roots_(folder_, owner) {
+  // What an earlier one left: a link removed as the link it is, never followed into root's folder.
+  for (const QString& path : {folder_, link_, folder_ + u".aside"}) {
+    const auto status = LinkStatus(path);
+    if (status && S_ISDIR(status->st_mode)) QDir(path).removeRecursively();
+    unlink(Native(path).constData());
+  }
+  roots_.Remake();
+  MakeFolders(folder_);
+  if (symlink(Native(roots_.RootsFolder()).constData(), Native(link_).constData()) != 0)
+    throw Error(u"Cannot link " + link_);
+  lchown(Native(folder_).constData(), owner_.account, owner_.group);
+  lchown(Native(link_).constData(), owner_.account, owner_.group);
+}
+
+OthersFolder::~OthersFolder() {
+  StopSwapping();
+  Unjam();
+}
+
+QString OthersFolder::PathOf(QStringView name) const { return JoinPath(folder_, name); }
+
+void OthersFolder::ReplaceByLink() {
+  rename(Native(folder_).constData(), Native(folder_ + u".aside").constData());
+  if (symlink(Native(roots_.RootsFolder()).constData(), Native(folder_).constData()) != 0)
+    throw Error(u"Cannot link " + folder_);
+  lchown(Native(folder_).constData(), owner_.account, owner_.group);
+}
+
+void OthersFolder::StartSwapping() {
+  swapper_ = std::make_unique<std::jthread>([this](std::stop_token stop) {
+    const QByteArray folder = Native(folder_), link = Native(link_);
+    while (!stop.stop_requested()) {
+      if (syscall(SYS_renameat2, AT_FDCWD, folder.constData(), AT_FDCWD, link.constData(), RENAME_EXCHANGE) ==
+          0)
+        ++swaps_;
+    }
+  });
+}
+
+int OthersFolder::StopSwapping() {
+  if (!swapper_) return swaps_;
+  swapper_.reset();
+  // Back as made: the folder at its name, the link beside it.
+  const auto status = LinkStatus(folder_);
+  if (status && S_ISLNK(status->st_mode))
+    syscall(SYS_renameat2, AT_FDCWD, Native(folder_).constData(), AT_FDCWD, Native(link_).constData(),
+            RENAME_EXCHANGE);
+  return swaps_;
+}
+
+void OthersFolder::PutPipe(QStringView name) {
+  const QString path = PathOf(name);
+  if (mkfifo(Native(path).constData(), 0666) != 0) throw Error(u"Cannot make a pipe at " + path);
+  lchown(Native(path).constData(), owner_.account, owner_.group);
+  pipes_ << path;
+}
+
+void OthersFolder::Unjam() const {
+  for (const QString& pipe : pipes_) {
+    const int descriptor = open(Native(pipe).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor >= 0) close(descriptor);
+  }
+}
+
+std::string OthersFolder::Damage() const {
+  std::string damage = roots_.RootsChanged();
+  if (swapper_) return damage;
+  QStringList holding;
+  // Only the folders themselves: a link among them leads to root's folder, which holds the secret.
+  for (const QString& path : {folder_, link_, folder_ + u".aside"}) {
+    const auto status = LinkStatus(path);
+    if (status && S_ISDIR(status->st_mode)) holding += roots_.HoldingTheSecret(path);
+  }
+  if (!holding.isEmpty())
+    damage += (damage.empty() ? "" : "; ") + ("root's secret is in " + holding.join(u", ").toStdString());
+  return damage;
+}
+
+bool FinishesWithin(double seconds, const std::function<void()>& work, const std::function<void()>& unjam) {
+  auto done = std::async(std::launch::async, work);
+  const bool finished = done.wait_for(std::chrono::duration<double>(seconds)) == std::future_status::ready;
+  while (!finished && done.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) unjam();
+  done.get();
+  return finished;
 }
 
 }  // namespace tillon

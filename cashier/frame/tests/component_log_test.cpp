@@ -7,6 +7,7 @@
 #include "platform/storage/files.h"
 #include "platform/storage/registry.h"
 #include "platform/testing/folders.h"
+#include "platform/testing/swaps.h"
 #include "platform/testing/testing.h"
 
 namespace tillon::tallix {
@@ -75,6 +76,57 @@ TEST(ComponentLog, RecordsAJournalLineThatWasLost) {
   journal.SetFolder(TestPath(u"no/such/folder"_s));
   journal.Write({.code = 5, .date = DateTime::Make(2024, 3, 5)});
   EXPECT_THAT(QString::fromLatin1(LogOf(folder, u"Tallix")), HasText(u"5;05.03.24;00:00:00;"));
+}
+
+// A root component whose LogDir is a folder of another account's, which that account replaces by a
+// link to root's folder, swaps for one while the component logs, or fills with a pipe at the log's
+// name: root's folder stays as it was, and no line waits on the pipe.
+TEST(ComponentLog, AnotherAccountsFolderLinkedSwappedOrPipedNeverReachesRoot) {
+  ASSERT_TRUE(RunsAsRoot());
+  const QString name = u"tillon5_Tallix_"_s + QString::number(CurrentProcessId(), 16) + u".log";
+  {
+    SCOPED_TRACE("plain");
+    OthersFolder folder(TestPath(u"clogs"_s));
+    Configure(folder.Path(), 1);
+    LogMessage(1, u"Init success");
+    const QByteArray log = LogOf(folder.Path(), u"Tallix");
+    EXPECT_TRUE(log.contains("root")) << "the log says that another account may change its folder";
+    EXPECT_TRUE(log.endsWith(")  Init success\r\n"));
+  }
+  {
+    SCOPED_TRACE("linked");
+    OthersFolder folder(TestPath(u"clogs"_s));
+    folder.ReplaceByLink();
+    Configure(folder.Path(), 1);
+    LogMessage(1, u"Init success");
+    EXPECT_EQ(folder.Damage(), "");
+  }
+  {
+    SCOPED_TRACE("swapped");
+    OthersFolder folder(TestPath(u"clogs"_s));
+    Configure(folder.PathOf(u"sub"), 1);  // made by the first line, one level down
+    folder.StartSwapping();
+    std::string damage;
+    int rounds = 0;
+    for (; rounds < 400 && damage.empty(); ++rounds) {
+      LogMessage(1, u"Init success");
+      damage = folder.Damage();
+    }
+    const int swaps = folder.StopSwapping();
+    RecordProperty("rounds, swaps", std::to_string(rounds) + ", " + std::to_string(swaps));
+    EXPECT_GT(swaps, 100);
+    EXPECT_EQ(damage, "") << "after " << rounds << " rounds";
+    EXPECT_EQ(folder.Damage(), "");
+  }
+  {
+    SCOPED_TRACE("pipe");
+    OthersFolder folder(TestPath(u"clogs"_s));
+    folder.PutPipe(name);
+    Configure(folder.Path(), 1);
+    EXPECT_TRUE(FinishesWithin(
+        10, [&] { LogMessage(1, u"Init success"); }, [&] { folder.Unjam(); }));
+  }
+  Configure({}, 0);
 }
 
 }  // namespace

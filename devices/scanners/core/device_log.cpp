@@ -13,6 +13,7 @@
 #include "platform/core/text.h"
 #include "platform/storage/files.h"
 #include "platform/storage/locks.h"
+#include "platform/storage/paths.h"
 
 namespace tillon::scanners {
 namespace {
@@ -29,6 +30,8 @@ QByteArray Utf16(const QString& text) {
 
 void Append(const QString& file_name, const QString& text) {
   try {
+    if (const std::optional<QString> note = NoteOnOthersFolder(FolderOf(file_name)))
+      AppendLogLines(file_name, Utf16(*note + u"\r\n"));
     AppendLogLines(file_name, Utf16(text));
   } catch (const std::exception&) {
   }
@@ -137,7 +140,7 @@ void AppendLogLines(const QString& path, QByteArrayView lines) {
   }
   if (first) {
     QFile file(path);
-    if (file.open(QIODevice::ReadWrite)) {
+    if (FileExists(path) && OpenFollowingOwnLinks(file, QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
       const qint64 whole = EndOfLastLine(file);
       if (whole != file.size() && !file.resize(whole)) throw Error(u"Cannot cut the log " + path);
     }

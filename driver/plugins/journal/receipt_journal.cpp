@@ -446,6 +446,7 @@ void TDBReceiptFilePlugin::PrintZReport() {
 }
 
 QString TDBReceiptFilePlugin::GetFileNameTxt() {
+  if (const std::optional<QString> note = NoteOnOthersFolder(FParams.FilePathTxt)) FLogger.Error(*note);
   MakeFolders(FParams.FilePathTxt);
   return JoinPath(FParams.FilePathTxt, u"FS"_s + DriveFileNamePart(FFNSerialNumber) +
                                            Now().Format(u"_yyyymmdd") + Format(u"_%.4d", FSessionNumber) +
@@ -453,6 +454,7 @@ QString TDBReceiptFilePlugin::GetFileNameTxt() {
 }
 
 QString TDBReceiptFilePlugin::GetFileNameDB() {
+  if (const std::optional<QString> note = NoteOnOthersFolder(FParams.FilePathDB)) FLogger.Error(*note);
   MakeFolders(FParams.FilePathDB);
   return JoinPath(FParams.FilePathDB, u"FS"_s + DriveFileNamePart(FFNSerialNumber) + u".db"_s);
 }

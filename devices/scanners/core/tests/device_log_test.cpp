@@ -2,6 +2,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/storage/files.h"
+#include "platform/testing/swaps.h"
 #include "platform/testing/testing.h"
 
 namespace tillon::scanners {
@@ -51,6 +52,57 @@ TEST(ScannerDeviceLogThreads, TheWriterThreadAppendsUntilItIsStopped) {
   for (const QString& text : {u"a"_s, u"b"_s, u"c"_s}) log.AddDataEx(text);
   StopLogWriter();
   EXPECT_EQ(Logged(path), u"abc");
+}
+
+// A root driver whose log (LogFileName) lies in a folder of another account's, which that account
+// replaces by a link to root's folder, swaps for one while the driver logs, or fills with a pipe at
+// the log's name: root's folder stays as it was, and no line waits on the pipe.
+TEST(ScannerDeviceLogFolder, AnotherAccountsFolderLinkedSwappedOrPipedNeverReachesRoot) {
+  ASSERT_TRUE(RunsAsRoot());
+  const auto logging = [](const QString& path, int lines) {
+    TLogFile log;
+    log.SetFileName(path);
+    log.SetEnabled(true);
+    for (int line = 0; line < lines; ++line) log.AddTrace(u"Событие %1"_s.arg(line));
+  };
+  {
+    SCOPED_TRACE("plain");
+    OthersFolder folder(TestPath(u"scan"_s));
+    logging(folder.PathOf(u"scaner.log"), 1);
+    EXPECT_TRUE(Logged(folder.PathOf(u"scaner.log")).contains(u"root"))
+        << "the log says that another account may change its folder";
+    EXPECT_TRUE(Logged(folder.PathOf(u"scaner.log")).contains(u"Событие 0"));
+  }
+  {
+    SCOPED_TRACE("linked");
+    OthersFolder folder(TestPath(u"scan"_s));
+    folder.ReplaceByLink();
+    logging(folder.PathOf(u"scaner.log"), 3);
+    EXPECT_EQ(folder.Damage(), "");
+  }
+  {
+    SCOPED_TRACE("swapped");
+    OthersFolder folder(TestPath(u"scan"_s));
+    folder.StartSwapping();
+    std::string damage;
+    int rounds = 0;
+    for (; rounds < 300 && damage.empty(); ++rounds) {
+      logging(folder.PathOf(u"scaner.log"), 3);
+      damage = folder.Damage();
+    }
+    const int swaps = folder.StopSwapping();
+    RecordProperty("rounds, swaps", std::to_string(rounds) + ", " + std::to_string(swaps));
+    EXPECT_GT(swaps, 100);
+    EXPECT_EQ(damage, "") << "after " << rounds << " rounds";
+    EXPECT_EQ(folder.Damage(), "");
+  }
+  {
+    SCOPED_TRACE("pipe");
+    OthersFolder folder(TestPath(u"scan"_s));
+    folder.PutPipe(u"scaner.log");
+    EXPECT_TRUE(FinishesWithin(
+        10, [&] { logging(folder.PathOf(u"scaner.log"), 3); }, [&] { folder.Unjam(); }));
+  }
 }
 
 }  // namespace

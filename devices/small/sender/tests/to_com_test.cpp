@@ -5,6 +5,7 @@
 #include "platform/io/tcp.h"
 #include "platform/storage/files.h"
 #include "platform/storage/registry.h"
+#include "platform/testing/swaps.h"
 #include "platform/testing/testing.h"
 #include "platform/ui/testing/dialog_driver.h"
 
@@ -179,6 +180,50 @@ TEST_F(Sender, TheDialogAppliesOnOkAndSavesAtOnce) {
   user.Expect([](ui::Window& form) { form.Press(u"Закрыть"); });
   sender.Call(u"ShowProperties");
   EXPECT_EQ(sender.Get(u"Enabled"), 1);
+}
+
+// A root sender whose FileName lies in a folder of another account's, which that account replaces by
+// a link to root's folder, swaps for one while texts are sent, or fills with a pipe at the file's
+// name: root's folder stays as it was, and no text waits on the pipe.
+TEST(SenderFileFolder, AnotherAccountsFolderLinkedSwappedOrPipedNeverReachesRoot) {
+  ASSERT_TRUE(RunsAsRoot());
+  const auto sending = [](const QString& path, int texts) {
+    Variant sender = CreateObject(u"Sender.ToCOM");
+    sender.Set(u"FileName", path);
+    sender.Set(u"InFile", 1);
+    for (int text = 0; text < texts; ++text) sender.Call(u"SendToCom", u"Молоко");
+    sender.Call(u"SendHexToCom", u"41 42");
+  };
+  {
+    SCOPED_TRACE("linked");
+    OthersFolder folder(TestPath(u"out"_s));
+    folder.ReplaceByLink();
+    sending(folder.PathOf(u"out.txt"), 2);
+    EXPECT_EQ(folder.Damage(), "");
+  }
+  {
+    SCOPED_TRACE("swapped");
+    OthersFolder folder(TestPath(u"out"_s));
+    folder.StartSwapping();
+    std::string damage;
+    int rounds = 0;
+    for (; rounds < 300 && damage.empty(); ++rounds) {
+      sending(folder.PathOf(u"out.txt"), 2);
+      damage = folder.Damage();
+    }
+    const int swaps = folder.StopSwapping();
+    RecordProperty("rounds, swaps", std::to_string(rounds) + ", " + std::to_string(swaps));
+    EXPECT_GT(swaps, 100);
+    EXPECT_EQ(damage, "") << "after " << rounds << " rounds";
+    EXPECT_EQ(folder.Damage(), "");
+  }
+  {
+    SCOPED_TRACE("pipe");
+    OthersFolder folder(TestPath(u"out"_s));
+    folder.PutPipe(u"out.txt");
+    EXPECT_TRUE(FinishesWithin(
+        10, [&] { sending(folder.PathOf(u"out.txt"), 2); }, [&] { folder.Unjam(); }));
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/storage/files.h"
 #include "platform/storage/paths.h"
 #include "platform/testing/kills.h"
+#include "platform/testing/swaps.h"
 #include "platform/testing/testing.h"
 #include "stands/register/register_stand.h"
 
@@ -270,6 +271,62 @@ TEST_F(JournalOnStand, BothOutputsOffSendNothingToTheRegister) {
   EXPECT_EQ(stand.With([](stand::FiscalRegister& d, stand::RegisterWire&) { return d.RunCount(0x1F); }),
             before);
   EXPECT_FALSE(FolderExists(TestPath(u"journal"_s)));
+}
+
+// A root driver whose journal folders lie in a folder of another account's, which that account
+// replaces by a link to root's folder, swaps for one while receipts are journalled, or fills with
+// pipes at the journal's names: root's folder stays as it was, and every document is still printed.
+TEST_F(JournalOnStand, AnotherAccountsFolderLinkedSwappedOrPipedNeverReachesRoot) {
+  ASSERT_TRUE(RunsAsRoot());
+  const auto cash_income = [&] {
+    printer.Summ1 = Currency(10);
+    return printer.CashIncome();
+  };
+  {
+    SCOPED_TRACE("linked");
+    OthersFolder folder(TestPath(u"journal"_s));
+    folder.ReplaceByLink();
+    Configure(true, true, true, 48, folder.PathOf(u"db/"), folder.PathOf(u"txt/"));
+    ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
+    EXPECT_EQ(cash_income(), 0) << printer.ResultCodeDescription;
+    EXPECT_EQ(folder.Damage(), "");
+    EXPECT_EQ(QDir(folder.RootsFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              (QStringList{u"inner"_s, u"secret"_s}));
+  }
+  {
+    SCOPED_TRACE("swapped");
+    OthersFolder folder(TestPath(u"journal"_s));
+    Configure(true, true, true, 48, folder.PathOf(u""), folder.PathOf(u""));
+    ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
+    folder.StartSwapping();
+    std::string damage;
+    int rounds = 0;
+    for (; rounds < 60 && damage.empty(); ++rounds) {
+      EXPECT_EQ(cash_income(), 0) << printer.ResultCodeDescription;
+      damage = folder.Damage();
+    }
+    const int swaps = folder.StopSwapping();
+    RecordProperty("rounds, swaps", std::to_string(rounds) + ", " + std::to_string(swaps));
+    EXPECT_GT(swaps, 100);
+    EXPECT_EQ(damage, "") << "after " << rounds << " rounds";
+    EXPECT_EQ(folder.Damage(), "");
+    EXPECT_EQ(QDir(folder.RootsFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              (QStringList{u"inner"_s, u"secret"_s}));
+  }
+  {
+    SCOPED_TRACE("pipes");
+    OthersFolder folder(TestPath(u"journal"_s));
+    Configure(true, true, true, 48, folder.PathOf(u""), folder.PathOf(u""));
+    ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
+    ASSERT_TRUE(journal);
+    for (const QString& name :
+         {journal->GetFileNameDB(), journal->GetFileNameDB() + u"-journal", journal->GetFileNameTxt()})
+      folder.PutPipe(FileNameOf(name));
+    int result = -1;
+    EXPECT_TRUE(FinishesWithin(
+        10, [&] { result = cash_income(); }, [&] { folder.Unjam(); }));
+    EXPECT_EQ(result, 0) << "the document is printed; only its copies are lost, and logged";
+  }
 }
 
 }  // namespace

@@ -177,8 +177,9 @@ TEST(ReportFaults, AFailedSyncNeverReportsATransactionTwiceNorLeavesOneOut) {
 TEST(ReportFaults, AKillAtAnyCallLeavesEachTransactionInOneReport) {
   constexpr int kTransactions = 200;
   const QString trace = TestPath(u"calls.txt"_s);
-  const QList<QByteArray> kinds = {"openat", "write",     "pwrite64", "fsync",    "fdatasync", "linkat",
-                                   "rename", "renameat2", "unlink",   "unlinkat", "close"};
+  const QList<QByteArray> kinds = {"openat",    "openat2",  "write",   "pwrite64", "fsync",
+                                   "fdatasync", "linkat",   "rename",  "renameat", "renameat2",
+                                   "unlink",    "unlinkat", "mkdirat", "close"};
   Prepare(kTransactions);
   ASSERT_EQ(Report({u"-o"_s, trace, u"-e"_s, u"trace="_s + QString::fromLatin1(kinds.join(','))}).exit_code,
             0);
@@ -194,7 +195,8 @@ TEST(ReportFaults, AKillAtAnyCallLeavesEachTransactionInOneReport) {
     }
     begun = begun || line.contains("\"reporting\\n\"");  // that write is the last before the report
   }
-  ASSERT_GT(calls["rename"].second + calls["renameat2"].second, 0) << "the report is never renamed";
+  ASSERT_GT(calls["rename"].second + calls["renameat"].second + calls["renameat2"].second, 0)
+      << "the report is never renamed";
   std::vector<std::string> damaged;
   int kills = 0, points = 0;
   for (const auto& [kind, counts] : calls) {
