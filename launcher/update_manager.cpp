@@ -17,8 +17,9 @@ namespace tillon::posgate {
 
 namespace {
 
-// The mark of the package under way, in the package area: the backups and the cleaning before a
-// restore pass over "*.sem", so that a restore neither takes it away nor puts an old one back.
+// The mark of the package under way, in the package area. The cleaning before a restore passes over
+// "*.sem", and no mark stands while a package's backup is made: a restore neither takes it away nor
+// puts an old one back.
 constexpr char16_t kPackageMark[] = u".posgate-package.sem";
 
 // What root makes in the package area, or left there as its own in an earlier run, goes to the
