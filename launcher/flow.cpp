@@ -113,6 +113,7 @@ bool CLauncherFlow::Init(const QStringList& arguments) {
   FillPaths();
   RenewLauncherShortcut(environment_.workstation, settings_);
   if (!HoldDatabaseFolder()) return false;
+  HoldBackupFolder();
   RemoveOwnDrafts();
   return true;
 }
@@ -121,13 +122,17 @@ bool CLauncherFlow::Init(const QStringList& arguments) {
 // folder replaced by a link to another folder is not found.
 bool CLauncherFlow::HoldDatabaseFolder() {
   database_.reset();
+  paths_.held_database = nullptr;
   QString reason;
   try {
     if (!paths_.GetDbDir().isEmpty()) database_ = HeldFolder::TryOpen(NativePath(paths_.GetDbDir()));
   } catch (const std::exception& error) {
     reason = ErrorText(error);
   }
-  if (database_) return true;
+  if (database_) {
+    paths_.held_database = &*database_;
+    return true;
+  }
   const QString text = u"Не найден каталог БД!\n" + paths_.GetDbDir();
   LogError(logger_, text);
   if (!reason.isEmpty()) LogError(logger_, u"{}", {reason});
@@ -135,12 +140,50 @@ bool CLauncherFlow::HoldDatabaseFolder() {
   return false;
 }
 
-void CLauncherFlow::RemoveOwnDrafts() {
+// Held as the database folder is. One that is not there, or is reached only through another's link,
+// is not held, and what needs it fails.
+void CLauncherFlow::HoldBackupFolder() {
+  backup_.reset();
+  paths_.held_backup = nullptr;
+  if (paths_.GetBackupDir().trimmed().isEmpty()) return;
   try {
-    for (const QString& name : RemoveMatching(*database_, kLauncherDraftPattern))
-      LogInfo(logger_, u"Removed a draft that an interrupted launch left: {}", {database_->PathOf(name)});
+    backup_ = HeldFolder::TryOpen(NativePath(paths_.GetBackupDir()));
   } catch (const std::exception& error) {
     LogError(logger_, u"{}", {ErrorText(error)});
+  }
+  if (backup_) {
+    paths_.held_backup = &*backup_;
+  } else {
+    LogError(logger_, u"The backup folder {} is not held", {paths_.GetBackupDir()});
+  }
+}
+
+// A draft is taken away only while this start holds its lock: one that another launcher is still
+// writing or putting back stays.
+void CLauncherFlow::RemoveOwnDrafts() {
+  std::vector<HeldFolder::Entry> drafts;
+  try {
+    drafts = ListMatching(*database_, kLauncherDraftPattern);
+  } catch (const std::exception& error) {
+    LogError(logger_, u"{}", {ErrorText(error)});
+    return;
+  }
+  for (const HeldFolder::Entry& draft : drafts) {
+    if (draft.kind != HeldFolder::Entry::kFile) continue;
+    try {
+      const HeldFile file = database_->OpenFile(draft.name);
+      if (!TryLockExclusive(file)) {
+        LogInfo(logger_, u"A draft that another launch is writing is left: {}", {file.Path()});
+        continue;
+      }
+      const HeldFolder::Entry locked = file.Look();
+      const std::optional<HeldFolder::Entry> now = database_->Look(draft.name);
+      if (!now || now->device != locked.device || now->inode != locked.inode) continue;
+      if (database_->Remove(draft.name))
+        LogInfo(logger_, u"Removed a draft that an interrupted launch left: {}", {file.Path()});
+    } catch (const std::exception& error) {
+      LogError(logger_, u"{}", {ErrorText(error)});
+    }
   }
 }
 
@@ -212,7 +255,8 @@ namespace {
 
 // Copies `from` over `to`, both beneath `folder`: whole and on the disk under a draft of the
 // launcher's own before it takes the name. It keeps the owner and the permissions of the file it
-// replaces, else it takes the original's: a root launcher leaves no file of its own there.
+// replaces, else it takes the original's: a root launcher leaves no file of its own there. The draft
+// is locked from its making to its rename, so that another launcher's start leaves it alone.
 void CopyOver(const HeldFolder& folder, const QString& from, const QString& to) {
   const QString draft = QString::fromUtf16(kLauncherDraftPattern)
                             .replace(u"*"_s, QString::number(QRandomGenerator::system()->generate64(), 16));
@@ -224,17 +268,16 @@ void CopyOver(const HeldFolder& folder, const QString& from, const QString& to) 
     } catch (const std::exception&) {
     }
   });
-  CopyFileBeneath(folder, from, folder, draft, {.owner = !replaced});
+  CopiedFile made = CopyFileBeneath(folder, from, folder, draft, {.owner = !replaced, .locked = true});
   if (replaced) {
-    HeldFile made = folder.OpenFile(draft);
     // Given back only where this account may give files away; else the copy stays its own.
-    if (made.Look().owner != replaced->owner) {
+    if (made.copy.owner != replaced->owner) {
       try {
-        made.GiveTo(replaced->owner);
+        made.file.GiveTo(replaced->owner);
       } catch (const std::exception&) {
       }
     }
-    made.SetMode(replaced->mode & 0777);
+    made.file.SetMode(replaced->mode & 0777);
   }
   folder.Rename(draft, folder, to, true);
   remove_draft.Dismiss();

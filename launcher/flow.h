@@ -100,6 +100,7 @@ class CLauncherFlow {
   void LogStartInfo(const QString& joined);
   void FillPaths();
   bool HoldDatabaseFolder();
+  void HoldBackupFolder();
   void RemoveOwnDrafts();
   QString DatabaseFile() const;
   QString SafetyCopy() const;
@@ -117,6 +118,8 @@ class CLauncherFlow {
   // The database folder, held from Init for the whole launch: every file step there is taken
   // beneath it, and its path (settings_.bdfolder) is only shown, logged and given to the client.
   std::optional<HeldFolder> database_;
+  // The backup folder (settings_.backupdir), held likewise from Init when it is there.
+  std::optional<HeldFolder> backup_;
   int finish_code_ = kExit;
 };
 

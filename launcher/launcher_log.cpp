@@ -6,11 +6,12 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/core/code_page.h"
+#include "platform/core/text.h"
 #include "platform/storage/beneath.h"
 #include "platform/storage/files.h"
 #include "platform/storage/paths.h"
@@ -44,8 +45,8 @@ LauncherLogState& State() {
 // remove a file of another folder.
 class LogFileSink : public spdlog::sinks::base_sink<std::mutex> {
  public:
-  LogFileSink(const QString& path, size_t most_bytes, size_t files)
-      : folder_(HeldFolder::Open(FolderOf(path))),
+  LogFileSink(HeldFolder folder, const QString& path, size_t most_bytes, size_t files)
+      : folder_(std::move(folder)),
         name_(FileNameOf(path)),
         most_bytes_(most_bytes),
         rolled_(files - 1),
@@ -120,9 +121,13 @@ Logger GetLauncherLogger(const QString& name) {
   if (state.path.isEmpty()) return NullLogger();
   try {
     if (state.sinks.empty()) {
-      // As the system's file functions, the log makes no folder of its own.
-      if (!QFileInfo(state.path).dir().exists()) return NullLogger();
-      state.sinks.push_back(std::make_shared<LogFileSink>(state.path, kLogFileBytes, kLogFiles));
+      // As the system's file functions, the log makes no folder of its own. Its folder is held here,
+      // never looked at by path.
+      const QString above = FolderOf(state.path);
+      std::optional<HeldFolder> folder = HeldFolder::TryOpen(above.isEmpty() ? u"."_s : above);
+      if (!folder) return NullLogger();
+      state.sinks.push_back(
+          std::make_shared<LogFileSink>(std::move(*folder), state.path, kLogFileBytes, kLogFiles));
     }
     auto logger =
         std::make_shared<spdlog::logger>(name.toStdString(), state.sinks.begin(), state.sinks.end());

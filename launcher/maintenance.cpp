@@ -43,38 +43,29 @@ DateTime MonthlyDay(DateTime today, int n) {
 class RegularCopyCommand final : public ScriptCommandZip {
  public:
   RegularCopyCommand(const CLauncherPaths& paths, Workstation& workstation, const QString& source,
-                     const QString& archive, QString folder, int days_to_keep)
-      : ScriptCommandZip(paths, workstation, source, archive),
-        folder_(std::move(folder)),
-        days_to_keep_(std::max(0, days_to_keep)) {}
+                     const QString& archive, int days_to_keep)
+      : ScriptCommandZip(paths, workstation, source, archive), days_to_keep_(std::max(0, days_to_keep)) {
+    archive_folder_ = paths.held_backup;
+    source_folder_ = paths.held_database;
+  }
 
-  // The backup folder may lie in the cashier's folders: it is held, never through a link, and its
-  // clean-up removes nothing but the files directly beneath it.
+  // The backup folder may lie in the cashier's folders: the launch holds it, never through a link,
+  // and the archive, the clean-up and the removal of old backups go beneath it, removing nothing but
+  // files directly beneath it.
   bool Execute(IStatusDlg& status) override {
-    std::optional<HeldFolder> folder;
-    try {
-      folder = HeldFolder::TryOpen(NativePath(folder_));
-    } catch (const std::exception& error) {
-      LogError(logger_, u"{}", {ErrorText(error)});
+    if (!archive_folder_) {
+      LogError(logger_, u"There is no backup folder held for the archive {}", {second_});
       return false;
     }
-    if (folder) {
-      DeleteFilesByPattern(*folder, u"*_regularcopy.tmp"_s);
-      DeleteFilesByPattern(*folder, u"*_regularcopy.eon"_s);
-    }
+    DeleteFilesByPattern(*archive_folder_, u"*_regularcopy.tmp"_s);
+    DeleteFilesByPattern(*archive_folder_, u"*_regularcopy.eon"_s);
     if (!Archive(status)) return false;
-    try {
-      if (!folder) folder = HeldFolder::TryOpen(NativePath(folder_));
-    } catch (const std::exception& error) {
-      LogError(logger_, u"{}", {ErrorText(error)});
-    }
-    if (folder)
-      DeleteFilesOlderThan(*folder, u"*_regularcopy.zip"_s, days_to_keep_, FileNameOf(NativePath(second_)));
+    DeleteFilesOlderThan(*archive_folder_, u"*_regularcopy.zip"_s, days_to_keep_,
+                         FileNameOf(NativePath(second_)));
     return true;
   }
 
  private:
-  QString folder_;
   int days_to_keep_;
 };
 
@@ -159,7 +150,7 @@ std::unique_ptr<ScriptCommand> BuildTaskCommand(const CLauncherPaths& paths, Wor
       const QString folder = paths.GetBackupDir();
       const QString archive = JoinPath(folder, DateTimeTextShifted(now, 0) + u"_regularcopy.zip");
       return std::make_unique<RegularCopyCommand>(paths, workstation, GetDatabaseSource(paths), archive,
-                                                  folder, paths.days_to_keep_backups);
+                                                  paths.days_to_keep_backups);
     }
     case kTestAndRepair:
       return designer(

@@ -41,9 +41,14 @@ QString ExpandPathTemplate(const QString& text, const CLauncherPaths& paths) {
 
 namespace {
 
+// The absolute path with "." and ".." taken away by name alone, nothing on the disk looked at.
+QString Cleaned(const QString& path) {
+  return QDir::cleanPath(QDir(QDir::currentPath()).absoluteFilePath(path));
+}
+
 // The path with links resolved as far as it exists, the rest cleaned behind it.
 QString Resolved(const QString& path) {
-  QString existing = QDir::cleanPath(QDir(QDir::currentPath()).absoluteFilePath(path));
+  QString existing = Cleaned(path);
   QString rest;
   while (!QFileInfo::exists(existing)) {
     const qsizetype slash = existing.lastIndexOf(u'/');
@@ -59,6 +64,17 @@ bool WithinFolder(const QString& path, const QString& folder) {
   return path == folder || path.startsWith(folder + u'/');
 }
 
+// Whether the folder at `path` is one that no other account may change; nothing when it is not
+// there. A folder that cannot be held without following another's link is another's.
+std::optional<bool> OnlyOurs(const QString& path) {
+  try {
+    if (const std::optional<HeldFolder> held = HeldFolder::TryOpen(path)) return held->OnlyOurs();
+    return std::nullopt;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 std::optional<QString> FileCommandPathRefusal(const QString& text, const CLauncherPaths& paths) {
@@ -72,13 +88,29 @@ std::optional<QString> FileCommandPathRefusal(const QString& text, const CLaunch
   QString path = NativePath(ExpandPathTemplate(text, paths).section(u'|', 0, 0));
   if (FileNameOf(path).contains(u'*') || FileNameOf(path).contains(u'?')) path = FolderOf(path);
   if (path.trimmed().isEmpty()) return u"\"" + text + u"\" names no folder"_s;
-  const QString target = Resolved(path);
   QStringList folders = {paths.GetDbDir(), paths.GetUpdateDir(), paths.GetBackupDir(), GetModuleFolder()};
   if (const QString temp = GetTempFolder(); !temp.isEmpty()) folders << temp + u"BackupForUpdate";
+  folders.removeIf([](const QString& folder) { return folder.trimmed().isEmpty(); });
+  // A path beneath a folder that another account may change is judged by its name: its links are
+  // that account's, never looked at by path, and the file work beneath the held folder follows none.
+  // Beneath a folder of our own its links are resolved, and so is a path beneath none of them.
+  const QString target = Cleaned(path);
+  std::vector<QString> ours;
   for (const QString& folder : folders) {
-    if (folder.trimmed().isEmpty()) continue;
-    const QString root = Resolved(NativePath(folder));
-    if (root != u"/" && WithinFolder(target, root)) return std::nullopt;
+    const QString root = Cleaned(NativePath(folder));
+    if (root == u"/") continue;
+    // The folders that the launch holds are judged as held, not opened again.
+    const HeldFolder* held = folder == paths.GetDbDir()       ? paths.held_database
+                             : folder == paths.GetBackupDir() ? paths.held_backup
+                                                              : nullptr;
+    const std::optional<bool> only_ours = held ? std::optional(held->OnlyOurs()) : OnlyOurs(root);
+    if (WithinFolder(target, root) && only_ours != true) return std::nullopt;
+    if (only_ours == true) ours.push_back(root);
+  }
+  if (!ours.empty()) {
+    const QString resolved = Resolved(path);
+    for (const QString& root : ours)
+      if (WithinFolder(resolved, Resolved(root))) return std::nullopt;
   }
   return u"\"" + target + u"\" lies outside the folders of the installation"_s;
 }

@@ -34,6 +34,12 @@ struct CLauncherPaths {
   int32_t archive_backup_before_update = 0, archive_only_database = 0, days_to_keep_backups = 0,
           journal_pack_days = 5, update_backup_kind = 0;
 
+  // The database and backup folders as the launch holds them for its whole run (none: not there, or
+  // not held), owned by the flow. File work there goes beneath these; the paths above are only
+  // shown, logged and put on the client's command line.
+  const HeldFolder* held_database = nullptr;
+  const HeldFolder* held_backup = nullptr;
+
   QString GetDbDir() const { return database_folder; }
   QString GetUpdateDir() const { return update_folder; }
   QString GetBackupDir() const { return backup_folder; }
@@ -45,9 +51,12 @@ QString ExpandPathTemplate(const QString& text, const CLauncherPaths& paths);
 
 // Why a file command may not use the path `text` (its templates not yet expanded), or nothing.
 // Refused: a template whose value is empty (so "rm {bck}/*" never becomes "rm /*"), and a path
-// that is the root or lies, links resolved, outside the installation's folders: the database,
-// update and backup folders, the launcher's own folder and the update backup in the temporary
-// folder. The wildcard part of a path is not looked at.
+// that is the root or lies outside the installation's folders: the database, update and backup
+// folders, the launcher's own folder and the update backup in the temporary folder. A path beneath
+// such a folder that another account may change is judged by its name alone, "." and ".." taken
+// away, and nothing beneath it is looked at by path: the file work after it goes beneath the held
+// folder and follows no link there. Elsewhere links are resolved. The wildcard part of a path is
+// not looked at.
 std::optional<QString> FileCommandPathRefusal(const QString& text, const CLauncherPaths& paths);
 
 // Names stored in lower case and matched by whole path, by file name, or as "*" and an extension.

@@ -379,7 +379,9 @@ bool ScriptCommandZip::RunArchiver(IStatusDlg& status, const QString& first, con
                                u"*.xfn", u"*.sem", u"1cv8log", u"*.pdb"}) {
     archiver.Add(QString::fromUtf16(name));
   }
-  const bool result = archiver.Zip(first, second);
+  if (source_folder_) archiver.PackFrom(*source_folder_);
+  const bool result = archive_folder_ ? archiver.Zip(first, *archive_folder_, FileNameOf(NativePath(second)))
+                                      : archiver.Zip(first, second);
   if (result) {
     LogInfo(logger_, u"Zip success");
   } else {

@@ -147,6 +147,10 @@ class ScriptCommandZip : public ScriptCommand {
 
   QString first_, second_;
   QString second_text_;  // as written, before the templates are expanded
+  // When set, "zip" writes its archive, named as the second path's file, beneath this held folder.
+  const HeldFolder* archive_folder_ = nullptr;
+  // When set, the first path, that folder or a file directly in it, is packed from it as held.
+  const HeldFolder* source_folder_ = nullptr;
 };
 
 // "unzip": the archive of the first path into the folder of the second, every entry.

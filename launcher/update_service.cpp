@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <functional>
 
 #include "launcher/file_operations.h"
 #include "launcher/folder_swap.h"
@@ -190,10 +191,10 @@ void ReplaceBeneath(const HeldFolder& folder, const QString& name, QByteArrayVie
 // The lines of a semaphore file of the update folder, which another account may change: read beneath
 // the folder, at most 64 KiB, so that a link, a pipe or a hard link that it put at the name is read
 // as no file and nothing of another file is read or logged. Empty when there is no such file.
-QList<QByteArray> SemaphoreLines(const QString& folder, const QString& name) {
+QList<QByteArray> SemaphoreLines(const std::function<HeldFolder()>& folder, const QString& name) {
   QByteArray bytes;
   try {
-    bytes = HeldFolder::Open(folder).OpenFile(name).Read(64 << 10);
+    bytes = folder().OpenFile(name).Read(64 << 10);
   } catch (const std::exception&) {
     return {};
   }
@@ -276,7 +277,7 @@ bool CUpdateService::RestoreDue(const QString& update_folder) {
 // stays, and the restore stays due.
 void CUpdateService::TakeBeginMarker() {
   try {
-    HeldFolder::Open(update_folder_).Remove(QString::fromUtf16(kBeginMarker), Durability::kSynced);
+    UpdateFolder().Remove(QString::fromUtf16(kBeginMarker), Durability::kSynced);
   } catch (const std::exception& error) {
     LogError(logger_, u"{}", {ErrorText(error)});
   }
@@ -298,7 +299,7 @@ bool CUpdateService::NoteOutcome(bool succeeded) {
 }
 
 bool CUpdateService::CheckInterruptedRun() {
-  if (!RestoreDue(update_folder_)) return true;
+  if (!InUpdateFolder(QString::fromUtf16(kBeginMarker))) return true;
   LogInfo(logger_, u"Self update: script failed, restoring from backup");
   if (Restore()) {
     // Restored once, the folder holds the old install again; a marker left in place would restore
@@ -313,10 +314,10 @@ bool CUpdateService::CheckInterruptedRun() {
 
 bool CUpdateService::ReplaceLauncher(bool after_phase, bool debug, int code) {
   const QString flag = JoinPath(update_folder_, after_phase ? u"StrtUpAfter.sem" : u"StrtUpBeg.sem");
-  if (!FileBeneath(flag)) return false;
+  if (!InUpdateFolder(FileNameOf(flag))) return false;
   LogDebug(logger_, u"Найден флаг обновления стартера {}", {flag});
   LogInfo(logger_, u"Read semph-file: {}", {flag});
-  const QList<QByteArray> flag_lines = SemaphoreLines(update_folder_, FileNameOf(flag));
+  const QList<QByteArray> flag_lines = SemaphoreLines([&] { return UpdateFolder(); }, FileNameOf(flag));
   const QString named =
       ExpandPathTemplate(flag_lines.isEmpty() ? QString() : DecodeLine(flag_lines.first()), context_.paths);
   LogDebug(logger_, u"Прочитано имя Файла обновления стартера: {}", {named});
@@ -350,7 +351,7 @@ bool CUpdateService::ReplaceLauncher(bool after_phase, bool debug, int code) {
   }
   if (!InstallLauncher(checked)) return false;
   try {
-    HeldFolder::Open(update_folder_).Remove(FileNameOf(flag));
+    UpdateFolder().Remove(FileNameOf(flag));
   } catch (const std::exception& error) {
     LogError(logger_, u"{}", {ErrorText(error)});
   }
@@ -385,8 +386,7 @@ std::optional<QString> CUpdateService::TakeCheckedCopy(const QString& what) {
       if (const auto refusal = others_can_change()) throw Error(*refusal);
       return HeldFolder::Open(above).MakeFolder(FileNameOf(copy), 0700);
     };
-    if (const auto refusal =
-            CopyCheckedPackage(HeldFolder::Open(update_folder_), context_.update_key, make_copy)) {
+    if (const auto refusal = CopyCheckedPackage(UpdateFolder(), context_.update_key, make_copy)) {
       Refuse(what, *refusal);
       return std::nullopt;
     }
@@ -479,13 +479,14 @@ int CUpdateService::RunUpdate(bool after_phase) {
     context_.status.HideStatus();
     return code;
   };
-  const QString semaphore = JoinPath(update_folder_, kStartSemaphore);
-  if (!FileBeneath(semaphore) || !FileBeneath(JoinPath(update_folder_, kScriptName))) {
+  if (!InUpdateFolder(QString::fromUtf16(kStartSemaphore)) ||
+      !InUpdateFolder(QString::fromUtf16(kScriptName))) {
     LogInfo(logger_, u"Self update: semph or\\and update script files not found");
     return result(kNothingRun);
   }
   LogInfo(logger_, u"Self update: files exists");
-  const QList<QByteArray> lines = SemaphoreLines(update_folder_, QString::fromUtf16(kStartSemaphore));
+  const QList<QByteArray> lines =
+      SemaphoreLines([&] { return UpdateFolder(); }, QString::fromUtf16(kStartSemaphore));
   const QString mode = lines.isEmpty() ? QString() : NarrowToWide(lines.first());
   LogInfo(logger_, u"Чтение режима обновления: {}", {mode});
   if ((mode == kAfterPhase) != after_phase) {
@@ -518,7 +519,7 @@ int CUpdateService::RunUpdate(bool after_phase) {
     marker += static_cast<char>(c.unicode() >> 8);
   }
   try {
-    ReplaceBeneath(HeldFolder::Open(update_folder_), QString::fromUtf16(kBeginMarker), marker);
+    ReplaceBeneath(UpdateFolder(), QString::fromUtf16(kBeginMarker), marker);
     // The script's {updt} is the checked copy, where it finds the marker as in the package.
     ReplaceFile(JoinPath(*copy, kBeginMarker), marker);
   } catch (const std::exception& error) {
@@ -539,7 +540,7 @@ int CUpdateService::RunUpdate(bool after_phase) {
     // its success is noted first, or both stay.
     if (NoteOutcome(true)) {
       try {
-        HeldFolder::Open(update_folder_).Remove(QString::fromUtf16(kStartSemaphore));
+        UpdateFolder().Remove(QString::fromUtf16(kStartSemaphore));
         semaphore_taken = true;
       } catch (const std::exception& error) {
         LogError(logger_, u"{}", {ErrorText(error)});
@@ -587,6 +588,40 @@ void CUpdateService::SwapInNewLauncher() {
   }
 }
 
+HeldFolder CUpdateService::UpdateFolder() const {
+  if (const HeldFolder* held = context_.paths.held_database) {
+    const QString relative = QDir(database_folder_).relativeFilePath(update_folder_);
+    if (!relative.isEmpty() && relative != u"." && relative != u".." && !relative.startsWith(u"../") &&
+        !QDir::isAbsolutePath(relative))
+      return held->Folder(relative);
+  }
+  return HeldFolder::Open(update_folder_);
+}
+
+bool CUpdateService::InUpdateFolder(const QString& name) const {
+  try {
+    const std::optional<HeldFolder::Entry> entry = UpdateFolder().Look(name);
+    return entry && entry->kind != HeldFolder::Entry::kFolder;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+HeldFolder CUpdateService::Database() const {
+  if (const HeldFolder* held = context_.paths.held_database) return held->Folder({});
+  return HeldFolder::Open(database_folder_);
+}
+
+HeldFolder CUpdateService::BackupAbove() const {
+  if (const HeldFolder* held = context_.paths.held_backup; held && !context_.paths.GetBackupDir().isEmpty())
+    return held->Folder({});
+  if (!context_.paths.GetBackupDir().isEmpty() && context_.paths.held_database)
+    throw Error(u"The backup folder is not held: "_s + context_.paths.GetBackupDir());
+  return HeldFolder::Open(FolderOf(backup_folder_));
+}
+
+HeldFolder CUpdateService::Backup() const { return BackupAbove().Folder(FileNameOf(backup_folder_)); }
+
 bool CUpdateService::CreateBackup() {
   if (backup_folder_.isEmpty()) return false;
   LogDebug(logger_, u"Начало очистки каталога для BackUp : {}", {backup_folder_});
@@ -594,7 +629,7 @@ bool CUpdateService::CreateBackup() {
   // Beneath the folder that holds it, as the database folder is worked in: the backup folder may lie
   // where another account can swap what it holds for a link.
   try {
-    const HeldFolder above = HeldFolder::Open(FolderOf(backup_folder_));
+    const HeldFolder above = BackupAbove();
     above.RemoveTree(FileNameOf(backup_folder_));
     LogDebug(logger_, u"Завершение очистки каталога для BackUp : {}", {backup_folder_});
     above.MakeFolder(FileNameOf(backup_folder_));
@@ -622,13 +657,24 @@ bool CUpdateService::WholeFolderBackup() {
     }
     if (folder) {
       CZipZh archiver(&context_.status);
+      std::optional<HeldFolder> database;
+      try {
+        database.emplace(Database());
+        archiver.PackFrom(*database);
+      } catch (const std::exception& error) {
+        LogError(logger_, u"{}", {ErrorText(error)});
+      }
       for (const QString& name : LogFiles()) archiver.Add(name);
       for (const QString& name : {u"*.xfn"_s, u"*.sem"_s, program_, u"update.run"_s, u"*.pdb"_s, u"1cv8log"_s,
                                   u"*.jnl"_s, backup_folder_, JoinPath(database_folder_, kRestoreStaging)}) {
         archiver.Add(name);
       }
       Status(u"Архивация каталога БД"_s);
-      result = archiver.Zip(database_folder_, JoinPath(backup_folder_, kBackupArchive));
+      try {
+        result = archiver.Zip(database_folder_, Backup(), QString::fromUtf16(kBackupArchive));
+      } catch (const std::exception& error) {
+        LogError(logger_, u"{}", {ErrorText(error)});
+      }
       try {
         folder->Remove(FileNameOf(program_backup_));
       } catch (const std::exception& error) {
@@ -643,8 +689,8 @@ bool CUpdateService::WholeFolderBackup() {
   // folder's owner leads no step out of it, and each copy is on the disk, or the backup fails.
   std::optional<HeldFolder> database, backup;
   try {
-    database = HeldFolder::Open(database_folder_);
-    backup = HeldFolder::Open(backup_folder_);
+    database = Database();
+    backup = Backup();
   } catch (const std::exception& error) {
     LogError(logger_, u"{}", {ErrorText(error)});
     return false;
@@ -692,8 +738,8 @@ bool CUpdateService::ListedBackup() {
   // Read and copied beneath the database folder and written beneath the backup folder, each held.
   std::optional<HeldFolder> database, backup;
   try {
-    database = HeldFolder::Open(database_folder_);
-    backup = HeldFolder::Open(backup_folder_);
+    database = Database();
+    backup = Backup();
   } catch (const std::exception& error) {
     LogError(logger_, u"{}", {ErrorText(error)});
     return false;
@@ -803,7 +849,15 @@ bool CUpdateService::Restore() {
   }
   const bool archived = backup_kind_ == 0 && archive_;
   // The backup must be whole before the database folder is emptied for it.
-  if (archived && !FileBeneath(JoinPath(backup_folder_, kBackupArchive))) {
+  const auto archive_there = [&] {
+    try {
+      const std::optional<HeldFolder::Entry> entry = Backup().Look(QString::fromUtf16(kBackupArchive));
+      return entry && entry->kind != HeldFolder::Entry::kFolder;
+    } catch (const std::exception&) {
+      return false;
+    }
+  };
+  if (archived && !archive_there()) {
     LogError(logger_, u"There is no backup to restore from in {}", {backup_folder_});
     return false;
   }
@@ -827,8 +881,8 @@ bool CUpdateService::Restore() {
 // may change it while the restore works (platform/storage/beneath.h): the staging and holding folders
 // inside it, the cleaning, the move or copy into place and every undo.
 bool CUpdateService::RestoreBeneath(bool archived) {
-  const HeldFolder database = HeldFolder::Open(database_folder_);
-  const HeldFolder backup = HeldFolder::Open(backup_folder_);
+  const HeldFolder database = Database();
+  const HeldFolder backup = Backup();
   // The archive is unpacked whole, beside the database, before anything is cleaned away for it: an
   // archive that another program holds open, or opens while it is read, or that does not unpack
   // whole, leaves the database folder as it was.
@@ -872,7 +926,7 @@ bool CUpdateService::RestoreBeneath(bool archived) {
       CZipZh archiver(&context_.status);
       archiver.OnlyInside(FileNameOf(database_folder_));
       // Unpacked into the staging folder that is held, wherever the owner has put it meanwhile.
-      whole = archiver.Unzip(JoinPath(backup_folder_, kBackupArchive), staging_folder);
+      whole = archiver.Unzip(backup, QString::fromUtf16(kBackupArchive), staging_folder);
       if (whole) unpacked = staging_folder.Folder(FileNameOf(database_folder_));
     } catch (const std::exception& error) {
       LogError(logger_, u"{}", {ErrorText(error)});

@@ -73,6 +73,16 @@ class CUpdateService {
   QString BackupFolder() const { return backup_folder_; }
 
  private:
+  // The database folder, the backup folder's and the backup folder itself, reached beneath the
+  // folders that the launch holds (CLauncherPaths::held_database, held_backup); a service that is
+  // run without a launch opens them itself, at each use.
+  HeldFolder Database() const;
+  // The step's update folder: beneath the held database folder when it lies there.
+  HeldFolder UpdateFolder() const;
+  // Whether anything but a folder stands at `name` in it, looked at without following a link.
+  bool InUpdateFolder(const QString& name) const;
+  HeldFolder BackupAbove() const;
+  HeldFolder Backup() const;
   bool WholeFolderBackup();
   bool RestoreBeneath(bool archived);
   bool PutBackupInPlace(CFolderSwap& swap, const HeldFolder* unpacked, const HeldFolder& backup,

@@ -174,7 +174,7 @@ bool CZipZh::IsOwnFile(const HeldFolder::Entry& entry, const QString& path) cons
 // taken away, never written through.
 bool CZipZh::OpenTempFiles() {
   try {
-    archive_folder_.emplace(HeldFolder::Open(FolderOf(archive_path_)));
+    archive_folder_.emplace(into_ ? into_->Folder({}) : HeldFolder::Open(FolderOf(archive_path_)));
     for (const QString& path : {data_path_, directory_path_}) archive_folder_->Remove(FileNameOf(path));
     data_file_.emplace(archive_folder_->CreateFile(FileNameOf(data_path_)));
     directory_file_.emplace(archive_folder_->CreateFile(FileNameOf(directory_path_)));
@@ -227,13 +227,29 @@ bool CZipZh::Zip(const QString& text, const QString& archive) {
   return result;
 }
 
+bool CZipZh::Zip(const QString& source, const HeldFolder& folder, const QString& name) {
+  into_ = &folder;
+  const bool result = Zip(source, folder.PathOf(name));
+  into_ = nullptr;
+  return result;
+}
+
 bool CZipZh::Pack(const QString& source) {
   // The source is looked at from its folder, as every entry beneath it is: a link there is no source.
-  std::optional<HeldFolder> parent;
+  std::optional<HeldFolder> parent, whole;
   std::optional<HeldFolder::Entry> listed;
   try {
-    parent = HeldFolder::TryOpen(FolderOf(source));
-    if (parent) listed = parent->Look(FileNameOf(source));
+    if (from_ && QDir::cleanPath(from_->Path()) == QDir::cleanPath(source)) {
+      whole = from_->Folder({});
+      listed = whole->Self();
+      listed->name = FileNameOf(source);
+    } else if (from_ && QDir::cleanPath(from_->Path()) == QDir::cleanPath(FolderOf(source))) {
+      parent = from_->Folder({});
+      listed = parent->Look(FileNameOf(source));
+    } else {
+      parent = HeldFolder::TryOpen(FolderOf(source));
+      if (parent) listed = parent->Look(FileNameOf(source));
+    }
   } catch (const std::exception& error) {
     LogError(logger_, u"{}", {ErrorText(error)});
     return false;
@@ -247,7 +263,7 @@ bool CZipZh::Pack(const QString& source) {
   bool result = false;
   if (listed->kind == HeldFolder::Entry::kFolder) {
     try {
-      const HeldFolder folder = parent->Folder(listed->name);
+      const HeldFolder folder = whole ? std::move(*whole) : parent->Folder(listed->name);
       const HeldFolder::Entry self = folder.Self();
       if (self.device != listed->device || self.inode != listed->inode) {
         throw Error(u"Архиватор. Каталог заменён во время архивации: "_s + source);
@@ -677,7 +693,7 @@ bool CZipZh::Unzip(const QString& archive, const QString& folder) {
 bool CZipZh::Unzip(const QString& archive_text, const HeldFolder& folder) {
   try {
     const QString archive = NativePath(archive_text);
-    archive_folder_.emplace(HeldFolder::Open(FolderOf(archive)));
+    archive_folder_.emplace(into_ ? into_->Folder({}) : HeldFolder::Open(FolderOf(archive)));
     archive_.emplace(archive_folder_->OpenFile(FileNameOf(archive)));
     archive_->HoldUnshared();
     archive_size_ = archive_->Look().size;
@@ -687,6 +703,13 @@ bool CZipZh::Unzip(const QString& archive_text, const HeldFolder& folder) {
     LogError(logger_, u"{}", {ErrorText(error)});
     return false;
   }
+}
+
+bool CZipZh::Unzip(const HeldFolder& archive_folder, const QString& name, const HeldFolder& folder) {
+  into_ = &archive_folder;
+  const bool result = Unzip(archive_folder.PathOf(name), folder);
+  into_ = nullptr;
+  return result;
 }
 
 bool CZipZh::SeekArchive(uint64_t place) {

@@ -43,6 +43,12 @@ class CZipZh : public CListForCheck {
   // archive's folder cannot be synced after the rename: the rename has replaced it, and the new
   // archive is taken away again.
   bool Zip(const QString& source, const QString& archive);
+  // From then on a source that is `folder`, or lies directly in it, is packed from the folder as held,
+  // wherever its owner has moved it meanwhile, never looked for again by its path. It must outlive
+  // the packing.
+  void PackFrom(const HeldFolder& folder) { from_ = &folder; }
+  // The same into the archive `name` of the folder held, wherever its owner has moved it meanwhile.
+  bool Zip(const QString& source, const HeldFolder& folder, const QString& name);
   // Extracts every entry that is not excluded into the existing `folder`. An entry whose name is
   // absolute or climbs out with "..", or whose target would lie outside `folder`, fails the
   // unpacking. The archive is held unshared until this object is gone, and each file while it is
@@ -51,6 +57,8 @@ class CZipZh : public CListForCheck {
   bool Unzip(const QString& archive, const QString& folder);
   // The same into the folder held, wherever its owner has moved it meanwhile.
   bool Unzip(const QString& archive, const HeldFolder& folder);
+  // The same from the archive `name` of the folder `archive_folder` held.
+  bool Unzip(const HeldFolder& archive_folder, const QString& name, const HeldFolder& folder);
   // Refuses, from then on, every entry that does not lie in `name`, a folder of the target folder:
   // an archive of one folder restores nothing beside it.
   void OnlyInside(const QString& name) { only_inside_ = name; }
@@ -85,6 +93,8 @@ class CZipZh : public CListForCheck {
   QString archive_path_, data_path_, directory_path_, only_inside_;
   // The folder that the archive and its two temporary files lie in, and those files.
   std::optional<HeldFolder> archive_folder_;
+  const HeldFolder* into_ = nullptr;  // the archive's folder as the caller holds it
+  const HeldFolder* from_ = nullptr;  // the source's folder as the caller holds it
   std::optional<HeldFile> archive_, data_file_, directory_file_;
   int64_t archive_size_ = 0;
   QFile data_, directory_;  // over the descriptors of data_file_ and directory_file_

@@ -7,6 +7,7 @@
 #include "platform/core/code_page.h"
 #include "platform/core/text.h"
 #include "platform/io/process.h"
+#include "platform/storage/beneath.h"
 #include "platform/storage/files.h"
 #include "platform/storage/ini_file.h"
 #include "platform/storage/locks.h"
@@ -253,6 +254,40 @@ TEST_F(LaunchTest, ArchiveTaskPacksTheDatabaseAndAFailedTaskIsNotStamped) {
   EXPECT_EQ(IniFile(Ini()).Integer(u"proc_shedule", u"regtask_LastRunDateTime_Day_2"), 17);
 }
 
+// The database and backup folders are held once, at the start: ones that their owner moves away and
+// puts others in their place once the launch has begun are still the ones packed and written, and
+// the new ones at their names are not touched.
+TEST_F(LaunchTest, TheArchiveTaskWorksInTheBackupFolderHeldAtTheStart) {
+  MakeFolders(TestPath(u"bck"_s));
+  ReplaceFile(TestPath(u"bck/x_regularcopy.tmp"_s), "a packing that was cut short");
+  Set(u"backup"_s, u"backupdir"_s, TestPath(u"bck"_s));
+  Set(u"proc_shedule"_s, u"regtask_opertype_1"_s, u"7"_s);
+  Set(u"proc_shedule"_s, u"regtask_runtype_1"_s, u"1"_s);
+  Client({});
+  bool moved = false;
+  // The start lists the database folder for its drafts right after it holds both folders.
+  SetStepWatcher([&](std::string_view step, QStringView path) {
+    if (moved || step != "list" || path != Db()) return;
+    moved = QDir().rename(TestPath(u"bck"_s), TestPath(u"bck.moved"_s)) &&
+            QDir().rename(Db(), TestPath(u"db.moved"_s));
+    MakeFolders(TestPath(u"bck"_s));
+    ReplaceFile(TestPath(u"bck/y_regularcopy.tmp"_s), "the new folder's");
+    MakeFolders(Db());
+    ReplaceFile(Db(u"1Cv8.1CD"_s), "the new folder's base");
+    Client({});
+  });
+  Launch();
+  SetStepWatcher({});
+  ASSERT_TRUE(moved);
+  const QStringList made = QDir(TestPath(u"bck.moved"_s)).entryList({u"*_regularcopy.zip"_s});
+  ASSERT_EQ(made.size(), 1);
+  EXPECT_EQ(RunProcess(u"unzip"_s, {u"-p"_s, TestPath(u"bck.moved/"_s + made[0]), u"*1Cv8.1CD"_s}).output,
+            "the information base");
+  EXPECT_FALSE(FileExists(TestPath(u"bck.moved/x_regularcopy.tmp"_s)));
+  EXPECT_EQ(QDir(TestPath(u"bck"_s)).entryList(QDir::Files), QStringList{u"y_regularcopy.tmp"_s});
+  EXPECT_EQ(IniFile(Ini()).Integer(u"proc_shedule", u"regtask_LastRunDateTime_Day_1"), 17);
+}
+
 TEST_F(LaunchTest, OldBackupsGoOnlyOnceTheNewArchiveIsWhole) {
   MakeFolders(TestPath(u"bck"_s));
   ReplaceFile(TestPath(u"bck/24_05_01_10_00_00_regularcopy.zip"_s), "the last good backup");
@@ -425,6 +460,36 @@ TEST_F(LaunchTest, SafetyCopyLeftByAnInterruptedPass) {
   EXPECT_FALSE(FileExists(Db(u"1Cv8.CSt"_s)));
   EXPECT_EQ(ReadFile(Db(u"1Cv8_2024_05_17_09_30.CSt"_s)), "the copy");
   Launch();  // nothing is asked again
+}
+
+// Two launchers over one database folder: a start takes away a draft that a killed put-back left,
+// and leaves one that another launcher still holds locked while it writes or puts back a copy; the
+// put-back holds its own draft locked up to the rename that gives it its name.
+TEST_F(LaunchTest, AStartLeavesTheDraftThatAnotherLauncherIsPuttingBack) {
+  ReplaceFile(Db(u".posgate-5a17c0.tmp"_s), "a killed put-back's draft");
+  ReplaceFile(Db(u".posgate-77e1.tmp"_s), "another launcher's copy, half written");
+  ChildProcess other(u"flock"_s,
+                     {u"-x"_s, u"-o"_s, Db(u".posgate-77e1.tmp"_s), u"-c"_s, u"echo held; exec sleep 60"_s});
+  ASSERT_EQ(other.ReadLine(Deadline::After(10s)), QByteArray("held"));
+  ReplaceFile(Db(u"1Cv8.CSt"_s), "the copy");
+  Client({});
+  std::vector<std::pair<QString, bool>> renamed;  // the draft, and whether another could lock it then
+  SetStepWatcher([&](std::string_view step, QStringView path) {
+    const QString name = FileNameOf(path.toString());
+    if (step != "rename" || !name.startsWith(u".posgate-") || name == u".posgate-77e1.tmp") return;
+    renamed.emplace_back(name, TryLockExclusive(HeldFolder::Open(Db()).OpenFile(name)));
+  });
+  user_.ExpectMessage(u"Обнаружен прерванный процесс регламентного обслуживания БД."_s, u"OK"_s);
+  Launch();
+  SetStepWatcher({});
+  EXPECT_FALSE(FileExists(Db(u".posgate-5a17c0.tmp"_s)));
+  EXPECT_EQ(ReadFile(Db(u".posgate-77e1.tmp"_s)), "another launcher's copy, half written");
+  EXPECT_EQ(ReadFile(Db(u"1Cv8.1CD"_s)), "the copy");
+  ASSERT_EQ(renamed.size(), 1u);
+  EXPECT_FALSE(renamed[0].second) << "the put-back's draft was open to another's lock before its rename";
+  other.Kill();
+  Launch();
+  EXPECT_FALSE(FileExists(Db(u".posgate-77e1.tmp"_s))) << "a draft whose writer is gone is taken away";
 }
 
 // A client whose component writes its finish file as the client ends, just after the launcher's

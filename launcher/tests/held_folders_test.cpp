@@ -414,8 +414,8 @@ TEST_F(HeldFolders, FoldersSwappedForALinkAllThroughTheRunChangeNothingOfRoots) 
 }
 
 // (c) The built program, run as root through the flows under strace: of its own calls (not those of
-// the programs it starts), none names a path beneath the cashier's folders; what lies there is
-// reached by a name relative to a descriptor held of the folder.
+// the programs it starts), none names a path beneath the cashier's folders, not even to look at it;
+// what lies there is reached by a name relative to a descriptor held of the folder.
 TEST_F(HeldFolders, TheProgramNamesNoPathBeneathTheCashiersFolders) {
   ASSERT_TRUE(RunsAsRoot());
   QFile::link(BuildPath(u"lib"_s), TestPath(u"lib"_s));
@@ -430,6 +430,7 @@ TEST_F(HeldFolders, TheProgramNamesNoPathBeneathTheCashiersFolders) {
                                               "stat",   "lstat",     "newfstatat", "statx",    "statfs"};
   int starts = 0, calls = 0, looks = 0;
   std::vector<std::string> named;
+  std::string looked;
   for (const Flow& flow : Flows()) {
     SCOPED_TRACE(std::string(flow.name) + " " + std::to_string(flow.kind) + "/" + std::to_string(flow.phase));
     Fill();
@@ -460,6 +461,7 @@ TEST_F(HeldFolders, TheProgramNamesNoPathBeneathTheCashiersFolders) {
       const QByteArray call = line.mid(line.indexOf(' ')).trimmed().split('(').first();
       if (kLooks.contains(call)) {
         ++looks;
+        if (looks <= 30) looked += line.toStdString() + "\n";
       } else {
         named.push_back(line.toStdString());
       }
@@ -472,6 +474,7 @@ TEST_F(HeldFolders, TheProgramNamesNoPathBeneathTheCashiersFolders) {
   std::string all;
   for (size_t index = 0; index < named.size() && index < 30; ++index) all += named[index] + "\n";
   EXPECT_TRUE(named.empty()) << named.size() << " of " << calls << " calls:\n" << all;
+  EXPECT_EQ(looks, 0) << "looks at a path beneath the cashier's folders:\n" << looked;
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Update packages as the configuration leaves them in the database folder, installed by whole
 // launches against the 1C client stand.
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <QDirIterator>
 #include <QRandomGenerator>
 #include <atomic>
+#include <map>
 #include <thread>
 
 #include "launcher/folder_swap.h"
@@ -1642,6 +1645,130 @@ TEST_F(ManagerTest, AFinishedPackageIsALineOfItsOwnAfterAListWithoutItsLastLineE
             "01.05.24 10:00:00:000 P1\r\n17.05.24 09:30:00:000 P2\r\n");
   EXPECT_EQ(ReadFile(Lists(u"UpdateError.txt"_s)),
             "01.05.24 10:00:00:000 P1\r\r\n17.05.24 09:30:00:000 P2\r\n");
+}
+
+}  // namespace
+}  // namespace tillon::posgate
+
+namespace tillon::posgate {
+namespace {
+
+// Root's 0700 folder as it stands: each entry's kind and mode, owner and content, links not followed.
+std::map<QString, QByteArray> Snapshot(const QString& folder) {
+  std::map<QString, QByteArray> all;
+  QDirIterator entries(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                       QDirIterator::Subdirectories);
+  const auto look = [&](const QString& path) {
+    struct stat status {};
+    lstat(path.toUtf8().constData(), &status);
+    QByteArray seen = QByteArray::number(status.st_mode, 8) + ' ' + QByteArray::number(status.st_uid);
+    if (S_ISREG(status.st_mode)) seen += ' ' + ReadFile(path);
+    all[QDir(folder).relativeFilePath(path)] = seen;
+  };
+  look(folder);
+  while (entries.hasNext()) look(entries.next());
+  return all;
+}
+
+// A full update start from the fixed folder, its backup archived or copied, with the cashier's
+// backup folder replaced by the cashier's link to root's 0700 folder before the start, or swapped
+// with it back and forth all through the run: root's folder stays as it was, and the package's
+// script runs only once a whole backup of the database folder lies in the real backup folder.
+TEST_F(UpdateTest, ABackupFolderSwappedForALinkToRootsFolderChangesNothingOfRootsAndRunsNoUnbackedScript) {
+  ASSERT_TRUE(RunsAsRoot());
+  constexpr uint32_t kCashier = 65534;
+  const QString backups = TestPath(u"bck"_s), link = TestPath(u"bck.link"_s), roots = TestPath(u"roots"_s);
+  MakeFolders(JoinPath(roots, u"BackupForUpdate/ExtFiles"_s));
+  ReplaceFile(JoinPath(roots, u"BackupForUpdate/BackupForUpdate.zip"_s), "root's own archive",
+              FileAccess::kOwnerOnly);
+  ReplaceFile(JoinPath(roots, u"BackupForUpdate/ExtFiles/data.txt"_s), "root's own data",
+              FileAccess::kOwnerOnly);
+  for (const QString& folder :
+       {roots, JoinPath(roots, u"BackupForUpdate"_s), JoinPath(roots, u"BackupForUpdate/ExtFiles"_s)})
+    chmod(folder.toUtf8().constData(), 0700);
+  const std::map<QString, QByteArray> before = Snapshot(roots);
+  ASSERT_EQ(symlink(roots.toUtf8().constData(), link.toUtf8().constData()), 0);
+  ASSERT_EQ(lchown(link.toUtf8().constData(), kCashier, kCashier), 0);
+  const auto exchange = [&] {
+    return syscall(SYS_renameat2, AT_FDCWD, backups.toUtf8().constData(), AT_FDCWD, link.toUtf8().constData(),
+                   RENAME_EXCHANGE) == 0;
+  };
+  const auto settle = [&] {
+    if (QFileInfo(backups).isSymLink()) {
+      ASSERT_TRUE(exchange());
+    }
+  };
+  // Whether the real backup folder holds the database folder as it was before the script.
+  const auto backed_up = [&](bool archived) {
+    if (!archived)
+      return TryReadFile(JoinPath(backups, u"BackupForUpdate/ExtFiles/data.txt"_s)) == "old data";
+    return RunProcess(u"unzip"_s, {u"-p"_s, JoinPath(backups, u"BackupForUpdate/BackupForUpdate.zip"_s),
+                                   u"*ExtFiles?data.txt"_s})
+               .output == "old data";
+  };
+  const auto prepare = [&] {
+    settle();
+    QDir(JoinPath(backups, u"BackupForUpdate"_s)).removeRecursively();
+    QDir(Db(u"ExtFiles/SelfUpdate"_s)).removeRecursively();
+    ReplaceFile(Db(u"ExtFiles/data.txt"_s), "old data");
+    MakePackage(Db(u"ExtFiles/SelfUpdate"_s), "touch {db}/ExtFiles/data.txt new\r\n");
+    ASSERT_EQ(system(("chown -R 65534:65534 " + backups.toStdString()).c_str()), 0);
+  };
+  std::atomic<bool> swapping = false, still = true;
+  std::atomic<int> swaps = 0;
+  std::jthread cashier([&](std::stop_token stop) {
+    while (!stop.stop_requested()) {
+      if (!swapping) {
+        still = true;
+        std::this_thread::yield();
+        continue;
+      }
+      still = false;
+      if (exchange()) ++swaps;
+    }
+  });
+  // The cashier's swapping ends before the folders are put back at their names.
+  const auto stop_swapping = [&] {
+    swapping = false;
+    while (!still) std::this_thread::yield();
+  };
+  int runs = 0, scripts = 0;
+  for (const bool archived : {true, false}) {
+    Set(u"cassier"_s, u"archbckupupdate"_s, archived ? u"1"_s : u"0"_s);
+    SCOPED_TRACE(archived ? "archived" : "copied");
+    // Replaced before the start: no backup, so no script.
+    prepare();
+    ASSERT_TRUE(exchange());
+    Run();
+    settle();
+    EXPECT_EQ(ReadFile(Db(u"ExtFiles/data.txt"_s)), "old data") << "a script ran with no backup";
+    EXPECT_EQ(Snapshot(roots), before);
+    // Swapped all through the run.
+    for (int round = 0; round < (Soaking() ? 40 : 8); ++round) {
+      prepare();
+      swapping = true;
+      while (still) std::this_thread::yield();
+      RemoveFile(Db(u"posgate.log"_s));
+      Run({u"-d"_s});
+      stop_swapping();
+      settle();
+      ++runs;
+      EXPECT_EQ(Snapshot(roots), before) << "round " << round;
+      if (ReadFile(Db(u"ExtFiles/data.txt"_s)) == "new") {
+        ++scripts;
+        EXPECT_TRUE(backed_up(archived))
+            << "round " << round << ": the script ran with no whole backup: "
+            << RunProcess(u"find"_s, {TestPath(), u"-path"_s, u"*BackupForUpdate*"_s}).output.toStdString()
+            << FromAnsi(ReadFile(Db(u"posgate.log"_s))).toStdString();
+      }
+      if (HasFailure()) break;
+    }
+  }
+  cashier.request_stop();
+  cashier.join();
+  RecordProperty("runs, scripts run, swaps",
+                 std::to_string(runs) + ", " + std::to_string(scripts) + ", " + std::to_string(swaps.load()));
+  EXPECT_GT(swaps.load(), runs);
 }
 
 }  // namespace

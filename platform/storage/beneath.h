@@ -203,12 +203,16 @@ struct CopyKeeping {
   bool owner = false;                // the original's account and group (root only)
   std::optional<Ownership> give_to;  // else this one, when named
   bool modified = true;              // the original's modification time
+  // An exclusive flock on the copy from before it has a name, held by CopiedFile::file until the
+  // caller closes it: another process that takes only drafts it can lock leaves this one alone.
+  bool locked = false;
 };
 
 // What a copy read and what it made: the original as it was read, whatever lies at its name now,
-// and the copy, as made.
+// and the copy, as made; with CopyKeeping::locked, the copy itself, open for writing and locked.
 struct CopiedFile {
   HeldFolder::Entry original, copy;
+  HeldFile file;
 };
 
 // Copies the file `name` beneath `from` to `new_name` beneath `to`, where nothing may stand: read as

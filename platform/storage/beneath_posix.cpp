@@ -768,6 +768,7 @@ CopiedFile CopyFileBeneath(const HeldFolder& from, QStringView name, const HeldF
     if (descriptor < 0) Fail(u"создания файла", shown);
   }
   HeldFile output = HeldFileMaker::Make(descriptor, shown);
+  if (keeping.locked && !TryLockExclusive(output)) Fail(u"блокировки файла", shown, EWOULDBLOCK);
   auto remove_draft = ScopeGuard([&] {
     if (!draft.isEmpty()) unlinkat(folder.Descriptor(), Bytes(draft).constData(), 0);
   });
@@ -803,7 +804,9 @@ CopiedFile CopyFileBeneath(const HeldFolder& from, QStringView name, const HeldF
     unlinkat(folder.Descriptor(), final_name.constData(), 0);
     throw;
   }
-  return {.original = original, .copy = output.Look()};
+  CopiedFile copied{.original = original, .copy = output.Look()};
+  if (keeping.locked) copied.file = std::move(output);
+  return copied;
 }
 
 std::vector<HeldFolder::Entry> ListMatching(const HeldFolder& folder, QStringView pattern) {

@@ -266,5 +266,27 @@ TEST(Beneath, AnExclusiveLockOnAHeldFileKeepsOutEveryOtherDescriptor) {
   EXPECT_TRUE(TryLockExclusive(second));
 }
 
+// A copy made locked is locked from before it has a name: whoever opens it at its name finds the
+// lock taken until the copier closes the file it was handed.
+TEST(Beneath, ALockedCopyIsLockedUntilItsFileIsClosed) {
+  MakeFolders(Held());
+  ReplaceFile(Held(u"1Cv8.CSt"_s), "the copy");
+  const HeldFolder held = HeldFolder::Open(Held());
+  bool locked_when_named = false;
+  SetStepWatcher([&](std::string_view step, QStringView) {
+    if (step != "sync") return;
+    if (const auto named = held.Look(u".draft.tmp"); named && named->kind == HeldFolder::Entry::kFile)
+      locked_when_named = !TryLockExclusive(held.OpenFile(u".draft.tmp"));
+  });
+  CopiedFile made = CopyFileBeneath(held, u"1Cv8.CSt", held, u".draft.tmp", {.locked = true});
+  SetStepWatcher({});
+  EXPECT_TRUE(locked_when_named);
+  ASSERT_TRUE(made.file.IsOpen());
+  EXPECT_FALSE(TryLockExclusive(held.OpenFile(u".draft.tmp")));
+  made.file = HeldFile();
+  EXPECT_TRUE(TryLockExclusive(held.OpenFile(u".draft.tmp")));
+  EXPECT_FALSE(CopyFileBeneath(held, u"1Cv8.CSt", held, u".plain.tmp").file.IsOpen());
+}
+
 }  // namespace
 }  // namespace tillon
