@@ -541,7 +541,13 @@ bool CLauncherFlow::UpdatePassAfterEnd(int code) {
 int CLauncherFlow::RunPackages(CUpdateManager& manager, int step, bool after_end, int code) {
   // The loop takes one step at least, with nothing pending on the package area itself; after a
   // failed step of the fixed folder, none. A package whose restore is still due stays the first
-  // pending one, so that the next start restores it before anything else runs.
+  // pending one, so that the next start restores it before anything else runs. Nor does a package
+  // run while one whose lines were cut short is not yet in the lists: the next start writes them.
+  if (manager.RecordingDue()) {
+    LogError(logger_, u"Пакеты обновления не обрабатываются: пакет {} не записан в списки",
+             {manager.GetFirstPendingName()});
+    return kStepFailed;
+  }
   for (bool more = step != kStepFailed && step != kRestoreStillDue; more; more = step == kScriptSucceeded) {
     step = manager.ProcessFirstPackage(after_end, code, switches_.debug);
     if (step == kRestoreStillDue) return step;

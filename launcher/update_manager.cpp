@@ -1,5 +1,6 @@
 #include "launcher/update_manager.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
@@ -15,6 +16,11 @@
 namespace tillon::posgate {
 
 namespace {
+
+// The mark of the package under way, in the package area. The cleaning before a restore passes over
+// "*.sem", and no mark stands while a package's backup is made: a restore neither takes it away nor
+// puts an old one back.
+constexpr char16_t kPackageMark[] = u".posgate-package.sem";
 
 // What root makes in the package area, or left there as its own in an earlier run, goes to the
 // owner of the folder it lies in, as the restore gives back what it puts into the database folder:
@@ -115,6 +121,7 @@ CUpdateManager::CUpdateManager(const UpdateContext& context)
     error_file_ = JoinPath(held, u"UpdateError.txt");
     result_file_ = JoinPath(held, u"LastResult.urs");
   }
+  FinishRecording();
   LoadLists();
 }
 
@@ -148,26 +155,109 @@ bool CUpdateManager::CompleteFirstItem(bool failed) {
   LoadLists();
   if (pending_.isEmpty()) return true;
   const QString name = pending_.first();
-  const QByteArray line = ToAnsi(Now().Format(u"dd.mm.yy hh:nn:ss") + u":000 " + name) + "\r\n";
   bool recorded = false;
   try {
     if (!packages_held_) throw Error(u"The package area cannot be reached: "_s + packages_);
-    // The error list first: a failed package whose line it lacks would count as done, and the
-    // packages after it would run.
-    if (failed) AppendListLine(*packages_held_, FileNameOf(error_file_), line);
-    AppendListLine(*packages_held_, FileNameOf(finished_file_), line);
-    const QStringList rest = pending_.mid(1);
-    if (rest.isEmpty()) {
-      packages_held_->Remove(FileNameOf(pending_file_), Durability::kSynced);
-    } else {
-      ReplaceListBeneath(*packages_held_, FileNameOf(pending_file_), ToAnsi(rest.join(u"\r\n")));
+    // A completion cut short is finished as it began, with the verdict it had: the lists it wrote
+    // to since its mark are not counted again.
+    std::optional<PackageMark> mark = ReadMark();
+    if (!mark || !mark->recording || mark->name != name) {
+      mark = PackageMark{.name = name,
+                         .failed = failed,
+                         .recording = true,
+                         .finished_size = ListSize(finished_file_),
+                         .error_size = ListSize(error_file_),
+                         .pending_digest = ListDigest(pending_file_)};
+      WriteMark(*mark);
     }
+    Record(*mark);
     recorded = true;
   } catch (const std::exception& error) {
     LogError(logger_, u"Пакет обновления {} не записан в списки: {}", {name, ErrorText(error)});
   }
   LoadLists();
   return recorded;
+}
+
+// Adds the package's lines to the lists that have not grown since its mark was made, takes it off
+// the pending list when that is still as it was then, and takes the mark away, each step on the
+// disk before the next: cut short anywhere, it is taken again from the start with the same mark.
+void CUpdateManager::Record(const PackageMark& mark) {
+  const QByteArray line = ToAnsi(Now().Format(u"dd.mm.yy hh:nn:ss") + u":000 " + mark.name) + "\r\n";
+  // The error list first: a failed package whose line it lacks would count as done, and the
+  // packages after it would run.
+  if (mark.failed && ListSize(error_file_) <= mark.error_size)
+    AppendListLine(*packages_held_, FileNameOf(error_file_), line);
+  if (ListSize(finished_file_) <= mark.finished_size)
+    AppendListLine(*packages_held_, FileNameOf(finished_file_), line);
+  if (ListDigest(pending_file_) == mark.pending_digest) {
+    LoadLists();
+    if (pending_.isEmpty() || pending_.first() != mark.name)
+      throw Error(u"The pending list does not begin with the package: "_s + pending_file_);
+    const QStringList rest = pending_.mid(1);
+    if (rest.isEmpty()) {
+      packages_held_->Remove(FileNameOf(pending_file_), Durability::kSynced);
+    } else {
+      ReplaceListBeneath(*packages_held_, FileNameOf(pending_file_), ToAnsi(rest.join(u"\r\n")));
+    }
+  }
+  packages_held_->Remove(QString::fromUtf16(kPackageMark), Durability::kSynced);
+}
+
+void CUpdateManager::FinishRecording() {
+  const std::optional<PackageMark> mark = ReadMark();
+  if (!mark || !mark->recording) return;
+  LogInfo(logger_, u"Пакет обновления {} дописывается в списки", {mark->name});
+  try {
+    Record(*mark);
+  } catch (const std::exception& error) {
+    LogError(logger_, u"Пакет обновления {} не записан в списки: {}", {mark->name, ErrorText(error)});
+  }
+}
+
+bool CUpdateManager::RecordingDue() const {
+  const std::optional<PackageMark> mark = ReadMark();
+  return mark && mark->recording;
+}
+
+// Three lines: the package's name, "done" or "failed", and once its lines are being written, the
+// sizes of the finished and the error list and the digest of the pending list before them.
+std::optional<CUpdateManager::PackageMark> CUpdateManager::ReadMark() const {
+  const QList<QByteArray> lines = ReadListedLines(packages_held_, QString::fromUtf16(kPackageMark));
+  if (lines.isEmpty()) return std::nullopt;
+  PackageMark mark;
+  mark.name = Trim(FromAnsi(lines[0]));
+  bool whole = !mark.name.isEmpty() && lines.size() >= 2 && (lines[1] == "done" || lines[1] == "failed");
+  if (whole) mark.failed = lines[1] == "failed";
+  if (whole && lines.size() >= 3) {
+    const QList<QByteArray> parts = lines[2].split(' ');
+    bool sizes = parts.size() == 4 && parts[0] == "lists";
+    if (sizes) mark.finished_size = parts[1].toLongLong(&sizes);
+    if (sizes) mark.error_size = parts[2].toLongLong(&sizes);
+    mark.recording = sizes;
+    mark.pending_digest = sizes ? parts[3] : QByteArray();
+    whole = sizes;
+  }
+  if (!whole) {
+    LogError(logger_, u"The mark of the package under way is no mark: {}",
+             {packages_held_->PathOf(kPackageMark)});
+    return std::nullopt;
+  }
+  return mark;
+}
+
+void CUpdateManager::WriteMark(const PackageMark& mark) const {
+  if (!packages_held_) throw Error(u"The package area cannot be reached: "_s + packages_);
+  QByteArray bytes = ToAnsi(mark.name) + "\r\n" + (mark.failed ? "failed" : "done") + "\r\n";
+  if (mark.recording) {
+    bytes += "lists " + QByteArray::number(mark.finished_size) + ' ' + QByteArray::number(mark.error_size) +
+             ' ' + mark.pending_digest + "\r\n";
+  }
+  ReplaceListBeneath(*packages_held_, QString::fromUtf16(kPackageMark), bytes);
+}
+
+void CUpdateManager::NoteStepOutcome(const QString& name, bool succeeded) const {
+  WriteMark({.name = name, .failed = !succeeded});
 }
 
 namespace {
@@ -184,6 +274,20 @@ std::optional<HeldFolder::Entry> LookListed(const std::optional<HeldFolder>& fol
 }
 
 }  // namespace
+
+// A list that cannot be looked at raises rather than count as empty: its line would be added again.
+int64_t CUpdateManager::ListSize(const QString& path) const {
+  const auto entry = packages_held_->Look(FileNameOf(path));
+  return entry && entry->kind == HeldFolder::Entry::kFile ? entry->size : 0;
+}
+
+// What a list holds, as far as the mark needs to tell it again: "none" when it is not there.
+QByteArray CUpdateManager::ListDigest(const QString& path) const {
+  const auto entry = packages_held_->Look(FileNameOf(path));
+  if (!entry || entry->kind != HeldFolder::Entry::kFile) return "none";
+  const QByteArray bytes = packages_held_->OpenFile(FileNameOf(path)).Read((4 << 20) + 1);
+  return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
 
 bool CUpdateManager::HasResultFile() const { return LookListed(packages_held_, result_file_).has_value(); }
 bool CUpdateManager::HasErrorList() const { return LookListed(packages_held_, error_file_).has_value(); }
@@ -270,6 +374,9 @@ int UnlessRestoreDue(int step, const QString& folder) {
 
 int CUpdateManager::RunBeforeStep(const QString& folder, int code, bool debug) {
   CUpdateService service(context_, folder);
+  if (!step_package_.isEmpty())
+    service.NoteOutcomeWith(
+        [this, name = step_package_](bool succeeded) { NoteStepOutcome(name, succeeded); });
   if (!service.CheckInterruptedRun()) return UnlessRestoreDue(kInterruptedRunRestored, folder);
   if (service.ReplaceLauncher(false, debug, code)) {
     LogInfo(logger_, u"-- Завершено для обновления ---");
@@ -280,6 +387,9 @@ int CUpdateManager::RunBeforeStep(const QString& folder, int code, bool debug) {
 
 int CUpdateManager::RunAfterStep(const QString& folder, int code, bool debug) {
   CUpdateService service(context_, folder);
+  if (!step_package_.isEmpty())
+    service.NoteOutcomeWith(
+        [this, name = step_package_](bool succeeded) { NoteStepOutcome(name, succeeded); });
   if (code == 4) {
     service.RestartLauncher(false, debug, -1);
     return kRestartUnderWay;
@@ -298,12 +408,37 @@ int CUpdateManager::ProcessFirstPackage(bool with_after_step, int code, bool deb
   }
   if (!debug) SwitchJournal(name);
   const QString folder = name.isEmpty() ? packages_ : GetPackageDir(name);
+  const auto switch_back = ScopeGuard([&] {
+    step_package_.clear();
+    if (!debug) SwitchJournal({});
+  });
+  // A run whose semaphore and marker are gone has ended as its mark says: its script never runs
+  // again. While its marker is there the restore is still due, and the before step takes it.
+  const std::optional<PackageMark> mark = ReadMark();
+  if (mark && !mark->recording && mark->name == name && !CUpdateService::RestoreDue(folder)) {
+    if (mark->failed) {
+      LogInfo(logger_, u"Пакет обновления {}: каталог БД уже восстановлен после его сценария", {name});
+      return kStepFailed;
+    }
+    LogInfo(logger_, u"Пакет обновления {}: сценарий уже выполнен, самопроверка не проведена", {name});
+    return kScriptSucceeded;
+  }
+  if (mark && !mark->recording && mark->name != name) {
+    LogInfo(logger_, u"Пакет обновления {} уже не первый в списке: его отметка снята", {mark->name});
+    try {
+      packages_held_->Remove(QString::fromUtf16(kPackageMark), Durability::kSynced);
+    } catch (const std::exception& error) {
+      LogError(logger_, u"{}", {ErrorText(error)});
+    }
+  }
+  step_package_ = name;
   // An after step that ran anything decides the package: its success is checked and completed once,
   // its failure completes it as failed, and a restart leaves the rest of the pass to the new
-  // launcher. Only a package with nothing for the after phase goes on to the before step.
-  int result = with_after_step ? RunAfterStep(folder, code, debug) : kNothingRun;
+  // launcher. Only a package with nothing for the after phase goes on to the before step, as does
+  // one whose run never finished, which the after step would run again over what it changed.
+  int result = with_after_step && !CUpdateService::RestoreDue(folder) ? RunAfterStep(folder, code, debug)
+                                                                      : kNothingRun;
   if (result == kNothingRun) result = RunBeforeStep(folder, code, debug);
-  if (!debug) SwitchJournal({});
   return result;
 }
 

@@ -36,7 +36,12 @@ class CUpdateManager {
   // list when it failed. The pending list is replaced whole, never left half written. False, with
   // the package still first in the pending list, when its line is not on the disk in each list it
   // belongs to or the pending list could not be rewritten: such a package has not been completed.
+  // The package's mark (below) says what the lists hold of it before the first of them is written,
+  // so that a completion cut short is finished by the next manager, each line written once.
   bool CompleteFirstItem(bool failed);
+  // Whether the first pending package's lines are still to be written, as a completion cut short
+  // left them and this manager could not finish: nothing may run for it meanwhile.
+  bool RecordingDue() const;
   // The code of "LastResult.urs", its message kept for ResultMessage.
   QString ReadLastResult();
   bool IsResultZero();
@@ -58,9 +63,28 @@ class CUpdateManager {
   int RunAfterStep(const QString& folder, int code, bool debug);
   int StartUpdateBefore(int code, bool debug) { return RunBeforeStep(self_update_, code, debug); }
   int StartUpdateAfter(int code, bool debug) { return RunAfterStep(self_update_, code, debug); }
+  // A package whose mark says how its run ended, where nothing in its folder tells it any more, runs
+  // nothing: a success is 1 again, for its self-check, and a failure 5.
   int ProcessFirstPackage(bool with_after_step, int code, bool debug);
 
  private:
+  // The package area's mark of the package under way, the first pending one: how its step ended,
+  // noted before its folder's markers went, then what the lists held before its lines were added.
+  struct PackageMark {
+    QString name;
+    bool failed = false;
+    bool recording = false;  // its lines are being written; the sizes and digest are those before
+    int64_t finished_size = 0, error_size = 0;
+    QByteArray pending_digest;
+  };
+  std::optional<PackageMark> ReadMark() const;
+  void WriteMark(const PackageMark& mark) const;
+  void NoteStepOutcome(const QString& name, bool succeeded) const;
+  void Record(const PackageMark& mark);
+  void FinishRecording();
+  int64_t ListSize(const QString& path) const;
+  QByteArray ListDigest(const QString& path) const;
+  QString step_package_;  // the package whose step runs, whose outcome is marked
   UpdateContext context_;
   Logger logger_;
   QString self_update_, packages_, pending_file_, finished_file_, error_file_, journals_, result_file_;

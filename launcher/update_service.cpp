@@ -92,6 +92,29 @@ void PutInPlace(const HeldFolder& staged, const QString& relative, CFolderSwap& 
   }
 }
 
+// The scripts of the update folders in the database folder but the run's own `update_folder`, whose
+// restore must not take them: neither an archive nor the copy of the fixed folder holds a script, so
+// that a script that failed is gone once its run is restored, and the others stay where they are.
+QStringList ScriptsOfOtherFolders(const HeldFolder& database, const QString& database_folder,
+                                  const QString& update_folder) {
+  QStringList folders = {u"ExtFiles/SelfUpdate"_s};
+  try {
+    if (const std::optional<HeldFolder> area = database.TryFolder(u"ExtFiles/SelfUpdateEx")) {
+      for (const HeldFolder::Entry& entry : area->List()) {
+        if (entry.kind == HeldFolder::Entry::kFolder) folders << u"ExtFiles/SelfUpdateEx/" + entry.name;
+      }
+    }
+  } catch (const std::exception&) {
+  }
+  QStringList scripts;
+  const QString own = QDir::cleanPath(NativePath(update_folder));
+  for (const QString& folder : folders) {
+    const QString path = QDir::cleanPath(NativePath(JoinPath(database_folder, folder)));
+    if (path != own) scripts << JoinPath(path, kScriptName);
+  }
+  return scripts;
+}
+
 // The lines of a list that lies beneath the database folder, read beneath it: none when it is not
 // there, nothing when it is and cannot be read.
 std::optional<QList<QByteArray>> ListLines(const HeldFolder& folder, const QString& relative) {
@@ -260,13 +283,28 @@ void CUpdateService::TakeBeginMarker() {
   }
 }
 
+void CUpdateService::NoteOutcomeWith(std::function<void(bool succeeded)> note) {
+  note_outcome_ = std::move(note);
+}
+
+bool CUpdateService::NoteOutcome(bool succeeded) {
+  if (!note_outcome_) return true;
+  try {
+    note_outcome_(succeeded);
+    return true;
+  } catch (const std::exception& error) {
+    LogError(logger_, u"{}", {ErrorText(error)});
+    return false;
+  }
+}
+
 bool CUpdateService::CheckInterruptedRun() {
   if (!InUpdateFolder(QString::fromUtf16(kBeginMarker))) return true;
   LogInfo(logger_, u"Self update: script failed, restoring from backup");
   if (Restore()) {
     // Restored once, the folder holds the old install again; a marker left in place would restore
     // the same backup at every start, over all the work done since.
-    TakeBeginMarker();
+    if (NoteOutcome(false)) TakeBeginMarker();
     LogInfo(logger_, u"Self update: database restored");
   } else {
     LogError(logger_, u"Восстановление из бэкап не выполнено");
@@ -498,11 +536,15 @@ int CUpdateService::RunUpdate(bool after_phase) {
     SwapInNewLauncher();
     Status(u"Обновление выполнено"_s);
     bool semaphore_taken = false;
-    try {
-      UpdateFolder().Remove(QString::fromUtf16(kStartSemaphore));
-      semaphore_taken = true;
-    } catch (const std::exception& error) {
-      LogError(logger_, u"{}", {ErrorText(error)});
+    // Once the semaphore and the marker are gone nothing in the folder tells that the script ran:
+    // its success is noted first, or both stay.
+    if (NoteOutcome(true)) {
+      try {
+        UpdateFolder().Remove(QString::fromUtf16(kStartSemaphore));
+        semaphore_taken = true;
+      } catch (const std::exception& error) {
+        LogError(logger_, u"{}", {ErrorText(error)});
+      }
     }
     // The run finished: a marker left behind would have the next start restore the old install
     // over this one. Taken after the semaphore, so that a crash between the two restores at most;
@@ -515,7 +557,7 @@ int CUpdateService::RunUpdate(bool after_phase) {
   Status(u"Обновление не выполнено: Восстановление..."_s);
   LogInfo(logger_, u"Self update: script failed, restoring from backup");
   if (Restore()) {
-    TakeBeginMarker();
+    if (NoteOutcome(false)) TakeBeginMarker();
     LogInfo(logger_, u"Self update: database restored");
   } else {
     LogError(logger_, u"Восстановление из бэкап не выполнено");
@@ -957,6 +999,9 @@ bool CUpdateService::PutBackupInPlace(CFolderSwap& swap, const HeldFolder* unpac
       cleaning.Add(name);
     }
     if (archived) cleaning.Add(u"1cv8log"_s);
+    // A package still pending keeps its script through the restore of another's run.
+    for (const QString& script : ScriptsOfOtherFolders(swap.Root(), database_folder_, update_folder_))
+      cleaning.Add(script);
     cleaned = cleaning.Remove(PathJoin(database_folder_, u"*"_s), {});
     if (!cleaned) {
       LogError(logger_, u"The database folder could not be emptied for the backup: {}", {database_folder_});

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "launcher/launcher_log.h"
@@ -55,6 +56,12 @@ class CUpdateService {
   // restored: its begin marker is still there. No client may start over such a database folder,
   // since the next start restores the backup over whatever it did.
   static bool RestoreDue(const QString& update_folder);
+  // Has `note` record how the run in the folder ended, before the markers that tell a later start
+  // of the run go: with true once the script succeeded, before its start semaphore is taken away;
+  // with false once a failed or interrupted run has been restored, before its begin marker is. What
+  // it records thus tells a start after a kill what the folder no longer does. When it raises, the
+  // markers stay, and with them the restore is due.
+  void NoteOutcomeWith(std::function<void(bool succeeded)> note);
   // True when the launcher's executable was replaced and the new one started.
   bool ReplaceLauncher(bool after_phase, bool debug, int code);
   // 0, 1 or 5.
@@ -83,6 +90,7 @@ class CUpdateService {
   bool ListedBackup();
   void SwapInNewLauncher();
   void TakeBeginMarker();
+  bool NoteOutcome(bool succeeded);
   std::optional<QString> TakeCheckedCopy(const QString& what);
   bool InstallLauncher(const QString& file);
   void Refuse(const QString& what, const QString& reason);
@@ -95,6 +103,7 @@ class CUpdateService {
   QString program_in_backup_, program_backup_in_backup_;
   bool archive_ = true;
   int backup_kind_ = 0;
+  std::function<void(bool)> note_outcome_;
 };
 
 }  // namespace tillon::posgate

@@ -99,6 +99,18 @@ class UpdateTest : public LaunchTest {
         u"Каталог БД не восстановлен из резервной копии после незавершённого обновления из папки "_s +
         folder + u"!\nЗапуск 1С отменён: восстановление будет повторено при следующем запуске.");
   }
+  // The built program, as the cashier starts it, on a machine without a display: its boxes write to
+  // the error output. A client that it starts is waited for a second. `before` goes ahead of the
+  // program on the command line: a tracer that starts it.
+  ProcessResult Start(const QStringList& arguments = {}, const QStringList& before = {}) {
+    QFile::link(BuildPath(u"lib"_s), TestPath(u"lib"_s));
+    if (!FileExists(App(u"Posgate"_s)) || FileSize(App(u"Posgate"_s)) < 1000) {
+      ReplaceFile(App(u"Posgate"_s), ReadFile(BuildPath(u"bin/Posgate"_s)));
+      QFile::setPermissions(App(u"Posgate"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    return RunProcess(u"env"_s, QStringList{u"-u"_s, u"QT_QPA_PLATFORM"_s, u"-u"_s, u"DISPLAY"_s} + before +
+                                    QStringList{App(u"Posgate"_s)} + arguments);
+  }
   static std::string Text(const nlohmann::json& run, const char* key) {
     return run.at(key).get<std::string>();
   }
@@ -282,7 +294,8 @@ TEST_F(UpdateTest, ListLinesGoOnlyIntoRegularFilesOfTheCashiersAndAPackageNotRec
                         Case{"a pipe with a reader at the error list", true, "UpdateError.txt", 'r'},
                         Case{"a device at the error list", true, "UpdateError.txt", 'd'}}) {
     SCOPED_TRACE(c.name);
-    for (const QString& name : {u"UpdateListFin.txt"_s, u"UpdateError.txt"_s, u"LastResult.urs"_s})
+    for (const QString& name :
+         {u"UpdateListFin.txt"_s, u"UpdateError.txt"_s, u"LastResult.urs"_s, u".posgate-package.sem"_s})
       RemoveFile(Lists(name));
     QDir(Lists(u"Journals"_s)).removeRecursively();
     QDir(Package()).removeRecursively();
@@ -327,6 +340,16 @@ TEST_F(UpdateTest, ListLinesGoOnlyIntoRegularFilesOfTheCashiersAndAPackageNotRec
         if (Lists(name) == planted) continue;
         EXPECT_FALSE(TryReadFile(Lists(name)).value_or("").contains("Pack1")) << name.toStdString();
       }
+      // Once the cashier's account has taken away what it put there, the next start writes the
+      // package's lines, each once, and runs nothing of it again.
+      ASSERT_TRUE(RemoveFile(planted));
+      Run();
+      EXPECT_EQ(ReadFile(Lists(u"UpdateList.txt"_s)), "Pack2");
+      for (const QString& name : {u"UpdateListFin.txt"_s, u"UpdateError.txt"_s}) {
+        const bool listed = name == u"UpdateListFin.txt" || c.script_fails;
+        EXPECT_EQ(TryReadFile(Lists(name)).value_or("").count("Pack1"), listed ? 1 : 0) << name.toStdString();
+      }
+      EXPECT_EQ(ReadFile(Lists(u"Journals/Pack1.jnl"_s)).count("Self update: starting update script"), 1);
       continue;
     }
     EXPECT_EQ(ReadFile(Lists(u"UpdateList.txt"_s)), "Pack2");
@@ -350,15 +373,19 @@ TEST_F(UpdateTest, FailedScriptRestoresTheDatabaseOnce) {
   MakePackage(Package(), "touch {db}/package x\r\n");
   ReplaceFile(Lists(u"UpdateList.txt"_s), "Pack1");
   Run();
-  EXPECT_FALSE(FileExists(Db(u"package"_s)))
+  // The package's script, which the backup does not hold, is still there after the restore: the
+  // pass after the cashier's run takes the package up.
+  const auto runs = Runs();
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_THAT(runs[0].at("files"), ::testing::Not(::testing::Contains("package")))
       << "no package is installed after the fixed folder's step failed";
-  EXPECT_EQ(ReadFile(Lists(u"UpdateList.txt"_s)), "Pack1");
+  EXPECT_THAT(Text(runs[0], "C"), ::testing::Not(HasSubstr("AFTERPACK")));
+  EXPECT_THAT(Text(runs[1], "C"), HasSubstr(R"(+AFTERPACK="1,1")"));
   EXPECT_EQ(ReadFile(Db(u"ExtFiles/data.txt"_s)), "old data");
   EXPECT_EQ(ReadFile(Db(u"1Cv8.1CD"_s)), "the information base");
   EXPECT_FALSE(FileExists(Db(u"ExtFiles/SelfUpdate/update.run"_s)))
       << "the restore leaves no script to run again";
   EXPECT_FALSE(FileExists(Db(u"ExtFiles/SelfUpdate/begin-au.sem"_s)));
-  EXPECT_EQ(Runs().size(), 1u) << "the client runs on the old install";
 
   // The cashier's work after the restore is not taken back by the next start.
   ReplaceFile(Db(u"ExtFiles/data.txt"_s), "today's sales");
@@ -1309,18 +1336,6 @@ class FullDiskTest : public UpdateTest {
   static int RunsIn(const QString& db) {
     return static_cast<int>(TryReadFile(JoinPath(db, u"1cv8-stand.runs")).value_or(QByteArray()).count('\n'));
   }
-  // The built program, as the cashier starts it, on a machine without a display: its boxes write to
-  // the error output. A client that it starts is waited for a second.
-  ProcessResult Start(const QStringList& arguments = {}) {
-    QFile::link(BuildPath(u"lib"_s), TestPath(u"lib"_s));
-    if (!FileExists(App(u"Posgate"_s)) || FileSize(App(u"Posgate"_s)) < 1000) {
-      ReplaceFile(App(u"Posgate"_s), ReadFile(BuildPath(u"bin/Posgate"_s)));
-      QFile::setPermissions(App(u"Posgate"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    return RunProcess(
-        u"env"_s,
-        QStringList{u"-u"_s, u"QT_QPA_PLATFORM"_s, u"-u"_s, u"DISPLAY"_s, App(u"Posgate"_s)} + arguments);
-  }
 };
 
 // The backup archive lies on the full disk, and the built launcher makes it: where it does not fit
@@ -1415,6 +1430,128 @@ TEST_F(FullDiskTest, NoClientRunsBeforeADueRestoreSoItsWorkIsNeverRestoredOver) 
   if (RoomOnTheDisk(disk.Path()) == INT64_MAX) {
     EXPECT_GT(refused, 0) << "no room was too small for the restore";
   }
+}
+
+// A pass of the built launcher over two listed packages, run as root over a database folder of
+// another account, killed at each call of a kind that puts a step on the disk; then the starts that
+// follow, with the configuration clearing the error list once it has read it, until nothing is
+// pending. Whatever the kill cut short, no script ran twice, a package counted done ran its script
+// once and kept its work, each package has one line in the finished list and one more in the error
+// list when it failed, and the second package is reached.
+class PackagePassKillTest : public UpdateTest {
+ protected:
+  static constexpr uint32_t kCashier = 65534;
+  QString Ran() const { return TestPath(u"scripts.ran"_s); }
+
+  void MakePass() {
+    QDir(Db()).removeRecursively();
+    QDir(TestPath(u"bck/BackupForUpdate"_s)).removeRecursively();
+    RemoveFile(Ran());
+    MakeFolders(Lists(u"Journals"_s));
+    ReplaceFile(Db(u"1Cv8.1CD"_s), "the information base");
+    ReplaceFile(Db(u"ExtFiles/data.txt"_s), "old data");
+    // Each script notes its run where no restore takes it back.
+    ReplaceFile(TestPath(u"note-run"_s), "#!/bin/sh\necho \"$1\" >> " + Ran().toUtf8() + "\n");
+    QFile::setPermissions(TestPath(u"note-run"_s), QFile::ReadOwner | QFile::ExeOwner);
+    for (const QString& name : {u"Pack1"_s, u"Pack2"_s}) {
+      MakePackage(Lists(name), "sh " + TestPath(u"note-run"_s).toUtf8() + ' ' + name.toUtf8() +
+                                   "\r\ntouch {db}/ExtFiles/" + name.toUtf8() + ".txt done\r\n");
+    }
+    ReplaceFile(Lists(u"UpdateList.txt"_s), "Pack1\r\nPack2\r\n");
+    Client("afterpack=0\n");
+    QDirIterator entries(Db(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+    QStringList all = {Db()};
+    while (entries.hasNext()) all << entries.next();
+    for (const QString& entry : all) ASSERT_EQ(lchown(entry.toUtf8().constData(), kCashier, kCashier), 0);
+  }
+  // The lines of a list that name `name`.
+  static int Lines(const QByteArray& list, const QString& name) {
+    int count = 0;
+    for (const QByteArray& line : list.split('\n')) count += line.trimmed().endsWith(" " + name.toUtf8());
+    return count;
+  }
+};
+
+TEST_F(PackagePassKillTest, AKillAnywhereInThePassEndsWithEachPackageRunOnceAndListedOnce) {
+  ASSERT_TRUE(RunsAsRoot()) << "the launcher runs as root over another account's folder";
+  const QStringList calls = {u"fsync"_s,     u"fdatasync"_s, u"rename"_s,
+                             u"renameat2"_s, u"unlink"_s,    u"unlinkat"_s};
+  // The calls of the launcher itself in a pass that nothing cuts short; its clients' are their own.
+  // The first pass makes the launcher's own folders as well.
+  MakePass();
+  ASSERT_EQ(Start().exit_code, 0);
+  MakePass();
+  const QString trace = TestPath(u"calls.txt"_s);
+  const ProcessResult plain = Start(
+      {}, {u"strace"_s, u"-f"_s, u"-qq"_s, u"-o"_s, trace, u"-e"_s, u"trace=execve,"_s + calls.join(u',')});
+  ASSERT_EQ(plain.exit_code, 0) << plain.error_output.toStdString();
+  ASSERT_EQ(Lines(ReadFile(Lists(u"UpdateListFin.txt"_s)), u"Pack2"_s), 1)
+      << plain.error_output.toStdString();
+  ASSERT_EQ(TryReadFile(Ran()).value_or(""), "Pack1\nPack2\n")
+      << FromAnsi(ReadFile(Lists(u"Journals/Pack1.jnl"_s))).toStdString();
+  std::map<QString, int> points;
+  QByteArray launcher;
+  for (const QByteArray& line : ReadFile(trace).split('\n')) {
+    const QByteArray pid = line.left(line.indexOf(' '));
+    if (launcher.isEmpty()) launcher = pid;
+    if (pid != launcher) continue;
+    for (const QString& call : calls) points[call] += line.contains(" " + call.toUtf8() + "(");
+  }
+  ASSERT_GT(points[u"fsync"_s], 10) << ReadFile(trace).toStdString();
+  SweepSample sample("kills of a package pass", 3);
+  int kills = 0, passed = 0, done = 0, failed = 0, series = 0;
+  for (const QString& call : calls) {
+    RecordProperty(call.toStdString(), points[call]);
+    for (int at = 1; at <= points[call]; ++at) {
+      if (!sample.Takes(at - 1, series)) continue;
+      SCOPED_TRACE((u"killed at %1 %2 of %3"_s.arg(call).arg(at).arg(points[call])).toStdString());
+      MakePass();
+      ++kills;
+      const ProcessResult killed =
+          Start({}, {u"strace"_s, u"-f"_s, u"-qq"_s, u"-o"_s, u"/dev/null"_s, u"-e"_s, u"trace="_s + call,
+                     u"-e"_s, u"inject=%1:signal=KILL:when=%2"_s.arg(call).arg(at)});
+      passed += killed.exit_code == 0;
+      QByteArray errors;
+      int starts = 0;
+      for (;
+           starts < 5 && (FileExists(Lists(u"UpdateList.txt"_s)) || FileExists(Lists(u"UpdateError.txt"_s)));
+           ++starts) {
+        if (FileExists(Lists(u"UpdateError.txt"_s))) {
+          errors += ReadFile(Lists(u"UpdateError.txt"_s));
+          ASSERT_TRUE(RemoveFile(Lists(u"UpdateError.txt"_s)));
+        }
+        const ProcessResult next = Start();
+        ASSERT_EQ(next.exit_code, 0) << next.error_output.toStdString();
+      }
+      EXPECT_FALSE(FileExists(Lists(u"UpdateList.txt"_s))) << "pending after " << starts << " starts";
+      // One start more finds nothing left to finish, and adds nothing.
+      ASSERT_EQ(Start().exit_code, 0);
+      EXPECT_FALSE(FileExists(Lists(u".posgate-package.sem"_s)));
+      EXPECT_FALSE(FileExists(Lists(u"UpdateError.txt"_s)));
+      const QByteArray finished = TryReadFile(Lists(u"UpdateListFin.txt"_s)).value_or("");
+      const QByteArray ran = TryReadFile(Ran()).value_or("");
+      for (const QString& name : {u"Pack1"_s, u"Pack2"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(Lines(finished, name), 1) << finished.toStdString();
+        EXPECT_LE(Lines(errors, name), 1) << errors.toStdString();
+        EXPECT_LE(ran.count(name.toUtf8()), 1) << "the script ran twice";
+        EXPECT_FALSE(FileExists(JoinPath(Lists(name), u"begin-au.sem")));
+        if (Lines(finished, name) == 1 && Lines(errors, name) == 0) {
+          ++done;
+          EXPECT_EQ(ran.count(name.toUtf8()), 1) << "a package counted done whose script never ran";
+          EXPECT_EQ(TryReadFile(Db(u"ExtFiles/"_s + name + u".txt")).value_or("none"), "done");
+        } else {
+          ++failed;
+        }
+      }
+    }
+    ++series;
+  }
+  RecordProperty("kills", kills);
+  RecordProperty("passes that were not killed", passed);
+  EXPECT_LT(passed, 3) << "the kills fell past the pass";
+  RecordProperty("packages done, failed", std::to_string(done) + ", " + std::to_string(failed));
 }
 
 }  // namespace
