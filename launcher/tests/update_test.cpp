@@ -1483,8 +1483,9 @@ TEST_F(PackagePassKillTest, AKillAnywhereInThePassEndsWithEachPackageRunOnceAndL
   ASSERT_EQ(Start().exit_code, 0);
   MakePass();
   const QString trace = TestPath(u"calls.txt"_s);
-  const ProcessResult plain = Start(
-      {}, {u"strace"_s, u"-f"_s, u"-qq"_s, u"-o"_s, trace, u"-e"_s, u"trace=execve,"_s + calls.join(u',')});
+  const ProcessResult plain =
+      Start({}, QStringList{u"strace"_s, u"-f"_s, u"-qq"_s} + StraceChildOptions() +
+                    QStringList{u"-o"_s, trace, u"-e"_s, u"trace=execve,"_s + calls.join(u',')});
   ASSERT_EQ(plain.exit_code, 0) << plain.error_output.toStdString();
   ASSERT_EQ(Lines(ReadFile(Lists(u"UpdateListFin.txt"_s)), u"Pack2"_s), 1)
       << plain.error_output.toStdString();
@@ -1509,8 +1510,9 @@ TEST_F(PackagePassKillTest, AKillAnywhereInThePassEndsWithEachPackageRunOnceAndL
       MakePass();
       ++kills;
       const ProcessResult killed =
-          Start({}, {u"strace"_s, u"-f"_s, u"-qq"_s, u"-o"_s, u"/dev/null"_s, u"-e"_s, u"trace="_s + call,
-                     u"-e"_s, u"inject=%1:signal=KILL:when=%2"_s.arg(call).arg(at)});
+          Start({}, QStringList{u"strace"_s, u"-f"_s, u"-qq"_s} + StraceChildOptions() +
+                        QStringList{u"-o"_s, u"/dev/null"_s, u"-e"_s, u"trace="_s + call, u"-e"_s,
+                                    u"inject=%1:signal=KILL:when=%2"_s.arg(call).arg(at)});
       passed += killed.exit_code == 0;
       QByteArray errors;
       int starts = 0;
