@@ -262,20 +262,20 @@ void CUpdateManager::SwitchJournal(const QString& name) {
 
 namespace {
 
-int UnlessRestoreDue(int step, const QString& folder) {
-  return step != kRestartUnderWay && CUpdateService::RestoreDue(folder) ? kRestoreStillDue : step;
+int UnlessRestoreDue(int step, const CUpdateService& service) {
+  return step != kRestartUnderWay && service.RestoreDue() ? kRestoreStillDue : step;
 }
 
 }  // namespace
 
 int CUpdateManager::RunBeforeStep(const QString& folder, int code, bool debug) {
   CUpdateService service(context_, folder);
-  if (!service.CheckInterruptedRun()) return UnlessRestoreDue(kInterruptedRunRestored, folder);
+  if (!service.CheckInterruptedRun()) return UnlessRestoreDue(kInterruptedRunRestored, service);
   if (service.ReplaceLauncher(false, debug, code)) {
     LogInfo(logger_, u"-- Завершено для обновления ---");
     return kRestartUnderWay;
   }
-  return UnlessRestoreDue(service.RunUpdate(false), folder);
+  return UnlessRestoreDue(service.RunUpdate(false), service);
 }
 
 int CUpdateManager::RunAfterStep(const QString& folder, int code, bool debug) {
@@ -285,7 +285,7 @@ int CUpdateManager::RunAfterStep(const QString& folder, int code, bool debug) {
     return kRestartUnderWay;
   }
   if (service.ReplaceLauncher(true, debug, code)) return kRestartUnderWay;
-  return UnlessRestoreDue(service.RunUpdate(true), folder);
+  return UnlessRestoreDue(service.RunUpdate(true), service);
 }
 
 int CUpdateManager::ProcessFirstPackage(bool with_after_step, int code, bool debug) {

@@ -245,9 +245,7 @@ void CUpdateService::Refuse(const QString& what, const QString& reason) {
   ui::ShowError(kErrorCaption, text);
 }
 
-bool CUpdateService::RestoreDue(const QString& update_folder) {
-  return FileBeneath(JoinPath(NativePath(update_folder), kBeginMarker));
-}
+bool CUpdateService::RestoreDue() const { return InUpdateFolder(QString::fromUtf16(kBeginMarker)); }
 
 // The marker goes for good before anything else is done: one that came back after a loss of power
 // would have the next start restore the backup over the work done since. One that cannot be taken

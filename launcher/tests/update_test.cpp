@@ -408,6 +408,28 @@ TEST_F(UpdateTest, FinishedRunTakesItsBeginMarkerAndOnlyAnUnfinishedOneIsRestore
   EXPECT_FALSE(FileExists(Db(u"ExtFiles/SelfUpdate/begin-au.sem"_s)));
 }
 
+// A restore that did not come off stays due in the database folder that the launch holds: a folder
+// moved in at its name once the run has begun, with no begin marker of its own, never has the
+// step's answer say that the interrupted run was restored.
+TEST_F(UpdateTest, ARestoreStillDueIsToldOfTheHeldDatabaseFolderNotOfTheOneNowAtItsName) {
+  MakePackage(Db(u"ExtFiles/SelfUpdate"_s), "touch {db}/ExtFiles/data.txt new\r\n");
+  ReplaceFile(Db(u"ExtFiles/SelfUpdate/begin-au.sem"_s), "x");  // and no backup to restore
+  CLauncherPaths paths;
+  paths.database_folder = Db();
+  paths.backup_folder = TestPath(u"bck"_s);
+  const HeldFolder held = HeldFolder::Open(Db());
+  paths.held_database = &held;
+  ASSERT_TRUE(QDir().rename(Db(), TestPath(u"db.moved"_s)));
+  MakeFolders(Db(u"ExtFiles/SelfUpdate"_s));
+  CUpdateManager manager({.paths = paths,
+                          .workstation = workstation_,
+                          .status = status_,
+                          .program = App(u"Posgate"_s),
+                          .update_key = TestPath(u"update-public.pem"_s)});
+  EXPECT_EQ(manager.RunBeforeStep(Db(u"ExtFiles/SelfUpdate"_s), 3, false), kRestoreStillDue);
+  EXPECT_TRUE(FileExists(TestPath(u"db.moved/ExtFiles/SelfUpdate/begin-au.sem"_s)));
+}
+
 // A launcher killed while it wrote its begin marker, before the script ran, leaves the marker's
 // hidden draft in the package: the next start runs the package. A hidden file of any other name is
 // still one that the list does not vouch for.
