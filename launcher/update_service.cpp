@@ -282,15 +282,33 @@ bool CUpdateService::ReplaceLauncher(bool after_phase, bool debug, int code) {
       ExpandPathTemplate(flag_lines.isEmpty() ? QString() : DecodeLine(flag_lines.first()), context_.paths);
   LogDebug(logger_, u"Прочитано имя Файла обновления стартера: {}", {named});
   const QString file = NativePath(IsAbsolutePath(named) ? named : JoinPath(update_folder_, named));
-  if (named.isEmpty() || !FileBeneath(file)) {
+  // The file is told inside the update folder by its name alone and looked at beneath the folder
+  // as the launch holds it: nothing in the cashier's folders is reached by path, nor a link there
+  // resolved. One named outside is refused unlooked at.
+  const QString relative = QDir::cleanPath(QDir(update_folder_).relativeFilePath(file));
+  if (named.isEmpty() || relative.isEmpty() || relative == u"." || relative == u".." ||
+      relative.startsWith(u"../") || QDir::isAbsolutePath(relative)) {
+    if (named.isEmpty()) {
+      LogDebug(logger_, u"Файл для обновления стартера НЕ НАЙДЕН!  {}", {named});
+    } else {
+      Refuse(u"Новый стартер"_s, u"Файл стартера лежит вне папки обновления: " + file);
+    }
+    return false;
+  }
+  const bool found = [&] {
+    try {
+      const std::optional<HeldFolder::Entry> entry =
+          UpdateFolder().Folder(FolderOf(relative)).Look(FileNameOf(relative));
+      return entry && entry->kind != HeldFolder::Entry::kFolder;
+    } catch (const std::exception&) {
+      return false;
+    }
+  }();
+  if (!found) {
     LogDebug(logger_, u"Файл для обновления стартера НЕ НАЙДЕН!  {}", {named});
     return false;
   }
   LogDebug(logger_, u"Найден файл обновления стартера:  {}", {file});
-  if (!IsInsideFolder(file, update_folder_)) {
-    Refuse(u"Новый стартер"_s, u"Файл стартера лежит вне папки обновления: " + file);
-    return false;
-  }
   const auto guard = ScopeGuard(RemoveCheckedCopy);
   const std::optional<QString> copy = TakeCheckedCopy(u"Новый стартер"_s);
   if (!copy) return false;

@@ -487,6 +487,31 @@ TEST_F(UpdateTest, LauncherIsReplacedFromItsPackageAndStartedAgain) {
   EXPECT_EQ(ReadFile(App(u"Posgate"_s)), "the launcher of tomorrow");
 }
 
+// The new launcher that a flag names is looked for in the update folder as the launch holds it: a
+// database folder moved in at its name once the run has begun is never looked at, and the
+// launcher is installed from the package that was held.
+TEST_F(UpdateTest, TheNewLauncherIsFoundInTheHeldUpdateFolderNotInTheOneNowAtItsName) {
+  MakeFolders(Db(u"ExtFiles/SelfUpdate"_s));
+  ReplaceFile(Db(u"ExtFiles/SelfUpdate/Posgate.new"_s), "the launcher of tomorrow");
+  ReplaceFile(Db(u"ExtFiles/SelfUpdate/StrtUpBeg.sem"_s), "{updt}/Posgate.new\r\n");
+  Sign(Db(u"ExtFiles/SelfUpdate"_s));
+  CLauncherPaths paths;
+  paths.database_folder = Db();
+  paths.backup_folder = TestPath(u"bck"_s);
+  paths.update_folder = Db(u"ExtFiles/SelfUpdate"_s);
+  const HeldFolder held = HeldFolder::Open(Db());
+  paths.held_database = &held;
+  ASSERT_TRUE(QDir().rename(Db(), TestPath(u"db.moved"_s)));
+  MakeFolders(Db(u"ExtFiles/SelfUpdate"_s));
+  CUpdateManager manager({.paths = paths,
+                          .workstation = workstation_,
+                          .status = status_,
+                          .program = App(u"Posgate"_s),
+                          .update_key = TestPath(u"update-public.pem"_s)});
+  EXPECT_EQ(manager.RunBeforeStep(Db(u"ExtFiles/SelfUpdate"_s), 3, false), kRestartUnderWay);
+  EXPECT_EQ(ReadFile(App(u"Posgate"_s)), "the launcher of tomorrow");
+}
+
 // Another account that may write the database folder changes the package after its check, while
 // the backup is made: what runs is what was checked.
 TEST_F(UpdateTest, PackageChangedAfterItsCheckRunsAsItWasChecked) {
