@@ -817,7 +817,16 @@ bool CUpdateService::ListedBackup() {
 
 bool CUpdateService::Restore() {
   LogDebug(logger_, u"Восстановление из BackUp: {}", {backup_folder_});
-  if (backup_folder_.isEmpty() || !FolderExists(backup_folder_)) {
+  // Looked for beneath the backup folder as the launch holds it, never at its path.
+  const auto backup_there = [&] {
+    try {
+      const std::optional<HeldFolder::Entry> entry = BackupAbove().Look(FileNameOf(backup_folder_));
+      return entry && entry->kind == HeldFolder::Entry::kFolder;
+    } catch (const std::exception&) {
+      return false;
+    }
+  };
+  if (backup_folder_.isEmpty() || !backup_there()) {
     LogError(logger_, u"There is no backup to restore from in {}", {backup_folder_});
     return false;
   }

@@ -430,6 +430,31 @@ TEST_F(UpdateTest, ARestoreStillDueIsToldOfTheHeldDatabaseFolderNotOfTheOneNowAt
   EXPECT_TRUE(FileExists(TestPath(u"db.moved/ExtFiles/SelfUpdate/begin-au.sem"_s)));
 }
 
+// The backup of an interrupted run is found in the backup folder as the launch holds it: one moved
+// away once the run has begun, with an empty folder put at its name, is still restored from.
+TEST_F(UpdateTest, AnInterruptedRunIsRestoredFromTheHeldBackupFolderNotFromTheOneNowAtItsName) {
+  MakePackage(Db(u"ExtFiles/SelfUpdate"_s), "touch {db}/ExtFiles/data.txt new\r\n");
+  Run();
+  ASSERT_EQ(ReadFile(Db(u"ExtFiles/data.txt"_s)), "new");
+  ReplaceFile(Db(u"ExtFiles/SelfUpdate/begin-au.sem"_s), "x");
+  CLauncherPaths paths;
+  paths.database_folder = Db();
+  paths.backup_folder = TestPath(u"bck"_s);
+  paths.archive_backup_before_update = 1;  // as the launch made it
+  const HeldFolder database = HeldFolder::Open(Db()), backup = HeldFolder::Open(TestPath(u"bck"_s));
+  paths.held_database = &database;
+  paths.held_backup = &backup;
+  ASSERT_TRUE(QDir().rename(TestPath(u"bck"_s), TestPath(u"bck.moved"_s)));
+  MakeFolders(TestPath(u"bck"_s));
+  CUpdateManager manager({.paths = paths,
+                          .workstation = workstation_,
+                          .status = status_,
+                          .program = App(u"Posgate"_s),
+                          .update_key = TestPath(u"update-public.pem"_s)});
+  EXPECT_EQ(manager.RunBeforeStep(Db(u"ExtFiles/SelfUpdate"_s), 3, false), kInterruptedRunRestored);
+  EXPECT_EQ(TryReadFile(Db(u"ExtFiles/data.txt"_s)).value_or("none"), "old data");
+}
+
 // A launcher killed while it wrote its begin marker, before the script ran, leaves the marker's
 // hidden draft in the package: the next start runs the package. A hidden file of any other name is
 // still one that the list does not vouch for.
