@@ -366,8 +366,8 @@ void CUpdateManager::SwitchJournal(const QString& name) {
 
 namespace {
 
-int UnlessRestoreDue(int step, const QString& folder) {
-  return step != kRestartUnderWay && CUpdateService::RestoreDue(folder) ? kRestoreStillDue : step;
+int UnlessRestoreDue(int step, const CUpdateService& service) {
+  return step != kRestartUnderWay && service.RestoreDue() ? kRestoreStillDue : step;
 }
 
 }  // namespace
@@ -377,12 +377,12 @@ int CUpdateManager::RunBeforeStep(const QString& folder, int code, bool debug) {
   if (!step_package_.isEmpty())
     service.NoteOutcomeWith(
         [this, name = step_package_](bool succeeded) { NoteStepOutcome(name, succeeded); });
-  if (!service.CheckInterruptedRun()) return UnlessRestoreDue(kInterruptedRunRestored, folder);
+  if (!service.CheckInterruptedRun()) return UnlessRestoreDue(kInterruptedRunRestored, service);
   if (service.ReplaceLauncher(false, debug, code)) {
     LogInfo(logger_, u"-- Завершено для обновления ---");
     return kRestartUnderWay;
   }
-  return UnlessRestoreDue(service.RunUpdate(false), folder);
+  return UnlessRestoreDue(service.RunUpdate(false), service);
 }
 
 int CUpdateManager::RunAfterStep(const QString& folder, int code, bool debug) {
@@ -395,7 +395,7 @@ int CUpdateManager::RunAfterStep(const QString& folder, int code, bool debug) {
     return kRestartUnderWay;
   }
   if (service.ReplaceLauncher(true, debug, code)) return kRestartUnderWay;
-  return UnlessRestoreDue(service.RunUpdate(true), folder);
+  return UnlessRestoreDue(service.RunUpdate(true), service);
 }
 
 int CUpdateManager::ProcessFirstPackage(bool with_after_step, int code, bool debug) {
@@ -415,7 +415,7 @@ int CUpdateManager::ProcessFirstPackage(bool with_after_step, int code, bool deb
   // A run whose semaphore and marker are gone has ended as its mark says: its script never runs
   // again. While its marker is there the restore is still due, and the before step takes it.
   const std::optional<PackageMark> mark = ReadMark();
-  if (mark && !mark->recording && mark->name == name && !CUpdateService::RestoreDue(folder)) {
+  if (mark && !mark->recording && mark->name == name && !CUpdateService(context_, folder).RestoreDue()) {
     if (mark->failed) {
       LogInfo(logger_, u"Пакет обновления {}: каталог БД уже восстановлен после его сценария", {name});
       return kStepFailed;
@@ -436,8 +436,9 @@ int CUpdateManager::ProcessFirstPackage(bool with_after_step, int code, bool deb
   // its failure completes it as failed, and a restart leaves the rest of the pass to the new
   // launcher. Only a package with nothing for the after phase goes on to the before step, as does
   // one whose run never finished, which the after step would run again over what it changed.
-  int result = with_after_step && !CUpdateService::RestoreDue(folder) ? RunAfterStep(folder, code, debug)
-                                                                      : kNothingRun;
+  int result = with_after_step && !CUpdateService(context_, folder).RestoreDue()
+                   ? RunAfterStep(folder, code, debug)
+                   : kNothingRun;
   if (result == kNothingRun) result = RunBeforeStep(folder, code, debug);
   return result;
 }

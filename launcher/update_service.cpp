@@ -268,9 +268,7 @@ void CUpdateService::Refuse(const QString& what, const QString& reason) {
   ui::ShowError(kErrorCaption, text);
 }
 
-bool CUpdateService::RestoreDue(const QString& update_folder) {
-  return FileBeneath(JoinPath(NativePath(update_folder), kBeginMarker));
-}
+bool CUpdateService::RestoreDue() const { return InUpdateFolder(QString::fromUtf16(kBeginMarker)); }
 
 // The marker goes for good before anything else is done: one that came back after a loss of power
 // would have the next start restore the backup over the work done since. One that cannot be taken
@@ -322,15 +320,33 @@ bool CUpdateService::ReplaceLauncher(bool after_phase, bool debug, int code) {
       ExpandPathTemplate(flag_lines.isEmpty() ? QString() : DecodeLine(flag_lines.first()), context_.paths);
   LogDebug(logger_, u"Прочитано имя Файла обновления стартера: {}", {named});
   const QString file = NativePath(IsAbsolutePath(named) ? named : JoinPath(update_folder_, named));
-  if (named.isEmpty() || !FileBeneath(file)) {
+  // The file is told inside the update folder by its name alone and looked at beneath the folder
+  // as the launch holds it: nothing in the cashier's folders is reached by path, nor a link there
+  // resolved. One named outside is refused unlooked at.
+  const QString relative = QDir::cleanPath(QDir(update_folder_).relativeFilePath(file));
+  if (named.isEmpty() || relative.isEmpty() || relative == u"." || relative == u".." ||
+      relative.startsWith(u"../") || QDir::isAbsolutePath(relative)) {
+    if (named.isEmpty()) {
+      LogDebug(logger_, u"Файл для обновления стартера НЕ НАЙДЕН!  {}", {named});
+    } else {
+      Refuse(u"Новый стартер"_s, u"Файл стартера лежит вне папки обновления: " + file);
+    }
+    return false;
+  }
+  const bool found = [&] {
+    try {
+      const std::optional<HeldFolder::Entry> entry =
+          UpdateFolder().Folder(FolderOf(relative)).Look(FileNameOf(relative));
+      return entry && entry->kind != HeldFolder::Entry::kFolder;
+    } catch (const std::exception&) {
+      return false;
+    }
+  }();
+  if (!found) {
     LogDebug(logger_, u"Файл для обновления стартера НЕ НАЙДЕН!  {}", {named});
     return false;
   }
   LogDebug(logger_, u"Найден файл обновления стартера:  {}", {file});
-  if (!IsInsideFolder(file, update_folder_)) {
-    Refuse(u"Новый стартер"_s, u"Файл стартера лежит вне папки обновления: " + file);
-    return false;
-  }
   const auto guard = ScopeGuard(RemoveCheckedCopy);
   const std::optional<QString> copy = TakeCheckedCopy(u"Новый стартер"_s);
   if (!copy) return false;
@@ -843,7 +859,16 @@ bool CUpdateService::ListedBackup() {
 
 bool CUpdateService::Restore() {
   LogDebug(logger_, u"Восстановление из BackUp: {}", {backup_folder_});
-  if (backup_folder_.isEmpty() || !FolderExists(backup_folder_)) {
+  // Looked for beneath the backup folder as the launch holds it, never at its path.
+  const auto backup_there = [&] {
+    try {
+      const std::optional<HeldFolder::Entry> entry = BackupAbove().Look(FileNameOf(backup_folder_));
+      return entry && entry->kind == HeldFolder::Entry::kFolder;
+    } catch (const std::exception&) {
+      return false;
+    }
+  };
+  if (backup_folder_.isEmpty() || !backup_there()) {
     LogError(logger_, u"There is no backup to restore from in {}", {backup_folder_});
     return false;
   }

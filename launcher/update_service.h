@@ -52,10 +52,10 @@ class CUpdateService {
   // False when the folder's begin marker says that an earlier run never finished; the database
   // folder has then been restored from the backup, or its restore is still due (RestoreDue).
   bool CheckInterruptedRun();
-  // Whether a run in `update_folder` began and neither finished nor had the database folder
-  // restored: its begin marker is still there. No client may start over such a database folder,
-  // since the next start restores the backup over whatever it did.
-  static bool RestoreDue(const QString& update_folder);
+  // Whether a run in the update folder began and neither finished nor had the database folder
+  // restored: its begin marker is still there, in the folder as the launch holds it. No client may
+  // start over such a database folder, since the next start restores the backup over whatever it did.
+  bool RestoreDue() const;
   // Has `note` record how the run in the folder ended, before the markers that tell a later start
   // of the run go: with true once the script succeeded, before its start semaphore is taken away;
   // with false once a failed or interrupted run has been restored, before its begin marker is. What

@@ -435,6 +435,53 @@ TEST_F(UpdateTest, FinishedRunTakesItsBeginMarkerAndOnlyAnUnfinishedOneIsRestore
   EXPECT_FALSE(FileExists(Db(u"ExtFiles/SelfUpdate/begin-au.sem"_s)));
 }
 
+// A restore that did not come off stays due in the database folder that the launch holds: a folder
+// moved in at its name once the run has begun, with no begin marker of its own, never has the
+// step's answer say that the interrupted run was restored.
+TEST_F(UpdateTest, ARestoreStillDueIsToldOfTheHeldDatabaseFolderNotOfTheOneNowAtItsName) {
+  MakePackage(Db(u"ExtFiles/SelfUpdate"_s), "touch {db}/ExtFiles/data.txt new\r\n");
+  ReplaceFile(Db(u"ExtFiles/SelfUpdate/begin-au.sem"_s), "x");  // and no backup to restore
+  CLauncherPaths paths;
+  paths.database_folder = Db();
+  paths.backup_folder = TestPath(u"bck"_s);
+  const HeldFolder held = HeldFolder::Open(Db());
+  paths.held_database = &held;
+  ASSERT_TRUE(QDir().rename(Db(), TestPath(u"db.moved"_s)));
+  MakeFolders(Db(u"ExtFiles/SelfUpdate"_s));
+  CUpdateManager manager({.paths = paths,
+                          .workstation = workstation_,
+                          .status = status_,
+                          .program = App(u"Posgate"_s),
+                          .update_key = TestPath(u"update-public.pem"_s)});
+  EXPECT_EQ(manager.RunBeforeStep(Db(u"ExtFiles/SelfUpdate"_s), 3, false), kRestoreStillDue);
+  EXPECT_TRUE(FileExists(TestPath(u"db.moved/ExtFiles/SelfUpdate/begin-au.sem"_s)));
+}
+
+// The backup of an interrupted run is found in the backup folder as the launch holds it: one moved
+// away once the run has begun, with an empty folder put at its name, is still restored from.
+TEST_F(UpdateTest, AnInterruptedRunIsRestoredFromTheHeldBackupFolderNotFromTheOneNowAtItsName) {
+  MakePackage(Db(u"ExtFiles/SelfUpdate"_s), "touch {db}/ExtFiles/data.txt new\r\n");
+  Run();
+  ASSERT_EQ(ReadFile(Db(u"ExtFiles/data.txt"_s)), "new");
+  ReplaceFile(Db(u"ExtFiles/SelfUpdate/begin-au.sem"_s), "x");
+  CLauncherPaths paths;
+  paths.database_folder = Db();
+  paths.backup_folder = TestPath(u"bck"_s);
+  paths.archive_backup_before_update = 1;  // as the launch made it
+  const HeldFolder database = HeldFolder::Open(Db()), backup = HeldFolder::Open(TestPath(u"bck"_s));
+  paths.held_database = &database;
+  paths.held_backup = &backup;
+  ASSERT_TRUE(QDir().rename(TestPath(u"bck"_s), TestPath(u"bck.moved"_s)));
+  MakeFolders(TestPath(u"bck"_s));
+  CUpdateManager manager({.paths = paths,
+                          .workstation = workstation_,
+                          .status = status_,
+                          .program = App(u"Posgate"_s),
+                          .update_key = TestPath(u"update-public.pem"_s)});
+  EXPECT_EQ(manager.RunBeforeStep(Db(u"ExtFiles/SelfUpdate"_s), 3, false), kInterruptedRunRestored);
+  EXPECT_EQ(TryReadFile(Db(u"ExtFiles/data.txt"_s)).value_or("none"), "old data");
+}
+
 // A launcher killed while it wrote its begin marker, before the script ran, leaves the marker's
 // hidden draft in the package: the next start runs the package. A hidden file of any other name is
 // still one that the list does not vouch for.
@@ -489,6 +536,31 @@ TEST_F(UpdateTest, LauncherIsReplacedFromItsPackageAndStartedAgain) {
   user_.ExpectMessage(u"Новый стартер из папки "_s + Db(u"ExtFiles/SelfUpdate"_s) +
                       u" отклонён!\nФайл стартера лежит вне папки обновления: " + TestPath(u"elsewhere"_s));
   Run();
+  EXPECT_EQ(ReadFile(App(u"Posgate"_s)), "the launcher of tomorrow");
+}
+
+// The new launcher that a flag names is looked for in the update folder as the launch holds it: a
+// database folder moved in at its name once the run has begun is never looked at, and the
+// launcher is installed from the package that was held.
+TEST_F(UpdateTest, TheNewLauncherIsFoundInTheHeldUpdateFolderNotInTheOneNowAtItsName) {
+  MakeFolders(Db(u"ExtFiles/SelfUpdate"_s));
+  ReplaceFile(Db(u"ExtFiles/SelfUpdate/Posgate.new"_s), "the launcher of tomorrow");
+  ReplaceFile(Db(u"ExtFiles/SelfUpdate/StrtUpBeg.sem"_s), "{updt}/Posgate.new\r\n");
+  Sign(Db(u"ExtFiles/SelfUpdate"_s));
+  CLauncherPaths paths;
+  paths.database_folder = Db();
+  paths.backup_folder = TestPath(u"bck"_s);
+  paths.update_folder = Db(u"ExtFiles/SelfUpdate"_s);
+  const HeldFolder held = HeldFolder::Open(Db());
+  paths.held_database = &held;
+  ASSERT_TRUE(QDir().rename(Db(), TestPath(u"db.moved"_s)));
+  MakeFolders(Db(u"ExtFiles/SelfUpdate"_s));
+  CUpdateManager manager({.paths = paths,
+                          .workstation = workstation_,
+                          .status = status_,
+                          .program = App(u"Posgate"_s),
+                          .update_key = TestPath(u"update-public.pem"_s)});
+  EXPECT_EQ(manager.RunBeforeStep(Db(u"ExtFiles/SelfUpdate"_s), 3, false), kRestartUnderWay);
   EXPECT_EQ(ReadFile(App(u"Posgate"_s)), "the launcher of tomorrow");
 }
 
