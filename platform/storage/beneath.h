@@ -155,7 +155,9 @@ class HeldFile {
 
   // Up to `most` bytes from where the last read ended; fewer only at the end.
   QByteArray Read(qsizetype most);
-  QByteArray ReadAll();
+  // What is left to read; more than `most` bytes raise SystemError of EFBIG once the byte past the
+  // bound is read, as ReadFile's bound does.
+  QByteArray ReadAll(qsizetype most = kNoBound);
   // Where the next read or write begins.
   void Seek(int64_t place);
   // Keeps the file from others, as UnsharedFile does: raises when it is open anywhere else, in this

@@ -643,10 +643,11 @@ QByteArray HeldFile::Read(qsizetype most) {
   return bytes;
 }
 
-QByteArray HeldFile::ReadAll() {
+QByteArray HeldFile::ReadAll(qsizetype most) {
   QByteArray all;
   for (;;) {
     const QByteArray part = Read(65536);
+    if (part.size() > most - all.size()) Fail(u"чтения файла", path_, EFBIG);
     all += part;
     if (part.size() < 65536) return all;
   }

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QString>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -25,9 +26,15 @@ enum class Durability {
   kSynced,  // survives a loss of power
 };
 
-QByteArray ReadFile(QStringView path);
+// No bound on what a read may take.
+inline constexpr qsizetype kNoBound = std::numeric_limits<qsizetype>::max();
+
+// A file that holds more than `most` bytes is refused unread beyond the bound, with a SystemError of
+// EFBIG ("Файл слишком велик"): a file from a folder that another account may change is read up to
+// a bound that fits what it holds.
+QByteArray ReadFile(QStringView path, qsizetype most = kNoBound);
 // Nothing when there is no such file; any other failure still raises.
-std::optional<QByteArray> TryReadFile(QStringView path);
+std::optional<QByteArray> TryReadFile(QStringView path, qsizetype most = kNoBound);
 
 // A file that another account may have written or replaced, and that is therefore not to be taken
 // for what this account or the system wrote.

@@ -82,11 +82,14 @@ std::optional<struct stat> Status(QStringView path) {
   return status;
 }
 
-QByteArray ReadAll(int descriptor, QStringView path) {
+// A file that holds more than `most` bytes is refused once the byte past the bound is read, so that
+// a huge file, sparse or not, costs no more than the bound.
+QByteArray ReadAll(int descriptor, QStringView path, qsizetype most = kNoBound) {
   QByteArray content;
   char buffer[16384];
   while (const ssize_t count = Uninterrupted([&] { return read(descriptor, buffer, sizeof buffer); })) {
     if (count < 0) Fail(u"чтения файла", path);
+    if (count > most - content.size()) Fail(u"чтения файла", path, EFBIG);
     content.append(buffer, count);
   }
   return content;
@@ -407,9 +410,11 @@ std::optional<struct stat> OldFile(const Place& place) {
 
 }  // namespace
 
-QByteArray ReadFile(QStringView path) { return ReadAll(Descriptor(OpenToWrite(path, O_RDONLY)), path); }
+QByteArray ReadFile(QStringView path, qsizetype most) {
+  return ReadAll(Descriptor(OpenToWrite(path, O_RDONLY)), path, most);
+}
 
-std::optional<QByteArray> TryReadFile(QStringView path) {
+std::optional<QByteArray> TryReadFile(QStringView path, qsizetype most) {
   std::optional<Place> place;
   try {
     place = FollowedPlace(path, u"открытия файла");
@@ -418,7 +423,7 @@ std::optional<QByteArray> TryReadFile(QStringView path) {
     throw;
   }
   const Descriptor file(TryOpenAt(*place, O_RDONLY, 0));
-  if (file >= 0) return ReadAll(file, path);
+  if (file >= 0) return ReadAll(file, path, most);
   if (IsMissing(errno)) return std::nullopt;
   Fail(u"открытия файла", path);
 }

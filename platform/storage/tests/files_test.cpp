@@ -7,6 +7,7 @@
 #include <QDirIterator>
 
 #include "platform/core/scope_guard.h"
+#include "platform/storage/beneath.h"
 #include "platform/storage/folders.h"
 #include "platform/storage/locks.h"
 #include "platform/storage/paths.h"
@@ -270,6 +271,21 @@ TEST(Files, OnlyAbsenceIsQuiet) {
   EXPECT_THROW(MakeFolders(TestPath("file/folder")), SystemError);
   EXPECT_THROW(AppendToFile(u"/dev/full", "x"), SystemError);
   EXPECT_EQ(ReadFile(TestPath("file")), "kept");
+}
+
+// A bound refuses a huge sparse file once the byte past it is read, and takes a file that fits it.
+TEST(Files, ABoundedReadTakesNoMoreThanItsBound) {
+  ReplaceFile(TestPath("small"), "1234");
+  EXPECT_EQ(ReadFile(TestPath("small"), 4), "1234");
+  EXPECT_EQ(TryReadFile(TestPath("small"), 4), "1234");
+  EXPECT_THAT(RaisedText([] { ReadFile(TestPath("small"), 3); }), HasText(u"Файл слишком велик"));
+  TruncateFile(TestPath("small"), 0);
+  ASSERT_EQ(truncate(TestPath("small").toUtf8().constData(), int64_t{50} << 30), 0);
+  EXPECT_THAT(RaisedText([] { TryReadFile(TestPath("small"), 64); }), HasText(u"Файл слишком велик"));
+  const HeldFolder folder = HeldFolder::Open(TestPath());
+  EXPECT_THAT(RaisedText([&] { folder.OpenFile(u"small").ReadAll(1 << 20); }),
+              HasText(u"Файл слишком велик"));
+  EXPECT_FALSE(TryReadFile(TestPath("missing"), 4));
 }
 
 }  // namespace
