@@ -143,7 +143,7 @@ void Chown(int descriptor, Ownership owner, QStringView shown) {
     Fail(u"смены владельца", shown);
 }
 
-constexpr int kLeaseBreakSignal = SIGURG;  // as the unshared files of files_posix.cpp
+constexpr int kLeaseBreakSignal = SIGURG;  // as the unshared files of unshared_posix.cpp
 
 [[noreturn]] void FailInUse(QStringView path) {
   throw SystemError(u"Файл \"%1\" открыт другой программой"_s.arg(path), EBUSY);
