@@ -65,6 +65,7 @@ TEST_F(AuthoraDialogsTest, ChecksTheMandatoryFieldsPadsTheTerminalIdAndKeepsAPic
     // The edit takes digits alone, and ten of them at most.
     form.Type(u"ID терминала:", u"123456789012345");
     EXPECT_EQ(form.Text(u"ID терминала:"), u"1234567890");
+    form.Screenshot(u"authora_settings_terminal_id");
     form.Type(u"ID терминала:", u"12ab");
     EXPECT_EQ(form.Text(u"ID терминала:"), u"1234567890");
     form.Type(u"ID терминала:", u"123");

@@ -230,6 +230,7 @@ TEST_F(ServoraModule, SettingsDialog) {
   ASSERT_EQ(init_(ToAnsi(Folder()).constData(), nullptr), 1);
   user.Expect([&](ui::Window& dialog) {
     EXPECT_EQ(dialog.Text(u"Шапка чека:"), taken);
+    dialog.Screenshot(u"servora_settings_header_taken");
     EXPECT_EQ(dialog.Text(u"Пароль:"), QString::fromLatin1(kPassword));
     dialog.Press(u"Cancel");
   });
