@@ -11,8 +11,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QStyleOptionComboBox>
-#include <QStylePainter>
 #include <QVBoxLayout>
 
 #include "devices/terminals/dialogs/windows.h"
@@ -20,6 +18,7 @@
 #include "platform/core/error.h"
 #include "platform/io/prompts.h"
 #include "platform/io/serial_port.h"
+#include "platform/ui/name_list.h"
 
 namespace tillon::terminals {
 
@@ -66,41 +65,6 @@ class EditWatch : public QObject {
     return false;
   }
   std::function<void()> edited_;
-};
-
-// The list of logical devices. Its width never follows its names: a name wider than the list is
-// shown cut with an ellipsis, and whole in its tooltip and the drop-down's.
-class NameList : public QComboBox {
- public:
-  NameList() {
-    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    setMinimumContentsLength(20);
-    connect(this, &QComboBox::currentIndexChanged, this, [this] { setToolTip(currentText()); });
-  }
-
-  void SetNames(const QStringList& names, int current) {
-    const QSignalBlocker block(this);
-    clear();
-    for (const QString& name : names) {
-      addItem(name);
-      setItemData(count() - 1, name, Qt::ToolTipRole);
-    }
-    setCurrentIndex(current);
-    setToolTip(currentText());
-  }
-
- private:
-  void paintEvent(QPaintEvent*) override {
-    QStylePainter painter(this);
-    painter.setPen(palette().color(QPalette::Text));
-    QStyleOptionComboBox option;
-    initStyleOption(&option);
-    painter.drawComplexControl(QStyle::CC_ComboBox, option);
-    const QRect field =
-        style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
-    option.currentText = fontMetrics().elidedText(option.currentText, Qt::ElideRight, field.width() - 2);
-    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
-  }
 };
 
 }  // namespace
@@ -163,7 +127,7 @@ SettingsControls::SettingsControls(TTerminals& state, bool page, QWidget* parent
   }
   terminal_box->addStretch();
 
-  devices_ = new NameList;
+  devices_ = new ui::NameList;
   devices_->setObjectName(u"ComboBox2"_s);
   auto* devices_label = new QLabel(u"Текущее логическое устройство"_s);
   devices_label->setBuddy(devices_);
@@ -233,7 +197,7 @@ void SettingsControls::Load() {
   stop_bits_->setCurrentIndex(state_.StopBits());
   timeout_->setValue(state_.Timeout());
   enabled_->setChecked(state_.DeviceEnabled());
-  static_cast<NameList*>(devices_)->SetNames(state_.DeviceList(), state_.CurrentDeviceIndex());
+  devices_->SetNames(state_.DeviceList(), state_.CurrentDeviceIndex());
   ShowResult();
 }
 
@@ -298,7 +262,7 @@ void SettingsControls::RenameDevice() {
   Store();
   if (const auto name = RunEnterNameDialog(this, state_.CurrentDeviceName())) {
     state_.SetCurrentDeviceName(*name);
-    static_cast<NameList*>(devices_)->SetNames(state_.DeviceList(), state_.CurrentDeviceIndex());
+    devices_->SetNames(state_.DeviceList(), state_.CurrentDeviceIndex());
   }
 }
 
