@@ -488,13 +488,13 @@ TfmService::TfmService(const DialogContext& context, QWidget* parent)
 TfmService::Running::Running(QWidget& page, std::function<void()> stop)
     : service_(dynamic_cast<TfmService*>(page.window())) {
   if (!service_) return;
-  ++service_->running_;
+  if (service_->running_++ == 0) EnableButtons(*service_->panel_, false, service_->focused_);
   kept_ = std::exchange(service_->stop_, std::move(stop));
 }
 
 TfmService::Running::~Running() {
   if (!service_) return;
-  --service_->running_;
+  if (--service_->running_ == 0) EnableButtons(*service_->panel_, true, service_->focused_);
   service_->stop_ = std::move(kept_);
 }
 

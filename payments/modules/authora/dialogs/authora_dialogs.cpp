@@ -97,7 +97,7 @@ class WidgetDialogs : public AuthoraDialogs {
                     const std::function<void()>& save) override {
     CTerminalSettings edited = settings;
     const ui::Rows rows = {
-        payments::DigitsRow(u"ID терминала:", payments::TextBinding(edited.TerminalID, 10))
+        payments::DigitsRow(u"ID терминала:", payments::TextBinding(edited.TerminalID, 10), 10)
             .Required(u"Не введён ID терминала"),
         payments::DigitsRow(u"Код валюты:", payments::TextBinding(edited.CurrencyCode, 9))
             .Required(u"Не введён код валюты"),
