@@ -194,10 +194,9 @@ bool MapsFile(int64_t pid, int64_t inode) {
   return false;
 }
 
-// What lies in the way of a root till whose manager folder is root's own, in a folder that another
-// account may change.
+// What another account puts in the way of a root till whose manager folder is root's own.
 enum class Trap {
-  kSwapped,  // that account puts its own folder at the path while the modules load
+  kSwapped,  // the folder lies in that account's home, which puts its own at the path meanwhile
   kLibrary,  // a module library in root's folder belongs to that account
   kPipe,     // a pipe stands at "Tendora_ActivePay.ini"
   kLogPipe,  // a pipe stands at the log's name
@@ -221,9 +220,10 @@ TEST_P(ManagerFolderTrap, NothingOfAnotherAccountIsLoadedAndNothingIsWaitedOn) {
   }
   for (const QString& name : QDir(theirs).entryList(QDir::Files)) GiveTo(theirs + name, kNobody);
   GiveTo(theirs, kNobody);
-  GiveTo(home, kNobody);
   ProcessOptions options;
   if (trap == Trap::kSwapped) {
+    // Their home: a module from beneath it is refused, and so is what they swap in.
+    GiveTo(home, kNobody);
     // The first module takes its time, and meanwhile the folders change places.
     options.environment = {{u"PROBE_INFO_COMMAND"_s, u"mv %1mgr %1held && mv %1theirs %1mgr"_s.arg(home)}};
   } else if (trap == Trap::kLibrary) {
