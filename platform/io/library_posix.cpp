@@ -34,10 +34,31 @@ QString NativeFileName(const QString& name) {
   return name.contains(u'.') ? name : name + u".so";
 }
 
-QString FindInFolder(const QDir& folder, const QString& name) {
-  if (QFileInfo(folder, name).isFile()) return QDir::cleanPath(folder.absoluteFilePath(name));
-  for (const QString& entry : folder.entryList(QDir::Files, QDir::Name)) {
-    if (entry.compare(name, Qt::CaseInsensitive) == 0) return QDir::cleanPath(folder.absoluteFilePath(entry));
+// The first of `candidates` that the folder holds, each by its exact name and then blind to case.
+// Looked at beneath the folder held, so that no link that another account could have put on the
+// way is followed to look into a folder of root's; a folder that cannot be held so is answered
+// with the first candidate in it, for the opening to refuse and say why.
+QString FindInFolder(const QString& folder, const QStringList& candidates) {
+  const QString absolute = QDir::cleanPath(QDir(folder).absolutePath());
+  const auto path_of = [&](const QString& name) {
+    return absolute == u"/" ? u'/' + name : absolute + u'/' + name;
+  };
+  std::optional<std::vector<HeldFolder::Entry>> entries;
+  try {
+    const std::optional<HeldFolder> held = HeldFolder::TryOpen(absolute);
+    if (!held) return {};
+    const auto usable = [](const HeldFolder::Entry& entry) {
+      return entry.kind == HeldFolder::Entry::kFile || entry.kind == HeldFolder::Entry::kLink;
+    };
+    for (const QString& name : candidates) {
+      if (const auto entry = held->Look(name); entry && usable(*entry)) return path_of(name);
+      if (!entries) entries = held->List();
+      for (const HeldFolder::Entry& entry : *entries) {
+        if (usable(entry) && entry.name.compare(name, Qt::CaseInsensitive) == 0) return path_of(entry.name);
+      }
+    }
+  } catch (const SystemError&) {
+    return path_of(candidates.front());
   }
   return {};
 }
@@ -188,10 +209,9 @@ void* SharedLibrary::RequiredAddress(const char* name) const {
 QString FindLibraryFile(const QString& name) {
   const QString path = WithForwardSlashes(name);
   const QString given = QFileInfo(path).fileName();
+  if (given.isEmpty()) return {};
   for (const QString& folder : FoldersToSearch(path)) {
-    for (const QString& candidate : {NativeFileName(given), given}) {
-      if (QString found = FindInFolder(folder, candidate); !found.isEmpty()) return found;
-    }
+    if (QString found = FindInFolder(folder, {NativeFileName(given), given}); !found.isEmpty()) return found;
   }
   return {};
 }

@@ -7,6 +7,7 @@
 #include "platform/io/system.h"
 #include "platform/storage/files.h"
 #include "platform/storage/paths.h"
+#include "platform/testing/swaps.h"
 #include "platform/testing/testing.h"
 
 namespace tillon {
@@ -143,6 +144,42 @@ TEST(Module, APlantedLibraryIsRefusedBeforeAnyOfItRuns) {
   EXPECT_FALSE(FileExists(mark)) << "another account's library ran";
   LoadOwnLibrary(ours + u"AuthLibIso.dll"_s);
   EXPECT_TRUE(FileExists(mark));
+  qunsetenv("TILLON_PLANTED_MARK");
+}
+
+// Another account's folder replaced by a link to root's folder, or swapped for one in a tight loop,
+// where root's own copy of a planted library lies: nothing is loaded through it, nor from the
+// account's own folder, and what stops it says which file.
+TEST(Module, NoLibraryIsTakenThroughAFolderAnotherAccountSwaps) {
+  ASSERT_TRUE(RunsAsRoot());
+  const QString mark = TestPath(u"planted.mark"_s);
+  qputenv("TILLON_PLANTED_MARK", QFile::encodeName(mark));
+  const QByteArray planted = ReadFile(BuildPath(u"lib/PlantedLibrary.so"_s));
+  for (const bool swapping : {false, true}) {
+    OthersFolder folder(TestPath(swapping ? u"swapped"_s : u"linked"_s));
+    ReplaceFile(folder.PathOf(u"Probe.so"), planted);
+    GiveTo(folder.PathOf(u"Probe.so"), kNobody);
+    ReplaceFile(folder.RootsFolder() + u"/Probe.so"_s, planted);
+    int refused = 0;
+    if (swapping) {
+      folder.StartSwapping();
+    } else {
+      folder.ReplaceByLink();
+    }
+    for (int attempt = 0; attempt < (swapping ? 2000 : 1); ++attempt) {
+      try {
+        LoadOwnLibrary(folder.PathOf(u"PROBE.DLL"));
+      } catch (const Error& refusal) {
+        if (refusal.Message().contains(folder.Path())) ++refused;
+      }
+    }
+    const int swaps = swapping ? folder.StopSwapping() : 0;
+    EXPECT_EQ(refused, swapping ? 2000 : 1) << "refusals that name the file, swapping " << swapping;
+    if (swapping) {
+      EXPECT_GT(swaps, 100);
+    }
+    EXPECT_FALSE(FileExists(mark)) << "a library was taken through the other account's folder";
+  }
   qunsetenv("TILLON_PLANTED_MARK");
 }
 
