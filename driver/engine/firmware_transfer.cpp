@@ -1,13 +1,12 @@
 #include "driver/engine/firmware_transfer.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <algorithm>
 
 #include "driver/common/module_files.h"
 #include "platform/core/clock.h"
 #include "platform/core/code_page.h"
 #include "platform/core/format.h"
+#include "platform/io/library.h"
 #include "platform/io/process.h"
 #include "platform/io/serial_port.h"
 
@@ -185,11 +184,12 @@ QString GetDFUUtilPath() { return GetModulePath() + u"DFU/Util/dfu-util-static.e
 
 int ExecuteProcess(const QString& Program, const QStringList& Arguments, QString& Output) {
   ProcessOptions options;
-  options.working_folder = QFileInfo(Program).absolutePath();
   options.input = ChildStream::kInherited;
   options.output = ChildStream::kPiped;
   options.error_output = ChildStream::kToOutput;
-  ChildProcess child(Program, Arguments, options);
+  // The tool runs as the driver, root included: run from the very file looked at, in its own folder,
+  // and only when no other account may change it.
+  ChildProcess child(OpenOwnCode(Program), Arguments, options, /*in_its_folder=*/true);
   const QByteArray output = child.ReadAll();
   const std::optional<int> code = child.Wait();
   Output = FromOem(output);
