@@ -15,6 +15,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cerrno>
 
 #include "driver/automation/fiskora49_members.h"
 #include "driver/common/resources.h"
@@ -409,7 +410,13 @@ class TfmLoadFileOnSDCard : public TParamPage {
     progress_->setValue(0);
     done_->hide();
     d.Set(fk::FileType, type);
-    const QByteArray data = ReadFile(path);
+    QByteArray data;
+    try {
+      data = ReadFile(path, 491520);  // the larger of the two kinds
+    } catch (const SystemError& error) {
+      if (error.Code() == EFBIG) throw Error(GetRes(u"Invalid file size"));
+      throw;
+    }
     const int32_t file_type = d.Get(fk::FileType);
     if ((file_type == 0 && data.size() != 28672) || (file_type == 1 && data.size() != 491520)) {
       throw Error(GetRes(u"Invalid file size"));

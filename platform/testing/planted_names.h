@@ -29,8 +29,9 @@ inline constexpr Planted kPlanted[] = {Planted::kLinkToRootsFile, Planted::kPipe
                                        Planted::kHugeFile};
 const char* Name(Planted what);
 
-// Puts `what` at `name` in the folder, the folder's owner's. Needs root.
-void Plant(OthersFolder& folder, QStringView name, Planted what,
+// Puts `what` at `name` in the folder, the folder's owner's; a link leads to `roots_file`, else to
+// root's file beside the folder. Needs root.
+void Plant(OthersFolder& folder, QStringView name, Planted what, const QString& roots_file = {},
            Ownership owner = {.account = 65534, .group = 65534});
 
 // The most memory that the process has held at once (its VmHWM), in bytes; -1 when unknown.

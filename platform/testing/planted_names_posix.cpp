@@ -23,15 +23,18 @@ const char* Name(Planted what) {
   return "?";
 }
 
-void Plant(OthersFolder& folder, QStringView name, Planted what, Ownership owner) {
+void Plant(OthersFolder& folder, QStringView name, Planted what, const QString& roots_file, Ownership owner) {
   if (what == Planted::kPipe) return folder.PutPipe(name);
   const QString path = folder.PathOf(name);
   const QByteArray at = NativePath(path).toUtf8();
   bool made = false;
   switch (what) {
     case Planted::kLinkToRootsFile:
-      made = symlink(NativePath(JoinPath(folder.RootsFolder(), u"secret"_s)).toUtf8().constData(),
-                     at.constData()) == 0;
+      made =
+          symlink(NativePath(roots_file.isEmpty() ? JoinPath(folder.RootsFolder(), u"secret"_s) : roots_file)
+                      .toUtf8()
+                      .constData(),
+                  at.constData()) == 0;
       break;
     case Planted::kDevice:
       made = mknod(at.constData(), S_IFCHR | 0666, makedev(1, 5)) == 0;  // as /dev/zero
