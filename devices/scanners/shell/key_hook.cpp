@@ -1,10 +1,10 @@
 #include "devices/scanners/shell/key_hook.h"
 
-#include <QDir>
-#include <QFileInfo>
-
 #include "devices/scanners/core/vocabulary.h"
 #include "platform/io/library.h"
+#include "platform/storage/absolute_paths.h"
+#include "platform/storage/files.h"
+#include "platform/storage/paths.h"
 
 namespace tillon::scanners {
 namespace {
@@ -30,8 +30,8 @@ void TKeyHookSettings::SetHook(const QString& folder) {
   const std::lock_guard guard(lock_);
   if (set_key_hook_) return;
   // An absolute path, so that no other folder is searched.
-  const QString path = QDir(folder).absoluteFilePath(u"KvKeyHook.so"_s);
-  if (!QFileInfo(path).isFile()) {
+  const QString path = JoinPath(AbsolutePath(folder), u"KvKeyHook.so");
+  if (!FileExists(path)) {
     throw EDriverError(
         kErrorNotSupported,
         u"Библиотека перехвата клавиатуры KvKeyHook.dll не найдена в папке драйвера: "_s + folder);
