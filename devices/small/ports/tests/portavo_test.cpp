@@ -1,6 +1,7 @@
 // The ports and commutator add-in as 1C meets it: attached with a connection that takes its
 // events, against a pty, a loopback server, files and a folder.
 #include <QDir>
+#include <QFile>
 #include <QScopeGuard>
 #include <latch>
 #include <thread>
@@ -9,9 +10,11 @@
 #include "platform/automation/member_table.h"
 #include "platform/core/code_page.h"
 #include "platform/io/pseudo_terminal.h"
+#include "platform/io/serial_port.h"
 #include "platform/io/system.h"
 #include "platform/io/tcp.h"
 #include "platform/storage/files.h"
+#include "platform/storage/paths.h"
 #include "platform/storage/registry.h"
 #include "platform/testing/event_connection.h"
 #include "platform/testing/sweeps.h"
@@ -117,6 +120,26 @@ TEST_F(Portavo, TheSerialPortOpensAndClosesAsTheModeSays) {
   addin.Call(u"SetComParam", 9, 7, 0, 4, 0);
   EXPECT_EQ(addin.Call(u"SendByteToCOM", 1), 0);  // no COM9
   EXPECT_EQ(addin.Call(u"AnsiToOem", u"Ёж"), FromAnsi(ToOem(u"Ёж")));
+}
+
+// The printer port through the link ports/LPTn of the state folder, to a node that stands in for the
+// device: the text goes out in the single-byte code page, a byte by itself; a port with no node sends
+// nothing and makes none.
+TEST_F(Portavo, ThePrinterPortTakesTextAndBytesThroughItsLink) {
+  const Variant addin = Attach();
+  const QString node = TestPath(u"lp"_s);
+  ReplaceFile(node, {});
+  const QString link = FolderOf(SerialPortLinkPath(1)) + u"/LPT3";
+  MakeFolders(FolderOf(link));
+  ASSERT_TRUE(QFile::link(node, link));
+  addin.Call(u"SetLPTParam", 3);
+  EXPECT_EQ(addin.Call(u"ПослатьВПортПринтера", u"Чек"), 1);
+  EXPECT_EQ(addin.Call(u"SendByteToLPT", 12), 1);
+  EXPECT_EQ(ReadFile(node), ToAnsi(u"Чек") + '\x0c');
+
+  addin.Call(u"SetLPTParam", 9);
+  EXPECT_EQ(addin.Call(u"SendToLPT", u"x"), 0);
+  EXPECT_FALSE(FileExists(FolderOf(link) + u"/LPT9"));
 }
 
 TEST_F(Portavo, TcpTakesTheWholeAnswerOrSaysWhyNot) {
