@@ -283,7 +283,14 @@ class TfmPicture : public TParamPage {
   void Open() {
     const std::optional<QString> path = ui::ChooseFileToOpen({.filter = u"Bitmaps (*.bmp)"_s});
     if (!path) return;
-    QImage picture(*path);
+    // Read as the platform reads a file that the user names, no further than a picture the register
+    // can take may fill, and decoded from those bytes.
+    QImage picture;
+    try {
+      if (const std::optional<QByteArray> data = TryReadFile(*path, 8 * 1024 * 1024))
+        picture.loadFromData(*data);
+    } catch (const SystemError&) {
+    }
     if (picture.isNull()) throw Error(u"Не удалось открыть изображение "_s + *path);
     // What is shown is what will be printed.
     const QImage mono = Monochrome(picture);
