@@ -39,10 +39,15 @@ void Append(const QString& file_name, const QString& text) {
 
 constexpr QByteArrayView kLineEnd("\r\0\n\0", 4);
 
+// How far back from its end a log is searched for its last line end: no line of the log is longer,
+// and a file with none so near its end (not a log of ours) is left as it is, whatever its size.
+constexpr qint64 kLongestLine = 1024 * 1024;
+
 // Where the last whole line of the open log ends: its size unless it ends inside a line.
 qint64 EndOfLastLine(HeldFile& file, qint64 size) {
   if (size == 0) return 0;
   for (qint64 end = size; end > 0;) {
+    if (size - end > kLongestLine) return size;
     const qint64 start = std::max<qint64>(0, end - 4096);
     // Overlapping the block after by three bytes, so that a line end across the two is found.
     file.Seek(start);
