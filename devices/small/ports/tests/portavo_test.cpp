@@ -9,14 +9,18 @@
 #include "platform/automation/attached_addin.h"
 #include "platform/automation/member_table.h"
 #include "platform/core/code_page.h"
+#include "platform/core/crypto.h"
 #include "platform/io/pseudo_terminal.h"
 #include "platform/io/serial_port.h"
 #include "platform/io/system.h"
 #include "platform/io/tcp.h"
+#include "platform/storage/beneath.h"
 #include "platform/storage/files.h"
 #include "platform/storage/paths.h"
 #include "platform/storage/registry.h"
 #include "platform/testing/event_connection.h"
+#include "platform/testing/planted_names.h"
+#include "platform/testing/swaps.h"
 #include "platform/testing/sweeps.h"
 #include "platform/testing/testing.h"
 
@@ -179,6 +183,48 @@ TEST_F(Portavo, TcpTakesTheWholeAnswerOrSaysWhyNot) {
   const auto spent = std::chrono::steady_clock::now() - start;
   EXPECT_GE(spent, 95ms);
   EXPECT_LT(spent, 2s);
+}
+
+// Run as root with the file in another account's folder: whatever that account puts at its name, or
+// makes of the folder, neither the bytes nor the digest of root's file come back, no call waits on a
+// pipe or reads a device, and a huge file costs no more than a file to read or digest may hold.
+TEST_F(Portavo, AFileInAnotherAccountsFolderIsReadOnlyAsAFileOfItsOwn) {
+  ASSERT_TRUE(RunsAsRoot());
+  const Variant addin = Attach();
+  const QString roots_digest =
+      QString::fromLatin1(Digest(DigestKind::kMd5, SwapAtEveryStep::Secret()).toHex());
+  const auto read = [&](const QString& path) {
+    Variant bytes, digest;
+    try {
+      bytes = addin.Call(u"ReadBinaryFile", path);
+    } catch (const Error&) {
+    }
+    try {
+      digest = addin.Call(u"MD5", path);
+    } catch (const Error&) {
+    }
+    EXPECT_EQ(bytes.ToText(), u"") << "nothing of it, nor of root's";
+    EXPECT_NE(digest.ToText(), roots_digest);
+  };
+  for (const Planted what : kPlanted) {
+    SCOPED_TRACE(Name(what));
+    OthersFolder folder(TestPath(u"files"_s));
+    Plant(folder, u"data.bin", what);
+    EXPECT_TRUE(FinishesWithin(
+        20, [&] { read(folder.PathOf(u"data.bin")); }, [&] { folder.Unjam(); }));
+    HeldFolder::Open(folder.Path()).Remove(u"data.bin");  // what Damage would read without end
+    EXPECT_EQ(folder.Damage(), "");
+  }
+  {
+    SCOPED_TRACE("the folder linked");
+    OthersFolder folder(TestPath(u"files"_s));
+    folder.ReplaceByLink();
+    read(folder.PathOf(u"secret"));
+    EXPECT_EQ(folder.Damage(), "");
+  }
+  const int64_t peak = PeakMemoryOf(CurrentProcessId());
+  RecordProperty("peak memory, MB", std::to_string(peak >> 20));
+  EXPECT_LT(peak, int64_t(600) << 20);
 }
 
 TEST_F(Portavo, FilesDigestsAndConversions) {
