@@ -16,6 +16,8 @@ namespace {
 constexpr char kSoh = 0x01, kEot = 0x04, kEnq = 0x05, kAck = 0x06, kNak = 0x15, kSync = 'C';
 constexpr int kBlockSize = 128;
 constexpr int kTries = 5;
+// The most that a firmware file to transmit may hold, many times the largest the registers take.
+constexpr qsizetype kMostFirmwareFile = 64 * 1024 * 1024;
 
 [[noreturn]] void NoLink() { throw Error(u"Нет связи"_s); }
 
@@ -144,7 +146,7 @@ void TXModem::WaitForDevice(SerialPort& Port) {
 void TXModem::Transmit(SerialPort& Port, const QString& FileName) {
   FLogger.Debug(u"Transmit file: " + FileName);
   FFrameNumber = 1;
-  const QByteArray data = ReadFileData(FileName);
+  const QByteArray data = ReadFileData(FileName, kMostFirmwareFile);
   Percent = 0;
   // A file shorter than one block still reaches 100 %, and the last short block never passes it.
   const qsizetype full_blocks = std::max<qsizetype>(1, data.size() / kBlockSize);

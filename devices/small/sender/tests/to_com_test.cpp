@@ -2,9 +2,12 @@
 #include "platform/automation/class_registry.h"
 #include "platform/core/code_page.h"
 #include "platform/io/pseudo_terminal.h"
+#include "platform/io/system.h"
 #include "platform/io/tcp.h"
+#include "platform/storage/beneath.h"
 #include "platform/storage/files.h"
 #include "platform/storage/registry.h"
+#include "platform/testing/planted_names.h"
 #include "platform/testing/swaps.h"
 #include "platform/testing/testing.h"
 #include "platform/ui/testing/dialog_driver.h"
@@ -257,13 +260,20 @@ TEST(SenderFileFolder, AnotherAccountsFolderLinkedSwappedOrPipedNeverReachesRoot
     EXPECT_EQ(damage, "") << "after " << rounds << " rounds";
     EXPECT_EQ(folder.Damage(), "");
   }
-  {
-    SCOPED_TRACE("pipe");
+  // Whatever the other account puts at the file's name, no line waits on it, none reaches root's
+  // file, and a file of any size costs the sender one byte read.
+  for (const Planted what : kPlanted) {
+    SCOPED_TRACE(Name(what));
     OthersFolder folder(TestPath(u"out"_s));
-    folder.PutPipe(u"out.txt");
+    Plant(folder, u"out.txt", what);
     EXPECT_TRUE(FinishesWithin(
         10, [&] { sending(folder.PathOf(u"out.txt"), 2); }, [&] { folder.Unjam(); }));
+    HeldFolder::Open(folder.Path()).Remove(u"out.txt");  // what Damage would read without end
+    EXPECT_EQ(folder.Damage(), "");
   }
+  const int64_t peak = PeakMemoryOf(CurrentProcessId());
+  RecordProperty("peak memory, MB", std::to_string(peak >> 20));
+  EXPECT_LT(peak, int64_t(300) << 20);
 }
 
 }  // namespace
