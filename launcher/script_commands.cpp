@@ -236,9 +236,10 @@ bool ScriptCommandScript::RunLines(IStatusDlg& status) {
   LineEncoding encoding = LineEncoding::kUndecided;
   int count = 0;
   // A script that is not there to be read is a failure: its work would be missing, unseen.
-  const auto lines = TryReadFileLines(file_);
+  QString failure;
+  const auto lines = TryReadFileLines(file_, kScriptMost, &failure);
   if (!lines) {
-    LogError(logger_, u"The script file cannot be read: {}", {file_});
+    LogError(logger_, u"The script file cannot be read: {}: {}", {file_, failure});
     return false;
   }
   for (const QByteArray& bytes : *lines) {

@@ -80,8 +80,12 @@ class ScriptCommandUnknown : public ScriptCommand {
   bool Execute(IStatusDlg&) override { return true; }
 };
 
-// "script": runs the lines of a file; a file that is missing or cannot be read fails. With the flag
-// word "igner" it succeeds whatever they do.
+// The most that a script file is read to: a script may lie in a folder another account may change,
+// and a longer one fails unread.
+inline constexpr qsizetype kScriptMost = 1 << 20;
+
+// "script": runs the lines of a file; a file that is missing or cannot be read, or holds more than
+// kScriptMost bytes, fails. With the flag word "igner" it succeeds whatever they do.
 class ScriptCommandScript : public ScriptCommand {
  public:
   ScriptCommandScript(const CLauncherPaths& paths, Workstation& workstation, const QString& file,

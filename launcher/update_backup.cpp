@@ -19,12 +19,13 @@ using namespace update_step;
 
 namespace {
 
-// The lines of a list that lies beneath the database folder, read beneath it: none when it is not
-// there, nothing when it is and cannot be read.
-std::optional<QList<QByteArray>> ListLines(const HeldFolder& folder, const QString& relative) {
+// The lines of a list that lies beneath the database folder, read beneath it, at most kListMost
+// bytes: none when it is not there, nothing when it is and cannot be read, with why in `failure`.
+std::optional<QList<QByteArray>> ListLines(const HeldFolder& folder, const QString& relative,
+                                           QString& failure) {
   try {
     if (!folder.Look(relative)) return QList<QByteArray>();
-    const QByteArray bytes = folder.OpenFile(relative).ReadAll();
+    const QByteArray bytes = folder.OpenFile(relative).ReadAll(kListMost);
     if (bytes.isEmpty()) return QList<QByteArray>();
     QList<QByteArray> lines = bytes.split('\n');
     if (lines.last().isEmpty()) lines.removeLast();
@@ -32,7 +33,8 @@ std::optional<QList<QByteArray>> ListLines(const HeldFolder& folder, const QStri
       if (line.endsWith('\r')) line.chop(1);
     }
     return lines;
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    failure = ErrorText(error);
     return std::nullopt;
   }
 }
@@ -162,11 +164,13 @@ bool CUpdateService::ListedBackup() {
     return false;
   }
   // A list that is there but cannot be read would pack other entries than it names: no backup.
-  const auto include_lines = ListLines(*database, u"ExtFiles/"_s + kIncludeList);
-  const auto exclude_lines = ListLines(*database, u"ExtFiles/"_s + kExcludeList);
-  for (const auto& [list, lines] : {std::pair{include, &include_lines}, std::pair{exclude, &exclude_lines}}) {
+  QString include_failure, exclude_failure;
+  const auto include_lines = ListLines(*database, u"ExtFiles/"_s + kIncludeList, include_failure);
+  const auto exclude_lines = ListLines(*database, u"ExtFiles/"_s + kExcludeList, exclude_failure);
+  for (const auto& [list, lines, failure] : {std::tuple{include, &include_lines, &include_failure},
+                                             std::tuple{exclude, &exclude_lines, &exclude_failure}}) {
     if (!*lines) {
-      LogError(logger_, u"--- BackUp list from file failed: {} cannot be read", {list});
+      LogError(logger_, u"--- BackUp list from file failed: {} cannot be read: {}", {list, *failure});
       return false;
     }
   }

@@ -22,7 +22,7 @@ using namespace update_step;
 namespace {
 
 QString FirstLine(const QString& path) {
-  const QList<QByteArray> lines = ReadFileLines(path);
+  const QList<QByteArray> lines = ReadFileLines(path, kSemaphoreMost);
   return lines.isEmpty() ? QString() : DecodeLine(lines.first());
 }
 

@@ -248,7 +248,7 @@ int CUpdateService::RunUpdate(bool after_phase) {
   const std::optional<QString> copy = TakeCheckedCopy(u"Пакет обновления"_s);
   if (!copy) return result(kStepFailed);
   // The phase and the script are those that were checked.
-  const QList<QByteArray> checked_lines = ReadFileLines(JoinPath(*copy, kStartSemaphore));
+  const QList<QByteArray> checked_lines = ReadFileLines(JoinPath(*copy, kStartSemaphore), kSemaphoreMost);
   if (!FileBeneath(JoinPath(*copy, kStartSemaphore)) || !FileBeneath(JoinPath(*copy, kScriptName)) ||
       (!checked_lines.isEmpty() && NarrowToWide(checked_lines.first()) == kAfterPhase) != after_phase) {
     LogInfo(logger_, u"Self update: begin\\after mismatch");

@@ -20,6 +20,8 @@
 
 #include "launcher/tests/launch_fixture.h"
 #include "launcher/update_service.h"
+#include "platform/core/error.h"
+#include "platform/core/scope_guard.h"
 #include "platform/core/text.h"
 #include "platform/io/process.h"
 #include "platform/storage/beneath.h"
@@ -28,6 +30,7 @@
 #include "platform/storage/locks.h"
 #include "platform/storage/paths.h"
 #include "platform/testing/folders.h"
+#include "platform/testing/forked_child.h"
 #include "platform/testing/sweeps.h"
 #include "platform/testing/testing.h"
 
@@ -330,6 +333,91 @@ TEST_F(HeldFolders, TheUpdatesBackupsAndRestoreThroughAReplacedFolderChangeNothi
       EXPECT_EQ(RootsWithin(Base()), "");
     }
   }
+}
+
+// What the process holds in memory now and at most so far, in bytes.
+std::pair<int64_t, int64_t> ResidentAndPeak() {
+  int64_t resident = 0, peak = 0;
+  for (const QByteArray& line : ReadFile(u"/proc/self/status"_s).split('\n')) {
+    const auto kib = [&] { return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024; };
+    if (line.startsWith("VmRSS:")) resident = kib();
+    if (line.startsWith("VmHWM:")) peak = kib();
+  }
+  return {resident, peak};
+}
+
+// A file that the cashier grew to 1 GiB, sparse, at a name that the launcher reads from the cashier's
+// folders (the finish file, put there while the client runs; a task's script; the include list of a
+// listed backup): read up to its bound and refused, so that the launcher grows by far less than the
+// file. Each runs in a copy of the test process, whose peak is its own.
+TEST_F(HeldFolders, AHugeFileAtANameTheLauncherReadsIsRefusedWithinItsBound) {
+  ASSERT_TRUE(RunsAsRoot());
+  constexpr int64_t kHuge = int64_t{1} << 30, kGrowth = 64 << 20;
+  const auto huge = [](const QString& path) {
+    ReplaceFile(path,
+                "\xEF\xBB\xBF"
+                "EXIT\r\n");
+    ASSERT_EQ(truncate(path.toUtf8().constData(), kHuge), 0);
+    ASSERT_EQ(lchown(path.toUtf8().constData(), kCashier, kCashier), 0);
+  };
+  // True when `work` returned and the copy grew by less than kGrowth.
+  const auto within_bound = [&](const std::function<void()>& work) {
+    return ForkedChild([&] {
+             const int64_t before = ResidentAndPeak().first;
+             work();
+             if (ResidentAndPeak().second - before >= kGrowth) throw Error(u"grew beyond the bound"_s);
+           })
+        .Succeeded();
+  };
+  {
+    SCOPED_TRACE("the finish file");
+    Fill();
+    class GrowingFinish final : public QuietWorkstation {
+     public:
+      std::unique_ptr<StartedProgram> Start(const QString& program, const QStringList& arguments) override {
+        const QString file = Base(u"db/2.zfn"_s);
+        ReplaceFile(file,
+                    "\xEF\xBB\xBF"
+                    "SHUTDOWN\r\n");
+        EXPECT_EQ(truncate(file.toUtf8().constData(), kHuge), 0);
+        return QuietWorkstation::Start(program, arguments);
+      }
+    } growing;
+    Set(u"cassier"_s, u"pos"_s, u"2"_s);
+    EXPECT_TRUE(within_bound([&] {
+      CLauncherFlow flow({}, {.workstation = growing, .status = status_, .program_folder = App()});
+      if (flow.FinishCode() != kExit) throw Error(u"the finish file was taken for a word"_s);
+    }));
+    EXPECT_TRUE(FileExists(Base(u"db/2.zfn"_s))) << "a finish file refused stays";
+    EXPECT_TRUE(growing.actions.empty()) << "no final action";
+  }
+  {
+    SCOPED_TRACE("a task's script");
+    Fill();
+    huge(Base(u"db/scripts/script.txt"_s));
+    Task(8, 0);
+    EXPECT_TRUE(within_bound([&] { LaunchQuietly(); }));
+  }
+  {
+    SCOPED_TRACE("the include list of a listed backup");
+    Fill();
+    MakeFolders(Base(u"db/ExtFiles/SelfUpdate"_s));
+    huge(Base(u"db/ExtFiles/posgateer_include_backuplist.lst"_s));
+    CLauncherPaths paths;
+    paths.database_folder = Base(u"db"_s);
+    paths.backup_folder = Base(u"bck"_s);
+    paths.update_backup_kind = 1;
+    EXPECT_TRUE(within_bound([&] {
+      CUpdateService service(UpdateContext{.paths = paths,
+                                           .workstation = quiet_,
+                                           .status = status_,
+                                           .program = TestPath(u"Posgate"_s),
+                                           .update_key = TestPath(u"public.pem"_s)},
+                             Base(u"db/ExtFiles/SelfUpdate"_s));
+      if (service.CreateBackup()) throw Error(u"a backup from a list not read"_s);
+    }));
+  }
+  EXPECT_EQ(roots_.Changed(), "");
 }
 
 // (b) The cashier swaps the database folder, the backup folder and a task's folder with a link to
