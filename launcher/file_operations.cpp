@@ -110,6 +110,9 @@ void CFileOper::MakeDestination(const QString& path) {
     const QString relative = Inside(*destination_, path);
     if (swap_) {
       swap_->MakeFolders(relative);
+    } else if (RunningAsRoot()) {
+      // A folder that root makes in another account's folder is that account's, as what it holds is.
+      destination_->MakeFolders(relative, destination_->Self().owner);
     } else {
       destination_->MakeFolders(relative);
     }

@@ -1,5 +1,8 @@
 #include "launcher/script_commands.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QRandomGenerator>
 
@@ -318,7 +321,9 @@ bool RenameBeneath(const QString& source, const QString& destination) {
   const QString old_name = RelativeTo(from, source), new_name = RelativeTo(to, destination);
   const auto entry = from.Look(old_name);
   if (!entry) return false;
-  if (!FolderOf(new_name).isEmpty()) to.MakeFolders(FolderOf(new_name));
+  // A folder made on the way is the owner's of the folder it is made in, as what comes into it is.
+  if (!FolderOf(new_name).isEmpty())
+    to.MakeFolders(FolderOf(new_name), RunningAsRoot() ? std::optional(to.Self().owner) : std::nullopt);
   from.Rename(old_name, to, new_name, entry->kind != HeldFolder::Entry::kFolder);
   return true;
 }
@@ -373,6 +378,35 @@ bool ScriptCommandZip::Execute(IStatusDlg& status) {
   return Archive(status);
 }
 
+bool ZipClosed(CZipZh& archiver, const QString& source, const HeldFolder& folder, const QString& name) {
+  bool packed = false;
+  {
+    const mode_t before = umask(077);
+    const auto restore = ScopeGuard([&] { umask(before); });
+    packed = archiver.Zip(source, folder, name);
+  }
+  if (!packed) return false;
+  const Logger logger = GetLauncherLogger(u"Archiver"_s);
+  try {
+    HeldFile archive = folder.OpenFile(name);
+    const HeldFolder::Entry made = archive.Look();
+    // Only the archive that this process made: one that another account put at the name since is its own.
+    if (made.owner.account != geteuid() || made.links != 1) {
+      LogError(logger, u"The archive was replaced once it was made: {}", {folder.PathOf(name)});
+      return false;
+    }
+    archive.SetMode(0600);
+    if (RunningAsRoot()) {
+      const Ownership owner = folder.Self().owner;
+      if (owner != made.owner) archive.GiveTo(owner);
+    }
+    return true;
+  } catch (const std::exception& error) {
+    LogError(logger, u"{}", {ErrorText(error)});
+    return false;
+  }
+}
+
 bool ScriptCommandZip::RunArchiver(IStatusDlg& status, const QString& first, const QString& second) {
   LogInfo(logger_, u"Zip {} {}", {first, second});
   CZipZh archiver(&status);
@@ -381,8 +415,15 @@ bool ScriptCommandZip::RunArchiver(IStatusDlg& status, const QString& first, con
     archiver.Add(QString::fromUtf16(name));
   }
   if (source_folder_) archiver.PackFrom(*source_folder_);
-  const bool result = archive_folder_ ? archiver.Zip(first, *archive_folder_, FileNameOf(NativePath(second)))
-                                      : archiver.Zip(first, second);
+  bool result = false;
+  try {
+    const QString archive = NativePath(second);
+    const std::optional<HeldFolder> held =
+        archive_folder_ ? std::nullopt : std::optional(HeldFolder::Open(FolderOf(archive)));
+    result = ZipClosed(archiver, first, archive_folder_ ? *archive_folder_ : *held, FileNameOf(archive));
+  } catch (const std::exception& error) {
+    LogError(logger_, u"{}", {ErrorText(error)});
+  }
   if (result) {
     LogInfo(logger_, u"Zip success");
   } else {

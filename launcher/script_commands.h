@@ -11,6 +11,8 @@
 
 namespace tillon::posgate {
 
+class CZipZh;
+
 class IStatusDlg;
 class Workstation;
 
@@ -134,6 +136,14 @@ class ScriptCommandRm : public AbctractFileCommand {
   ScriptCommandRm(const CLauncherPaths& paths, Workstation& workstation, const QString& source,
                   const QString& destination);
 };
+
+// Packs `source` into the archive `name` of `folder` as CZipZh::Zip does, the archive no more
+// readable than the most closed file it may hold: it and its temporaries are made this account's
+// alone (0600) from their first byte, so that no third account opens them while the cashier's files
+// are packed, and in a process that runs as root the archive made is then given to the owner of the
+// folder it lies in, as the files it holds are that account's. False when the archive was not made, or
+// could not be closed or given.
+bool ZipClosed(CZipZh& archiver, const QString& source, const HeldFolder& folder, const QString& name);
 
 // "zip": packs the first path into the archive of the second, without the launcher's logs, the
 // run-state and semaphore files, the client's event log and debug symbols.

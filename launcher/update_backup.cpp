@@ -5,12 +5,14 @@
 #include <QDir>
 
 #include "launcher/file_operations.h"
+#include "launcher/script_commands.h"
 #include "launcher/text_functions.h"
 #include "launcher/update_step.h"
 #include "launcher/zip_archiver.h"
 #include "platform/core/error.h"
 #include "platform/core/text.h"
 #include "platform/storage/beneath.h"
+#include "platform/storage/files.h"
 #include "platform/storage/paths.h"
 
 namespace tillon::posgate {
@@ -51,7 +53,12 @@ bool CUpdateService::CreateBackup() {
     const HeldFolder above = BackupAbove();
     above.RemoveTree(FileNameOf(backup_folder_));
     LogDebug(logger_, u"Завершение очистки каталога для BackUp : {}", {backup_folder_});
-    above.MakeFolder(FileNameOf(backup_folder_));
+    // Made root's and empty here, it is the backup folder's owner's, as what the backup holds is.
+    const HeldFolder made = above.MakeFolder(FileNameOf(backup_folder_));
+    if (RunningAsRoot()) {
+      const Ownership owner = above.Self().owner;
+      if (made.Self().owner != owner && made.List().empty()) made.GiveTo(owner);
+    }
   } catch (const std::exception& error) {
     LogError(logger_, u"{}", {ErrorText(error)});
     return false;
@@ -90,7 +97,7 @@ bool CUpdateService::WholeFolderBackup() {
       }
       Status(u"Архивация каталога БД"_s);
       try {
-        result = archiver.Zip(database_folder_, Backup(), QString::fromUtf16(kBackupArchive));
+        result = ZipClosed(archiver, database_folder_, Backup(), QString::fromUtf16(kBackupArchive));
       } catch (const std::exception& error) {
         LogError(logger_, u"{}", {ErrorText(error)});
       }

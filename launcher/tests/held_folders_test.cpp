@@ -335,6 +335,85 @@ TEST_F(HeldFolders, TheUpdatesBackupsAndRestoreThroughAReplacedFolderChangeNothi
   }
 }
 
+// What root packs or copies of the cashier's files is no more readable than they are: the regular
+// archive, the update's archive and its copied backup, and every temporary of theirs while it is
+// written, are closed to a third account; what root makes in the cashier's folders is the cashier's.
+TEST_F(HeldFolders, WhatRootPacksOrCopiesOfTheCashiersFilesIsAsClosedAsTheyAreAndTheirs) {
+  ASSERT_TRUE(RunsAsRoot());
+  const Ownership cashier{.account = kCashier, .group = kCashier};
+  // Root's files beneath the cashier's folders that a third account may read, at any step.
+  std::set<std::string> open_to_others;
+  const auto look_for_open = [&] {
+    QDirIterator entries(Base(), QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+      const QString path = entries.next();
+      struct stat status {};
+      if (lstat(path.toUtf8().constData(), &status) == 0 && status.st_uid == 0 &&
+          (status.st_mode & 0044) != 0)
+        open_to_others.insert(path.toStdString());
+    }
+  };
+  const auto watching = [&](const std::function<void()>& work) {
+    SetStepWatcher([&](std::string_view, QStringView) { look_for_open(); });
+    const auto stop_watching = ScopeGuard([] { SetStepWatcher({}); });
+    work();
+  };
+  const auto mode_of = [](const QString& path) {
+    struct stat status {};
+    lstat(path.toUtf8().constData(), &status);
+    return status.st_mode & 0777;
+  };
+  {
+    SCOPED_TRACE("the regular archive");
+    Fill();
+    ReplaceFile(Base(u"db/secret.txt"_s), "the cashier's own", FileAccess::kOwnerOnly);
+    ASSERT_EQ(lchown(Base(u"db/secret.txt"_s).toUtf8().constData(), kCashier, kCashier), 0);
+    Task(7, 0);
+    watching([&] { LaunchQuietly(); });
+    const QStringList archives = QDir(Base(u"bck"_s)).entryList({u"*_regularcopy.zip"_s});
+    ASSERT_EQ(archives.size(), 1);
+    const QString archive = Base(u"bck/"_s + archives.first());
+    EXPECT_EQ(mode_of(archive), 0600u);
+    EXPECT_EQ(OwnershipOf(archive), cashier);
+  }
+  ReplaceFile(TestPath(u"Posgate"_s), "the launcher");
+  for (const bool archived : {true, false}) {
+    SCOPED_TRACE(archived ? "the update's archive" : "the update's copy");
+    Fill();
+    ReplaceFile(Base(u"db/secret.txt"_s), "the cashier's own", FileAccess::kOwnerOnly);
+    MakeFolders(Base(u"db/ExtFiles/SelfUpdate"_s));
+    ReplaceFile(Base(u"db/ExtFiles/list.txt"_s), "the cashier's list");
+    ASSERT_EQ(system(("chown -R 65534:65534 " + Base().toStdString()).c_str()), 0);
+    CLauncherPaths paths;
+    paths.database_folder = Base(u"db"_s);
+    paths.backup_folder = Base(u"bck"_s);
+    paths.archive_backup_before_update = archived ? 1 : 0;
+    CUpdateService service(UpdateContext{.paths = paths,
+                                         .workstation = quiet_,
+                                         .status = status_,
+                                         .program = TestPath(u"Posgate"_s),
+                                         .update_key = TestPath(u"public.pem"_s)},
+                           Base(u"db/ExtFiles/SelfUpdate"_s));
+    bool made = false;
+    watching([&] { made = service.CreateBackup(); });
+    ASSERT_TRUE(made);
+    const QString backup = Base(u"bck/BackupForUpdate"_s);
+    EXPECT_EQ(OwnershipOf(backup), cashier);
+    if (archived) {
+      EXPECT_EQ(mode_of(backup + u"/BackupForUpdate.zip"), 0600u);
+      EXPECT_EQ(OwnershipOf(backup + u"/BackupForUpdate.zip"), cashier);
+    } else {
+      EXPECT_EQ(OwnershipOf(backup + u"/ExtFiles"), cashier);
+      EXPECT_EQ(OwnershipOf(backup + u"/secret.txt"), cashier);
+      EXPECT_EQ(mode_of(backup + u"/secret.txt"), 0600u);
+    }
+  }
+  std::string found;
+  for (const std::string& path : open_to_others) found += " " + path;
+  EXPECT_TRUE(open_to_others.empty()) << "root's files open to a third account:" << found;
+}
+
 // What the process holds in memory now and at most so far, in bytes.
 std::pair<int64_t, int64_t> ResidentAndPeak() {
   int64_t resident = 0, peak = 0;
