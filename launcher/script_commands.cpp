@@ -294,42 +294,6 @@ bool AbctractFileCommand::Execute(IStatusDlg& status) {
   return false;
 }
 
-namespace {
-
-// The nearest folder at or above `path` that is there, held (platform/storage/beneath.h).
-HeldFolder HoldNearest(const QString& path) {
-  for (QString folder = path.isEmpty() ? u"."_s : path;; folder = FolderOf(folder)) {
-    if (auto held = HeldFolder::TryOpen(folder)) return std::move(*held);
-    if (FolderOf(folder).isEmpty() || FolderOf(folder) == folder)
-      throw Error(u"There is no folder on the way to "_s + path);
-  }
-}
-
-// `path` relative to `folder`, which holds it.
-QString RelativeTo(const HeldFolder& folder, const QString& path) {
-  const QString relative = QDir(folder.Path()).relativeFilePath(NativePath(path));
-  if (relative == u"." || relative == u".." || relative.startsWith(u"../") || QDir::isAbsolutePath(relative))
-    throw Error(u"The file lies outside the folder worked in: "_s + path);
-  return relative;
-}
-
-// The rename of a script beneath the folders that hold either end: a folder is renamed only to a
-// name that nothing holds, a file or a link over what stands at its new name.
-bool RenameBeneath(const QString& source, const QString& destination) {
-  const HeldFolder from = HoldNearest(FolderOf(source));
-  const HeldFolder to = HoldNearest(FolderOf(destination));
-  const QString old_name = RelativeTo(from, source), new_name = RelativeTo(to, destination);
-  const auto entry = from.Look(old_name);
-  if (!entry) return false;
-  // A folder made on the way is the owner's of the folder it is made in, as what comes into it is.
-  if (!FolderOf(new_name).isEmpty())
-    to.MakeFolders(FolderOf(new_name), RunningAsRoot() ? std::optional(to.Self().owner) : std::nullopt);
-  from.Rename(old_name, to, new_name, entry->kind != HeldFolder::Entry::kFolder);
-  return true;
-}
-
-}  // namespace
-
 // A script runs as root over the database folder, which another account may change while the
 // walk goes on: a copy, a move or a removal is walked beneath the folder it starts from and the
 // nearest folder of its destination that is there, each held, and a rename is made beneath them, so
@@ -337,10 +301,10 @@ bool RenameBeneath(const QString& source, const QString& destination) {
 bool AbctractFileCommand::RunOperation(IStatusDlg& status) {
   CFileOper operation(&status);
   try {
-    if (code_ == kRenameFiles) return RenameBeneath(NativePath(source_), NativePath(destination_));
-    const HeldFolder from = HoldNearest(FolderOf(NativePath(source_.section(u'|', 0, 0))));
+    if (code_ == kRenameFiles) return operation.Rename(source_, destination_);
+    const HeldFolder from = HoldNearestFolder(FolderOf(NativePath(source_.section(u'|', 0, 0))));
     std::optional<HeldFolder> to;
-    if (code_ != kRemoveFiles) to.emplace(HoldNearest(NativePath(destination_)));
+    if (code_ != kRemoveFiles) to.emplace(HoldNearestFolder(NativePath(destination_)));
     operation.WorkBeneath(from, to ? *to : from);
     return operation.Process(source_, destination_, code_);
   } catch (const std::exception& error) {

@@ -352,14 +352,10 @@ bool CLauncherSettings::Load() {
 bool CLauncherSettings::ReadFile(const QString& path) { return ReadFileFailure(path).isEmpty(); }
 
 QString CLauncherSettings::ReadFileFailure(const QString& path) {
-  // Read beneath the folder it lies in; a folder at its name holds no settings: there is no file.
+  if (FolderExists(path)) return {};  // a folder holds no settings: there is no file
   std::optional<IniFile> ini;
   try {
-    const QString native = NativePath(path);
-    const std::optional<HeldFolder> folder = HeldFolder::TryOpen(FolderOf(native));
-    const auto entry = folder ? folder->Look(FileNameOf(native)) : std::nullopt;
-    if (!entry || entry->kind == HeldFolder::Entry::kFolder) return {};
-    ini = IniFile::FromBytes(folder->OpenFile(FileNameOf(native)).ReadAll(kSettingsMost));
+    ini = IniFile::FromBytes(TryReadFile(path, kSettingsMost).value_or(QByteArray()));
   } catch (const std::exception& error) {
     LogError(GetLauncherLogger(u"StarterProperties"_s), u"{}", {ErrorText(error)});
     return ErrorText(error);

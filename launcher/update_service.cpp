@@ -1,8 +1,6 @@
 #include "launcher/update_service.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 #include <functional>
 
@@ -62,12 +60,14 @@ QList<QByteArray> SemaphoreLines(const std::function<HeldFolder()>& folder, cons
 
 QString CheckedCopyFolder() { return JoinPath(StateFolder(), u"posgate/checked-package"); }
 
+// Beneath the folder that holds it: a link at its name is removed as the link it is.
 void RemoveCheckedCopy() {
   const QString folder = CheckedCopyFolder();
-  if (QFileInfo(folder).isSymLink()) {
-    QFile::remove(folder);
-  } else if (FolderExists(folder)) {
-    QDir(folder).removeRecursively();
+  try {
+    if (const std::optional<HeldFolder> above = HeldFolder::TryOpen(FolderOf(folder)))
+      above->RemoveTree(FileNameOf(folder));
+  } catch (const std::exception& error) {
+    LogError(GetLauncherLogger(u"UpdateService"_s), u"{}", {ErrorText(error)});
   }
 }
 

@@ -6,8 +6,10 @@
 // into the cashier's folders.
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -499,6 +501,115 @@ TEST_F(HeldFolders, AHugeFileAtANameTheLauncherReadsIsRefusedWithinItsBound) {
   EXPECT_EQ(roots_.Changed(), "");
 }
 
+// At each name that the launcher opens in the cashier's folders (the finish file, put there while the
+// client runs; a run flag; a task's script; the settings update file of `upgrade_settings`; the
+// include list of a listed backup) the cashier puts a pipe, a device of its own or a 1 GiB sparse
+// file: the run never waits on the pipe, never opens the device, grows by far less than the file, and
+// leaves root's folder as it was. Each run is a copy of the test process, ended by an alarm if it
+// hangs, whose peak of memory is its own.
+TEST_F(HeldFolders, APipeADeviceOrAHugeFileAtEachNameIsNeverWaitedOnOpenedOrReadWhole) {
+  ASSERT_TRUE(RunsAsRoot());
+  enum class Put { kPipe, kDevice, kHuge };
+  const auto put = [](Put what, const QString& path) {
+    const QByteArray at = path.toUtf8();
+    unlink(at.constData());
+    if (what == Put::kPipe) {
+      ASSERT_EQ(mkfifo(at.constData(), 0666), 0);
+    } else if (what == Put::kDevice) {
+      ASSERT_EQ(mknod(at.constData(), S_IFCHR | 0666, makedev(1, 3)), 0);  // as /dev/null
+    } else {
+      ReplaceFile(path,
+                  "\xEF\xBB\xBF"
+                  "SHUTDOWN\r\n");
+      ASSERT_EQ(truncate(at.constData(), int64_t{1} << 30), 0);
+    }
+    ASSERT_EQ(lchown(at.constData(), kCashier, kCashier), 0);
+  };
+  struct Name {
+    const char* name;
+    QString path;
+    std::function<void()> run;  // in the copy; raises when the run went wrong
+  };
+  class PuttingAtStart final : public QuietWorkstation {
+   public:
+    std::function<void()> at_start;
+    std::unique_ptr<StartedProgram> Start(const QString& program, const QStringList& arguments) override {
+      if (at_start) at_start();
+      return QuietWorkstation::Start(program, arguments);
+    }
+  } putting;
+  const auto launch = [&] {
+    CLauncherFlow flow({}, {.workstation = putting, .status = status_, .program_folder = App()});
+    if (flow.FinishCode() == kShutdown || !putting.actions.empty())
+      throw Error(u"a final action was taken"_s);
+  };
+  const auto listed_backup = [&] {
+    CLauncherPaths paths;
+    paths.database_folder = Base(u"db"_s);
+    paths.backup_folder = Base(u"bck"_s);
+    paths.update_backup_kind = 1;
+    CUpdateService service(UpdateContext{.paths = paths,
+                                         .workstation = quiet_,
+                                         .status = status_,
+                                         .program = TestPath(u"Posgate"_s),
+                                         .update_key = TestPath(u"public.pem"_s)},
+                           Base(u"db/ExtFiles/SelfUpdate"_s));
+    if (service.CreateBackup()) throw Error(u"a backup from a list not read"_s);
+  };
+  const std::vector<Name> names = {
+      {"the finish file", Base(u"db/2.zfn"_s), launch},
+      {"a run flag", Base(u"db/a.xfn"_s), launch},
+      {"a task's script", Base(u"db/scripts/script.txt"_s), launch},
+      {"the settings update file", Base(u"db/Posgate.sett"_s), launch},
+      {"the include list", Base(u"db/ExtFiles/posgateer_include_backuplist.lst"_s), listed_backup},
+  };
+  std::string faults;
+  for (const Name& name : names) {
+    for (const Put what : {Put::kPipe, Put::kDevice, Put::kHuge}) {
+      const std::string trace = std::string(name.name) + (what == Put::kPipe     ? " (pipe)"
+                                                          : what == Put::kDevice ? " (device)"
+                                                                                 : " (huge)");
+      SCOPED_TRACE(trace);
+      Fill();
+      MakeFolders(Base(u"db/ExtFiles/SelfUpdate"_s));
+      Task(name.path.endsWith(u"script.txt") ? 8 : 0, 0);
+      Set(u"advancedparams"_s, u"upgrade_settings"_s,
+          name.path.endsWith(u".sett") ? Base(u"db"_s) : QString());
+      putting.at_start = {};
+      if (name.path.endsWith(u".zfn")) {
+        putting.at_start = [&] { put(what, name.path); };
+      } else {
+        put(what, name.path);
+      }
+      // A device's opens are told by a watch on its node, which a look by O_PATH does not set off.
+      int watch = -1;
+      if (what == Put::kDevice && !putting.at_start) {
+        watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(inotify_add_watch(watch, name.path.toUtf8().constData(), IN_OPEN), 0);
+      }
+      const bool whole = ForkedChild([&] {
+                           alarm(60);
+                           const int64_t before = ResidentAndPeak().first;
+                           name.run();
+                           if (ResidentAndPeak().second - before >= (64 << 20)) throw Error(u"grew"_s);
+                         }).Succeeded();
+      int opened = 0;
+      if (watch >= 0) {
+        char events[4096];
+        for (ssize_t got; (got = read(watch, events, sizeof events)) > 0;)
+          opened += static_cast<int>(got / sizeof(inotify_event));
+        close(watch);
+      }
+      if (!whole) faults += " " + trace + " hung, grew or failed;";
+      if (opened > 0) faults += " " + trace + " opened;";
+      if (const std::string changed = roots_.Changed(); !changed.empty())
+        faults += " " + trace + " " + changed;
+      unlink(name.path.toUtf8().constData());
+    }
+  }
+  EXPECT_EQ(faults, "");
+}
+
 // (b) The cashier swaps the database folder, the backup folder and a task's folder with a link to
 // root's folder and back, as fast as it can, while every flow runs again and again.
 TEST_F(HeldFolders, FoldersSwappedForALinkAllThroughTheRunChangeNothingOfRoots) {
@@ -606,6 +717,11 @@ TEST_F(HeldFolders, TheProgramNamesNoPathBeneathTheCashiersFolders) {
     SCOPED_TRACE(std::string(flow.name) + " " + std::to_string(flow.kind) + "/" + std::to_string(flow.phase));
     Fill();
     ReplaceFile(Base(u"db/1cv8-stand.ini"_s), "[run]\nfinish=EXIT\n");
+    // The cashier's settings update file, which would have root run the cashier's program.
+    ReplaceFile(Base(u"db/Posgate.sett"_s),
+                "[1c]\r\n1cver=4\r\nexefile1c=" + Base(u"db/mine"_s).toUtf8() + "\r\n");
+    ASSERT_EQ(lchown(Base(u"db/Posgate.sett"_s).toUtf8().constData(), kCashier, kCashier), 0);
+    Set(u"advancedparams"_s, u"upgrade_settings"_s, Base(u"db"_s));
     Task(flow.kind, flow.phase);
     std::optional<FileLock> component;
     if (flow.locked) {
@@ -640,6 +756,7 @@ TEST_F(HeldFolders, TheProgramNamesNoPathBeneathTheCashiersFolders) {
       }
     }
     ASSERT_TRUE(QFile::exists(Base(u"db/1cv8-stand.runs"_s))) << "the client ran";
+    EXPECT_TRUE(QFile::exists(Base(u"db/Posgate.sett"_s))) << "the cashier's settings are left in place";
   }
   RecordProperty("starts, calls traced, looks at a path beneath, other calls at a path beneath",
                  std::to_string(starts) + ", " + std::to_string(calls) + ", " + std::to_string(looks) + ", " +
