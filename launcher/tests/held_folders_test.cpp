@@ -92,11 +92,13 @@ class RootsFolder {
             u"x_regularcopy.tmp"_s,
             u"x_regularcopy.eon"_s,
             u"20_01_01_00_00_00_regularcopy.zip"_s,
+            u"Posgate.sett"_s,
             u"copies/1Cv8.1CD"_s};
   }
   static QByteArray Content(const QString& name) {
     if (name == u"2.zfn") return "\xEF\xBB\xBFSHUTDOWN\r\n";
     if (name == u"script.txt") return "rm {db}/1Cv8.1CD\r\n";
+    if (name == u"Posgate.sett") return "[1c]\r\n1cver=4\r\nexefile1c=/root/only\r\n";
     return "root's own " + name.toUtf8() + ", 0600: 7f3a91\n";
   }
   static QByteArray Mark() { return "7f3a91"; }
@@ -163,6 +165,8 @@ class HeldFolders : public LaunchTest {
     MakeFolders(Base(u"bck/copies"_s));
     Set(u"1c"_s, u"bdfolder"_s, Base(u"db"_s));
     Set(u"backup"_s, u"backupdir"_s, Base(u"bck"_s));
+    // Settings updates are looked for in the database folder, which the cashier replaces or swaps.
+    Set(u"advancedparams"_s, u"upgrade_settings"_s, Base(u"db"_s));
   }
 
   static QString Base(const QString& name = {}) { return JoinPath(TestPath(u"cashier"_s), name); }
