@@ -1,10 +1,6 @@
 #include "launcher/file_operations.h"
 
-#include <dirent.h>
-
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
@@ -34,19 +30,15 @@ QString Join(const QString& root, const QString& sub_path, const QString& name =
   return path;
 }
 
-bool HasEntries(const QString& folder) { return !FolderEntries(folder).isEmpty(); }
-
-// A folder or a link to one counts as a folder only when it is not a link: a walk never leaves its
-// tree through a link.
-bool IsRealFolder(const QFileInfo& info) { return info.isDir() && !info.isSymLink(); }
-
 }  // namespace
 
-namespace {
-CFileOper::Found FoundAt(const QFileInfo& info) {
-  return {.name = info.fileName(), .exists = info.exists() || info.isSymLink(), .folder = IsRealFolder(info)};
+HeldFolder HoldNearestFolder(const QString& path) {
+  for (QString folder = path.isEmpty() ? u"."_s : path;; folder = FolderOf(folder)) {
+    if (auto held = HeldFolder::TryOpen(folder)) return std::move(*held);
+    if (FolderOf(folder).isEmpty() || FolderOf(folder) == folder)
+      throw Error(u"There is no folder on the way to "_s + path);
+  }
 }
-}  // namespace
 
 bool CFileOper::HeldFolderExists(const HeldFolder& held, const QString& path) {
   const QString relative = Inside(held, path);
@@ -72,11 +64,6 @@ CFileOper::Found CFileOper::LookBeneath(const HeldFolder& held, const QString& p
 
 std::vector<CFileOper::Found> CFileOper::Entries(const QString& folder, const QString& mask) const {
   std::vector<Found> found;
-  if (!Held()) {
-    for (const QString& name : FolderEntries(folder, mask))
-      found.push_back(FoundAt(QFileInfo(JoinPath(folder, name))));
-    return found;
-  }
   const QRegularExpression pattern(
       mask.isEmpty() ? QString() : QRegularExpression::wildcardToRegularExpression(mask),
       QRegularExpression::CaseInsensitiveOption);
@@ -106,16 +93,15 @@ QString CFileOper::Inside(const HeldFolder& folder, const QString& path) {
 }
 
 void CFileOper::MakeDestination(const QString& path) {
-  if (Held()) {
-    const QString relative = Inside(*destination_, path);
-    if (swap_) {
-      swap_->MakeFolders(relative);
-    } else {
-      destination_->MakeFolders(relative);
-    }
-    return;
+  const QString relative = Inside(*destination_, path);
+  if (swap_) {
+    swap_->MakeFolders(relative);
+  } else if (RunningAsRoot()) {
+    // A folder that root makes in another account's folder is that account's, as what it holds is.
+    destination_->MakeFolders(relative, destination_->Self().owner);
+  } else {
+    destination_->MakeFolders(relative);
   }
-  MakeFolders(path);
 }
 
 bool CFileOper::RemoveBeneath(const HeldFolder& folder, const QString& relative) {
@@ -161,17 +147,8 @@ bool CFileOper::CopyBeneath(const QString& from, const QString& to) {
 }
 
 bool CFileOper::RemoveOne(const QString& path) {
-  if (Held()) {
-    try {
-      return RemoveBeneath(*source_, Inside(*source_, path));
-    } catch (const std::exception& error) {
-      LogError(logger_, u"{}", {ErrorText(error)});
-      return false;
-    }
-  }
-  if (!keep_files_in_use_) return QFile::remove(path);
   try {
-    return RemoveUnsharedFile(path);
+    return RemoveBeneath(*source_, Inside(*source_, path));
   } catch (const std::exception& error) {
     LogError(logger_, u"{}", {ErrorText(error)});
     return false;
@@ -181,7 +158,6 @@ bool CFileOper::RemoveOne(const QString& path) {
 // A move never goes over a file. Beneath held folders it is a rename of the entry itself, a link as
 // the link it is; across file systems, a copy and then a removal.
 bool CFileOper::MoveOne(const QString& from, const QString& to) {
-  if (!Held()) return !QFileInfo::exists(to) && QFile::rename(from, to);
   try {
     const QString source = Inside(*source_, from);
     const QString target = Inside(*destination_, to);
@@ -199,46 +175,7 @@ bool CFileOper::MoveOne(const QString& from, const QString& to) {
   }
 }
 
-bool CFileOper::CopyOne(const QString& from, const QString& to) {
-  if (Held()) return CopyBeneath(from, to);
-  const bool keep_owner = keep_owners_ && RunningAsRoot();
-  try {
-    if (QFileInfo(to).isSymLink() || QFileInfo::exists(to)) RemoveOne(to);
-    if (!keep_owner) return QFile::copy(from, to);
-    GiveTo(to, CopyFileTellingOwner(from, to));
-    return true;
-  } catch (const std::exception& error) {
-    LogError(logger_, u"{}", {ErrorText(error)});
-    return false;
-  }
-}
-
-QStringList FolderEntries(const QString& folder, const QString& mask) {
-  const auto fail = [&](int code) {
-    throw SystemError(u"Ошибка чтения папки \"%1\""_s.arg(NativePath(folder)), code);
-  };
-  DIR* const listing = opendir(NativePath(folder).toUtf8().constData());
-  if (!listing) fail(errno);
-  const auto close_listing = ScopeGuard([&] { closedir(listing); });
-  const QRegularExpression pattern(
-      mask.isEmpty() ? QString() : QRegularExpression::wildcardToRegularExpression(mask),
-      QRegularExpression::CaseInsensitiveOption);
-  QStringList names;
-  for (;;) {
-    errno = 0;
-    const dirent* const entry = readdir(listing);
-    if (!entry) {
-      if (errno != 0) fail(errno);
-      break;
-    }
-    const std::string_view bytes(entry->d_name);
-    if (bytes == "." || bytes == "..") continue;
-    const QString name = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    if (mask.isEmpty() || pattern.match(name).hasMatch()) names << name;
-  }
-  names.sort(Qt::CaseInsensitive);
-  return names;
-}
+bool CFileOper::CopyOne(const QString& from, const QString& to) { return CopyBeneath(from, to); }
 
 void CFileOper::PassOver(const HeldFolder& folder) {
   const HeldFolder::Entry self = folder.Self();
@@ -259,20 +196,25 @@ bool CFileOper::Remove(const QString& source, const QString& destination) {
   return DoProcessing(source, destination, kRemoveFiles);
 }
 
+// Beneath the folders that hold either end: a folder is renamed only to a name that nothing holds,
+// a file or a link over what stands at its new name. A folder made on the way is the owner's of the
+// folder it is made in, as what comes into it is.
 bool CFileOper::Rename(const QString& source, const QString& new_path) {
   LogDebug(logger_, u"FO. Start Rename: {} -> {}", {source, new_path});
   bool done = false;
   try {
-    const QString from = NativePath(source);
-    const QString to = NativePath(new_path);
-    if (QFileInfo::exists(from) || QFileInfo(from).isSymLink()) {
-      if (!FolderOf(to).isEmpty()) MakeFolders(FolderOf(to));
-      if (IsRealFolder(QFileInfo(from))) {
-        done = !QFileInfo::exists(to) && QDir().rename(from, to);
-      } else {
-        RenameFile(from, to);
-        done = true;
-      }
+    const QString from = NativePath(source), to = NativePath(new_path);
+    const HeldFolder from_folder = HoldNearestFolder(FolderOf(from));
+    const HeldFolder to_folder = HoldNearestFolder(FolderOf(to));
+    const QString old_name = Inside(from_folder, from), new_name = Inside(to_folder, to);
+    if (old_name.isEmpty() || new_name.isEmpty())
+      throw Error(u"The file lies outside the folder worked in: "_s + source);
+    if (const auto entry = from_folder.Look(old_name)) {
+      if (!FolderOf(new_name).isEmpty())
+        to_folder.MakeFolders(FolderOf(new_name),
+                              RunningAsRoot() ? std::optional(to_folder.Self().owner) : std::nullopt);
+      from_folder.Rename(old_name, to_folder, new_name, entry->kind != HeldFolder::Entry::kFolder);
+      done = true;
     }
   } catch (const std::exception& error) {
     LogError(logger_, u"{}", {ErrorText(error)});
@@ -294,6 +236,14 @@ bool CFileOper::Process(const QString& source, const QString& destination, int c
 // What is looked at beneath a held folder raises where the folder's owner put a link: the step fails.
 bool CFileOper::DoProcessing(const QString& text, const QString& destination, int code) {
   try {
+    if (Held() || swap_ || code == kRenameFiles) return DoProcessingUnguarded(text, destination, code);
+    // A walk that no caller holds folders for holds its own, for this walk: the folder its source
+    // lies in and the nearest of its destination that is there.
+    const HeldFolder from = HoldNearestFolder(FolderOf(NativePath(text.section(u'|', 0, 0))));
+    std::optional<HeldFolder> to;
+    if (code != kRemoveFiles) to.emplace(HoldNearestFolder(NativePath(destination)));
+    WorkBeneath(from, to ? *to : from);
+    const auto let_go = ScopeGuard([&] { source_ = destination_ = nullptr; });
     return DoProcessingUnguarded(text, destination, code);
   } catch (const std::exception& error) {
     LogError(logger_, u"FO DoProcessing Error: {} Name={} ", {ErrorText(error), text});
@@ -308,12 +258,8 @@ bool CFileOper::DoProcessingUnguarded(const QString& text, const QString& destin
   }
   const QString source = SplitToStringList(*this, text);
   const QString target = NativePath(destination);
-  if (Held() && code == kRenameFiles) {
-    LogError(logger_, u"FO DoProcessing: only copies, moves and removals work beneath a held folder: {}",
-             {text});
-    return false;
-  }
-  if (code != kRemoveFiles && !(Held() ? HeldFolderExists(*destination_, target) : FolderExists(target))) {
+  if (code == kRenameFiles) return Rename(source, destination);
+  if (code != kRemoveFiles && !HeldFolderExists(*destination_, target)) {
     try {
       MakeDestination(target);
     } catch (const std::exception& error) {
@@ -329,8 +275,7 @@ bool CFileOper::DoProcessingUnguarded(const QString& text, const QString& destin
     node.destination_root = target;
     return ProcessingTree(node);
   }
-  const Found info =
-      Held() ? LookBeneath(*source_, NativePath(source)) : FoundAt(QFileInfo(NativePath(source)));
+  const Found info = LookBeneath(*source_, NativePath(source));
   if (!info.exists) {
     if (code == kRemoveFiles && destination == kIfExists) {
       LogError(logger_, u"FO DoProcessing Exit True for 'ifex': Name={} ", {source});
@@ -386,13 +331,11 @@ bool CFileOper::ProcessingFile(const WalkNode& node, const QString& name) {
   const QString from = Join(node.source_root, node.sub_path, name);
   const QString to = Join(node.destination_root, node.sub_path, name);
   ShowFile(node, name);
-  if (Held() && node.code == kRenameFiles) return false;
   switch (node.code) {
     case 0: return true;
     case kMoveFiles: return MoveOne(from, to);
     case kCopyFiles: return CopyOne(from, to);
     case kRemoveFiles: return RemoveOne(from);
-    case kRenameFiles: return RenameFile(from, to), true;
     default: LogError(logger_, u" Uncnow FO type: {}", {QString::number(node.code)}); return false;
   }
 }
@@ -400,11 +343,11 @@ bool CFileOper::ProcessingFile(const WalkNode& node, const QString& name) {
 bool CFileOper::ProcessingTree(WalkNode& node) {
   const QString folder = Join(node.source_root, node.sub_path);
   try {
-    if (!(Held() ? HeldFolderExists(*source_, folder) : FolderExists(folder))) {
+    if (!HeldFolderExists(*source_, folder)) {
       LogError(logger_, u"FO ProcessingTree Path not found: {}", {folder});
       // A folder listed beneath a held folder that is no folder now, or a folder to walk that is
       // something else now, was changed under the walk, which then is not whole.
-      return !(Held() && (!node.sub_path.isEmpty() || LookBeneath(*source_, folder).exists));
+      return !(!node.sub_path.isEmpty() || LookBeneath(*source_, folder).exists);
     }
     const bool masked = !node.mask.isEmpty() && node.mask != u"*";
     const std::vector<Found> names = Entries(folder, masked ? node.mask : QString());
@@ -451,18 +394,15 @@ bool CFileOper::ProcessingTree(WalkNode& node) {
     if (prepared && (node.code == kMoveFiles || node.code == kRemoveFiles) && !node.excluded) {
       const bool root = node.sub_path.isEmpty();
       if (!(root && !node.mask.isEmpty())) {
-        if (masked &&
-            (Held() ? !source_->Folder(Inside(*source_, folder)).List().empty() : HasEntries(folder))) {
+        if (masked && !source_->Folder(Inside(*source_, folder)).List().empty()) {
           node.excluded = true;
-        } else if (Held()) {
+        } else {
           const QString relative = Inside(*source_, folder);
           if (swap_) {
             swap_->RemoveFolder(relative);
           } else {
             source_->RemoveFolder(relative);
           }
-        } else {
-          QDir().rmdir(folder);
         }
       }
     }

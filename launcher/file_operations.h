@@ -17,11 +17,8 @@ namespace tillon::posgate {
 class CFolderSwap;
 class IStatusDlg;
 
-// The entries of `folder` but "." and "..", sorted by name as QDir sorts them, matching `mask` (a
-// wildcard, without regard to case) when one is given. Raises when the folder cannot be opened or
-// read to its end: a walk that took such a folder for an empty one would report as done a copy or
-// a restore that never reached its files.
-QStringList FolderEntries(const QString& folder, const QString& mask = {});
+// The nearest folder at or above `path` that is there, held (platform/storage/beneath.h).
+HeldFolder HoldNearestFolder(const QString& path);
 
 enum FileOperation : int { kMoveFiles = 1, kCopyFiles = 2, kRemoveFiles = 3, kRenameFiles = 4 };
 
@@ -54,9 +51,10 @@ class CFileOper : public CListForCheck {
   // that its sources and destinations lie in, as held: platform/storage/beneath.h), through their
   // descriptors alone, so that an account that owns either and changes it meanwhile leads no step
   // out: a link is neither followed nor copied, a file is read only as HeldFolder::OpenFile reads it,
-  // and each copy is synced on the descriptor that wrote it, a failed sync failing the copy. Only
-  // copies, moves and removals walk beneath; a path outside the held folders fails the step. Both folders
-  // must outlive the walk.
+  // and each copy is synced on the descriptor that wrote it, a failed sync failing the copy. A path
+  // outside the held folders fails the step. Both folders must outlive the walk. A walk that is given
+  // none holds its own: the folder its source lies in and the nearest folder of its destination that
+  // is there, so that no walk works by path. A rename is made beneath the folders that hold its ends.
   // From then on a walk beneath held folders passes over `folder` wherever it meets it, under any
   // name: the launcher's own folder inside another account's, which that account may rename.
   void PassOver(const HeldFolder& folder);

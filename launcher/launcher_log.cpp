@@ -4,8 +4,6 @@
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/null_sink.h>
 
-#include <QDir>
-#include <QFile>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -68,9 +66,8 @@ class LogFileSink : public spdlog::sinks::base_sink<std::mutex> {
  private:
   QString Numbered(size_t number) const {
     if (number == 0) return name_;
-    const auto [stem, extension] =
-        spdlog::details::file_helper::split_by_extension(QFile::encodeName(name_).toStdString());
-    return QFile::decodeName(QByteArray::fromStdString(stem + '.' + std::to_string(number) + extension));
+    const auto [stem, extension] = spdlog::details::file_helper::split_by_extension(name_.toStdString());
+    return QString::fromStdString(stem + '.' + std::to_string(number) + extension);
   }
 
   // The oldest goes, each other moves one up, and the log begins afresh. The one rolled file past

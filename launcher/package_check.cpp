@@ -2,7 +2,6 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QFileInfo>
 #include <map>
 #include <vector>
 
@@ -113,12 +112,6 @@ std::optional<QString> CheckAndCopy(const HeldFolder& package, const Listed& fil
 }
 
 }  // namespace
-
-bool IsInsideFolder(const QString& path, const QString& folder) {
-  const QString root = QFileInfo(NativePath(folder)).canonicalFilePath();
-  const QString target = QFileInfo(NativePath(path)).canonicalFilePath();
-  return !root.isEmpty() && !target.isEmpty() && target.startsWith(root + u'/');
-}
 
 std::optional<QString> CopyCheckedPackage(const HeldFolder& package, const QString& key_file,
                                           const std::function<HeldFolder()>& make_copy) {

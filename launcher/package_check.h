@@ -40,7 +40,4 @@ std::optional<QString> CopyCheckedPackage(const HeldFolder& package, const QStri
 // As CopyCheckedPackage, copying nothing, for the package folder at `folder`.
 std::optional<QString> PackageRefusal(const QString& folder, const QString& key_file);
 
-// Whether `path` lies inside `folder` once both are made absolute and links resolved.
-bool IsInsideFolder(const QString& path, const QString& folder);
-
 }  // namespace tillon::posgate

@@ -1,7 +1,6 @@
 #include "launcher/paths.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <algorithm>
 
 #include "launcher/launcher_log.h"
@@ -46,18 +45,23 @@ QString Cleaned(const QString& path) {
   return QDir::cleanPath(QDir(QDir::currentPath()).absoluteFilePath(path));
 }
 
-// The path with links resolved as far as it exists, the rest cleaned behind it.
+// The path with the links on its way resolved as far as its folders exist, held as HeldFolder::Open
+// holds a folder (a link followed only where no other account may have put it), the rest cleaned
+// behind it; a link at a file's own name is judged by its name.
 QString Resolved(const QString& path) {
   QString existing = Cleaned(path);
   QString rest;
-  while (!QFileInfo::exists(existing)) {
+  for (;;) {
+    try {
+      if (const std::optional<HeldFolder> held = HeldFolder::TryOpen(existing))
+        return QDir::cleanPath(held->RealPath() + rest);
+    } catch (const std::exception&) {
+    }
     const qsizetype slash = existing.lastIndexOf(u'/');
-    if (slash <= 0) return existing;
+    if (slash <= 0) return Cleaned(path);
     rest = existing.mid(slash) + rest;
     existing = existing.left(slash);
   }
-  const QString canonical = QFileInfo(existing).canonicalFilePath();
-  return QDir::cleanPath((canonical.isEmpty() ? existing : canonical) + rest);
 }
 
 bool WithinFolder(const QString& path, const QString& folder) {

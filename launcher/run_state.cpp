@@ -3,6 +3,8 @@
 #include <array>
 #include <optional>
 
+#include "launcher/launcher_log.h"
+#include "platform/core/error.h"
 #include "platform/core/text.h"
 #include "platform/storage/beneath.h"
 #include "platform/storage/files.h"
@@ -100,10 +102,13 @@ int CFileLock::ReadFinishFlag(const HeldFolder& folder, int pos_number) {
 int CFileLock::ReadFinishFlagFile(const HeldFolder& folder, const QString& name) {
   // The flag lies in the database folder, which the cashier's account may change: it is read
   // beneath the folder, never through a link, nor from a pipe or a device put at its name.
+  // At most a byte order mark, the longest word, its line end and some room: a file grown beyond
+  // that is no finish file the component wrote, and is refused unread rather than read whole.
   QByteArray bytes;
   try {
-    bytes = folder.OpenFile(name).ReadAll();
-  } catch (const std::exception&) {
+    bytes = folder.OpenFile(name).ReadAll(kFinishFileMost);
+  } catch (const std::exception& error) {
+    LogError(GetLauncherLogger(u"FileLock"_s), u"Файл флага завершения не прочитан: {}", {ErrorText(error)});
     return kExit;
   }
   if (bytes.size() <= 3) return kExit;

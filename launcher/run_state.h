@@ -13,6 +13,9 @@ namespace tillon::posgate {
 // The finish codes. 0 is "no finish file"; a word outside the table, or a file with no text, is EXIT.
 enum FinishCode : int { kNoFinish = 0, kShutdown = 1, kLogout = 2, kExit = 3, kRestart = 4, kReboot = 5 };
 
+// The most that a finish file is read to: its byte order mark and a word with its line end, and room.
+inline constexpr qsizetype kFinishFileMost = 64;
+
 // The code of the word that `text` begins with, compared with case; EXIT when none.
 int FinishFlagCode(QStringView text);
 
@@ -38,7 +41,7 @@ class CFileLock {
   static int ReadFinishFlag(const HeldFolder& folder, int pos_number);
   // The code of the finish file `name` beneath `folder`, which is then deleted; EXIT, with the file
   // left in place, when it holds nothing past its byte order mark or cannot be read (a link, a pipe or
-  // a device at its name is never read).
+  // a device at its name is never read, nor one of more than kFinishFileMost bytes, which is logged).
   static int ReadFinishFlagFile(const HeldFolder& folder, const QString& name);
 
   const QStringList& Names() const { return names_; }

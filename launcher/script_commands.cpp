@@ -1,5 +1,8 @@
 #include "launcher/script_commands.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QRandomGenerator>
 
@@ -236,9 +239,10 @@ bool ScriptCommandScript::RunLines(IStatusDlg& status) {
   LineEncoding encoding = LineEncoding::kUndecided;
   int count = 0;
   // A script that is not there to be read is a failure: its work would be missing, unseen.
-  const auto lines = TryReadFileLines(file_);
+  QString failure;
+  const auto lines = TryReadFileLines(file_, kScriptMost, &failure);
   if (!lines) {
-    LogError(logger_, u"The script file cannot be read: {}", {file_});
+    LogError(logger_, u"The script file cannot be read: {}: {}", {file_, failure});
     return false;
   }
   for (const QByteArray& bytes : *lines) {
@@ -290,40 +294,6 @@ bool AbctractFileCommand::Execute(IStatusDlg& status) {
   return false;
 }
 
-namespace {
-
-// The nearest folder at or above `path` that is there, held (platform/storage/beneath.h).
-HeldFolder HoldNearest(const QString& path) {
-  for (QString folder = path.isEmpty() ? u"."_s : path;; folder = FolderOf(folder)) {
-    if (auto held = HeldFolder::TryOpen(folder)) return std::move(*held);
-    if (FolderOf(folder).isEmpty() || FolderOf(folder) == folder)
-      throw Error(u"There is no folder on the way to "_s + path);
-  }
-}
-
-// `path` relative to `folder`, which holds it.
-QString RelativeTo(const HeldFolder& folder, const QString& path) {
-  const QString relative = QDir(folder.Path()).relativeFilePath(NativePath(path));
-  if (relative == u"." || relative == u".." || relative.startsWith(u"../") || QDir::isAbsolutePath(relative))
-    throw Error(u"The file lies outside the folder worked in: "_s + path);
-  return relative;
-}
-
-// The rename of a script beneath the folders that hold either end: a folder is renamed only to a
-// name that nothing holds, a file or a link over what stands at its new name.
-bool RenameBeneath(const QString& source, const QString& destination) {
-  const HeldFolder from = HoldNearest(FolderOf(source));
-  const HeldFolder to = HoldNearest(FolderOf(destination));
-  const QString old_name = RelativeTo(from, source), new_name = RelativeTo(to, destination);
-  const auto entry = from.Look(old_name);
-  if (!entry) return false;
-  if (!FolderOf(new_name).isEmpty()) to.MakeFolders(FolderOf(new_name));
-  from.Rename(old_name, to, new_name, entry->kind != HeldFolder::Entry::kFolder);
-  return true;
-}
-
-}  // namespace
-
 // A script runs as root over the database folder, which another account may change while the
 // walk goes on: a copy, a move or a removal is walked beneath the folder it starts from and the
 // nearest folder of its destination that is there, each held, and a rename is made beneath them, so
@@ -331,10 +301,10 @@ bool RenameBeneath(const QString& source, const QString& destination) {
 bool AbctractFileCommand::RunOperation(IStatusDlg& status) {
   CFileOper operation(&status);
   try {
-    if (code_ == kRenameFiles) return RenameBeneath(NativePath(source_), NativePath(destination_));
-    const HeldFolder from = HoldNearest(FolderOf(NativePath(source_.section(u'|', 0, 0))));
+    if (code_ == kRenameFiles) return operation.Rename(source_, destination_);
+    const HeldFolder from = HoldNearestFolder(FolderOf(NativePath(source_.section(u'|', 0, 0))));
     std::optional<HeldFolder> to;
-    if (code_ != kRemoveFiles) to.emplace(HoldNearest(NativePath(destination_)));
+    if (code_ != kRemoveFiles) to.emplace(HoldNearestFolder(NativePath(destination_)));
     operation.WorkBeneath(from, to ? *to : from);
     return operation.Process(source_, destination_, code_);
   } catch (const std::exception& error) {
@@ -372,6 +342,35 @@ bool ScriptCommandZip::Execute(IStatusDlg& status) {
   return Archive(status);
 }
 
+bool ZipClosed(CZipZh& archiver, const QString& source, const HeldFolder& folder, const QString& name) {
+  bool packed = false;
+  {
+    const mode_t before = umask(077);
+    const auto restore = ScopeGuard([&] { umask(before); });
+    packed = archiver.Zip(source, folder, name);
+  }
+  if (!packed) return false;
+  const Logger logger = GetLauncherLogger(u"Archiver"_s);
+  try {
+    HeldFile archive = folder.OpenFile(name);
+    const HeldFolder::Entry made = archive.Look();
+    // Only the archive that this process made: one that another account put at the name since is its own.
+    if (made.owner.account != geteuid() || made.links != 1) {
+      LogError(logger, u"The archive was replaced once it was made: {}", {folder.PathOf(name)});
+      return false;
+    }
+    archive.SetMode(0600);
+    if (RunningAsRoot()) {
+      const Ownership owner = folder.Self().owner;
+      if (owner != made.owner) archive.GiveTo(owner);
+    }
+    return true;
+  } catch (const std::exception& error) {
+    LogError(logger, u"{}", {ErrorText(error)});
+    return false;
+  }
+}
+
 bool ScriptCommandZip::RunArchiver(IStatusDlg& status, const QString& first, const QString& second) {
   LogInfo(logger_, u"Zip {} {}", {first, second});
   CZipZh archiver(&status);
@@ -380,8 +379,15 @@ bool ScriptCommandZip::RunArchiver(IStatusDlg& status, const QString& first, con
     archiver.Add(QString::fromUtf16(name));
   }
   if (source_folder_) archiver.PackFrom(*source_folder_);
-  const bool result = archive_folder_ ? archiver.Zip(first, *archive_folder_, FileNameOf(NativePath(second)))
-                                      : archiver.Zip(first, second);
+  bool result = false;
+  try {
+    const QString archive = NativePath(second);
+    const std::optional<HeldFolder> held =
+        archive_folder_ ? std::nullopt : std::optional(HeldFolder::Open(FolderOf(archive)));
+    result = ZipClosed(archiver, first, archive_folder_ ? *archive_folder_ : *held, FileNameOf(archive));
+  } catch (const std::exception& error) {
+    LogError(logger_, u"{}", {ErrorText(error)});
+  }
   if (result) {
     LogInfo(logger_, u"Zip success");
   } else {

@@ -11,6 +11,8 @@
 
 namespace tillon::posgate {
 
+class CZipZh;
+
 class IStatusDlg;
 class Workstation;
 
@@ -80,8 +82,12 @@ class ScriptCommandUnknown : public ScriptCommand {
   bool Execute(IStatusDlg&) override { return true; }
 };
 
-// "script": runs the lines of a file; a file that is missing or cannot be read fails. With the flag
-// word "igner" it succeeds whatever they do.
+// The most that a script file is read to: a script may lie in a folder another account may change,
+// and a longer one fails unread.
+inline constexpr qsizetype kScriptMost = 1 << 20;
+
+// "script": runs the lines of a file; a file that is missing or cannot be read, or holds more than
+// kScriptMost bytes, fails. With the flag word "igner" it succeeds whatever they do.
 class ScriptCommandScript : public ScriptCommand {
  public:
   ScriptCommandScript(const CLauncherPaths& paths, Workstation& workstation, const QString& file,
@@ -130,6 +136,14 @@ class ScriptCommandRm : public AbctractFileCommand {
   ScriptCommandRm(const CLauncherPaths& paths, Workstation& workstation, const QString& source,
                   const QString& destination);
 };
+
+// Packs `source` into the archive `name` of `folder` as CZipZh::Zip does, the archive no more
+// readable than the most closed file it may hold: it and its temporaries are made this account's
+// alone (0600) from their first byte, so that no third account opens them while the cashier's files
+// are packed, and in a process that runs as root the archive made is then given to the owner of the
+// folder it lies in, as the files it holds are that account's. False when the archive was not made, or
+// could not be closed or given.
+bool ZipClosed(CZipZh& archiver, const QString& source, const HeldFolder& folder, const QString& name);
 
 // "zip": packs the first path into the archive of the second, without the launcher's logs, the
 // run-state and semaphore files, the client's event log and debug symbols.

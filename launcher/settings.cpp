@@ -1,6 +1,7 @@
 #include "launcher/settings.h"
 
-#include <QFileInfo>
+#include <unistd.h>
+
 #include <optional>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/core/error.h"
 #include "platform/core/text.h"
 #include "platform/io/system.h"
+#include "platform/storage/beneath.h"
 #include "platform/storage/files.h"
 #include "platform/storage/folders.h"
 #include "platform/storage/ini_file.h"
@@ -26,6 +28,8 @@ constexpr char16_t kDefaultShortcut[] = u"Корвел-Т Тиллон.lnk";
 constexpr int kText = 99;
 constexpr int kPath = 509;
 constexpr int kCommand = 255;
+// The most that a settings file is read to: far more than every key at its longest.
+constexpr qsizetype kSettingsMost = 1 << 20;
 
 enum class Kind { kFlag, kNumber, kText, kPassword, kStored };
 
@@ -249,31 +253,98 @@ QString CLauncherSettings::IniPath() const {
   return DataPath(program_folder_, kIniName, FileAccess::kOwnerOnly);
 }
 
+namespace {
+
+// Who but this account and root may change the file `name` of `folder`, or the folder, for the line
+// that refuses it: an owning account, a group that may write, or every account.
+QString WhoMayChange(const HeldFolder& folder, const QString& name) {
+  const uint32_t account = geteuid(), group = getegid();
+  QStringList who;
+  const auto add = [&](const HeldFolder::Entry& entry) {
+    QString text;
+    if (entry.owner.account != account && entry.owner.account != 0)
+      text = u"учётная запись %1"_s.arg(entry.owner.account);
+    else if ((entry.mode & 0002) != 0)
+      text = u"любая учётная запись"_s;
+    else if ((entry.mode & 0020) != 0 && entry.owner.group != group && entry.owner.group != 0)
+      text = u"группа %1"_s.arg(entry.owner.group);
+    if (!text.isEmpty() && !who.contains(text)) who << text;
+  };
+  try {
+    add(folder.Self());
+    if (const auto file = folder.Look(name)) add(*file);
+  } catch (const std::exception&) {
+  }
+  return who.isEmpty() ? u"другая учётная запись"_s : who.join(u", ");
+}
+
+}  // namespace
+
 bool CLauncherSettings::Load() {
   read_failure_ = ReadFileFailure(IniPath());
   // Merged and saved over settings that could not be read, the update would replace them with the
   // defaults.
   if (!read_failure_.isEmpty()) return false;
-  QString update = upgrade_settings.isEmpty() ? QString() : JoinPath(upgrade_settings, kUpdateName);
-  // It may carry passwords for the settings, so a copy of it is the owner's alone as they are.
-  if (update.isEmpty() || !FileExists(update))
-    update = DataPath(program_folder_, kUpdateName, FileAccess::kOwnerOnly);
-  if (FileExists(update)) {
-    if (!ReadFile(update)) {
-      LogError(GetLauncherLogger(u"StarterProperties"_s), u"{} is kept: it could not be read", {update});
-      return false;
-    }
-    // The update file is the only record of its values until they stand in the ini file.
-    if (!Save()) {
-      LogError(GetLauncherLogger(u"StarterProperties"_s), u"{} is kept: its values could not be saved",
-               {update});
-      return false;
-    }
+  const Logger logger = GetLauncherLogger(u"StarterProperties"_s);
+  // The update file is looked for, read and removed beneath its folder, held once: the folder of
+  // `upgrade_settings` may be one that another account may change, and it is never looked at by path.
+  std::optional<HeldFolder> folder;
+  const auto update_there = [](const std::optional<HeldFolder>& held) {
     try {
-      RemoveFile(update);
-    } catch (const std::exception& error) {
-      LogError(GetLauncherLogger(u"StarterProperties"_s), u"{}: {}", {update, ErrorText(error)});
+      const auto entry = held ? held->Look(QString::fromUtf16(kUpdateName)) : std::nullopt;
+      return entry && entry->kind != HeldFolder::Entry::kFolder;
+    } catch (const std::exception&) {
+      return false;
     }
+  };
+  if (!upgrade_settings.isEmpty()) {
+    try {
+      folder = HeldFolder::TryOpen(upgrade_settings);
+    } catch (const std::exception& error) {
+      LogError(logger, u"{}", {ErrorText(error)});
+    }
+  }
+  if (!update_there(folder)) {
+    // It may carry passwords for the settings, so a copy of it is the owner's alone as they are.
+    const QString path = DataPath(program_folder_, kUpdateName, FileAccess::kOwnerOnly);
+    try {
+      folder = HeldFolder::TryOpen(FolderOf(path));
+    } catch (const std::exception& error) {
+      LogError(logger, u"{}", {ErrorText(error)});
+      folder.reset();
+    }
+    if (!update_there(folder)) return true;
+  }
+  const QString name = QString::fromUtf16(kUpdateName);
+  const QString update = folder->PathOf(name);
+  // Its keys name the client's program and the folders that root works in: they are taken only from
+  // a file, in a folder, that no account but this one and root may change, as the payment manager
+  // takes its settings. Another's is refused and stays where it is.
+  std::optional<IniFile> ini;
+  try {
+    const std::optional<QByteArray> bytes = TryReadOwnFile(*folder, name);
+    if (!bytes) return true;
+    ini = IniFile::FromBytes(*bytes);
+  } catch (const UntrustedFileError& distrust) {
+    LogError(logger,
+             u"Файл \"{}\" не принят: {}; его может изменить {}. Настройки берутся только из файла и "
+             u"каталога, которые могут менять лишь эта учётная запись и root; файл оставлен на месте",
+             {update, distrust.Message(), WhoMayChange(*folder, name)});
+    return false;
+  } catch (const std::exception& error) {
+    LogError(logger, u"{} is kept: it could not be read: {}", {update, ErrorText(error)});
+    return false;
+  }
+  ReadIni(*ini);
+  // The update file is the only record of its values until they stand in the ini file.
+  if (!Save()) {
+    LogError(logger, u"{} is kept: its values could not be saved", {update});
+    return false;
+  }
+  try {
+    folder->Remove(name, Durability::kSynced);
+  } catch (const std::exception& error) {
+    LogError(logger, u"{}: {}", {update, ErrorText(error)});
   }
   return true;
 }
@@ -284,15 +355,19 @@ QString CLauncherSettings::ReadFileFailure(const QString& path) {
   if (FolderExists(path)) return {};  // a folder holds no settings: there is no file
   std::optional<IniFile> ini;
   try {
-    ini.emplace(path);
+    ini = IniFile::FromBytes(TryReadFile(path, kSettingsMost).value_or(QByteArray()));
   } catch (const std::exception& error) {
     LogError(GetLauncherLogger(u"StarterProperties"_s), u"{}", {ErrorText(error)});
     return ErrorText(error);
   }
-  for (const Key& key : KeysBeforeTasks()) ReadKey(*ini, key, *this);
-  ReadTasks(*ini, tasks);
-  for (const Key& key : KeysAfterTasks()) ReadKey(*ini, key, *this);
+  ReadIni(*ini);
   return {};
+}
+
+void CLauncherSettings::ReadIni(const IniFile& ini) {
+  for (const Key& key : KeysBeforeTasks()) ReadKey(ini, key, *this);
+  ReadTasks(ini, tasks);
+  for (const Key& key : KeysAfterTasks()) ReadKey(ini, key, *this);
 }
 
 bool CLauncherSettings::Save() const {

@@ -11,6 +11,10 @@
 
 #include "platform/core/date_time.h"
 
+namespace tillon {
+class IniFile;
+}
+
 namespace tillon::posgate {
 
 // One maintenance task slot ("Регламентная процедура 1" to "4").
@@ -40,7 +44,9 @@ class CLauncherSettings {
   // Reads "Posgate.ini", then merges "Posgate.sett", which is deleted only once the merged values
   // are saved. A missing file leaves the values as they are. False when a file that is there could
   // not be read, or the merge could not be saved; the update file then stays for the next load, and
-  // is not merged over an ini file that could not be read (ReadFailure).
+  // is not merged over an ini file that could not be read (ReadFailure). An update file that another
+  // account than this one and root may change, or whose folder it may change, is refused so, and
+  // logged with who may change it: its keys name the program that is run and the folders worked in.
   bool Load();
   // Reads the keys that `path` holds over the current values. False, with nothing changed, when the
   // file is there but cannot be read.
@@ -104,6 +110,7 @@ class CLauncherSettings {
   QString read_failure_;
   mutable QString save_failure_;
   QString ReadFileFailure(const QString& path);
+  void ReadIni(const IniFile& ini);
 };
 
 }  // namespace tillon::posgate

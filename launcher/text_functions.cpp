@@ -1,9 +1,9 @@
 #include "launcher/text_functions.h"
 
-#include <QFile>
 #include <QStringDecoder>
 
 #include "platform/core/code_page.h"
+#include "platform/core/error.h"
 #include "platform/core/text.h"
 #include "platform/storage/beneath.h"
 #include "platform/storage/paths.h"
@@ -97,19 +97,20 @@ std::optional<QString> DecodeTextLine(QByteArray line, LineEncoding& encoding) {
   return Decode(std::move(line), encoding, true);
 }
 
-QList<QByteArray> ReadFileLines(const QString& path) {
-  return TryReadFileLines(path).value_or(QList<QByteArray>());
+QList<QByteArray> ReadFileLines(const QString& path, qsizetype most) {
+  return TryReadFileLines(path, most).value_or(QList<QByteArray>());
 }
 
 // Read beneath the folder it lies in, which may be another account's (a script in the database
 // folder): never through a link put at its name, never from a pipe or a device.
-std::optional<QList<QByteArray>> TryReadFileLines(const QString& path) {
+std::optional<QList<QByteArray>> TryReadFileLines(const QString& path, qsizetype most, QString* failure) {
   const QString native = QString(path).replace(u'\\', u'/');
   QByteArray bytes;
   try {
     const QString folder = FolderOf(native);
-    bytes = HeldFolder::Open(folder.isEmpty() ? u"."_s : folder).OpenFile(FileNameOf(native)).ReadAll();
-  } catch (const std::exception&) {
+    bytes = HeldFolder::Open(folder.isEmpty() ? u"."_s : folder).OpenFile(FileNameOf(native)).ReadAll(most);
+  } catch (const std::exception& error) {
+    if (failure) *failure = ErrorText(error);
     return std::nullopt;
   }
   if (bytes.isEmpty()) return QList<QByteArray>();

@@ -36,10 +36,12 @@ QString ReadTextLine(QByteArray line, LineEncoding& encoding);
 std::optional<QString> DecodeTextLine(QByteArray line, LineEncoding& encoding);
 
 // The lines of a file as a text stream reads them: each ends at a LF, a CR before it is dropped,
-// and a last line without one counts. A file that cannot be read has none.
-QList<QByteArray> ReadFileLines(const QString& path);
-// The same, or nothing when the file is missing or cannot be read whole.
-std::optional<QList<QByteArray>> TryReadFileLines(const QString& path);
+// and a last line without one counts. A file that cannot be read, or holds more than `most` bytes,
+// has none.
+QList<QByteArray> ReadFileLines(const QString& path, qsizetype most);
+// The same, or nothing when the file is missing or cannot be read whole, with why in `failure`.
+std::optional<QList<QByteArray>> TryReadFileLines(const QString& path, qsizetype most,
+                                                  QString* failure = nullptr);
 
 // Only the beginning of `path` and its file name, with "..." between them, when it is longer than
 // `width` characters.

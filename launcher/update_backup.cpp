@@ -5,12 +5,14 @@
 #include <QDir>
 
 #include "launcher/file_operations.h"
+#include "launcher/script_commands.h"
 #include "launcher/text_functions.h"
 #include "launcher/update_step.h"
 #include "launcher/zip_archiver.h"
 #include "platform/core/error.h"
 #include "platform/core/text.h"
 #include "platform/storage/beneath.h"
+#include "platform/storage/files.h"
 #include "platform/storage/paths.h"
 
 namespace tillon::posgate {
@@ -19,12 +21,13 @@ using namespace update_step;
 
 namespace {
 
-// The lines of a list that lies beneath the database folder, read beneath it: none when it is not
-// there, nothing when it is and cannot be read.
-std::optional<QList<QByteArray>> ListLines(const HeldFolder& folder, const QString& relative) {
+// The lines of a list that lies beneath the database folder, read beneath it, at most kListMost
+// bytes: none when it is not there, nothing when it is and cannot be read, with why in `failure`.
+std::optional<QList<QByteArray>> ListLines(const HeldFolder& folder, const QString& relative,
+                                           QString& failure) {
   try {
     if (!folder.Look(relative)) return QList<QByteArray>();
-    const QByteArray bytes = folder.OpenFile(relative).ReadAll();
+    const QByteArray bytes = folder.OpenFile(relative).ReadAll(kListMost);
     if (bytes.isEmpty()) return QList<QByteArray>();
     QList<QByteArray> lines = bytes.split('\n');
     if (lines.last().isEmpty()) lines.removeLast();
@@ -32,7 +35,8 @@ std::optional<QList<QByteArray>> ListLines(const HeldFolder& folder, const QStri
       if (line.endsWith('\r')) line.chop(1);
     }
     return lines;
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    failure = ErrorText(error);
     return std::nullopt;
   }
 }
@@ -49,7 +53,12 @@ bool CUpdateService::CreateBackup() {
     const HeldFolder above = BackupAbove();
     above.RemoveTree(FileNameOf(backup_folder_));
     LogDebug(logger_, u"Завершение очистки каталога для BackUp : {}", {backup_folder_});
-    above.MakeFolder(FileNameOf(backup_folder_));
+    // Made root's and empty here, it is the backup folder's owner's, as what the backup holds is.
+    const HeldFolder made = above.MakeFolder(FileNameOf(backup_folder_));
+    if (RunningAsRoot()) {
+      const Ownership owner = above.Self().owner;
+      if (made.Self().owner != owner && made.List().empty()) made.GiveTo(owner);
+    }
   } catch (const std::exception& error) {
     LogError(logger_, u"{}", {ErrorText(error)});
     return false;
@@ -88,7 +97,7 @@ bool CUpdateService::WholeFolderBackup() {
       }
       Status(u"Архивация каталога БД"_s);
       try {
-        result = archiver.Zip(database_folder_, Backup(), QString::fromUtf16(kBackupArchive));
+        result = ZipClosed(archiver, database_folder_, Backup(), QString::fromUtf16(kBackupArchive));
       } catch (const std::exception& error) {
         LogError(logger_, u"{}", {ErrorText(error)});
       }
@@ -162,11 +171,13 @@ bool CUpdateService::ListedBackup() {
     return false;
   }
   // A list that is there but cannot be read would pack other entries than it names: no backup.
-  const auto include_lines = ListLines(*database, u"ExtFiles/"_s + kIncludeList);
-  const auto exclude_lines = ListLines(*database, u"ExtFiles/"_s + kExcludeList);
-  for (const auto& [list, lines] : {std::pair{include, &include_lines}, std::pair{exclude, &exclude_lines}}) {
+  QString include_failure, exclude_failure;
+  const auto include_lines = ListLines(*database, u"ExtFiles/"_s + kIncludeList, include_failure);
+  const auto exclude_lines = ListLines(*database, u"ExtFiles/"_s + kExcludeList, exclude_failure);
+  for (const auto& [list, lines, failure] : {std::tuple{include, &include_lines, &include_failure},
+                                             std::tuple{exclude, &exclude_lines, &exclude_failure}}) {
     if (!*lines) {
-      LogError(logger_, u"--- BackUp list from file failed: {} cannot be read", {list});
+      LogError(logger_, u"--- BackUp list from file failed: {} cannot be read: {}", {list, *failure});
       return false;
     }
   }

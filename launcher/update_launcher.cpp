@@ -3,7 +3,6 @@
 #include "launcher/update_service.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include "launcher/package_check.h"
 #include "launcher/text_functions.h"
@@ -22,7 +21,7 @@ using namespace update_step;
 namespace {
 
 QString FirstLine(const QString& path) {
-  const QList<QByteArray> lines = ReadFileLines(path);
+  const QList<QByteArray> lines = ReadFileLines(path, kSemaphoreMost);
   return lines.isEmpty() ? QString() : DecodeLine(lines.first());
 }
 
@@ -79,7 +78,21 @@ bool CUpdateService::ReplaceLauncher(bool after_phase, bool debug, int code) {
     checked = JoinPath(*copy, checked);
   }
   checked = NativePath(checked);
-  if (!FileBeneath(checked_flag) || !IsInsideFolder(checked, *copy) || QFileInfo(checked).isSymLink()) {
+  // The file is the copy's own: told inside it by name and looked at beneath it, a regular file with no
+  // link on the way or at its name.
+  const bool inside_copy = [&] {
+    const QString relative = QDir(*copy).relativeFilePath(checked);
+    if (relative.isEmpty() || relative == u"." || relative == u".." || relative.startsWith(u"../") ||
+        QDir::isAbsolutePath(relative))
+      return false;
+    try {
+      const std::optional<HeldFolder::Entry> entry = HeldFolder::Open(*copy).Look(relative);
+      return entry && entry->kind == HeldFolder::Entry::kFile;
+    } catch (const std::exception&) {
+      return false;
+    }
+  }();
+  if (!FileBeneath(checked_flag) || !inside_copy) {
     Refuse(u"Новый стартер"_s, u"Файл стартера лежит вне папки обновления: " + checked);
     return false;
   }

@@ -1,7 +1,6 @@
 #include "launcher/update_manager.h"
 
 #include <QCryptographicHash>
-#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include "launcher/text_functions.h"
@@ -313,10 +312,20 @@ QString CUpdateManager::ReadLastResult() {
 bool CUpdateManager::IsResultZero() { return ReadLastResult() == u"0"; }
 
 CUpdateManager::FileState CUpdateManager::ResultFileState() const {
-  if (!LookListed(packages_held_, result_file_)) return {};
-  const QFileInfo info(result_file_);
-  if (!info.exists()) return {};
-  return {.exists = true, .modified = info.lastModified(), .born = info.birthTime(), .size = info.size()};
+  // Looked at beneath the package area held, never at its path in the cashier's folder.
+  const auto entry = LookListed(packages_held_, result_file_);
+  if (!entry) return {};
+  std::optional<int64_t> born;
+  try {
+    born = CreatedNs(*packages_held_, FileNameOf(result_file_));
+  } catch (const std::exception&) {
+  }
+  return {.exists = true,
+          .modified_ns = entry->modified_ns,
+          .born_ns = born.value_or(0),
+          .device = entry->device,
+          .inode = entry->inode,
+          .size = entry->size};
 }
 
 void CUpdateManager::NoteResultBeforeCheck() { result_before_check_ = ResultFileState(); }

@@ -94,8 +94,8 @@ class CUpdateManager {
   QString code_, message_;
   struct FileState {
     bool exists = false;
-    QDateTime modified, born;
-    qint64 size = 0;
+    int64_t modified_ns = 0, born_ns = 0, device = 0, inode = 0;
+    int64_t size = 0;
     bool operator==(const FileState&) const = default;
   };
   FileState ResultFileState() const;

@@ -1,8 +1,6 @@
 #include "launcher/update_service.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 #include <functional>
 
@@ -62,12 +60,14 @@ QList<QByteArray> SemaphoreLines(const std::function<HeldFolder()>& folder, cons
 
 QString CheckedCopyFolder() { return JoinPath(StateFolder(), u"posgate/checked-package"); }
 
+// Beneath the folder that holds it: a link at its name is removed as the link it is.
 void RemoveCheckedCopy() {
   const QString folder = CheckedCopyFolder();
-  if (QFileInfo(folder).isSymLink()) {
-    QFile::remove(folder);
-  } else if (FolderExists(folder)) {
-    QDir(folder).removeRecursively();
+  try {
+    if (const std::optional<HeldFolder> above = HeldFolder::TryOpen(FolderOf(folder)))
+      above->RemoveTree(FileNameOf(folder));
+  } catch (const std::exception& error) {
+    LogError(GetLauncherLogger(u"UpdateService"_s), u"{}", {ErrorText(error)});
   }
 }
 
@@ -248,7 +248,7 @@ int CUpdateService::RunUpdate(bool after_phase) {
   const std::optional<QString> copy = TakeCheckedCopy(u"Пакет обновления"_s);
   if (!copy) return result(kStepFailed);
   // The phase and the script are those that were checked.
-  const QList<QByteArray> checked_lines = ReadFileLines(JoinPath(*copy, kStartSemaphore));
+  const QList<QByteArray> checked_lines = ReadFileLines(JoinPath(*copy, kStartSemaphore), kSemaphoreMost);
   if (!FileBeneath(JoinPath(*copy, kStartSemaphore)) || !FileBeneath(JoinPath(*copy, kScriptName)) ||
       (!checked_lines.isEmpty() && NarrowToWide(checked_lines.first()) == kAfterPhase) != after_phase) {
     LogInfo(logger_, u"Self update: begin\\after mismatch");

@@ -27,6 +27,11 @@ inline constexpr char16_t kIncludeList[] = u"posgateer_include_backuplist.lst";
 inline constexpr char16_t kExcludeList[] = u"posgateer_exclude_backuplist.lst";
 inline constexpr char16_t kAfterPhase[] = u"AFTER_FINISH";
 
+// The most that a backup list of the database folder is read to; a longer one makes no backup.
+inline constexpr qsizetype kListMost = 1 << 20;
+// The most that a semaphore file of the update folder is read to.
+inline constexpr qsizetype kSemaphoreMost = 64 << 10;
+
 // The launcher's own logs, which it holds open: never packed, copied, cleaned or restored over.
 const QStringList& LogFiles();
 // Whether anything but a folder stands at `path`, looked at beneath its folder, held, without

@@ -1,16 +1,17 @@
 #include "launcher/utilities.h"
 
 #include <QDir>
-#include <QFile>
 
 #include "launcher/launcher_log.h"
 #include "launcher/settings.h"
 #include "launcher/workstation.h"
 #include "platform/core/clock.h"
+#include "platform/core/error.h"
 #include "platform/core/text.h"
 #include "platform/io/library.h"
 #include "platform/io/process.h"
 #include "platform/io/system.h"
+#include "platform/storage/beneath.h"
 #include "platform/storage/files.h"
 #include "platform/storage/folders.h"
 #include "platform/storage/paths.h"
@@ -82,7 +83,7 @@ QString CreateLauncherShortcut(Workstation& workstation, const CLauncherSettings
   try {
     MakeFolders(FolderOf(path));
     ReplaceFile(path, entry.toUtf8());
-    QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
+    SetFileMode(path, FileModeOf(path) | 0100);
     return {};
   } catch (const std::exception& error) {
     LogError(Utilities(), u"{}", {ErrorText(error)});
@@ -106,7 +107,11 @@ void RenewLauncherShortcut(Workstation& workstation, const CLauncherSettings& se
   const QString program = JoinPath(settings.ProgramFolder(), kProgramName);
   const bool current = entry && QString::fromUtf8(*entry).contains(u"\nExec=\"" + program + u"\"\n");
   if ((current || CreateLauncherShortcut(workstation, settings, startup).isEmpty()) && moved) {
-    QFile::remove(former);
+    try {
+      RemoveFile(former);
+    } catch (const std::exception& error) {
+      LogError(Utilities(), u"{}", {ErrorText(error)});
+    }
   }
 }
 
@@ -156,6 +161,20 @@ QString CLauncherSettings::WriteLauncherBatch() const {
     return {};
   }
   return path;
+}
+
+uint32_t FileModeOf(const QString& path) {
+  QString name;
+  const std::unique_ptr<HeldFolder> folder = HoldFolderOfFile(path, name);
+  const std::optional<HeldFolder::Entry> entry = folder->Look(name);
+  if (!entry) throw SystemError(u"Ошибка чтения свойств \"%1\""_s.arg(path), ENOENT);
+  return entry->mode;
+}
+
+void SetFileMode(const QString& path, uint32_t mode) {
+  QString name;
+  const std::unique_ptr<HeldFolder> folder = HoldFolderOfFile(path, name);
+  folder->OpenFile(name).SetMode(mode);
 }
 
 }  // namespace tillon::posgate

@@ -51,4 +51,9 @@ QString SetWinlogonShell(Workstation& workstation, const CLauncherSettings& sett
 // `text` as one word of a POSIX shell's command, whatever characters it holds.
 QString ShellWord(const QString& text);
 
+// The permission bits (07777) of the file at `path`, and their change, on the file looked at beneath
+// the folder that holds it (a link at its name followed only as ReplaceFile follows one).
+uint32_t FileModeOf(const QString& path);
+void SetFileMode(const QString& path, uint32_t mode);
+
 }  // namespace tillon::posgate

@@ -1,7 +1,6 @@
 #include "launcher/workstation.h"
 
 #include <QDir>
-#include <QFile>
 #include <QProcess>
 #include <set>
 
@@ -184,7 +183,7 @@ void Workstation::SetShell(const QString& program) {
     MakeFolders(FolderOf(SavedSessionFile()));
     if (const auto former = TryReadFile(session)) {
       ReplaceFile(SavedSessionFile(), *former);
-      QFile::setPermissions(SavedSessionFile(), QFile::permissions(session));
+      SetFileMode(SavedSessionFile(), FileModeOf(session));
     } else {
       ReplaceFile(NoSessionFileNote(), {});
     }
@@ -199,7 +198,7 @@ void Workstation::RestoreShell() {
   const QString session = SessionFile();
   if (FileExists(SavedSessionFile())) {
     ReplaceFile(session, ReadFile(SavedSessionFile()));
-    QFile::setPermissions(session, QFile::permissions(SavedSessionFile()));
+    SetFileMode(session, FileModeOf(SavedSessionFile()));
     RemoveFile(SavedSessionFile());
   } else if (FileExists(NoSessionFileNote())) {
     if (FileExists(session)) RemoveFile(session);

@@ -175,7 +175,8 @@ TEST(CopiedBackupSync, AStartSemaphoreThatStaysLeavesTheRestoreDueAndTheScriptNe
   for (const QByteArray& line : ReadFile(trace).split('\n')) {
     if (!line.contains("unlinkat(")) continue;
     ++calls;
-    if (line.contains("\"start.sem\"")) at = calls;
+    // The update folder's semaphore, not the checked copy's, which goes with the copy at the end.
+    if (line.contains("/SelfUpdate>, \"start.sem\"") && at == 0) at = calls;
   }
   ASSERT_GT(at, 0) << ReadFile(trace).toStdString();
   MakeInstall();

@@ -6,8 +6,10 @@
 // into the cashier's folders.
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -20,6 +22,8 @@
 
 #include "launcher/tests/launch_fixture.h"
 #include "launcher/update_service.h"
+#include "platform/core/error.h"
+#include "platform/core/scope_guard.h"
 #include "platform/core/text.h"
 #include "platform/io/process.h"
 #include "platform/storage/beneath.h"
@@ -28,6 +32,7 @@
 #include "platform/storage/locks.h"
 #include "platform/storage/paths.h"
 #include "platform/testing/folders.h"
+#include "platform/testing/forked_child.h"
 #include "platform/testing/sweeps.h"
 #include "platform/testing/testing.h"
 
@@ -87,11 +92,13 @@ class RootsFolder {
             u"x_regularcopy.tmp"_s,
             u"x_regularcopy.eon"_s,
             u"20_01_01_00_00_00_regularcopy.zip"_s,
+            u"Posgate.sett"_s,
             u"copies/1Cv8.1CD"_s};
   }
   static QByteArray Content(const QString& name) {
     if (name == u"2.zfn") return "\xEF\xBB\xBFSHUTDOWN\r\n";
     if (name == u"script.txt") return "rm {db}/1Cv8.1CD\r\n";
+    if (name == u"Posgate.sett") return "[1c]\r\n1cver=4\r\nexefile1c=/root/only\r\n";
     return "root's own " + name.toUtf8() + ", 0600: 7f3a91\n";
   }
   static QByteArray Mark() { return "7f3a91"; }
@@ -158,6 +165,8 @@ class HeldFolders : public LaunchTest {
     MakeFolders(Base(u"bck/copies"_s));
     Set(u"1c"_s, u"bdfolder"_s, Base(u"db"_s));
     Set(u"backup"_s, u"backupdir"_s, Base(u"bck"_s));
+    // Settings updates are looked for in the database folder, which the cashier replaces or swaps.
+    Set(u"advancedparams"_s, u"upgrade_settings"_s, Base(u"db"_s));
   }
 
   static QString Base(const QString& name = {}) { return JoinPath(TestPath(u"cashier"_s), name); }
@@ -332,6 +341,279 @@ TEST_F(HeldFolders, TheUpdatesBackupsAndRestoreThroughAReplacedFolderChangeNothi
   }
 }
 
+// What root packs or copies of the cashier's files is no more readable than they are: the regular
+// archive, the update's archive and its copied backup, and every temporary of theirs while it is
+// written, are closed to a third account; what root makes in the cashier's folders is the cashier's.
+TEST_F(HeldFolders, WhatRootPacksOrCopiesOfTheCashiersFilesIsAsClosedAsTheyAreAndTheirs) {
+  ASSERT_TRUE(RunsAsRoot());
+  const Ownership cashier{.account = kCashier, .group = kCashier};
+  // Root's files beneath the cashier's folders that a third account may read, at any step.
+  std::set<std::string> open_to_others;
+  const auto look_for_open = [&] {
+    QDirIterator entries(Base(), QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+      const QString path = entries.next();
+      struct stat status {};
+      if (lstat(path.toUtf8().constData(), &status) == 0 && status.st_uid == 0 &&
+          (status.st_mode & 0044) != 0)
+        open_to_others.insert(path.toStdString());
+    }
+  };
+  const auto watching = [&](const std::function<void()>& work) {
+    SetStepWatcher([&](std::string_view, QStringView) { look_for_open(); });
+    const auto stop_watching = ScopeGuard([] { SetStepWatcher({}); });
+    work();
+  };
+  const auto mode_of = [](const QString& path) {
+    struct stat status {};
+    lstat(path.toUtf8().constData(), &status);
+    return status.st_mode & 0777;
+  };
+  {
+    SCOPED_TRACE("the regular archive");
+    Fill();
+    ReplaceFile(Base(u"db/secret.txt"_s), "the cashier's own", FileAccess::kOwnerOnly);
+    ASSERT_EQ(lchown(Base(u"db/secret.txt"_s).toUtf8().constData(), kCashier, kCashier), 0);
+    Task(7, 0);
+    watching([&] { LaunchQuietly(); });
+    const QStringList archives = QDir(Base(u"bck"_s)).entryList({u"*_regularcopy.zip"_s});
+    ASSERT_EQ(archives.size(), 1);
+    const QString archive = Base(u"bck/"_s + archives.first());
+    EXPECT_EQ(mode_of(archive), 0600u);
+    EXPECT_EQ(OwnershipOf(archive), cashier);
+  }
+  ReplaceFile(TestPath(u"Posgate"_s), "the launcher");
+  for (const bool archived : {true, false}) {
+    SCOPED_TRACE(archived ? "the update's archive" : "the update's copy");
+    Fill();
+    ReplaceFile(Base(u"db/secret.txt"_s), "the cashier's own", FileAccess::kOwnerOnly);
+    MakeFolders(Base(u"db/ExtFiles/SelfUpdate"_s));
+    ReplaceFile(Base(u"db/ExtFiles/list.txt"_s), "the cashier's list");
+    ASSERT_EQ(system(("chown -R 65534:65534 " + Base().toStdString()).c_str()), 0);
+    CLauncherPaths paths;
+    paths.database_folder = Base(u"db"_s);
+    paths.backup_folder = Base(u"bck"_s);
+    paths.archive_backup_before_update = archived ? 1 : 0;
+    CUpdateService service(UpdateContext{.paths = paths,
+                                         .workstation = quiet_,
+                                         .status = status_,
+                                         .program = TestPath(u"Posgate"_s),
+                                         .update_key = TestPath(u"public.pem"_s)},
+                           Base(u"db/ExtFiles/SelfUpdate"_s));
+    bool made = false;
+    watching([&] { made = service.CreateBackup(); });
+    ASSERT_TRUE(made);
+    const QString backup = Base(u"bck/BackupForUpdate"_s);
+    EXPECT_EQ(OwnershipOf(backup), cashier);
+    if (archived) {
+      EXPECT_EQ(mode_of(backup + u"/BackupForUpdate.zip"), 0600u);
+      EXPECT_EQ(OwnershipOf(backup + u"/BackupForUpdate.zip"), cashier);
+    } else {
+      EXPECT_EQ(OwnershipOf(backup + u"/ExtFiles"), cashier);
+      EXPECT_EQ(OwnershipOf(backup + u"/secret.txt"), cashier);
+      EXPECT_EQ(mode_of(backup + u"/secret.txt"), 0600u);
+    }
+  }
+  std::string found;
+  for (const std::string& path : open_to_others) found += " " + path;
+  EXPECT_TRUE(open_to_others.empty()) << "root's files open to a third account:" << found;
+}
+
+// What the process holds in memory now and at most so far, in bytes.
+std::pair<int64_t, int64_t> ResidentAndPeak() {
+  int64_t resident = 0, peak = 0;
+  for (const QByteArray& line : ReadFile(u"/proc/self/status"_s).split('\n')) {
+    const auto kib = [&] { return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024; };
+    if (line.startsWith("VmRSS:")) resident = kib();
+    if (line.startsWith("VmHWM:")) peak = kib();
+  }
+  return {resident, peak};
+}
+
+// A file that the cashier grew to 1 GiB, sparse, at a name that the launcher reads from the cashier's
+// folders (the finish file, put there while the client runs; a task's script; the include list of a
+// listed backup): read up to its bound and refused, so that the launcher grows by far less than the
+// file. Each runs in a copy of the test process, whose peak is its own.
+TEST_F(HeldFolders, AHugeFileAtANameTheLauncherReadsIsRefusedWithinItsBound) {
+  ASSERT_TRUE(RunsAsRoot());
+  constexpr int64_t kHuge = int64_t{1} << 30, kGrowth = 64 << 20;
+  const auto huge = [](const QString& path) {
+    ReplaceFile(path,
+                "\xEF\xBB\xBF"
+                "EXIT\r\n");
+    ASSERT_EQ(truncate(path.toUtf8().constData(), kHuge), 0);
+    ASSERT_EQ(lchown(path.toUtf8().constData(), kCashier, kCashier), 0);
+  };
+  // True when `work` returned and the copy grew by less than kGrowth.
+  const auto within_bound = [&](const std::function<void()>& work) {
+    return ForkedChild([&] {
+             const int64_t before = ResidentAndPeak().first;
+             work();
+             if (ResidentAndPeak().second - before >= kGrowth) throw Error(u"grew beyond the bound"_s);
+           })
+        .Succeeded();
+  };
+  {
+    SCOPED_TRACE("the finish file");
+    Fill();
+    class GrowingFinish final : public QuietWorkstation {
+     public:
+      std::unique_ptr<StartedProgram> Start(const QString& program, const QStringList& arguments) override {
+        const QString file = Base(u"db/2.zfn"_s);
+        ReplaceFile(file,
+                    "\xEF\xBB\xBF"
+                    "SHUTDOWN\r\n");
+        EXPECT_EQ(truncate(file.toUtf8().constData(), kHuge), 0);
+        return QuietWorkstation::Start(program, arguments);
+      }
+    } growing;
+    Set(u"cassier"_s, u"pos"_s, u"2"_s);
+    EXPECT_TRUE(within_bound([&] {
+      CLauncherFlow flow({}, {.workstation = growing, .status = status_, .program_folder = App()});
+      if (flow.FinishCode() != kExit) throw Error(u"the finish file was taken for a word"_s);
+    }));
+    EXPECT_TRUE(FileExists(Base(u"db/2.zfn"_s))) << "a finish file refused stays";
+    EXPECT_TRUE(growing.actions.empty()) << "no final action";
+  }
+  {
+    SCOPED_TRACE("a task's script");
+    Fill();
+    huge(Base(u"db/scripts/script.txt"_s));
+    Task(8, 0);
+    EXPECT_TRUE(within_bound([&] { LaunchQuietly(); }));
+  }
+  {
+    SCOPED_TRACE("the include list of a listed backup");
+    Fill();
+    MakeFolders(Base(u"db/ExtFiles/SelfUpdate"_s));
+    huge(Base(u"db/ExtFiles/posgateer_include_backuplist.lst"_s));
+    CLauncherPaths paths;
+    paths.database_folder = Base(u"db"_s);
+    paths.backup_folder = Base(u"bck"_s);
+    paths.update_backup_kind = 1;
+    EXPECT_TRUE(within_bound([&] {
+      CUpdateService service(UpdateContext{.paths = paths,
+                                           .workstation = quiet_,
+                                           .status = status_,
+                                           .program = TestPath(u"Posgate"_s),
+                                           .update_key = TestPath(u"public.pem"_s)},
+                             Base(u"db/ExtFiles/SelfUpdate"_s));
+      if (service.CreateBackup()) throw Error(u"a backup from a list not read"_s);
+    }));
+  }
+  EXPECT_EQ(roots_.Changed(), "");
+}
+
+// At each name that the launcher opens in the cashier's folders (the finish file, put there while the
+// client runs; a run flag; a task's script; the settings update file of `upgrade_settings`; the
+// include list of a listed backup) the cashier puts a pipe, a device of its own or a 1 GiB sparse
+// file: the run never waits on the pipe, never opens the device, grows by far less than the file, and
+// leaves root's folder as it was. Each run is a copy of the test process, ended by an alarm if it
+// hangs, whose peak of memory is its own.
+TEST_F(HeldFolders, APipeADeviceOrAHugeFileAtEachNameIsNeverWaitedOnOpenedOrReadWhole) {
+  ASSERT_TRUE(RunsAsRoot());
+  enum class Put { kPipe, kDevice, kHuge };
+  const auto put = [](Put what, const QString& path) {
+    const QByteArray at = path.toUtf8();
+    unlink(at.constData());
+    if (what == Put::kPipe) {
+      ASSERT_EQ(mkfifo(at.constData(), 0666), 0);
+    } else if (what == Put::kDevice) {
+      ASSERT_EQ(mknod(at.constData(), S_IFCHR | 0666, makedev(1, 3)), 0);  // as /dev/null
+    } else {
+      ReplaceFile(path,
+                  "\xEF\xBB\xBF"
+                  "SHUTDOWN\r\n");
+      ASSERT_EQ(truncate(at.constData(), int64_t{1} << 30), 0);
+    }
+    ASSERT_EQ(lchown(at.constData(), kCashier, kCashier), 0);
+  };
+  struct Name {
+    const char* name;
+    QString path;
+    std::function<void()> run;  // in the copy; raises when the run went wrong
+  };
+  class PuttingAtStart final : public QuietWorkstation {
+   public:
+    std::function<void()> at_start;
+    std::unique_ptr<StartedProgram> Start(const QString& program, const QStringList& arguments) override {
+      if (at_start) at_start();
+      return QuietWorkstation::Start(program, arguments);
+    }
+  } putting;
+  const auto launch = [&] {
+    CLauncherFlow flow({}, {.workstation = putting, .status = status_, .program_folder = App()});
+    if (flow.FinishCode() == kShutdown || !putting.actions.empty())
+      throw Error(u"a final action was taken"_s);
+  };
+  const auto listed_backup = [&] {
+    CLauncherPaths paths;
+    paths.database_folder = Base(u"db"_s);
+    paths.backup_folder = Base(u"bck"_s);
+    paths.update_backup_kind = 1;
+    CUpdateService service(UpdateContext{.paths = paths,
+                                         .workstation = quiet_,
+                                         .status = status_,
+                                         .program = TestPath(u"Posgate"_s),
+                                         .update_key = TestPath(u"public.pem"_s)},
+                           Base(u"db/ExtFiles/SelfUpdate"_s));
+    if (service.CreateBackup()) throw Error(u"a backup from a list not read"_s);
+  };
+  const std::vector<Name> names = {
+      {"the finish file", Base(u"db/2.zfn"_s), launch},
+      {"a run flag", Base(u"db/a.xfn"_s), launch},
+      {"a task's script", Base(u"db/scripts/script.txt"_s), launch},
+      {"the settings update file", Base(u"db/Posgate.sett"_s), launch},
+      {"the include list", Base(u"db/ExtFiles/posgateer_include_backuplist.lst"_s), listed_backup},
+  };
+  std::string faults;
+  for (const Name& name : names) {
+    for (const Put what : {Put::kPipe, Put::kDevice, Put::kHuge}) {
+      const std::string trace = std::string(name.name) + (what == Put::kPipe     ? " (pipe)"
+                                                          : what == Put::kDevice ? " (device)"
+                                                                                 : " (huge)");
+      SCOPED_TRACE(trace);
+      Fill();
+      MakeFolders(Base(u"db/ExtFiles/SelfUpdate"_s));
+      Task(name.path.endsWith(u"script.txt") ? 8 : 0, 0);
+      Set(u"advancedparams"_s, u"upgrade_settings"_s,
+          name.path.endsWith(u".sett") ? Base(u"db"_s) : QString());
+      putting.at_start = {};
+      if (name.path.endsWith(u".zfn")) {
+        putting.at_start = [&] { put(what, name.path); };
+      } else {
+        put(what, name.path);
+      }
+      // A device's opens are told by a watch on its node, which a look by O_PATH does not set off.
+      int watch = -1;
+      if (what == Put::kDevice && !putting.at_start) {
+        watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(inotify_add_watch(watch, name.path.toUtf8().constData(), IN_OPEN), 0);
+      }
+      const bool whole = ForkedChild([&] {
+                           alarm(60);
+                           const int64_t before = ResidentAndPeak().first;
+                           name.run();
+                           if (ResidentAndPeak().second - before >= (64 << 20)) throw Error(u"grew"_s);
+                         }).Succeeded();
+      int opened = 0;
+      if (watch >= 0) {
+        char events[4096];
+        for (ssize_t got; (got = read(watch, events, sizeof events)) > 0;)
+          opened += static_cast<int>(got / sizeof(inotify_event));
+        close(watch);
+      }
+      if (!whole) faults += " " + trace + " hung, grew or failed;";
+      if (opened > 0) faults += " " + trace + " opened;";
+      if (const std::string changed = roots_.Changed(); !changed.empty())
+        faults += " " + trace + " " + changed;
+      unlink(name.path.toUtf8().constData());
+    }
+  }
+  EXPECT_EQ(faults, "");
+}
+
 // (b) The cashier swaps the database folder, the backup folder and a task's folder with a link to
 // root's folder and back, as fast as it can, while every flow runs again and again.
 TEST_F(HeldFolders, FoldersSwappedForALinkAllThroughTheRunChangeNothingOfRoots) {
@@ -439,6 +721,11 @@ TEST_F(HeldFolders, TheProgramNamesNoPathBeneathTheCashiersFolders) {
     SCOPED_TRACE(std::string(flow.name) + " " + std::to_string(flow.kind) + "/" + std::to_string(flow.phase));
     Fill();
     ReplaceFile(Base(u"db/1cv8-stand.ini"_s), "[run]\nfinish=EXIT\n");
+    // The cashier's settings update file, which would have root run the cashier's program.
+    ReplaceFile(Base(u"db/Posgate.sett"_s),
+                "[1c]\r\n1cver=4\r\nexefile1c=" + Base(u"db/mine"_s).toUtf8() + "\r\n");
+    ASSERT_EQ(lchown(Base(u"db/Posgate.sett"_s).toUtf8().constData(), kCashier, kCashier), 0);
+    Set(u"advancedparams"_s, u"upgrade_settings"_s, Base(u"db"_s));
     Task(flow.kind, flow.phase);
     std::optional<FileLock> component;
     if (flow.locked) {
@@ -473,6 +760,7 @@ TEST_F(HeldFolders, TheProgramNamesNoPathBeneathTheCashiersFolders) {
       }
     }
     ASSERT_TRUE(QFile::exists(Base(u"db/1cv8-stand.runs"_s))) << "the client ran";
+    EXPECT_TRUE(QFile::exists(Base(u"db/Posgate.sett"_s))) << "the cashier's settings are left in place";
   }
   RecordProperty("starts, calls traced, looks at a path beneath, other calls at a path beneath",
                  std::to_string(starts) + ", " + std::to_string(calls) + ", " + std::to_string(looks) + ", " +

@@ -1,15 +1,21 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 
+#include "launcher/launcher_log.h"
 #include "launcher/settings.h"
 #include "launcher/stored_passwords.h"
+#include "platform/core/code_page.h"
+#include "platform/core/scope_guard.h"
 #include "platform/core/text.h"
 #include "platform/storage/files.h"
 #include "platform/storage/folders.h"
 #include "platform/storage/ini_file.h"
 #include "platform/testing/folders.h"
+#include "platform/testing/testing.h"
 
 namespace tillon::posgate {
 namespace {
@@ -117,6 +123,63 @@ TEST(LauncherSettings, UpdateFileStaysWhenItsValuesCannotBeSaved) {
   EXPECT_TRUE(settings.Load());
   EXPECT_EQ(IniFile(settings.IniPath()).Text(u"cassier", u"pos"), u"7");
   EXPECT_FALSE(FileExists(folder + u"/Posgate.sett"));
+}
+
+// An update file that names the client's program, run as root, is taken only from a file and a
+// folder that no account but root's own may change: the cashier's file, root's file in the cashier's
+// folder, and a file or folder open to a group or to everyone are refused, logged with who may change
+// them, and left in place; root's file in root's folder is merged.
+TEST(LauncherSettings, AnUpdateFileThatAnotherAccountMayChangeIsRefusedAndKept) {
+  ASSERT_TRUE(RunsAsRoot());
+  struct Case {
+    const char* name;
+    uint32_t folder_owner, folder_mode, file_owner, file_group, file_mode;
+    const char* who;  // in the log line; nullptr when the file is merged
+  };
+  const Case cases[] = {
+      {"the cashier's file and folder", 65534, 0755, 65534, 65534, 0644, "учётная запись 65534"},
+      {"root's file in the cashier's folder", 65534, 0755, 0, 0, 0644, "учётная запись 65534"},
+      {"root's file open to a group", 0, 0755, 0, 65534, 0664, "группа 65534"},
+      {"root's file open to everyone", 0, 0755, 0, 0, 0666, "любая учётная запись"},
+      {"root's file in a folder open to everyone", 0, 0777, 0, 0, 0644, "любая учётная запись"},
+      {"root's file and folder", 0, 0755, 0, 0, 0644, nullptr},
+  };
+  const QString log = TestPath(u"posgate.log"_s);
+  SetLauncherLogPath(log);
+  const auto reset_log = ScopeGuard([] { SetLauncherLogPath({}); });
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    QDir(TestPath(u"app"_s)).removeRecursively();
+    QDir(TestPath(u"drop"_s)).removeRecursively();
+    const QString folder = Folder(u"app"_s), drop = Folder(u"drop"_s);
+    CLauncherSettings settings(folder);
+    settings.exefile1c = u"/opt/client/1cv8"_s;
+    settings.upgrade_settings = drop;
+    ASSERT_TRUE(settings.Save());
+    const QByteArray update = "[1c]\r\n1cver=4\r\nexefile1c=" + drop.toUtf8() + "/run-as-root\r\n";
+    ReplaceFile(drop + u"/Posgate.sett", update);
+    const QByteArray file = (drop + u"/Posgate.sett").toUtf8(), at = drop.toUtf8();
+    ASSERT_EQ(chown(file.constData(), test.file_owner, test.file_group), 0);
+    ASSERT_EQ(chmod(file.constData(), test.file_mode), 0);
+    ASSERT_EQ(chown(at.constData(), test.folder_owner, test.folder_owner), 0);
+    ASSERT_EQ(chmod(at.constData(), test.folder_mode), 0);
+    const qsizetype logged_before = TryReadFile(log).value_or(QByteArray()).size();
+    CLauncherSettings loaded(folder);
+    const bool merged = loaded.Load();
+    if (test.who) {
+      EXPECT_FALSE(merged);
+      EXPECT_EQ(loaded.exefile1c, u"/opt/client/1cv8");
+      EXPECT_EQ(IniFile(loaded.IniPath()).Text(u"1c", u"exefile1c"), u"/opt/client/1cv8");
+      EXPECT_EQ(ReadFile(drop + u"/Posgate.sett"), update) << "left in place";
+      const QString logged = FromAnsi(TryReadFile(log).value_or(QByteArray()).mid(logged_before));
+      EXPECT_TRUE(logged.contains(u"Файл \"" + drop + u"/Posgate.sett\" не принят")) << logged.toStdString();
+      EXPECT_TRUE(logged.contains(QString::fromUtf8(test.who))) << logged.toStdString();
+    } else {
+      EXPECT_TRUE(merged);
+      EXPECT_EQ(loaded.exefile1c, drop + u"/run-as-root");
+      EXPECT_FALSE(FileExists(drop + u"/Posgate.sett"));
+    }
+  }
 }
 
 // An update file that is there but cannot be read is not deleted as merged. The memory of a

@@ -15,6 +15,7 @@
 #include <QRandomGenerator>
 #include <atomic>
 #include <map>
+#include <set>
 #include <thread>
 
 #include "launcher/folder_swap.h"
@@ -143,6 +144,73 @@ TEST_F(UpdateTest, ListedPackageRunsItsScriptThenTheClientChecksIt) {
   EXPECT_TRUE(FileExists(Lists(u"Journals/Pack1.jnl"_s)));
   EXPECT_THAT(FromAnsi(ReadFile(Lists(u"Journals/Pack1.jnl"_s))).toStdString(),
               HasSubstr("Self update: success"));
+}
+
+// The built program, run as root through update starts under strace (a package whose script works
+// in the database folder, after an archived, a copied and a listed backup, and one whose script fails
+// and whose backup is restored): of its own calls (not those of the programs it starts), none names a
+// path beneath the database folder or the backup folder; what lies there is reached beneath the
+// folders held.
+TEST_F(UpdateTest, UpdateStartsNameNoPathBeneathTheDatabaseOrBackupFolder) {
+  ASSERT_TRUE(RunsAsRoot());
+  struct Kind {
+    const char* name;
+    int archived, listed;
+    bool fails;
+  };
+  const Kind kinds[] = {{"archived", 1, 0, false},
+                        {"copied", 0, 0, false},
+                        {"listed", 0, 1, false},
+                        {"archived, failing", 1, 0, true}};
+  const QString trace = TestPath(u"calls.txt"_s);
+  const QByteArray beneath_db = (Db() + u"/").toUtf8(), beneath_backup = (TestPath(u"bck"_s) + u"/").toUtf8();
+  int calls = 0;
+  std::vector<std::string> named;
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    Set(u"cassier"_s, u"archbckupupdate"_s, QString::number(kind.archived));
+    Set(u"backup"_s, u"backup_upgrade_type"_s, QString::number(kind.listed));
+    ReplaceFile(Db(u"ExtFiles/posgateer_include_backuplist.lst"_s), "ExtFiles\r\n");
+    MakePackage(Package(), kind.fails ? "cp {updt}/missing.txt {db}/ExtFiles\r\n"
+                                      : "touch {db}/ExtFiles/data.txt \"new data\"\r\n"
+                                        "cp {updt}/update.run {db}/ExtFiles/copied.run\r\n"
+                                        "mv {db}/ExtFiles/copied.run {db}/ExtFiles/moved.run\r\n"
+                                        "rm {db}/ExtFiles/moved.run\r\n");
+    ReplaceFile(Lists(u"UpdateList.txt"_s), "Pack1\r\n");
+    RemoveFile(Lists(u"UpdateError.txt"_s));
+    Client("afterpack=0\\nall is well\n");
+    const ProcessResult run = Start({}, QStringList{u"strace"_s, u"-f"_s, u"-qq"_s} + StraceChildOptions() +
+                                            QStringList{u"-o"_s, trace, u"-e"_s, u"trace=%file"_s});
+    ASSERT_TRUE(FileExists(Lists(kind.fails ? u"UpdateError.txt"_s : u"UpdateListFin.txt"_s)))
+        << run.error_output.toStdString();
+    EXPECT_EQ(ReadFile(Db(u"ExtFiles/data.txt"_s)), kind.fails ? "old data" : "new data");
+    std::set<QByteArray> others;
+    for (const QByteArray& line : ReadFile(trace).split('\n')) {
+      const QByteArray pid = line.left(line.indexOf(' '));
+      if (line.isEmpty() || others.contains(pid)) continue;
+      if (line.contains(" execve(") && !line.contains("Posgate\"")) {
+        others.insert(pid);
+        continue;
+      }
+      ++calls;
+      // What a link read says is its answer, not a path that the call names: only the link's own
+      // name counts.
+      QByteArray asked = line;
+      if (line.contains(" readlink(") || line.contains(" readlinkat(")) {
+        const qsizetype open = line.indexOf('"');
+        asked = line.left(line.indexOf('"', open + 1) + 1);
+      }
+      if (asked.contains("\"" + beneath_db) || asked.contains("\"" + beneath_backup))
+        named.push_back(std::string(kind.name) + ": " + line.toStdString());
+    }
+    ReplaceFile(Db(u"ExtFiles/data.txt"_s), "old data");
+    RemoveFile(Lists(u"UpdateListFin.txt"_s));
+  }
+  RecordProperty("calls traced, calls at a path beneath",
+                 std::to_string(calls) + ", " + std::to_string(named.size()));
+  std::string all;
+  for (size_t index = 0; index < named.size() && index < 30; ++index) all += named[index] + "\n";
+  EXPECT_TRUE(named.empty()) << named.size() << " of " << calls << " calls:\n" << all;
 }
 
 TEST_F(UpdateTest, PackageThatIsNotTheSignedOneNeverRuns) {

@@ -125,6 +125,10 @@ class HeldFolder {
   // caller that must hand a path on. What lies beneath it is reached by name again, so it is only
   // for a folder that no other account may change.
   QString StablePath() const;
+  // Where the folder lies now, as the system names it (no link on the way), for a caller that compares
+  // where folders lie: what it names may change the moment it is read, unless no other account may
+  // change the folders on its way.
+  QString RealPath() const;
   // Whether no account but this one and root may add, rename or remove its entries: one of the two
   // owns it, and it is open to others' writes neither by its group nor by everyone.
   bool OnlyOurs() const;

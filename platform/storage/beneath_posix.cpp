@@ -610,6 +610,16 @@ QString HeldFolder::StablePath() const {
   return u"/proc/self/fd/"_s + QString::number(descriptor_);
 }
 
+QString HeldFolder::RealPath() const {
+  if (!IsOpen()) Fail(u"открытия папки", path_, EBADF);
+  const QByteArray self = "/proc/self/fd/" + QByteArray::number(descriptor_);
+  QByteArray target(PATH_MAX, '\0');
+  const ssize_t size = readlink(self.constData(), target.data(), target.size());
+  if (size < 0) Fail(u"чтения свойств", path_);
+  target.truncate(size);
+  return QString::fromUtf8(target);
+}
+
 bool HeldFolder::OnlyOurs() const {
   const struct stat status = StatusOf(descriptor_, path_);
   return (status.st_uid == geteuid() || status.st_uid == 0) && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
