@@ -1,6 +1,5 @@
 #include "payments/modules/loyalix/files.h"
 
-#include <QFileInfo>
 #include <mutex>
 #include <pugixml.hpp>
 
@@ -13,6 +12,7 @@
 #include "platform/io/library.h"
 #include "platform/storage/files.h"
 #include "platform/storage/folders.h"
+#include "platform/storage/paths.h"
 
 namespace tillon::loyalix {
 namespace {
@@ -56,7 +56,7 @@ QString MidoraFolder(QStringView subfolder) {
 
 QString TemplateFilePath() {
   static const char kHere = 0;
-  return MidoraFolder() + QFileInfo(ModulePathOf(&kHere)).completeBaseName() + u".xml";
+  return MidoraFolder() + StemOf(ModulePathOf(&kHere)) + u".xml";
 }
 
 QString LoadSlipTemplate() {
