@@ -1,7 +1,6 @@
 #include "addins/exchange/waiting_file.h"
 
 #include <QCryptographicHash>
-#include <QFileInfo>
 #include <QScopeGuard>
 #include <QSet>
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include "platform/core/error.h"
 #include "platform/core/text.h"
 #include "platform/storage/files.h"
+#include "platform/storage/paths.h"
 
 namespace tillon::swapora {
 namespace {
@@ -124,7 +124,8 @@ WaitingFileTurn::WaitingFileTurn(const QString& local_path) : waiting_(WaitingFi
 WaitingFileTurn::~WaitingFileTurn() { EndTurn(waiting_); }
 
 QString WaitingFileOf(const QString& local_path) {
-  return QFileInfo(local_path).path() + u"/%" + MailFileName(local_path);
+  const QString folder = FolderOf(local_path);
+  return (folder.isEmpty() ? u"."_s : folder) + u"/%" + MailFileName(local_path);
 }
 
 QByteArray MailDigest(const QByteArray& mail) {

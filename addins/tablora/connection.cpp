@@ -18,7 +18,7 @@ CSQLiteConnection::CSQLiteConnection(const SQLiteFunctions& sqlite) : sqlite_(sq
 CSQLiteConnection::~CSQLiteConnection() { Close(); }
 
 int CSQLiteConnection::Open(const QString& file_name) {
-  const int code = sqlite_.open.Open(file_name, &database_, folder_);
+  const int code = sqlite_.opener.Open(file_name, &database_, folder_);
   if (code != SQLITE_OK) return code;
   // A client's threads reach one file through several connections. The pragma asks for no export
   // beyond those in SQLiteFunctions.

@@ -3,7 +3,7 @@
 namespace tillon::tablora {
 
 SQLiteFunctions::SQLiteFunctions(const SharedLibrary& library)
-    : open([&](const char* name) { return library.Require<void*>(name); }) {
+    : opener([&](const char* name) { return library.Require<void*>(name); }) {
   const auto bind = [&]<class Function>(Function*& function, const char* name) {
     function = library.Require<Function>(name);
   };

@@ -14,7 +14,7 @@ struct SQLiteFunctions {
   // Raises LibraryError when one of them is missing.
   explicit SQLiteFunctions(const SharedLibrary& library);
 
-  LoadedSqlite open;
+  LoadedSqlite opener;
   decltype(&sqlite3_close) close;
   decltype(&sqlite3_exec) exec;
   decltype(&sqlite3_prepare) prepare;
