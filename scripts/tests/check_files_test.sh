@@ -33,6 +33,8 @@ QImage image(80, 80, QImage::Format_RGB32);
 QImage logo(u"logo.png"_s);  // FAIL
 QPixmap picture;
 picture.load(name);  // FAIL
+QPixmap icon(picture_path);  // FAIL
+QPixmap canvas(size);
 QImage::fromData(ReadFile(path, 1 << 20));
 sqlite3_open_v2(name, &db, flags, nullptr);  // FAIL
 handle = dlopen(name, RTLD_NOW);  // FAIL
