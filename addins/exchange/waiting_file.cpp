@@ -16,6 +16,9 @@
 namespace tillon::swapora {
 namespace {
 
+// Far beyond the lines of the mails that wait: a waiting file beyond it is refused unread.
+constexpr qsizetype kMostWaitingFile = 16 * 1024 * 1024;
+
 QString WaitingName(const LocalFile& local) { return u"%"_s + local.Named(); }
 QString ReceivingName(const LocalFile& local) { return WaitingName(local) + u".receiving"; }
 QString ConfirmingName(const LocalFile& local) { return WaitingName(local) + u".confirming"; }
@@ -43,7 +46,7 @@ void WriteRecord(const HeldFolder& folder, const QString& name, const Record& re
 
 std::optional<Record> ReadRecord(const HeldFolder& folder, const QString& name) {
   if (!folder.Look(name)) return std::nullopt;
-  const QByteArray text = folder.OpenFile(name).ReadAll();
+  const QByteArray text = folder.OpenFile(name).ReadAll(kMostWaitingFile);
   QList<QByteArray> lines = text.split('\n');
   const QList<QByteArray> lengths = lines.isEmpty() ? QList<QByteArray>() : lines.takeFirst().split(' ');
   const auto damaged = [&] { return Error(u"the record "_s + folder.PathOf(name) + u" is damaged"); };
@@ -207,7 +210,7 @@ void ConfirmWaitingFile(const QString& local_path) {
   if (ReceiveUnsettled(local))
     throw Error(u"the last receive into "_s + waiting + u" was cut short; the next receive settles it");
   SettleConfirmation(local);
-  const QByteArray bytes = place.OpenFile(WaitingName(local)).ReadAll();
+  const QByteArray bytes = place.OpenFile(WaitingName(local)).ReadAll(kMostWaitingFile);
   const int64_t before = LengthOf(folder, local.Name());
   QByteArray added;
   if (before > 0) {

@@ -18,6 +18,8 @@ namespace tillon::loyalix {
 namespace {
 
 constexpr int kLevelLimit = 4;
+// Far beyond what a template or a file of settings holds: a file beyond it is refused unread.
+constexpr qsizetype kMostSettings = 1024 * 1024;
 constexpr char kSkeleton[] =
     "<?xml version=\"1.0\" encoding=\"windows-1251\"?><config><cheque_template></cheque_template></config>";
 constexpr char kTemplateNode[] = "/config/cheque_template";
@@ -60,7 +62,7 @@ QString TemplateFilePath() {
 }
 
 QString LoadSlipTemplate() {
-  const std::optional<QByteArray> bytes = TryReadFile(TemplateFilePath());
+  const std::optional<QByteArray> bytes = TryReadFile(TemplateFilePath(), kMostSettings);
   pugi::xml_document document;
   if (!bytes || !Parse(document, *bytes)) return DefaultSlipTemplate();
   QString text;
@@ -74,7 +76,7 @@ QString LoadSlipTemplate() {
 void SaveSlipTemplate(const QString& slip_template) {
   const QString path = TemplateFilePath();
   pugi::xml_document document;
-  const std::optional<QByteArray> bytes = TryReadFile(path);
+  const std::optional<QByteArray> bytes = TryReadFile(path, kMostSettings);
   if (!bytes || !Parse(document, *bytes)) {
     document.reset();
     if (!Parse(document, kSkeleton)) throw MidoraError(20, u"Ошибка создания XML для сохранения");
