@@ -24,9 +24,9 @@ ObjectPtr CreateInStand(const QString& module_path, const QString& clsid) {
 }  // namespace
 
 InstalledStands::InstalledStands(bool all) {
-  const QString folder = QFileInfo(ProgramPath()).dir().filePath(u"../lib/stands"_s);
+  const QString folder = JoinPath(FolderOf(ProgramPath()), u"../lib/stands");
   for (const ListedClass& listed : ReadClassLists(folder)) {
-    if (!all && QFileInfo(listed.module_path).fileName() != kOneCStandModule) continue;
+    if (!all && FileNameOf(listed.module_path) != kOneCStandModule) continue;
     const auto create = [path = listed.module_path, clsid = listed.clsid] {
       return CreateInStand(path, clsid);
     };

@@ -2,14 +2,13 @@
 
 #include "platform/automation/class_registry.h"
 #include "platform/io/system.h"
+#include "platform/storage/paths.h"
 
 namespace tillon::host {
 namespace {
 
 // The build tree holds it where the installed tree does.
-QString DefaultShop() {
-  return QFileInfo(ProgramPath()).dir().filePath(u"../share/tillon/examples/shop.json"_s);
-}
+QString DefaultShop() { return JoinPath(FolderOf(ProgramPath()), u"../share/tillon/examples/shop.json"); }
 
 Variant OneCStand() {
   try {

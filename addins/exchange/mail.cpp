@@ -3,8 +3,6 @@
 #include <curl/curl.h>
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
@@ -22,6 +20,7 @@
 #include "platform/core/text.h"
 #include "platform/io/descriptor.h"
 #include "platform/io/tcp.h"
+#include "platform/storage/beneath.h"
 #include "platform/storage/files.h"
 
 namespace tillon::swapora {
@@ -545,8 +544,30 @@ static int ReportSent(void* state, curl_off_t, curl_off_t, curl_off_t total, cur
   return 0;
 }
 
+// The attachment's bytes, read from the open file as libcurl asks for them.
+static size_t ReadAttachment(char* buffer, size_t size, size_t count, void* state) {
+  try {
+    const QByteArray read = static_cast<HeldFile*>(state)->Read(static_cast<qsizetype>(size * count));
+    std::copy(read.begin(), read.end(), buffer);
+    return static_cast<size_t>(read.size());
+  } catch (const std::exception&) {
+    return CURL_READFUNC_ABORT;
+  }
+}
+
 bool SendFile(const MailServer& server, const QString& file, const QString& name, const QString& address,
               const MailLog& log, const MailProgress& progress, TransferStop* stop) {
+  // A regular file only, never a pipe or a device, reached through no link that another account put
+  // on the way: what goes out is the file looked at.
+  HeldFile attachment;
+  try {
+    QString bare;
+    attachment = HoldFolderOfFile(file, bare)->OpenFile(bare);
+  } catch (const std::exception& error) {
+    log(u"Can not send message: "_s + ErrorText(error));
+    return false;
+  }
+  const int64_t size = attachment.Look().size;
   Easy easy(stop);
   if (!easy.curl) {
     log(u"Can not create SMPT client: no handle"_s);
@@ -559,7 +580,7 @@ bool SendFile(const MailServer& server, const QString& file, const QString& name
   }
   if (!LoginFits(server, log, u"Can not send message: "_s)) return false;
   // Base64 makes four bytes of three.
-  Prepare(easy, server, "smtp", {}, QFileInfo(file).size() / 3 * 4);
+  Prepare(easy, server, "smtp", {}, size / 3 * 4);
   curl_easy_setopt(easy.curl, CURLOPT_MAIL_FROM, ("<" + server.mailbox.toUtf8() + ">").constData());
   curl_slist* recipients = curl_slist_append(nullptr, ("<" + address.toUtf8() + ">").constData());
   curl_easy_setopt(easy.curl, CURLOPT_MAIL_RCPT, recipients);
@@ -572,7 +593,7 @@ bool SendFile(const MailServer& server, const QString& file, const QString& name
   curl_easy_setopt(easy.curl, CURLOPT_HTTPHEADER, headers);
   curl_mime* mime = curl_mime_init(easy.curl);
   curl_mimepart* part = curl_mime_addpart(mime);
-  curl_mime_filedata(part, QFile::encodeName(file).constData());
+  curl_mime_data_cb(part, size, ReadAttachment, nullptr, nullptr, &attachment);
   curl_mime_filename(part, name.toUtf8().constData());
   curl_mime_type(part, "application/octet-stream");
   curl_mime_encoder(part, "base64");

@@ -1,8 +1,6 @@
 #include "addins/exchange/mail_collector.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
+#include <QUuid>
 #include <cmath>
 
 #include "addins/exchange/dialogs.h"
@@ -11,6 +9,7 @@
 #include "platform/core/error.h"
 #include "platform/core/format.h"
 #include "platform/storage/files.h"
+#include "platform/storage/folders.h"
 
 namespace tillon::swapora {
 namespace {
@@ -21,13 +20,30 @@ constexpr qint64 kReservedMs = 3628800;
 
 QString Quoted(const QString& text) { return u'"' + text + u'"'; }
 
-// Deletes a file in up to four attempts, 500 ms apart.
-void RemoveSoon(const QString& path) {
-  for (int attempt = 0; attempt < 4 && QFile::exists(path); ++attempt) {
-    if (QFile::remove(path)) return;
-    std::this_thread::sleep_for(500ms);
+// A folder of one task's own in the account's temporary folder, 0700, removed with all it holds.
+class SendingFolder {
+ public:
+  SendingFolder()
+      : parent_(HeldFolder::Open(TempFolder())),
+        name_(u"mail-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces)),
+        folder_(parent_.MakeFolder(name_, 0700)) {}
+  SendingFolder(const SendingFolder&) = delete;
+  SendingFolder& operator=(const SendingFolder&) = delete;
+  ~SendingFolder() {
+    try {
+      parent_.RemoveTree(name_);
+    } catch (const std::exception&) {
+      // left for the temporary folder's own clearing
+    }
   }
-}
+
+  const HeldFolder& Folder() const { return folder_; }
+
+ private:
+  HeldFolder parent_;
+  QString name_;
+  HeldFolder folder_;
+};
 
 // The same for the file that went out, beneath the folder it was named in: only while its name
 // still leads to the very file read, never to one put there since; a link of the till's own at the
@@ -55,18 +71,17 @@ void RemoveSoon(const LocalFile& file, const HeldFolder::Entry& sent) {
 // folder held: a pipe put at its name is never waited on, and neither a link that another account
 // planted nor the folder swapped for one has a file of ours mailed. The file read, with the size
 // copied, or nothing.
-std::optional<HeldFolder::Entry> CopyToSend(const LocalFile& from, const QString& to, const MailLog& log) {
+std::optional<HeldFolder::Entry> CopyToSend(const LocalFile& from, const HeldFolder& to, QStringView name,
+                                            const MailLog& log) {
   try {
     HeldFile source = from.Open();
     HeldFolder::Entry read = source.Look();
-    QFile target(to);
-    if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return std::nullopt;
+    HeldFile target = to.CreateFile(name, 0600);
     int64_t size = 0;
     for (QByteArray block = source.Read(1 << 16); !block.isEmpty(); block = source.Read(1 << 16)) {
-      if (target.write(block) != block.size()) return std::nullopt;
+      target.Write(block);
       size += block.size();
     }
-    if (!target.flush()) return std::nullopt;
     read.size = size;
     return read;
   } catch (const std::exception& error) {
@@ -267,11 +282,15 @@ std::function<bool(MailCollector::Task&)> MailCollector::SendWork(const MailServ
     }
     // The copy lives in a folder of this task alone: libcurl opens it only once the envelope is
     // accepted, and a file of the same name sent by another task or till must not replace it.
-    const QTemporaryDir folder;
+    std::optional<SendingFolder> folder;
+    try {
+      folder.emplace();
+    } catch (const std::exception& error) {
+      log(ErrorText(error));
+    }
     const QString name = MailFileName(local_path);
-    const QString copy = folder.filePath(u"copy"_s);
     const std::optional<HeldFolder::Entry> copied =
-        folder.isValid() ? CopyToSend(local, copy, log) : std::nullopt;
+        folder ? CopyToSend(local, folder->Folder(), u"copy", log) : std::nullopt;
     if (!copied) {
       log(u"Error -1: can not copy "_s + Quoted(local_path));
       return false;
@@ -291,9 +310,10 @@ std::function<bool(MailCollector::Task&)> MailCollector::SendWork(const MailServ
     // The size shows before the server has taken the envelope, which it may take long to.
     if (size > 0) (*report)(0, size);
     Status(task, u"TMailThread_SEND"_s, u"Передача данных"_s);
-    const bool sent = SendFile(server, copy, name, address, log, progress, &task.stop);
+    const bool sent =
+        SendFile(server, folder->Folder().PathOf(u"copy"), name, address, log, progress, &task.stop);
     Status(task, u"TMailThread_SEND"_s, u"Завершено"_s);
-    RemoveSoon(copy);
+    folder.reset();
     if (sent) RemoveSoon(local, *copied);
     return sent;
   };

@@ -1,7 +1,6 @@
 #include "addins/exchange/waiting_file.h"
 
 #include <QCryptographicHash>
-#include <QFileInfo>
 #include <QScopeGuard>
 #include <QSet>
 #include <algorithm>
@@ -12,9 +11,13 @@
 #include "platform/core/error.h"
 #include "platform/core/text.h"
 #include "platform/storage/files.h"
+#include "platform/storage/paths.h"
 
 namespace tillon::swapora {
 namespace {
+
+// Far beyond the lines of the mails that wait: a waiting file beyond it is refused unread.
+constexpr qsizetype kMostWaitingFile = 16 * 1024 * 1024;
 
 QString WaitingName(const LocalFile& local) { return u"%"_s + local.Named(); }
 QString ReceivingName(const LocalFile& local) { return WaitingName(local) + u".receiving"; }
@@ -43,7 +46,7 @@ void WriteRecord(const HeldFolder& folder, const QString& name, const Record& re
 
 std::optional<Record> ReadRecord(const HeldFolder& folder, const QString& name) {
   if (!folder.Look(name)) return std::nullopt;
-  const QByteArray text = folder.OpenFile(name).ReadAll();
+  const QByteArray text = folder.OpenFile(name).ReadAll(kMostWaitingFile);
   QList<QByteArray> lines = text.split('\n');
   const QList<QByteArray> lengths = lines.isEmpty() ? QList<QByteArray>() : lines.takeFirst().split(' ');
   const auto damaged = [&] { return Error(u"the record "_s + folder.PathOf(name) + u" is damaged"); };
@@ -124,7 +127,8 @@ WaitingFileTurn::WaitingFileTurn(const QString& local_path) : waiting_(WaitingFi
 WaitingFileTurn::~WaitingFileTurn() { EndTurn(waiting_); }
 
 QString WaitingFileOf(const QString& local_path) {
-  return QFileInfo(local_path).path() + u"/%" + MailFileName(local_path);
+  const QString folder = FolderOf(local_path);
+  return (folder.isEmpty() ? u"."_s : folder) + u"/%" + MailFileName(local_path);
 }
 
 QByteArray MailDigest(const QByteArray& mail) {
@@ -206,7 +210,7 @@ void ConfirmWaitingFile(const QString& local_path) {
   if (ReceiveUnsettled(local))
     throw Error(u"the last receive into "_s + waiting + u" was cut short; the next receive settles it");
   SettleConfirmation(local);
-  const QByteArray bytes = place.OpenFile(WaitingName(local)).ReadAll();
+  const QByteArray bytes = place.OpenFile(WaitingName(local)).ReadAll(kMostWaitingFile);
   const int64_t before = LengthOf(folder, local.Name());
   QByteArray added;
   if (before > 0) {

@@ -2,13 +2,13 @@
 
 #include <zlib.h>
 
-#include <QFile>
-#include <QFileInfo>
 #include <QUrl>
 #include <atomic>
 #include <map>
+#include <optional>
 
 #include "platform/core/text.h"
+#include "platform/storage/files.h"
 #include "platform/storage/paths.h"
 
 namespace tillon::relayon {
@@ -16,6 +16,9 @@ namespace {
 
 constexpr int kMaxClients = 10;
 constexpr qsizetype kLargestHead = 64 * 1024;
+// The largest document served, and the system's list of types, each read whole.
+constexpr qsizetype kMostDocument = 64 * 1024 * 1024;
+constexpr qsizetype kMostMimeTypes = 4 * 1024 * 1024;
 constexpr char kOk[] = R"({"status": "OK"})";
 
 QByteArray NotConnected(QStringView message) {
@@ -92,10 +95,14 @@ QByteArray ReasonOf(int status) {
 const std::map<QString, QByteArray>& MimeTypes() {
   static const std::map<QString, QByteArray> types = [] {
     std::map<QString, QByteArray> table;
-    QFile file(u"/etc/mime.types"_s);
-    if (file.open(QIODevice::ReadOnly)) {
-      while (!file.atEnd()) {
-        const QByteArray line = file.readLine().trimmed();
+    std::optional<QByteArray> list;
+    try {
+      list = TryReadFile(u"/etc/mime.types", kMostMimeTypes);
+    } catch (const std::exception&) {
+    }
+    if (list) {
+      for (const QByteArray& read : list->split('\n')) {
+        const QByteArray line = read.trimmed();
         if (line.isEmpty() || line.startsWith('#')) continue;
         const QList<QByteArray> words = line.simplified().split(' ');
         for (qsizetype i = 1; i < words.size(); ++i)
@@ -303,12 +310,18 @@ RelayonServer::Answer RelayonServer::File(const QByteArray& target) const {
   // folder's own name and reach its neighbours ("GET x" served the file "<folder>x").
   if (!target.startsWith('/') || document.contains(u"..")) return missing;
   const QString path = NativePath(root + QString(document).replace(u'/', u'\\'));
-  QFile file(path);
-  if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) return missing;
-  const auto type = MimeTypes().find(QFileInfo(path).suffix().toLower());
+  // A regular file only, never a pipe or a device, reached through no link that another account put
+  // on the way, and no larger than a page is sent whole.
+  std::optional<QByteArray> body;
+  try {
+    body = TryReadFile(path, kMostDocument);
+  } catch (const std::exception&) {
+  }
+  if (!body) return missing;
+  const auto type = MimeTypes().find(ExtensionOf(path).mid(1).toLower());
   return {.status = 200,
           .content_type = type == MimeTypes().end() ? QByteArray("application/octet-stream") : type->second,
-          .body = file.readAll()};
+          .body = *std::move(body)};
 }
 
 void RelayonServer::Compress(Answer& answer, const QByteArray& accept_encoding) const {

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "platform/core/text.h"
-#include "platform/storage/paths.h"
+#include "platform/storage/beneath.h"
 
 namespace tillon::tablora {
 namespace {
@@ -13,8 +13,12 @@ constexpr int kUpToNul = -1;
 
 }  // namespace
 
+CSQLiteConnection::CSQLiteConnection(const SQLiteFunctions& sqlite) : sqlite_(sqlite) {}
+
+CSQLiteConnection::~CSQLiteConnection() { Close(); }
+
 int CSQLiteConnection::Open(const QString& file_name) {
-  const int code = sqlite_.open(NativePath(file_name).toUtf8().constData(), &database_);
+  const int code = sqlite_.opener.Open(file_name, &database_, folder_);
   if (code != SQLITE_OK) return code;
   // A client's threads reach one file through several connections. The pragma asks for no export
   // beyond those in SQLiteFunctions.
@@ -23,7 +27,15 @@ int CSQLiteConnection::Open(const QString& file_name) {
 
 int CSQLiteConnection::Close() {
   FinalizeStatement();
-  return sqlite_.close(std::exchange(database_, nullptr));
+  const int code = sqlite_.close(std::exchange(database_, nullptr));
+  // A database that refused to close still names its files beneath the folder's descriptor, which
+  // must then never pass to another folder.
+  if (code == SQLITE_OK) {
+    folder_.reset();
+  } else {
+    (void)folder_.release();
+  }
+  return code;
 }
 
 int CSQLiteConnection::Exec(const QString& query) {

@@ -2,8 +2,13 @@
 
 #include <QString>
 #include <cstdint>
+#include <memory>
 
 #include "addins/tablora/functions.h"
+
+namespace tillon {
+class HeldFolder;
+}
 
 namespace tillon::tablora {
 
@@ -12,11 +17,14 @@ namespace tillon::tablora {
 // converted with replacement characters.
 class CSQLiteConnection {
  public:
-  explicit CSQLiteConnection(const SQLiteFunctions& sqlite) : sqlite_(sqlite) {}
+  explicit CSQLiteConnection(const SQLiteFunctions& sqlite);
   CSQLiteConnection(const CSQLiteConnection&) = delete;
   CSQLiteConnection& operator=(const CSQLiteConnection&) = delete;
-  ~CSQLiteConnection() { Close(); }
+  ~CSQLiteConnection();
 
+  // The file is reached as the platform's door reaches a database: beneath its held folder, never
+  // through a link that another account could have put on the way or at its name, nor as a pipe or
+  // a device; such a name gives SQLITE_CANTOPEN.
   int Open(const QString& file_name);
   int Close();
   bool IsOpen() const { return database_ != nullptr; }
@@ -48,6 +56,8 @@ class CSQLiteConnection {
   void FinalizeStatement();
 
   const SQLiteFunctions sqlite_;
+  // The database's folder, which its files are reached beneath for as long as it is open.
+  std::unique_ptr<HeldFolder> folder_;
   sqlite3* database_ = nullptr;
   sqlite3_stmt* statement_ = nullptr;
 };

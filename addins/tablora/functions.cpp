@@ -2,11 +2,13 @@
 
 namespace tillon::tablora {
 
-SQLiteFunctions::SQLiteFunctions(const SharedLibrary& library) {
+SQLiteFunctions::SQLiteFunctions(const SharedLibrary& library)
+    : opener([&](const char* name) { return library.Require<void*>(name); }) {
   const auto bind = [&]<class Function>(Function*& function, const char* name) {
     function = library.Require<Function>(name);
   };
-  bind(open, "sqlite3_open");
+  // Required still, so that the libraries refused and loaded are those they always were.
+  (void)library.Require<void*>("sqlite3_open");
   bind(close, "sqlite3_close");
   bind(exec, "sqlite3_exec");
   bind(prepare, "sqlite3_prepare");

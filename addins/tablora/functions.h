@@ -3,16 +3,18 @@
 #include <sqlite3.h>
 
 #include "platform/io/library.h"
+#include "platform/storage/loaded_sqlite.h"
 
 namespace tillon::tablora {
 
 // The functions that a library must export to be used. Nothing here is linked against SQLite: its
-// header only gives the signatures.
+// header only gives the signatures. A database is opened through the platform's door, which opens
+// it with the library's own functions beneath its held folder.
 struct SQLiteFunctions {
   // Raises LibraryError when one of them is missing.
   explicit SQLiteFunctions(const SharedLibrary& library);
 
-  decltype(&sqlite3_open) open;
+  LoadedSqlite opener;
   decltype(&sqlite3_close) close;
   decltype(&sqlite3_exec) exec;
   decltype(&sqlite3_prepare) prepare;

@@ -1,13 +1,12 @@
 #include "addins/tablora/log.h"
 
-#include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 
-#include <QFile>
 #include <cstdio>
 
 #include "platform/storage/ini_file.h"
 #include "platform/storage/paths.h"
+#include "platform/storage/rotating_log_sink.h"
 
 namespace tillon::tablora {
 namespace {
@@ -19,8 +18,7 @@ constexpr char kPattern[] = "%Y-%m-%d %H:%M:%S.%e [%L] %P/%t\t(%n)\t\t\t%v";
 std::vector<spdlog::sink_ptr> OpenSinks(const IniFile& ini) {
   const QString file = NativePath(ini.Text(u"log", u"file"));
   if (ini.Integer(u"log", u"enable") == 0 || file.isEmpty()) return {};
-  return {std::make_shared<spdlog::sinks::rotating_file_sink_mt>(QFile::encodeName(file).toStdString(),
-                                                                 kFileSize, kRotatedFiles),
+  return {std::make_shared<RotatingLogSinkMt>(file, kFileSize, kRotatedFiles),
           std::make_shared<spdlog::sinks::stdout_sink_mt>()};
 }
 

@@ -1,26 +1,26 @@
 #include "addins/tcp/log.h"
 
 #include <spdlog/sinks/null_sink.h>
-#include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
-#include <QFile>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 
 #include "addins/tcp/errors.h"
 #include "platform/core/code_page.h"
 #include "platform/io/library.h"
+#include "platform/storage/files.h"
 #include "platform/storage/folders.h"
 #include "platform/storage/paths.h"
+#include "platform/storage/rotating_log_sink.h"
 
 namespace tillon::tcplet {
 namespace {
 
 constexpr char kPattern[] = "%d/%m/%C %H:%M:%S.%e [%L] %t %v";
+// Beyond what a file of one switch holds.
+constexpr qsizetype kMostSettings = 64 * 1024;
 
 std::mutex logger_mutex;
 std::shared_ptr<spdlog::logger>& CurrentLogger() {
@@ -32,9 +32,14 @@ std::shared_ptr<spdlog::logger>& CurrentLogger() {
 }  // namespace
 
 bool ReadLogSwitch(const std::string& settings_path) {
-  std::ifstream file(settings_path, std::ios::binary);
-  if (!file) return false;
-  std::string text(std::istreambuf_iterator<char>(file), {});
+  std::optional<QByteArray> read;
+  try {
+    read = TryReadFile(QString::fromStdString(settings_path), kMostSettings);
+  } catch (const std::exception&) {
+    return false;
+  }
+  if (!read) return false;
+  std::string text = read->toStdString();
   std::erase(text, '\r');
   size_t start = 0;
   while (start <= text.size()) {
@@ -56,9 +61,9 @@ void init(const LogSettings& settings) {
   if (!settings.enabled) return;
   if (settings.path.empty()) Throw<EmptyValueEx>({}, "!(ss.path).empty()");
   const QString path = NativePath(FromAnsi(QByteArray::fromStdString(settings.path)));
-  const auto file = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(
-      QFile::encodeName(path).toStdString(), settings.max_file_size < 1 ? 4194304 : settings.max_file_size,
-      settings.max_files < 1 ? 3 : settings.max_files);
+  const auto file =
+      std::make_shared<RotatingLogSinkMt>(path, settings.max_file_size < 1 ? 4194304 : settings.max_file_size,
+                                          settings.max_files < 1 ? 3 : settings.max_files);
   const spdlog::sinks_init_list sinks{file, std::make_shared<spdlog::sinks::stdout_sink_mt>()};
   auto logger = std::make_shared<spdlog::logger>("default", sinks);
   logger->set_pattern(kPattern);
@@ -82,7 +87,7 @@ void StartLog() {
     const QString module = ModulePathOf(reinterpret_cast<const void*>(&StartLog));
     const QString settings = JoinPath(FolderOf(module), u"Tcplet.ini");
     LogSettings log;
-    log.enabled = ReadLogSwitch(QFile::encodeName(settings).toStdString());
+    log.enabled = ReadLogSwitch(settings.toStdString());
     log.path = LogFilePath();
     Log::init(log);
     Log::get()->info("\n\n--- Log inited --- {}", kVersion);

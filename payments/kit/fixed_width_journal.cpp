@@ -7,6 +7,10 @@
 namespace tillon::payments {
 namespace {
 
+// Far beyond the records of a till's days: a journal beyond it is refused unread, and nothing is
+// found in it.
+constexpr qsizetype kMostJournal = 64 * 1024 * 1024;
+
 QByteArray WithoutTrailingSpaces(QByteArrayView field) {
   while (field.endsWith(' ')) field.chop(1);
   return field.toByteArray();
@@ -42,7 +46,7 @@ std::optional<JournalRecord> FixedWidthJournal::Find(
     const std::function<bool(const JournalRecord&)>& matches) const {
   std::optional<QByteArray> file;
   try {
-    file = TryReadFile(path_);
+    file = TryReadFile(path_, kMostJournal);
   } catch (const std::exception&) {
     return std::nullopt;
   }

@@ -4,6 +4,7 @@
 
 #include "payments/kit/export_frame.h"
 #include "platform/storage/files.h"
+#include "platform/storage/opened_file.h"
 
 namespace tillon::terminals {
 namespace {
@@ -63,9 +64,9 @@ std::optional<QByteArray> ReadSettingsText(const QString& path, qsizetype longes
   // Opened as the platform opens a file that a setting names: a regular file only, reached through
   // no link that another account put on the way, so that a pipe there never holds Init and root's
   // file is never taken for the module's settings.
-  QFile file(path);
+  QFile file;
   try {
-    if (!OpenFollowingOwnLinks(file, QIODevice::ReadOnly | QIODevice::ExistingOnly)) return std::nullopt;
+    if (!OpenFile(file, path, QIODevice::ReadOnly | QIODevice::ExistingOnly)) return std::nullopt;
   } catch (const std::exception&) {
     return std::nullopt;
   }

@@ -11,6 +11,7 @@
 #include "platform/core/text.h"
 #include "platform/storage/beneath.h"
 #include "platform/storage/files.h"
+#include "platform/storage/held_vfs.h"
 #include "platform/storage/paths.h"
 
 namespace tillon {
@@ -126,66 +127,72 @@ std::optional<std::pair<int, QString>> HeldName(const char* name) {
   return std::pair{folder, rest.sliced(slash + 1)};
 }
 
-// The system's files as SQLite has them, but that a database named beneath its held folder, and its
-// journal, are opened as the regular files looked at there, never through a link nor as a pipe, and
-// that a write the emulated small disk has no room for fails as SQLite's own does on a full disk.
 const char* HeldVfs() {
-  static sqlite3_vfs vfs = [] {
-    sqlite3_vfs* system = sqlite3_vfs_find(nullptr);
-    sqlite3_vfs wrapped = *system;
-    wrapped.zName = "tillon-held";
-    wrapped.pAppData = system;
-    wrapped.szOsFile = static_cast<int>(sizeof(DiskFile)) + system->szOsFile;
-    wrapped.xOpen = [](sqlite3_vfs* self, const char* name, sqlite3_file* file, int flags, int* out_flags) {
-      auto* system = static_cast<sqlite3_vfs*>(self->pAppData);
-      auto* disk = reinterpret_cast<DiskFile*>(file);
-      disk->real = reinterpret_cast<sqlite3_file*>(disk + 1);
-      disk->checked = nullptr;
-      disk->base.pMethods = nullptr;
-      std::memset(disk->path, 0, sizeof disk->path);
-      if (name) std::strncpy(disk->path, name, sizeof disk->path - 1);
-      if (const auto held = HeldName(name)) {
-        try {
-          disk->checked = new CheckedFile(held->first, held->second, (flags & SQLITE_OPEN_CREATE) != 0);
-        } catch (const std::exception&) {
-          return SQLITE_CANTOPEN;
-        }
-        flags &= ~SQLITE_OPEN_EXCLUSIVE;
-      }
-      // The name is SQLite's own, which the file keeps for as long as it is open.
-      int code = system->xOpen(system, name, disk->real, flags, out_flags);
-      // SQLite opens the name itself (never through a link at it): what it opened must be the file
-      // looked at, else something was put at the name meanwhile, a pipe perhaps, and is never read.
-      if (code == SQLITE_OK && disk->real->pMethods && disk->checked &&
-          !OpenedIsLooked(*system, *disk->real, *disk->checked)) {
-        disk->real->pMethods->xClose(disk->real);
-        disk->real->pMethods = nullptr;
-        code = SQLITE_CANTOPEN;
-      }
-      if (code == SQLITE_OK && disk->real->pMethods) {
-        disk->base.pMethods = &DiskFileMethods();
-      } else {
-        delete std::exchange(disk->checked, nullptr);
-      }
-      return code;
-    };
-    // A held name stays as it is: resolved, it would be the folder's path again.
-    wrapped.xFullPathname = [](sqlite3_vfs* self, const char* name, int size, char* out) {
-      if (HeldName(name)) {
-        if (static_cast<int>(std::strlen(name)) >= size) return SQLITE_CANTOPEN;
-        std::strcpy(out, name);
-        return SQLITE_OK;
-      }
-      auto* system = static_cast<sqlite3_vfs*>(self->pAppData);
-      return system->xFullPathname(system, name, size, out);
-    };
-    return wrapped;
-  }();
+  static sqlite3_vfs vfs = HeldVfsOver(sqlite3_vfs_find(nullptr), "tillon-held");
   static const bool registered = sqlite3_vfs_register(&vfs, 0) == SQLITE_OK;
   return registered ? vfs.zName : nullptr;
 }
 
 }  // namespace
+
+// The system's files as SQLite has them, but that a database named beneath its held folder, and its
+// journal, are opened as the regular files looked at there, never through a link nor as a pipe, and
+// that a write the emulated small disk has no room for fails as SQLite's own does on a full disk.
+sqlite3_vfs HeldVfsOver(sqlite3_vfs* system, const char* name) {
+  sqlite3_vfs wrapped = *system;
+  wrapped.zName = name;
+  wrapped.pAppData = system;
+  wrapped.szOsFile = static_cast<int>(sizeof(DiskFile)) + system->szOsFile;
+  wrapped.xOpen = [](sqlite3_vfs* self, const char* name, sqlite3_file* file, int flags, int* out_flags) {
+    auto* system = static_cast<sqlite3_vfs*>(self->pAppData);
+    auto* disk = reinterpret_cast<DiskFile*>(file);
+    disk->real = reinterpret_cast<sqlite3_file*>(disk + 1);
+    disk->checked = nullptr;
+    disk->base.pMethods = nullptr;
+    std::memset(disk->path, 0, sizeof disk->path);
+    if (name) std::strncpy(disk->path, name, sizeof disk->path - 1);
+    if (const auto held = HeldName(name)) {
+      try {
+        disk->checked = new CheckedFile(held->first, held->second, (flags & SQLITE_OPEN_CREATE) != 0);
+      } catch (const std::exception&) {
+        return SQLITE_CANTOPEN;
+      }
+      flags &= ~SQLITE_OPEN_EXCLUSIVE;
+    }
+    // The name is SQLite's own, which the file keeps for as long as it is open.
+    int code = system->xOpen(system, name, disk->real, flags, out_flags);
+    // SQLite opens the name itself (never through a link at it): what it opened must be the file
+    // looked at, else something was put at the name meanwhile, a pipe perhaps, and is never read.
+    if (code == SQLITE_OK && disk->real->pMethods && disk->checked &&
+        !OpenedIsLooked(*system, *disk->real, *disk->checked)) {
+      disk->real->pMethods->xClose(disk->real);
+      disk->real->pMethods = nullptr;
+      code = SQLITE_CANTOPEN;
+    }
+    if (code == SQLITE_OK && disk->real->pMethods) {
+      disk->base.pMethods = &DiskFileMethods();
+    } else {
+      delete std::exchange(disk->checked, nullptr);
+    }
+    return code;
+  };
+  // A held name stays as it is: resolved, it would be the folder's path again.
+  wrapped.xFullPathname = [](sqlite3_vfs* self, const char* name, int size, char* out) {
+    if (HeldName(name)) {
+      if (static_cast<int>(std::strlen(name)) >= size) return SQLITE_CANTOPEN;
+      std::strcpy(out, name);
+      return SQLITE_OK;
+    }
+    auto* system = static_cast<sqlite3_vfs*>(self->pAppData);
+    return system->xFullPathname(system, name, size, out);
+  };
+  return wrapped;
+}
+
+QByteArray HeldDatabaseName(const HeldFolder& folder, QStringView name) {
+  return QByteArray(kHeldPrefix.data(), kHeldPrefix.size()) + QByteArray::number(folder.Descriptor()) + '/' +
+         name.toUtf8();
+}
 
 SqliteError::SqliteError(QStringView message, int code) : Error(message), code_(code) {}
 SqliteError::~SqliteError() = default;
@@ -242,8 +249,7 @@ Database::Database(QStringView path, Mode mode, Milliseconds busy_timeout)
   if (path != u":memory:" && !path.startsWith(u"file:")) {
     QString file;
     folder_ = HoldFolderOfFile(path, file);
-    name = QByteArray(kHeldPrefix.data(), kHeldPrefix.size()) + QByteArray::number(folder_->Descriptor()) +
-           '/' + file.toUtf8();
+    name = HeldDatabaseName(*folder_, file);
   }
   sqlite3* handle = nullptr;
   const int code = sqlite3_open_v2(name.constData(), &handle, OpenFlags(mode), HeldVfs());

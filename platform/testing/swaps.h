@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -124,6 +125,13 @@ class OthersFolder {
   int StopSwapping();
   // A pipe at `name` in the folder, the owner's.
   void PutPipe(QStringView name);
+  // A character device of the test's own at `name`, the owner's, that reads as zeros without end
+  // (the numbers of the system's zero device) and takes every write.
+  void PutDevice(QStringView name);
+  // A sparse file of 50 GiB at `name`, the owner's, all zeros: a reader with no bound fills memory.
+  void PutHugeFile(QStringView name);
+  // A symbolic link at `name` to `target`, the owner's.
+  void PutLink(QStringView name, QStringView target);
   // Opens each pipe put for reading and writing and closes it again, so that whoever waits to open
   // it, to read or to write, goes on: for a test that found the module waiting on one.
   void Unjam() const;
@@ -141,6 +149,9 @@ class OthersFolder {
   std::atomic<int> swaps_ = 0;
   std::unique_ptr<std::jthread> swapper_;
 };
+
+// The most memory this process has held at once so far, in bytes.
+int64_t PeakMemory();
 
 // Runs `work` beside the test and waits up to `seconds` for it. False when it is still running then:
 // `unjam` is called, and the work waited for again, so that the test can end.

@@ -1,7 +1,9 @@
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -21,6 +23,28 @@ namespace tillon {
 namespace {
 
 QByteArray Native(const QString& path) { return NativePath(path).toUtf8(); }
+
+// Whether the file holds `text`, read in pieces and only where it has data, so that a huge sparse
+// file that a test planted costs neither memory nor time.
+bool HoldsText(const QString& path, const QByteArray& text) {
+  const int descriptor = open(Native(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  QByteArray piece(1 << 20, Qt::Uninitialized), carried;
+  bool found = false;
+  for (off_t at = 0; !found;) {
+    const off_t data = lseek(descriptor, at, SEEK_DATA);
+    if (data < 0) break;
+    if (data != at) carried.clear();
+    const ssize_t got = pread(descriptor, piece.data(), piece.size(), data);
+    if (got <= 0) break;
+    const QByteArray window = carried + piece.first(got);
+    found = window.contains(text);
+    carried = window.right(text.size());
+    at = data + got;
+  }
+  close(descriptor);
+  return found;
+}
 
 bool Beneath(const QString& path, const QString& folder) {
   return path.startsWith(folder + u'/') && path.size() > folder.size() + 1;
@@ -101,8 +125,7 @@ QStringList SwapAtEveryStep::HoldingTheSecret(const QString& folder) const {
     const auto status = LinkStatus(path);
     if (!status || !S_ISREG(status->st_mode)) continue;
     if (roots_file && status->st_ino == roots_file->st_ino && status->st_dev == roots_file->st_dev) continue;
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly) && file.readAll().contains(Secret().trimmed())) found << path;
+    if (HoldsText(path, Secret().trimmed())) found << path;
   }
   return found;
 }
@@ -287,6 +310,36 @@ void OthersFolder::PutPipe(QStringView name) {
   if (mkfifo(Native(path).constData(), 0666) != 0) throw Error(u"Cannot make a pipe at " + path);
   lchown(Native(path).constData(), owner_.account, owner_.group);
   pipes_ << path;
+}
+
+void OthersFolder::PutDevice(QStringView name) {
+  const QString path = PathOf(name);
+  if (mknod(Native(path).constData(), S_IFCHR | 0666, makedev(1, 5)) != 0)
+    throw Error(u"Cannot make a device at " + path);
+  lchown(Native(path).constData(), owner_.account, owner_.group);
+}
+
+void OthersFolder::PutHugeFile(QStringView name) {
+  const QString path = PathOf(name);
+  const int descriptor = open(Native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (descriptor < 0) throw Error(u"Cannot make a file at " + path);
+  const bool made =
+      ftruncate(descriptor, int64_t{50} << 30) == 0 && fchown(descriptor, owner_.account, owner_.group) == 0;
+  close(descriptor);
+  if (!made) throw Error(u"Cannot make a huge file at " + path);
+}
+
+void OthersFolder::PutLink(QStringView name, QStringView target) {
+  const QString path = PathOf(name);
+  if (symlink(Native(target.toString()).constData(), Native(path).constData()) != 0)
+    throw Error(u"Cannot make a link at " + path);
+  lchown(Native(path).constData(), owner_.account, owner_.group);
+}
+
+int64_t PeakMemory() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return int64_t{usage.ru_maxrss} * 1024;
 }
 
 void OthersFolder::Unjam() const {

@@ -2,7 +2,6 @@
 // transfers.
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>

@@ -11,6 +11,7 @@
 #include "platform/io/process.h"
 #include "platform/io/tcp.h"
 #include "platform/testing/event_connection.h"
+#include "platform/testing/swaps.h"
 #include "platform/testing/sweeps.h"
 #include "platform/testing/testing.h"
 
@@ -180,6 +181,33 @@ TEST_F(RelayonServer, ServesFilesOfItsFolder) {
   EXPECT_EQ(picture.Header("Content-Type"), "image/png");
   EXPECT_FALSE(picture.Header("Content-Encoding"));
   EXPECT_EQ(picture.body, QByteArray(200, 'P'));
+}
+
+// Run as root over a folder of another account's, which puts a link to root's file, a pipe, a device
+// or a huge sparse file at a document's name, or replaces the folder by a link to root's folder:
+// nothing of root's is sent, no request hangs the server and its memory stays bounded.
+TEST_F(RelayonServer, SendsNothingOfRootsThroughWhatAnotherAccountPlants) {
+  ASSERT_TRUE(RunsAsRoot());
+  OthersFolder site(TestPath(u"others-site"_s));
+  ASSERT_EQ(relay_.Call(u"Запустить", site.Path() + u"/", u"index.html"_s), Variant(true));
+  site.PutLink(u"link.html", site.RootsFolder() + u"/secret");
+  site.PutPipe(u"pipe.html");
+  site.PutDevice(u"device.html");
+  site.PutHugeFile(u"huge.html");
+  const int64_t memory = PeakMemory();
+  for (const char16_t* target : {u"/link.html", u"/pipe.html", u"/device.html", u"/huge.html"}) {
+    std::optional<HttpResponse> answer;
+    EXPECT_TRUE(FinishesWithin(
+        10, [&] { answer = Get(target); }, [&] { site.Unjam(); }));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 404) << QStringView(target).toString().toStdString();
+  }
+  EXPECT_LT(PeakMemory() - memory, int64_t{256} << 20);
+  site.ReplaceByLink();
+  const HttpResponse secret = Get(u"/secret");
+  EXPECT_EQ(secret.status, 404);
+  EXPECT_FALSE(secret.body.contains("root's own secret"));
+  EXPECT_EQ(site.Damage(), "");
 }
 
 TEST_F(RelayonServer, ATargetWithoutItsLeadingSlashReachesNoNeighbourOfTheFolder) {

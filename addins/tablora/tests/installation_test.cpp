@@ -6,6 +6,7 @@
 #include "platform/io/process.h"
 #include "platform/io/system.h"
 #include "platform/storage/files.h"
+#include "platform/testing/swaps.h"
 #include "platform/testing/testing.h"
 
 namespace tillon {
@@ -86,6 +87,41 @@ TEST_F(TabloraInstallation, WorksWithTheLogOffOrUnwritable) {
     host.New("Tablora.SQLite3", "db");
     EXPECT_EQ(host.Call("db", "Open", {":memory:"}), 1);
     EXPECT_FALSE(FileExists(log_));
+  }
+}
+
+// A log that root's settings put in a folder of another account's, which replaces the folder by a
+// link to root's folder or puts a link to root's file, a pipe or a device at the log's names: the
+// calls go on, nothing is written into root's files and no call waits.
+TEST_F(TabloraInstallation, ALogInAnotherAccountsFolderWritesNothingOfRootsAndHoldsNothingUp) {
+  ASSERT_TRUE(RunsAsRoot());
+  struct Case {
+    const char* name;
+    std::function<void(OthersFolder&)> plant;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"the folder replaced by a link to root's folder", [](OthersFolder& f) { f.ReplaceByLink(); }},
+           {"a link at the log's name",
+            [](OthersFolder& f) { f.PutLink(u"calls.log", f.RootsFolder() + u"/secret"); }},
+           {"a link at an older log's name",
+            [](OthersFolder& f) { f.PutLink(u"calls.1.log", f.RootsFolder() + u"/secret"); }},
+           {"a pipe at the log's name", [](OthersFolder& f) { f.PutPipe(u"calls.log"); }},
+           {"a device at the log's name", [](OthersFolder& f) { f.PutDevice(u"calls.log"); }},
+       }) {
+    SCOPED_TRACE(c.name);
+    OthersFolder folder(TestPath(u"logs"_s));
+    c.plant(folder);
+    SetLog(1, folder.PathOf(u"calls.log"));
+    EXPECT_TRUE(FinishesWithin(
+        20,
+        [&] {
+          TillHost host;
+          host.New("Tablora.SQLite3", "db");
+          EXPECT_EQ(host.Call("db", "Open", {":memory:"}), 1);
+          EXPECT_EQ(host.Finish(), 0);
+        },
+        [&] { folder.Unjam(); }));
+    EXPECT_EQ(folder.Damage(), "");
   }
 }
 

@@ -122,6 +122,10 @@ TEST(SettingsFileTest, ASettingsFileInAnotherAccountsFolderIsReadOnlyAsItsOwn) {
       10, [&] { piped = terminals::ReadSettingsText(folder.PathOf(u"pipe.ini"), 100); },
       [&] { folder.Unjam(); }));
   EXPECT_EQ(piped, std::nullopt);
+  folder.PutDevice(u"device.ini");
+  EXPECT_EQ(terminals::ReadSettingsText(folder.PathOf(u"device.ini"), 100), std::nullopt);
+  folder.PutLink(u"link.ini", folder.RootsFolder() + u"/secret");
+  EXPECT_EQ(terminals::ReadSettingsText(folder.PathOf(u"link.ini"), 100), std::nullopt);
   folder.ReplaceByLink();
   EXPECT_EQ(terminals::ReadSettingsText(folder.PathOf(u"secret"), 100), std::nullopt);
   EXPECT_EQ(folder.Damage(), "");

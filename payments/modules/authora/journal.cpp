@@ -1,7 +1,5 @@
 #include "payments/modules/authora/journal.h"
 
-#include <QFile>
-
 #include "platform/storage/files.h"
 
 namespace tillon::authora {
@@ -10,6 +8,8 @@ namespace {
 constexpr qsizetype kStanSize = 6;
 constexpr qsizetype kCodeSize = 20, kAmountSize = 15;
 constexpr qsizetype kRecordSize = 2 * kCodeSize + kAmountSize;
+// Far beyond a till's purchases (some 300,000 records): a journal beyond it is refused unread.
+constexpr qsizetype kMostJournal = 16 * 1024 * 1024;
 
 QByteArray Field(QByteArrayView value, qsizetype width) {
   return value.first(std::min(value.size(), width)).toByteArray().leftJustified(width, ' ');
@@ -29,10 +29,17 @@ QByteArray Stepped(QByteArrayView stan) {
 
 void TransactionJournal::SetUpStan() {
   if (!stan_.isEmpty()) return StepStan();
-  QFile file(path_);
-  if (file.open(QIODevice::ReadOnly)) {
-    stan_ = file.read(kStanSize);
-    file.close();
+  std::optional<QByteArray> journal;
+  try {
+    journal = TryReadFile(path_, kMostJournal);
+  } catch (const std::exception&) {
+    // A journal that is there but cannot be read is kept as it is for its records; storing the STAN
+    // then fails before the first request.
+    stan_ = "000001";
+    return;
+  }
+  if (journal) {
+    stan_ = journal->first(std::min(journal->size(), kStanSize));
     StepStan();
     return;
   }
@@ -50,7 +57,7 @@ void TransactionJournal::StepStan() {
 }
 
 void TransactionJournal::WriteStan(const QByteArray& stan) const {
-  QByteArray journal = TryReadFile(path_).value_or(QByteArray());
+  QByteArray journal = TryReadFile(path_, kMostJournal).value_or(QByteArray());
   if (journal.size() < kStanSize) journal = stan;
   journal.replace(0, kStanSize, stan);
   ReplaceFile(path_, journal);
@@ -58,7 +65,7 @@ void TransactionJournal::WriteStan(const QByteArray& stan) const {
 
 void TransactionJournal::Append(QByteArrayView auth_code, QByteArrayView rrn, int64_t amount) const {
   try {
-    QByteArray journal = TryReadFile(path_).value_or(QByteArray());
+    QByteArray journal = TryReadFile(path_, kMostJournal).value_or(QByteArray());
     // A journal shorter than its header, or torn inside a record, is written on from the last whole
     // record, so that every record keeps its place.
     const qsizetype size = journal.size();
@@ -75,11 +82,15 @@ void TransactionJournal::Append(QByteArrayView auth_code, QByteArrayView rrn, in
 
 std::optional<int64_t> TransactionJournal::Find(QByteArrayView auth_code, QByteArrayView rrn) const {
   if (auth_code.isEmpty() && rrn.isEmpty()) return std::nullopt;
-  QFile file(path_);
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  file.seek(kStanSize);
-  for (;;) {
-    const QByteArray record = file.read(kRecordSize);
+  std::optional<QByteArray> journal;
+  try {
+    journal = TryReadFile(path_, kMostJournal);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  if (!journal) return std::nullopt;
+  for (qsizetype at = kStanSize;; at += kRecordSize) {
+    const QByteArray record = journal->mid(at, kRecordSize);
     if (record.size() < kRecordSize || record.trimmed().isEmpty()) return std::nullopt;
     if (WithoutTrailingSpaces(QByteArrayView(record).sliced(0, kCodeSize)) == auth_code &&
         WithoutTrailingSpaces(QByteArrayView(record).sliced(kCodeSize, kCodeSize)) == rrn) {

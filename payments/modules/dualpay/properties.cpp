@@ -5,6 +5,9 @@
 
 namespace tillon::dualpay {
 
+// Far beyond what a file of settings holds: a file beyond it is refused unread.
+constexpr qsizetype kMostSettings = 1024 * 1024;
+
 using payments::IntegerSetting;
 using payments::TextSetting;
 
@@ -39,7 +42,7 @@ const payments::SettingsFormat& PropertiesFormat() {
 
 void CControlProperties::Load(const QString& path) {
   // A file that is there but cannot be read raises: the defaults are not written over it.
-  const std::optional<QByteArray> file = TryReadFile(path);
+  const std::optional<QByteArray> file = TryReadFile(path, kMostSettings);
   if (!file) {
     try {
       Save(path);

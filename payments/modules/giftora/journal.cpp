@@ -2,12 +2,14 @@
 
 #include <QFile>
 #include <bit>
-
 #include <cstring>
 #include <map>
+#include <optional>
 #include <utility>
+
 #include "platform/core/format.h"
 #include "platform/storage/files.h"
+#include "platform/storage/opened_file.h"
 
 namespace tillon::giftora {
 namespace {
@@ -15,14 +17,28 @@ namespace {
 // The records are stored little-endian, as every machine this runs on holds them.
 static_assert(std::endian::native == std::endian::little);
 
+// What a journal may hold, far beyond a day of activations (some 460,000 records), and its lines of
+// identities: a file beyond it is refused rather than read into memory whole.
+constexpr qsizetype kMostJournal = 64 * 1024 * 1024;
+constexpr qsizetype kMostIdentities = 2 * kMostJournal;
+
 QString IdentityPath(const QString& path) { return path + u".ids"_s; }
+
+// The file, or nothing when it is missing or cannot be read.
+std::optional<QByteArray> ReadWhole(const QString& path, qsizetype most) {
+  try {
+    return TryReadFile(path, most);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
 
 // The whole identities by record number; a later line wins.
 std::map<int32_t, std::pair<QByteArray, QByteArray>> ReadIdentities(const QString& path) {
   std::map<int32_t, std::pair<QByteArray, QByteArray>> identities;
-  QFile file(IdentityPath(path));
-  if (!file.open(QIODevice::ReadOnly)) return identities;
-  QByteArrayList lines = file.readAll().split('\n');
+  const std::optional<QByteArray> text = ReadWhole(IdentityPath(path), kMostIdentities);
+  if (!text) return identities;
+  QByteArrayList lines = text->split('\n');
   lines.removeLast();  // nothing, or a line that a killed writer left unfinished
   for (const QByteArray& line : lines) {
     const QList<QByteArray> parts = line.split('\t');
@@ -37,11 +53,12 @@ std::map<int32_t, std::pair<QByteArray, QByteArray>> ReadIdentities(const QStrin
 template <class Keep>
 int32_t ReadTransactions(std::vector<Transaction>& list, const QString& path, Keep keep) {
   list.clear();
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return -1;
+  const std::optional<QByteArray> journal = ReadWhole(path, kMostJournal);
+  if (!journal) return -1;
   const auto identities = ReadIdentities(path);
   Transaction transaction;
-  while (file.read(reinterpret_cast<char*>(&transaction.record), kRecordSize) == kRecordSize) {
+  for (qsizetype at = 0; at + kRecordSize <= journal->size(); at += kRecordSize) {
+    std::memcpy(&transaction.record, journal->constData() + at, kRecordSize);
     if (!keep(transaction.record)) continue;
     const auto found = identities.find(transaction.record.Number);
     transaction.TransactionId =
@@ -64,21 +81,16 @@ void Transaction::SetIdentity(const QByteArray& transaction_id, const QByteArray
 
 int32_t AppendTransaction(const QString& path, Transaction transaction) {
   // It holds card numbers, so it is the owner's alone, also where an earlier build left it open.
-  constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
-  QFile file(path);
-  if (!file.open(QIODevice::ReadWrite, kOwnerOnly)) return -1;
-  constexpr QFile::Permissions kOthers = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
-                                         QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
-  if (file.permissions() & kOthers) file.setPermissions(kOwnerOnly);
-  const int64_t whole = file.size() / kRecordSize * kRecordSize;
-  if (whole != file.size() && !file.resize(whole)) return -1;
-  transaction.record.Number = static_cast<int32_t>(whole / kRecordSize);
-  if (!file.seek(whole) ||
-      file.write(reinterpret_cast<const char*>(&transaction.record), kRecordSize) != kRecordSize ||
-      !file.flush()) {
+  // The journal cuts off a record that a killed writer left torn, so the new one's number is that of
+  // the whole records before it.
+  try {
+    const int64_t size = FileExists(path) ? FileSize(path) : 0;
+    transaction.record.Number = static_cast<int32_t>(size / kRecordSize);
+    AppendToJournal(path, QByteArrayView(reinterpret_cast<const char*>(&transaction.record), kRecordSize),
+                    Durability::kCached, kRecordSize, '\n', FileAccess::kOwnerOnly);
+  } catch (const std::exception&) {
     return -1;
   }
-  file.close();
   // Without its line the record still gives what it holds of both.
   try {
     AppendToJournal(IdentityPath(path),
@@ -91,8 +103,12 @@ int32_t AppendTransaction(const QString& path, Transaction transaction) {
 }
 
 int32_t UpdateTransaction(const QString& path, const TransactionRecord& record) {
-  QFile file(path);
-  if (!file.exists() || !file.open(QIODevice::ReadWrite)) return -1;
+  QFile file;
+  try {
+    if (!OpenFile(file, path, QIODevice::ReadWrite | QIODevice::ExistingOnly)) return -1;
+  } catch (const std::exception&) {
+    return -1;
+  }
   const int64_t offset = int64_t{record.Number} * kRecordSize;
   if (record.Number < 0 || file.size() < offset) return -2;
   if (!file.seek(offset) || file.write(reinterpret_cast<const char*>(&record), kRecordSize) != kRecordSize) {
@@ -111,10 +127,11 @@ int32_t ReadOnlineTransactions(std::vector<Transaction>& list, const QString& pa
 
 int32_t CountTransactions(TransactionTotals& totals, const QString& path) {
   totals = {};
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return -1;
+  const std::optional<QByteArray> journal = ReadWhole(path, kMostJournal);
+  if (!journal) return -1;
   TransactionRecord record;
-  while (file.read(reinterpret_cast<char*>(&record), kRecordSize) == kRecordSize) {
+  for (qsizetype at = 0; at + kRecordSize <= journal->size(); at += kRecordSize) {
+    std::memcpy(&record, journal->constData() + at, kRecordSize);
     ++totals.Count;
     totals.TotalSum = static_cast<int32_t>(int64_t{totals.TotalSum} + record.CardAmount);  // wraps
     ++(record.Online == 0 ? totals.Offline : totals.Online);
@@ -123,10 +140,18 @@ int32_t CountTransactions(TransactionTotals& totals, const QString& path) {
 }
 
 int32_t ClearTransactions(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadWrite | QIODevice::Truncate, QFile::ReadOwner | QFile::WriteOwner)) return -1;
-  file.close();
-  QFile::remove(IdentityPath(path));
+  try {
+    QFile file;
+    if (!OpenFile(file, path, QIODevice::ReadWrite | QIODevice::Truncate, FileAccess::kOwnerOnly)) return -1;
+    file.close();
+  } catch (const std::exception&) {
+    return -1;
+  }
+  try {
+    RemoveFile(IdentityPath(path));
+  } catch (const std::exception&) {
+    // The records are gone; lines of numbers no record has any more are never read.
+  }
   return 0;
 }
 

@@ -15,6 +15,9 @@ namespace {
 
 namespace pt = boost::property_tree;
 
+// Far beyond what a file of settings holds: a file beyond it is refused unread.
+constexpr qsizetype kMostSettings = 1024 * 1024;
+
 constexpr char kKeySetting[] = "TILLON_GIFTORA_PASSWORD_KEY";
 
 struct NumberKey {
@@ -77,7 +80,7 @@ void ReadSettings(PaySettings& settings, const QString& path) {
   settings = PaySettings{};
   pt::ptree tree;
   // A file that is there but cannot be read raises: its settings are not the defaults.
-  const std::optional<QByteArray> bytes = TryReadFile(path);
+  const std::optional<QByteArray> bytes = TryReadFile(path, kMostSettings);
   if (!bytes) return;
   try {
     std::istringstream stream(bytes->toStdString());

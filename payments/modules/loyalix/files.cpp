@@ -1,6 +1,5 @@
 #include "payments/modules/loyalix/files.h"
 
-#include <QFileInfo>
 #include <mutex>
 #include <pugixml.hpp>
 
@@ -13,11 +12,14 @@
 #include "platform/io/library.h"
 #include "platform/storage/files.h"
 #include "platform/storage/folders.h"
+#include "platform/storage/paths.h"
 
 namespace tillon::loyalix {
 namespace {
 
 constexpr int kLevelLimit = 4;
+// Far beyond what a template or a file of settings holds: a file beyond it is refused unread.
+constexpr qsizetype kMostSettings = 1024 * 1024;
 constexpr char kSkeleton[] =
     "<?xml version=\"1.0\" encoding=\"windows-1251\"?><config><cheque_template></cheque_template></config>";
 constexpr char kTemplateNode[] = "/config/cheque_template";
@@ -56,11 +58,11 @@ QString MidoraFolder(QStringView subfolder) {
 
 QString TemplateFilePath() {
   static const char kHere = 0;
-  return MidoraFolder() + QFileInfo(ModulePathOf(&kHere)).completeBaseName() + u".xml";
+  return MidoraFolder() + StemOf(ModulePathOf(&kHere)) + u".xml";
 }
 
 QString LoadSlipTemplate() {
-  const std::optional<QByteArray> bytes = TryReadFile(TemplateFilePath());
+  const std::optional<QByteArray> bytes = TryReadFile(TemplateFilePath(), kMostSettings);
   pugi::xml_document document;
   if (!bytes || !Parse(document, *bytes)) return DefaultSlipTemplate();
   QString text;
@@ -74,7 +76,7 @@ QString LoadSlipTemplate() {
 void SaveSlipTemplate(const QString& slip_template) {
   const QString path = TemplateFilePath();
   pugi::xml_document document;
-  const std::optional<QByteArray> bytes = TryReadFile(path);
+  const std::optional<QByteArray> bytes = TryReadFile(path, kMostSettings);
   if (!bytes || !Parse(document, *bytes)) {
     document.reset();
     if (!Parse(document, kSkeleton)) throw MidoraError(20, u"Ошибка создания XML для сохранения");

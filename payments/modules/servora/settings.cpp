@@ -10,6 +10,8 @@ namespace tillon::servora {
 namespace {
 
 constexpr qsizetype kLongestFile = 3000;
+// Far beyond what a file of settings holds: a file beyond it is refused unread.
+constexpr qsizetype kMostSettings = 1024 * 1024;
 
 void TakeText(QByteArrayView file, QByteArrayView key, QByteArray& field, qsizetype longest) {
   if (const std::optional<QByteArray> value = payments::FindSettingValue(file, key))
@@ -52,7 +54,7 @@ bool SaveSettings(const ServoraSettings& settings, const QString& path) {
 }
 
 bool LoadSettings(ServoraSettings& settings, const QString& path) {
-  const std::optional<QByteArray> read = TryReadFile(path);
+  const std::optional<QByteArray> read = TryReadFile(path, kMostSettings);
   if (!read) return SaveSettings(settings, path);
   const QByteArrayView file = QByteArrayView(*read).first(std::min(read->size(), kLongestFile));
   TakeText(file, "Dealer", settings.Dealer, kDealerField);

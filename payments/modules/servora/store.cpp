@@ -1,12 +1,12 @@
 #include "payments/modules/servora/store.h"
 
-#include <QDir>
 #include <algorithm>
 #include <optional>
 
 #include "platform/core/clock.h"
 #include "platform/core/code_page.h"
 #include "platform/core/text.h"
+#include "platform/storage/beneath.h"
 #include "platform/storage/files.h"
 #include "platform/storage/locks.h"
 #include "platform/storage/paths.h"
@@ -263,12 +263,14 @@ void FinishReports(Database& database, const QString& folder) {
   FileLock lock(JoinPath(drafts, kDraftsLock));
   lock.Lock();
   const std::vector<PendingReport> left = PendingReports(database);
-  for (const QString& name : QDir(drafts).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-    if (name == kDraftsLock) continue;
+  const HeldFolder held = HeldFolder::Open(drafts);
+  for (const HeldFolder::Entry& entry : held.List()) {
+    const QString& name = entry.name;
+    if (entry.kind == HeldFolder::Entry::kFolder || name == kDraftsLock) continue;
     if (std::ranges::any_of(left,
                             [&](const PendingReport& report) { return FileNameOf(report.draft) == name; }))
       continue;
-    RemoveFile(JoinPath(drafts, name));
+    held.Remove(name);
   }
 }
 

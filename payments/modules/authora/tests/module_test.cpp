@@ -12,7 +12,9 @@
 #include "platform/io/system.h"
 #include "platform/storage/files.h"
 #include "platform/storage/folders.h"
+#include "platform/storage/paths.h"
 #include "platform/testing/kills.h"
+#include "platform/testing/swaps.h"
 #include "platform/testing/testing.h"
 
 namespace tillon {
@@ -367,6 +369,56 @@ TEST_F(AuthoraTest, NoRequestGoesOutWithAStanThatWasNotStored) {
   ASSERT_EQ(Init(), 1);
   ASSERT_EQ(Pay(700).result, 1);
   EXPECT_EQ(Stand()["requests"].back()["stan"], ReadFile(Journal()).left(6).toStdString());
+}
+
+// Run as root with its data folder in another account's hands, which replaces it by a link to root's
+// folder or puts a link to root's file, a pipe, a device or a huge sparse file at the journal's name:
+// no request goes out with a STAN that was not stored, no call hangs, memory stays bounded and root's
+// files stay as they were.
+TEST_F(AuthoraTest, TheJournalIsNeverReachedThroughWhatAnotherAccountPlants) {
+  ASSERT_TRUE(RunsAsRoot());
+  // The calls run beside the test, so that one that hangs is seen; their pauses move the time.
+  ManualClock clock(DateTime::Make(2026, 12, 28, 14, 5, 9), ManualClock::Sleepers::kAllMoveTime);
+  const QString journal = Journal();
+  struct Case {
+    const char* name;
+    std::function<void(OthersFolder&)> plant;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"the folder replaced by a link to root's folder", [](OthersFolder& f) { f.ReplaceByLink(); }},
+           {"a link at the journal's name",
+            [](OthersFolder& f) { f.PutLink(u"CityNetTrans.txt", f.RootsFolder() + u"/secret"); }},
+           {"a pipe at the journal's name", [](OthersFolder& f) { f.PutPipe(u"CityNetTrans.txt"); }},
+           {"a device at the journal's name", [](OthersFolder& f) { f.PutDevice(u"CityNetTrans.txt"); }},
+           {"a huge sparse file at the journal's name",
+            [](OthersFolder& f) { f.PutHugeFile(u"CityNetTrans.txt"); }},
+       }) {
+    SCOPED_TRACE(c.name);
+    OthersFolder data(FolderOf(journal));
+    RemoveFile(Folder() + u"city.cfg.state"_s);  // the stand's memory of the STANs of the last case
+    Start();
+    const Answer first = Pay(1000);
+    ASSERT_EQ(first.result, 1) << first.error_message.toStdString();
+    const size_t sent = Stand()["requests"].size();
+    RemoveFile(journal);
+    c.plant(data);
+    const int64_t memory = PeakMemory();
+    Answer paid, refunded;
+    EXPECT_TRUE(FinishesWithin(
+        20,
+        [&] {
+          paid = Pay(500);
+          refunded = Call(pay_, -1000, "123456", "654321");
+        },
+        [&] { data.Unjam(); }));
+    EXPECT_EQ(paid.result, 0);
+    EXPECT_EQ(paid.error, 1099);
+    EXPECT_EQ(refunded.result, 0);
+    EXPECT_EQ(Stand()["requests"].size(), sent) << "a request went out with a STAN that was not stored";
+    EXPECT_LT(PeakMemory() - memory, int64_t{256} << 20);
+    EXPECT_EQ(data.Damage(), "");
+    done_();
+  }
 }
 
 TEST_F(AuthoraTest, TheReceiptLaysOutTheAnswer) {

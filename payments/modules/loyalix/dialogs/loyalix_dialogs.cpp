@@ -1,7 +1,6 @@
 // Loyalix's settings sheet: the slip template and what the module is.
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QLabel>
@@ -19,6 +18,8 @@
 #include "platform/core/export.h"
 #include "platform/core/text.h"
 #include "platform/io/library.h"
+#include "platform/storage/files.h"
+#include "platform/storage/paths.h"
 #include "platform/ui/application.h"
 
 namespace tillon::loyalix {
@@ -27,10 +28,11 @@ namespace {
 // The version and build time of the module file beside this library.
 QStringList AboutLines() {
   static const char kHere = 0;
-  const QString module = QFileInfo(ModulePathOf(&kHere)).absolutePath() + u"/Loyalix.so";
+  const QString module = JoinPath(FolderOf(ModulePathOf(&kHere)), u"Loyalix.so");
   QStringList version = ModuleFileVersion(module).split(u'.');
   while (version.size() < 4) version << u"0"_s;
-  const QDateTime built = QFileInfo(module).lastModified();
+  const std::optional<FileVersion> file = VersionOfFile(module);
+  const QDateTime built = file ? QDateTime::fromMSecsSinceEpoch(file->modified_ns / 1'000'000) : QDateTime();
   return {u"Модуль оплат ООО СПК \"Мидора\""_s,
           u"Версия: %1.%2.%3.%4"_s.arg(version[0], version[1], version[2], version[3]),
           built.toString(u"'Дата сборки: 'dd.MM.yyyy  hh:mm:ss"_s)};

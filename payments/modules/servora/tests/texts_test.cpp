@@ -10,6 +10,7 @@
 #include "platform/core/code_page.h"
 #include "platform/storage/files.h"
 #include "platform/storage/sqlite.h"
+#include "platform/testing/swaps.h"
 #include "platform/testing/testing.h"
 
 namespace tillon::servora {
@@ -190,6 +191,60 @@ TEST_F(ServoraStore, ShiftReportsNeverReplaceOneAnother) {
   StoredTransaction unmarked;
   ASSERT_EQ(store_.Load(5, unmarked), 0);
   EXPECT_EQ(unmarked.IsUnloading, 0);
+}
+
+// Run as root with the reports' folder in another account's hands, which replaces its drafts folder
+// by a link to root's folder, or puts a link to root's file, a pipe or a device among the drafts:
+// nothing of root's is listed, removed or written, no report waits, and a report that was not made
+// marks nothing.
+TEST_F(ServoraStore, AReportInAnotherAccountsFolderTouchesNothingOfRoots) {
+  ASSERT_TRUE(RunsAsRoot());
+  struct Case {
+    const char* name;
+    std::function<void(OthersFolder&)> plant;
+    bool made;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"the drafts folder a link to root's folder",
+            [](OthersFolder& f) { f.PutLink(u".report-drafts", f.RootsFolder()); }, false},
+           {"the reports folder replaced by a link to root's folder",
+            [](OthersFolder& f) { f.ReplaceByLink(); }, false},
+           {"a link to root's file among the drafts",
+            [](OthersFolder& f) {
+              MakeFolders(f.PathOf(u".report-drafts"));
+              f.PutLink(u".report-drafts/old.txt", f.RootsFolder() + u"/secret");
+            },
+            true},
+           {"a pipe among the drafts",
+            [](OthersFolder& f) {
+              MakeFolders(f.PathOf(u".report-drafts"));
+              f.PutPipe(u".report-drafts/old.txt");
+            },
+            true},
+           {"a device among the drafts",
+            [](OthersFolder& f) {
+              MakeFolders(f.PathOf(u".report-drafts"));
+              f.PutDevice(u".report-drafts/old.txt");
+            },
+            true},
+       }) {
+    SCOPED_TRACE(c.name);
+    OthersFolder reports(TestPath(u"reports"_s));
+    c.plant(reports);
+    const int32_t number = store_.NextNumber();
+    ASSERT_EQ(store_.Add(number, "12", "201", "77", 100, "2024-03-05 07:00:00"), 0);
+    int32_t result = -1;
+    EXPECT_TRUE(FinishesWithin(
+        10, [&] { result = store_.WriteReport(reports.Path() + u"/"_s); }, [&] { reports.Unjam(); }));
+    StoredTransaction stored;
+    ASSERT_EQ(store_.Load(number, stored), 0);
+    if (c.made) {
+      EXPECT_EQ(result, 0) << store_.LastError().toStdString();
+    }
+    EXPECT_EQ(stored.IsUnloading, result == 0 ? 1 : 0)
+        << "marked as reported without a report, or the reverse";
+    EXPECT_EQ(reports.Damage(), "");
+  }
 }
 
 TEST_F(ServoraStore, AnUpdateOfARowLoadedBeforeTheReportKeepsItReported) {
