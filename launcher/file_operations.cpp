@@ -12,6 +12,7 @@
 #include "platform/core/error.h"
 #include "platform/core/scope_guard.h"
 #include "platform/core/text.h"
+#include "platform/storage/absolute_paths.h"
 #include "platform/storage/files.h"
 #include "platform/storage/paths.h"
 
@@ -85,7 +86,7 @@ std::vector<CFileOper::Found> CFileOper::Entries(const QString& folder, const QS
 bool CFileOper::Quiet() const { return swap_ && swap_->Checking(); }
 
 QString CFileOper::Inside(const HeldFolder& folder, const QString& path) {
-  const QString relative = QDir(folder.Path()).relativeFilePath(NativePath(path));
+  const QString relative = RelativePath(folder.Path(), path);
   if (relative == u".") return {};
   if (relative == u".." || relative.startsWith(u"../") || QDir::isAbsolutePath(relative))
     throw Error(u"The file lies outside the folder worked in: "_s + path);

@@ -10,6 +10,7 @@
 #include "platform/core/code_page.h"
 #include "platform/core/error.h"
 #include "platform/core/text.h"
+#include "platform/storage/absolute_paths.h"
 #include "platform/storage/beneath.h"
 #include "platform/storage/files.h"
 #include "platform/storage/paths.h"
@@ -42,7 +43,7 @@ namespace {
 
 // The absolute path with "." and ".." taken away by name alone, nothing on the disk looked at.
 QString Cleaned(const QString& path) {
-  return QDir::cleanPath(QDir(QDir::currentPath()).absoluteFilePath(path));
+  return AbsolutePath(path.isEmpty() ? u"."_s : path);
 }
 
 // The path with the links on its way resolved as far as its folders exist, held as HeldFolder::Open

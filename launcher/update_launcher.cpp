@@ -11,6 +11,7 @@
 #include "platform/core/error.h"
 #include "platform/core/scope_guard.h"
 #include "platform/core/text.h"
+#include "platform/storage/absolute_paths.h"
 #include "platform/storage/beneath.h"
 #include "platform/storage/paths.h"
 
@@ -40,7 +41,7 @@ bool CUpdateService::ReplaceLauncher(bool after_phase, bool debug, int code) {
   // The file is told inside the update folder by its name alone and looked at beneath the folder
   // as the launch holds it: nothing in the cashier's folders is reached by path, nor a link there
   // resolved. One named outside is refused unlooked at.
-  const QString relative = QDir::cleanPath(QDir(update_folder_).relativeFilePath(file));
+  const QString relative = RelativePath(update_folder_, file);
   if (named.isEmpty() || relative.isEmpty() || relative == u"." || relative == u".." ||
       relative.startsWith(u"../") || QDir::isAbsolutePath(relative)) {
     if (named.isEmpty()) {
@@ -81,7 +82,7 @@ bool CUpdateService::ReplaceLauncher(bool after_phase, bool debug, int code) {
   // The file is the copy's own: told inside it by name and looked at beneath it, a regular file with no
   // link on the way or at its name.
   const bool inside_copy = [&] {
-    const QString relative = QDir(*copy).relativeFilePath(checked);
+    const QString relative = RelativePath(*copy, checked);
     if (relative.isEmpty() || relative == u"." || relative == u".." || relative.startsWith(u"../") ||
         QDir::isAbsolutePath(relative))
       return false;

@@ -15,6 +15,7 @@
 #include "platform/core/scope_guard.h"
 #include "platform/core/text.h"
 #include "platform/io/prompts.h"
+#include "platform/storage/absolute_paths.h"
 #include "platform/storage/beneath.h"
 #include "platform/storage/files.h"
 #include "platform/storage/folders.h"
@@ -317,7 +318,7 @@ int CUpdateService::RunUpdate(bool after_phase) {
 
 HeldFolder CUpdateService::UpdateFolder() const {
   if (const HeldFolder* held = context_.paths.held_database) {
-    const QString relative = QDir(database_folder_).relativeFilePath(update_folder_);
+    const QString relative = RelativePath(database_folder_, update_folder_);
     if (!relative.isEmpty() && relative != u"." && relative != u".." && !relative.startsWith(u"../") &&
         !QDir::isAbsolutePath(relative))
       return held->Folder(relative);

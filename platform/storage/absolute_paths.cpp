@@ -12,4 +12,8 @@ QString AbsolutePath(QStringView path) {
   return QDir::cleanPath(IsAbsolutePath(native) ? native : JoinPath(QDir::currentPath(), native));
 }
 
+QString RelativePath(QStringView folder, QStringView path) {
+  return QDir::cleanPath(QDir(NativePath(folder)).relativeFilePath(NativePath(path)));
+}
+
 }  // namespace tillon

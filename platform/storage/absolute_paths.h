@@ -10,4 +10,9 @@ namespace tillon {
 // levels and doubled separators taken out; native. An empty path stays empty.
 QString AbsolutePath(QStringView path);
 
+// `path` relative to `folder` (either separator, each against the current folder unless absolute),
+// as text: "." for the folder itself, a path that begins with "../" for one outside it. Nothing on
+// the disk is looked at.
+QString RelativePath(QStringView folder, QStringView path);
+
 }  // namespace tillon
