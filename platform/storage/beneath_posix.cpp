@@ -21,6 +21,7 @@
 #include "platform/core/text.h"
 #include "platform/storage/beneath.h"
 #include "platform/storage/paths.h"
+#include "platform/storage/resolution.h"
 
 namespace tillon {
 namespace {
@@ -202,6 +203,20 @@ std::optional<HeldFolder> HeldFolder::TryOpen(QStringView path) {
   const QString shown = NativePath(path);
   Step("open", shown);
   QString absolute = Relative(path);
+  if (absolute.isEmpty() && shown.startsWith(u'/')) absolute = u"/"_s;
+  // A path with no link on it is answered by one call that follows none; the walk below, which
+  // judges each link on the way, runs only where that call met one (or where the system has no
+  // such call).
+  open_how how{};
+  how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+  how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+  const QByteArray whole = absolute.isEmpty() ? QByteArray(".") : Bytes(absolute);
+  const int direct = static_cast<int>(
+      Uninterrupted([&] { return syscall(SYS_openat2, AT_FDCWD, whole.constData(), &how, sizeof how); }));
+  if (direct >= 0) return HeldFolder(direct, shown, StatusOf(direct, shown).st_uid);
+  if (IsMissing(errno)) return std::nullopt;
+  if (errno != ELOOP && errno != EXDEV && errno != EAGAIN && errno != ENOSYS && errno != E2BIG)
+    Fail(u"открытия папки", shown);
   if (!absolute.startsWith(u'/')) {
     char here[PATH_MAX];
     if (!getcwd(here, sizeof here)) Fail(u"открытия папки", shown);
@@ -863,5 +878,11 @@ void SetStepWatcher(StepWatcher watcher) {
   const std::lock_guard guard(WatcherMutex());
   Watcher() = std::move(watcher);
 }
+
+namespace file_calls {
+
+void StepOfHeldFolders(std::string_view step, QStringView path) { Step(step, path); }
+
+}  // namespace file_calls
 
 }  // namespace tillon

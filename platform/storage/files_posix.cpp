@@ -135,7 +135,7 @@ std::optional<QString> NoteOnOthersFolder(QStringView folder) {
 
 void MakeFolders(QStringView path) {
   while (path.size() > 1 && (path.endsWith(u'/') || path.endsWith(u'\\'))) path.chop(1);
-  if (path.isEmpty() || HeldFolder::TryOpen(path)) return;
+  if (path.isEmpty() || HeldFolderAt(path)) return;
   MakeFolders(FolderOf(path));
   // Made beneath its parent, held: a folder above that another account swaps for a link meanwhile
   // never has one made in a folder of ours.

@@ -273,6 +273,33 @@ TEST(Files, OnlyAbsenceIsQuiet) {
   EXPECT_EQ(ReadFile(TestPath("file")), "kept");
 }
 
+// A folder that the door held for one call is used again only while its path still leads to it:
+// a folder moved away, made again or replaced by a link is never written in for its old path.
+TEST(Files, AFolderUsedAgainIsTheOneItsPathNamesNow) {
+  ASSERT_TRUE(RunsAsRoot());
+  const QString folder = TestPath(u"again"_s), aside = TestPath(u"again.aside"_s);
+  const QString roots = TestPath(u"roots"_s);
+  MakeFolders(folder);
+  MakeFolders(roots);
+  ReplaceFile(JoinPath(folder, u"a"_s), "1");
+  ASSERT_TRUE(FileExists(JoinPath(folder, u"a"_s)));
+
+  ASSERT_TRUE(QDir().rename(folder, aside));
+  EXPECT_FALSE(FileExists(JoinPath(folder, u"a"_s)));
+  EXPECT_THROW(ReplaceFile(JoinPath(folder, u"b"_s), "2"), SystemError);
+  MakeFolders(folder);
+  ReplaceFile(JoinPath(folder, u"b"_s), "2");
+  AppendToFile(JoinPath(folder, u"c"_s), "3");
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files), (QStringList{u"b"_s, u"c"_s}));
+  EXPECT_EQ(QDir(aside).entryList(QDir::Files), QStringList{u"a"_s});
+
+  ASSERT_TRUE(QDir(folder).removeRecursively());
+  ASSERT_TRUE(QFile::link(roots, folder));
+  ASSERT_EQ(lchown(folder.toUtf8().constData(), 65534, 65534), 0);
+  EXPECT_THROW(ReplaceFile(JoinPath(folder, u"d"_s), "4"), SystemError);
+  EXPECT_TRUE(QDir(roots).isEmpty());
+}
+
 // A bound refuses a huge sparse file once the byte past it is read, and takes a file that fits it.
 TEST(Files, ABoundedReadTakesNoMoreThanItsBound) {
   ReplaceFile(TestPath("small"), "1234");

@@ -62,6 +62,32 @@ TEST(OthersFolder, NoCallReachesRootsFolderThroughALinkInPlaceOfTheFolder) {
   }
 }
 
+// The folder that a first call held, and that the next would use again, has been replaced by a link
+// meanwhile: the next call is refused as the first would have been.
+TEST(OthersFolder, AFolderHeldForAnEarlierCallIsNotUsedOnceALinkStandsAtItsName) {
+  ASSERT_TRUE(RunsAsRoot());
+  for (const Call& call : Calls()) {
+    for (const char16_t* name : {u"secret", u"new.txt"}) {
+      SCOPED_TRACE(std::string(call.name) + " " + QString::fromUtf16(name).toStdString());
+      OthersFolder folder(TestPath(u"mod"_s));
+      try {
+        call.run(folder.PathOf(u"first.txt"));
+      } catch (const std::exception&) {
+        // A file missing, or another account's not read as one's own: its folder was held all the same.
+      }
+      folder.ReplaceByLink();
+      const QStringList before =
+          QDir(folder.RootsFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+      try {
+        call.run(folder.PathOf(name));
+      } catch (const std::exception&) {
+      }
+      EXPECT_EQ(folder.Damage(), "");
+      EXPECT_EQ(QDir(folder.RootsFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    }
+  }
+}
+
 TEST(OthersFolder, NoCallWaitsOnAPipeAtTheFilesName) {
   ASSERT_TRUE(RunsAsRoot());
   for (const Call& call : Calls()) {
