@@ -101,6 +101,7 @@ Ownership CopyFileTellingOwner(QStringView from, QStringView to) {
 }
 
 void CopyFolderPrivately(QStringView from, QStringView to) {
+  if (from.isEmpty()) Fail(u"чтения папки", from, ENOENT);  // an empty path names no folder
   if (mkdir(SystemPath(to).constData(), 0700) != 0) Fail(u"создания папки", to);
   QDir source(NativePath(from));
   const QStringList names =

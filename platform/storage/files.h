@@ -1,5 +1,5 @@
 // Whole-file operations. Paths take either separator, a refusal raises SystemError, and only
-// MakeFolders makes folders.
+// MakeFolders makes folders. An empty path names no file: it is missing to every call here.
 #pragma once
 
 #include <QByteArray>

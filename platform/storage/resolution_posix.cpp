@@ -107,7 +107,8 @@ std::optional<HeldFolder> HeldFolderAt(QStringView path) {
 Place PlaceOf(QStringView path, QStringView what) {
   const QString native = NativePath(path);
   const QString name = FileNameOf(native);
-  if (native.contains(u'\0')) Fail(what, native, ENOENT);
+  // An empty path names no file, as a path with a NUL in it names none.
+  if (native.isEmpty() || native.contains(u'\0')) Fail(what, native, ENOENT);
   if (name.isEmpty() || name == u"." || name == u"..") Fail(what, native, EISDIR);
   const QString folder = FolderOf(native);
   std::optional<HeldFolder> held = HeldFolderAt(folder.isEmpty() ? u"."_s : folder);
