@@ -26,7 +26,20 @@ bool FileExists(QStringView path) {
 }
 
 bool FolderExists(QStringView path) {
-  const auto status = Status(path);
+  QString native = NativePath(path);
+  while (native.size() > 1 && native.endsWith(u'/')) native.chop(1);
+  if (native.isEmpty() || native.contains(u'\0')) return false;
+  const QString name = FileNameOf(native);
+  if (name.isEmpty() || name == u"." || name == u"..") {
+    try {
+      return HeldFolder::TryOpen(native).has_value();
+    } catch (const SystemError&) {
+      return false;
+    }
+  }
+  // Through the links at its name only as the door follows them: another account's link to a
+  // folder of root's is no folder of the path's.
+  const auto status = StatusBeneath(native);
   return status && S_ISDIR(status->st_mode);
 }
 

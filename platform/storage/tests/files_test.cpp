@@ -362,6 +362,7 @@ TEST(Files, AFolderUsedAgainIsTheOneItsPathNamesNow) {
   ASSERT_TRUE(QFile::link(roots, folder));
   ASSERT_EQ(lchown(folder.toUtf8().constData(), 65534, 65534), 0);
   EXPECT_THROW(ReplaceFile(JoinPath(folder, u"d"_s), "4"), SystemError);
+  EXPECT_FALSE(FolderExists(folder)) << "another account's link to root's folder";
   EXPECT_TRUE(QDir(roots).isEmpty());
 }
 
