@@ -14,6 +14,7 @@
 #include "platform/storage/files.h"
 #include "platform/storage/registry.h"
 #include "platform/testing/event_connection.h"
+#include "platform/testing/swaps.h"
 #include "platform/testing/sweeps.h"
 #include "platform/testing/testing.h"
 
@@ -242,6 +243,34 @@ TEST_F(PortavoThreads, TheMonitorTellsOfFilesAndOfTheFolderComingAndGoing) {
   addin.Call(u"StopCatalogMonitoring", folder.toLower());
   EXPECT_EQ(connection_->Events().count(u"KorvelFileMonitor|Остановлен|" + folder), 2);
   EXPECT_EQ(connection_->Events().count(u"KorvelFileMonitor|Запущен|" + folder), 1);
+}
+
+// Run as root over another account's folder: a watch started on its link to root's folder, or kept
+// while the folder is replaced by that link, never tells of the files root makes in its own folder.
+TEST_F(PortavoThreads, AWatchNeverTellsOfRootsFolderThroughAnotherAccountsLink) {
+  ASSERT_TRUE(RunsAsRoot());
+  for (const bool replaced_while_watched : {false, true}) {
+    SCOPED_TRACE(replaced_while_watched);
+    OthersFolder folder(TestPath(replaced_while_watched ? u"swapped"_s : u"linked"_s));
+    const QString watched = folder.Path() + u"/";
+    if (!replaced_while_watched) folder.ReplaceByLink();
+    const Variant addin = Attach();
+    addin.Call(u"StartCatalogMonitoring", watched);
+    ASSERT_TRUE(AwaitEvent(*connection_, u"KorvelFileMonitor|Запущен|" + watched));
+    if (replaced_while_watched) {
+      AppendToFile(folder.PathOf(u"own.txt"), "1");
+      ASSERT_TRUE(AwaitEvent(*connection_, u"KorvelFileMonitor|Добавление|" + watched + u"own.txt"));
+      folder.ReplaceByLink();
+      ASSERT_TRUE(AwaitEvent(*connection_, u"KorvelFileMonitor|Недоступен|" + watched));
+    }
+    const QString roots = folder.RootsFolder() + u"/roots.txt";
+    AppendToFile(roots, "root's");
+    Sleep(1500ms);  // several rounds of the monitor's look for its folder
+    for (const QString& event : connection_->Events())
+      EXPECT_FALSE(event.contains(u"roots.txt")) << event.toStdString();
+    addin.Call(u"StopCatalogMonitoring", watched);
+    RemoveFile(roots);
+  }
 }
 
 // Files made, changed, renamed, moved and removed at once, with no pause for a look between: each
