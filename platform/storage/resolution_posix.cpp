@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <deque>
 #include <mutex>
@@ -37,7 +38,8 @@ namespace {
 // elsewhere now, or nowhere, is resolved anew, so that a folder swapped for a link, moved away or
 // made again is never taken for the one held. The look may pass a link that another account put on
 // the way, but what it tells is only whether the path and the held folder are one: nothing is opened
-// or done through it.
+// or done through it. A folder unused for a while is let go at the next call, so that one that is
+// removed is not kept from its end, nor its file system from being unmounted, for longer.
 class KeptFolders {
  public:
   static KeptFolders& Instance() {
@@ -51,11 +53,13 @@ class KeptFolders {
     struct stat held;
     {
       const std::lock_guard lock(mutex_);
+      LetGoOfUnused();
       const auto kept =
           std::find_if(kept_.begin(), kept_.end(), [&](const Kept& k) { return k.path == path; });
       if (kept == kept_.end()) return std::nullopt;
       again = kept->folder.Again();
       held = kept->status;
+      kept->used = std::chrono::steady_clock::now();
     }
     StepOfHeldFolders("open", path);
     struct stat named;
@@ -69,8 +73,10 @@ class KeptFolders {
   void Keep(const QString& path, const HeldFolder& folder) {
     struct stat status;
     if (fstat(folder.Descriptor(), &status) != 0) return;
-    Kept kept{.path = path, .folder = folder.Again(), .status = status};
+    Kept kept{
+        .path = path, .folder = folder.Again(), .status = status, .used = std::chrono::steady_clock::now()};
     const std::lock_guard lock(mutex_);
+    LetGoOfUnused();
     std::erase_if(kept_, [&](const Kept& k) { return k.path == path; });
     if (kept_.size() == kMost) kept_.pop_back();
     kept_.push_front(std::move(kept));
@@ -83,11 +89,19 @@ class KeptFolders {
 
  private:
   static constexpr size_t kMost = 16;
+  static constexpr std::chrono::seconds kUnused{10};
   struct Kept {
     QString path;
     HeldFolder folder;
     struct stat status;
+    std::chrono::steady_clock::time_point used;
   };
+
+  void LetGoOfUnused() {
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(kept_, [&](const Kept& k) { return now - k.used > kUnused; });
+  }
+
   std::mutex mutex_;
   std::deque<Kept> kept_;  // the one used last first
 };
