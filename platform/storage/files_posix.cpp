@@ -51,9 +51,26 @@ int64_t FileSize(QStringView path) {
 
 bool RunningAsRoot() { return geteuid() == 0; }
 
+namespace {
+
+// The path without its final separators; `folder` is set when it names a folder by itself ("/",
+// ".", ".."), which has no name in a folder above to be looked at by.
+QString EntryPath(QStringView path, bool& folder) {
+  QString native = NativePath(path);
+  while (native.size() > 1 && native.endsWith(u'/')) native.chop(1);
+  const QString name = FileNameOf(native);
+  folder = !native.isEmpty() && (name.isEmpty() || name == u"." || name == u"..");
+  return native;
+}
+
+}  // namespace
+
 Ownership OwnershipOf(QStringView path) {
+  bool folder = false;
+  const QString entry = EntryPath(path, folder);
+  if (folder) return HeldFolder::Open(entry).Self().owner;
   // Looked at beneath its folder: a link on the way that another account put there tells nothing.
-  const auto status = PlaceOf(path, u"чтения свойств файла").Look();
+  const auto status = PlaceOf(entry, u"чтения свойств файла").Look();
   if (!status) Fail(u"чтения свойств файла", path, ENOENT);
   return {.account = status->st_uid, .group = status->st_gid};
 }
@@ -62,7 +79,10 @@ void GiveTo(QStringView path, Ownership owner) {
   // Opened beneath its folder, never through a link, without waiting on a pipe or taking a
   // terminal: only a file or a folder is given away, and never one of root's that a folder swapped
   // for a link on the way would lead to.
-  const Place place = PlaceOf(path, u"смены владельца файла");
+  bool folder = false;
+  const QString entry = EntryPath(path, folder);
+  if (folder) return HeldFolder::Open(entry).GiveTo(owner);
+  const Place place = PlaceOf(entry, u"смены владельца файла");
   int opened = TryOpenAt(place, O_RDONLY, 0);
   if (opened < 0 && errno == EISDIR)
     opened = Beneath(place.Folder(), place.name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
