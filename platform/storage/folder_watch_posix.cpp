@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <array>
 #include <cerrno>
 
@@ -10,6 +11,7 @@
 #include "platform/storage/beneath.h"
 #include "platform/storage/folder_watch.h"
 #include "platform/storage/paths.h"
+#include "platform/storage/resolution.h"
 
 namespace tillon {
 namespace {
@@ -44,7 +46,11 @@ std::optional<HeldFolder> HoldWatched(const QString& path) {
 class InotifyWatch : public FolderWatch {
  public:
   InotifyWatch(Descriptor queue, QString path, const HeldFolder& folder, int watch)
-      : queue_(std::move(queue)), path_(std::move(path)), watched_(folder.Self()), watch_(watch) {}
+      : queue_(std::move(queue)),
+        path_(std::move(path)),
+        absolute_(QDir::cleanPath(QDir(path_).absolutePath())),
+        watched_(folder.Self()),
+        watch_(watch) {}
 
   std::optional<FolderChanges> Next(std::stop_token stop) override {
     FolderChanges changes;
@@ -124,10 +130,24 @@ class InotifyWatch : public FolderWatch {
   // Whether the path leads to the folder watched still: a look, which tells only whether the two
   // are one.
   bool StillAtItsPath() const {
+    if (!file_calls::NoOtherCanChange(absolute_)) return StillNamed();
     struct stat named;
-    return stat(path_.toUtf8().constData(), &named) == 0 &&
+    return stat(absolute_.toUtf8().constData(), &named) == 0 &&
            static_cast<int64_t>(named.st_dev) == watched_.device &&
            static_cast<int64_t>(named.st_ino) == watched_.inode;
+  }
+
+  // As StillAtItsPath, with the folder held again as it is held at the start: a path through
+  // another account's folder is never named whole.
+  bool StillNamed() const {
+    try {
+      const std::optional<HeldFolder> named = HoldWatched(path_);
+      if (!named) return false;
+      const HeldFolder::Entry now = named->Self();
+      return now.device == watched_.device && now.inode == watched_.inode;
+    } catch (const SystemError&) {
+      return false;
+    }
   }
 
   // Whether the folder that the path names, held as it was at the start, is the one the system
@@ -147,7 +167,7 @@ class InotifyWatch : public FolderWatch {
   }
 
   Descriptor queue_;
-  const QString path_;
+  const QString path_, absolute_;
   const HeldFolder::Entry watched_;
   const int watch_;
   // The event of a move out whose move in may still come, and the move's cookie.

@@ -3,6 +3,7 @@
 // have put there is never followed. What files.h does by a path, it does at the place found here.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <QByteArray>
@@ -17,6 +18,13 @@ namespace tillon::file_calls {
 
 // The step watcher's call (beneath.h) for a step of the resolution outside HeldFolder.
 void StepOfHeldFolders(std::string_view step, QStringView path);
+
+// Whether no account but this one and root may change what stands at any level of `absolute` (an
+// absolute path), its last folder included: each level is a folder, not a link, that one of the two
+// owns, and each folder above another is open to others' writes only when sticky. The levels are
+// looked at from the root down, and none beneath a level that fails is looked at, so that no path
+// beneath a folder that another account may change is named.
+bool NoOtherCanChange(QStringView absolute);
 
 // openat2 beneath `folder` with no link followed anywhere, a magic one of /proc included.
 int Beneath(int folder, const QByteArray& name, int flags, mode_t mode = 0);

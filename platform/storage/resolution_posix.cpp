@@ -31,6 +31,26 @@ int Beneath(int folder, const QByteArray& name, int flags, mode_t mode) {
       Uninterrupted([&] { return syscall(SYS_openat2, folder, name.constData(), &how, sizeof how); }));
 }
 
+bool NoOtherCanChange(QStringView absolute) {
+  if (!absolute.startsWith(u'/') || absolute.contains(u'\0')) return false;
+  const uid_t self = geteuid();
+  const auto ours = [self](const struct stat& status) {
+    return S_ISDIR(status.st_mode) && (status.st_uid == self || status.st_uid == 0);
+  };
+  struct stat above;
+  if (lstat("/", &above) != 0 || !ours(above)) return false;
+  QByteArray path;
+  for (const QStringView level : absolute.split(u'/', Qt::SkipEmptyParts)) {
+    if (level == u"." || level == u"..") return false;
+    if ((above.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (above.st_mode & S_ISVTX) == 0) return false;
+    path += '/' + level.toUtf8();
+    struct stat status;
+    if (lstat(path.constData(), &status) != 0 || !ours(status)) return false;
+    above = status;
+  }
+  return true;
+}
+
 namespace {
 
 // The folders that named paths led to lately, each held once and used again for as long as its path
@@ -114,7 +134,9 @@ std::optional<HeldFolder> HeldFolderAt(QStringView path) {
   if (!IsAbsolutePath(folder)) return HeldFolder::TryOpen(folder);
   if (std::optional<HeldFolder> kept = KeptFolders::Instance().Find(folder)) return kept;
   std::optional<HeldFolder> held = HeldFolder::TryOpen(folder);
-  if (held) KeptFolders::Instance().Keep(folder, *held);
+  // Only a folder on whose path no other account may change anything is kept: its path is looked
+  // at again to use it, and a path through another account's folder is never named whole.
+  if (held && NoOtherCanChange(folder)) KeptFolders::Instance().Keep(folder, *held);
   return held;
 }
 
