@@ -32,10 +32,11 @@ double FileOpensPerCheck() {
   for (int index = 0; index < kWarmUp; ++index) day.Ring(plan[index]);
   Sleep(std::chrono::seconds(2));
   const QString trace = TestPath(u"opens.txt"_s);
-  // Attached to every thread of the host, and to those it starts.
+  // Attached to every thread of the host, and to those it starts, with the path of each descriptor
+  // that a call takes or returns, so that a file opened beneath a stand's folder is told for one.
   ChildProcess strace(u"strace"_s,
-                      {u"-f"_s, u"-e"_s, u"trace=open,openat,openat2,creat"_s, u"-o"_s, trace, u"-p"_s,
-                       QString::number(day.TillProcess())},
+                      {u"-f"_s, u"-y"_s, u"-e"_s, u"trace=open,openat,openat2,creat"_s, u"-o"_s, trace,
+                       u"-p"_s, QString::number(day.TillProcess())},
                       {.input = ChildStream::kDiscarded, .error_output = ChildStream::kToOutput});
   for (;;) {
     const std::optional<QByteArray> line = strace.ReadLine(Deadline::After(std::chrono::seconds(10)));

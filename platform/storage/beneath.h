@@ -62,6 +62,10 @@ class HeldFolder {
   const QString& Path() const { return path_; }
   QString PathOf(QStringView relative) const;
 
+  // This folder, held again by a second descriptor of the same open folder, opening nothing: for
+  // calls beneath it. The two share the place a listing of the descriptor has reached and a flock
+  // taken on it, so neither is for that.
+  HeldFolder Again() const;
   // A folder beneath this one; an empty `relative` is this one, held again.
   HeldFolder Folder(QStringView relative) const;
   // Nothing when there is no such entry; a file or a link there still raises.

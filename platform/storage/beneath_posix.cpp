@@ -21,6 +21,7 @@
 #include "platform/core/text.h"
 #include "platform/storage/beneath.h"
 #include "platform/storage/paths.h"
+#include "platform/storage/resolution.h"
 
 namespace tillon {
 namespace {
@@ -231,10 +232,27 @@ std::optional<HeldFolder> HeldFolder::TryOpen(QStringView path) {
   const QString shown = NativePath(path);
   Step("open", shown);
   QString absolute = Relative(path);
+  if (absolute.isEmpty() && shown.startsWith(u'/')) absolute = u"/"_s;
   if (!absolute.startsWith(u'/')) {
     char here[PATH_MAX];
     if (!getcwd(here, sizeof here)) Fail(u"открытия папки", shown);
     absolute = QString::fromUtf8(here) + u'/' + absolute;
+  }
+  // A path with no link on it, on which no other account may change a folder, is answered by one
+  // call that follows no link; the walk below, which judges each link on the way and names each
+  // level only beneath the one before, runs where that call met a link (or where the system has no
+  // such call) and on a path through another account's folder, which is never named whole.
+  if (file_calls::NoOtherCanChange(absolute)) {
+    open_how how{};
+    how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    const QByteArray whole = Bytes(absolute);
+    const int direct = static_cast<int>(
+        Uninterrupted([&] { return syscall(SYS_openat2, AT_FDCWD, whole.constData(), &how, sizeof how); }));
+    if (direct >= 0) return HeldFolder(direct, shown, StatusOf(direct, shown).st_uid);
+    if (IsMissing(errno)) return std::nullopt;
+    if (errno != ELOOP && errno != EXDEV && errno != EAGAIN && errno != ENOSYS && errno != E2BIG)
+      Fail(u"открытия папки", shown);
   }
   QStringList levels = absolute.split(u'/', Qt::SkipEmptyParts);
   Closer current(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -888,5 +906,11 @@ void SetStepWatcher(StepWatcher watcher) {
   const std::lock_guard guard(WatcherMutex());
   Watcher() = std::move(watcher);
 }
+
+namespace file_calls {
+
+void StepOfHeldFolders(std::string_view step, QStringView path) { Step(step, path); }
+
+}  // namespace file_calls
 
 }  // namespace tillon

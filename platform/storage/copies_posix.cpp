@@ -14,6 +14,7 @@
 #include "platform/storage/file_calls.h"
 #include "platform/storage/files.h"
 #include "platform/storage/paths.h"
+#include "platform/storage/resolution.h"
 #include "platform/storage/whole_files.h"
 
 namespace tillon {
@@ -88,19 +89,20 @@ void CopyBeneath(QStringView folder, QStringView name, QStringView to, FileAcces
 }
 
 Ownership CopyFileTellingOwner(QStringView from, QStringView to) {
-  const Descriptor source(TryOpen(from, O_RDONLY | O_NONBLOCK | O_NOCTTY));
+  // Read through the links at its name only as far as the door follows them, a regular file only,
+  // and copied to a new file made beneath the target's folder: neither a link of another account's
+  // at `from` nor a folder swapped for a link on the way to `to` reaches a file or folder of root's.
+  const Place place = FollowedPlace(from, u"чтения файла");
+  const Descriptor source(TryOpenAt(place, O_RDONLY, 0));
   struct stat status;
   if (source < 0 || fstat(source, &status) != 0) Fail(u"чтения файла", from);
-  if (!S_ISREG(status.st_mode)) Fail(u"чтения файла", from, EINVAL);
-  // Read by its descriptor's name, the copy is of the file looked at, whatever lies at `from` now.
-  QFile original(u"/proc/self/fd/"_s + QString::number(static_cast<int>(source)));
-  if (!original.copy(NativePath(to))) {
-    throw Error(u"Ошибка копирования файла \"%1\" в \"%2\": %3"_s.arg(from, to, original.errorString()));
-  }
+  if (!CreateNewFileFrom(to, source, from, status.st_mode & 0777))
+    throw SystemError(u"Ошибка копирования файла \"%1\" в \"%2\""_s.arg(from, to), EEXIST);
   return {.account = status.st_uid, .group = status.st_gid};
 }
 
 void CopyFolderPrivately(QStringView from, QStringView to) {
+  if (from.isEmpty()) Fail(u"чтения папки", from, ENOENT);  // an empty path names no folder
   if (mkdir(SystemPath(to).constData(), 0700) != 0) Fail(u"создания папки", to);
   QDir source(NativePath(from));
   const QStringList names =

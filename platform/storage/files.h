@@ -1,5 +1,5 @@
 // Whole-file operations. Paths take either separator, a refusal raises SystemError, and only
-// MakeFolders makes folders.
+// MakeFolders makes folders. An empty path names no file: it is missing to every call here.
 #pragma once
 
 #include <QByteArray>
@@ -165,7 +165,9 @@ void RenameFile(QStringView from, QStringView to, Durability durability = Durabi
 // Makes a file that was written without a sync, its content and its name, survive a loss of power.
 void SyncFile(QStringView path);
 
-// These two never raise. A folder is not a file.
+// These two never raise. A folder is not a file. Both follow the links at the name only as the
+// calls that open a file follow them: another account's link to a file or folder of root's names
+// nothing here.
 bool FileExists(QStringView path);
 bool FolderExists(QStringView path);
 

@@ -26,7 +26,20 @@ bool FileExists(QStringView path) {
 }
 
 bool FolderExists(QStringView path) {
-  const auto status = Status(path);
+  QString native = NativePath(path);
+  while (native.size() > 1 && native.endsWith(u'/')) native.chop(1);
+  if (native.isEmpty() || native.contains(u'\0')) return false;
+  const QString name = FileNameOf(native);
+  if (name.isEmpty() || name == u"." || name == u"..") {
+    try {
+      return HeldFolder::TryOpen(native).has_value();
+    } catch (const SystemError&) {
+      return false;
+    }
+  }
+  // Through the links at its name only as the door follows them: another account's link to a
+  // folder of root's is no folder of the path's.
+  const auto status = StatusBeneath(native);
   return status && S_ISDIR(status->st_mode);
 }
 
@@ -38,17 +51,45 @@ int64_t FileSize(QStringView path) {
 
 bool RunningAsRoot() { return geteuid() == 0; }
 
+namespace {
+
+// The path without its final separators; `folder` is set when it names a folder by itself ("/",
+// ".", ".."), which has no name in a folder above to be looked at by.
+QString EntryPath(QStringView path, bool& folder) {
+  QString native = NativePath(path);
+  while (native.size() > 1 && native.endsWith(u'/')) native.chop(1);
+  const QString name = FileNameOf(native);
+  folder = !native.isEmpty() && (name.isEmpty() || name == u"." || name == u"..");
+  return native;
+}
+
+}  // namespace
+
 Ownership OwnershipOf(QStringView path) {
-  struct stat status;
-  if (lstat(SystemPath(path).constData(), &status) != 0) Fail(u"чтения свойств файла", path);
-  return {.account = status.st_uid, .group = status.st_gid};
+  bool folder = false;
+  const QString entry = EntryPath(path, folder);
+  if (folder) return HeldFolder::Open(entry).Self().owner;
+  // Looked at beneath its folder: a link on the way that another account put there tells nothing.
+  const auto status = PlaceOf(entry, u"чтения свойств файла").Look();
+  if (!status) Fail(u"чтения свойств файла", path, ENOENT);
+  return {.account = status->st_uid, .group = status->st_gid};
 }
 
 void GiveTo(QStringView path, Ownership owner) {
-  // Opened without waiting on a pipe or taking a terminal: only a file or a folder is given away.
-  const Descriptor file(TryOpen(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+  // Opened beneath its folder, never through a link, without waiting on a pipe or taking a
+  // terminal: only a file or a folder is given away, and never one of root's that a folder swapped
+  // for a link on the way would lead to.
+  bool folder = false;
+  const QString entry = EntryPath(path, folder);
+  if (folder) return HeldFolder::Open(entry).GiveTo(owner);
+  const Place place = PlaceOf(entry, u"смены владельца файла");
+  int opened = TryOpenAt(place, O_RDONLY, 0);
+  if (opened < 0 && errno == EISDIR)
+    opened = Beneath(place.Folder(), place.name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+  if (opened < 0) Fail(u"смены владельца файла", path);
+  const Descriptor file(opened);
   struct stat status;
-  if (file < 0 || fstat(file, &status) != 0) Fail(u"смены владельца файла", path);
+  if (fstat(file, &status) != 0) Fail(u"смены владельца файла", path);
   if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) Fail(u"смены владельца файла", path, EINVAL);
   if (fchown(file, owner.account, owner.group) != 0) Fail(u"смены владельца файла", path);
   if ((status.st_mode & (S_ISUID | S_ISGID)) != 0 && fchmod(file, status.st_mode & 07777) != 0)
@@ -135,7 +176,7 @@ std::optional<QString> NoteOnOthersFolder(QStringView folder) {
 
 void MakeFolders(QStringView path) {
   while (path.size() > 1 && (path.endsWith(u'/') || path.endsWith(u'\\'))) path.chop(1);
-  if (path.isEmpty() || HeldFolder::TryOpen(path)) return;
+  if (path.isEmpty() || HeldFolderAt(path)) return;
   MakeFolders(FolderOf(path));
   // Made beneath its parent, held: a folder above that another account swaps for a link meanwhile
   // never has one made in a folder of ours.
@@ -146,6 +187,13 @@ void MakeFolders(QStringView path) {
 }
 
 std::optional<QString> FolderOthersCanChange(QStringView folder) {
+  // A folder reached only through a link that another account could have put on the way is that
+  // account's to change: it may swap the link.
+  try {
+    (void)HeldFolderAt(folder);
+  } catch (const SystemError& error) {
+    if (error.Code() == ELOOP) return NativePath(folder);
+  }
   char resolved[PATH_MAX];
   if (!realpath(SystemPath(folder).constData(), resolved)) return folder.toString();
   const uid_t self = getuid();
@@ -242,7 +290,18 @@ bool FileLock::TryLockNow() {
 }
 
 void FileLock::UnlockAndRemove() {
-  unlink(SystemPath(path_).constData());
+  // Removed beneath its folder, and only while its name still holds the file locked: a folder on
+  // the way swapped for a link never has another file of that name removed.
+  try {
+    const Place place = PlaceOf(path_, u"удаления файла");
+    struct stat held;
+    const std::optional<struct stat> named = place.Look();
+    if (fstat(descriptor_, &held) == 0 && named && named->st_dev == held.st_dev &&
+        named->st_ino == held.st_ino)
+      unlinkat(place.Folder(), place.name.constData(), 0);
+  } catch (const SystemError&) {
+    // Gone already, or no longer reached: nothing of it to remove.
+  }
   Unlock();
 }
 

@@ -36,8 +36,11 @@ struct FolderChanges {
 
 class FolderWatch {
  public:
-  // Nothing when `path` is no folder (a name with a zero in it names none), or one this user may
-  // not read. Raises SystemError when the system has no watch to spare.
+  // Nothing when `path` is no folder (an empty one, or a name with a zero in it, names none), one
+  // this user may not read, or one reached only through a link that another account could have put
+  // there: the folder is held as HeldFolder::Open holds it and watched as held, so that a link
+  // planted or swapped in at its path never has the watch tell of another folder. Raises SystemError
+  // when the system has no watch to spare.
   static std::unique_ptr<FolderWatch> Open(const QString& path);
   virtual ~FolderWatch() = default;
 

@@ -3,16 +3,28 @@
 // have put there is never followed. What files.h does by a path, it does at the place found here.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <QByteArray>
 #include <QString>
 #include <optional>
+#include <string_view>
 
 #include "platform/storage/beneath.h"
 #include "platform/storage/file_calls.h"
 
 namespace tillon::file_calls {
+
+// The step watcher's call (beneath.h) for a step of the resolution outside HeldFolder.
+void StepOfHeldFolders(std::string_view step, QStringView path);
+
+// Whether no account but this one and root may change what stands at any level of `absolute` (an
+// absolute path), its last folder included: each level is a folder, not a link, that one of the two
+// owns, and each folder above another is open to others' writes only when sticky. The levels are
+// looked at from the root down, and none beneath a level that fails is looked at, so that no path
+// beneath a folder that another account may change is named.
+bool NoOtherCanChange(QStringView absolute);
 
 // openat2 beneath `folder` with no link followed anywhere, a magic one of /proc included.
 int Beneath(int folder, const QByteArray& name, int flags, mode_t mode = 0);
@@ -37,7 +49,17 @@ struct Place {
   void FlushEntry() const { Flush(Folder(), shown); }
 };
 
+// The folder at `path`, as HeldFolder::TryOpen holds it. One named by an absolute path is held once
+// and used again, for as long as the path leads to that very folder: for calls beneath it only (see
+// HeldFolder::Again).
+std::optional<HeldFolder> HeldFolderAt(QStringView path);
+
 // Raises, saying `what`, when the folder is missing or is reached only through a link that another
+
+// The folder at `path`, as HeldFolder::TryOpen holds it. One named by an absolute path is held once
+// and used again, for as long as the path leads to that very folder: for calls beneath it only (see
+// HeldFolder::Again).
+std::optional<HeldFolder> HeldFolderAt(QStringView path);
 
 // Raises, saying `what`, when the folder is missing or is reached only through a link that another
 // account could have put there.

@@ -5,7 +5,11 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <algorithm>
+#include <chrono>
 #include <climits>
+#include <deque>
+#include <mutex>
 
 #include "platform/core/error.h"
 #include "platform/core/text.h"
@@ -27,13 +31,123 @@ int Beneath(int folder, const QByteArray& name, int flags, mode_t mode) {
       Uninterrupted([&] { return syscall(SYS_openat2, folder, name.constData(), &how, sizeof how); }));
 }
 
+bool NoOtherCanChange(QStringView absolute) {
+  if (!absolute.startsWith(u'/') || absolute.contains(u'\0')) return false;
+  const uid_t self = geteuid();
+  const auto ours = [self](const struct stat& status) {
+    return S_ISDIR(status.st_mode) && (status.st_uid == self || status.st_uid == 0);
+  };
+  struct stat above;
+  if (lstat("/", &above) != 0 || !ours(above)) return false;
+  QByteArray path;
+  for (const QStringView level : absolute.split(u'/', Qt::SkipEmptyParts)) {
+    if (level == u"." || level == u"..") return false;
+    if ((above.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (above.st_mode & S_ISVTX) == 0) return false;
+    path += '/' + level.toUtf8();
+    struct stat status;
+    if (lstat(path.constData(), &status) != 0 || !ours(status)) return false;
+    above = status;
+  }
+  return true;
+}
+
+namespace {
+
+// The folders that named paths led to lately, each held once and used again for as long as its path
+// still leads to the very folder held: a look at the path, and nothing opened. A path that leads
+// elsewhere now, or nowhere, is resolved anew, so that a folder swapped for a link, moved away or
+// made again is never taken for the one held. The look may pass a link that another account put on
+// the way, but what it tells is only whether the path and the held folder are one: nothing is opened
+// or done through it. A folder unused for a while is let go at the next call, so that one that is
+// removed is not kept from its end, nor its file system from being unmounted, for longer.
+class KeptFolders {
+ public:
+  static KeptFolders& Instance() {
+    static KeptFolders* const kept = new KeptFolders;  // used until the last thread ends
+    return *kept;
+  }
+
+  // The folder held for `path` (an absolute one), held again, when the path leads to it still.
+  std::optional<HeldFolder> Find(const QString& path) {
+    std::optional<HeldFolder> again;
+    struct stat held;
+    {
+      const std::lock_guard lock(mutex_);
+      LetGoOfUnused();
+      const auto kept =
+          std::find_if(kept_.begin(), kept_.end(), [&](const Kept& k) { return k.path == path; });
+      if (kept == kept_.end()) return std::nullopt;
+      again = kept->folder.Again();
+      held = kept->status;
+      kept->used = std::chrono::steady_clock::now();
+    }
+    StepOfHeldFolders("open", path);
+    struct stat named;
+    if (stat(SystemPath(path).constData(), &named) == 0 && named.st_dev == held.st_dev &&
+        named.st_ino == held.st_ino)
+      return again;
+    Forget(path);
+    return std::nullopt;
+  }
+
+  void Keep(const QString& path, const HeldFolder& folder) {
+    struct stat status;
+    if (fstat(folder.Descriptor(), &status) != 0) return;
+    Kept kept{
+        .path = path, .folder = folder.Again(), .status = status, .used = std::chrono::steady_clock::now()};
+    const std::lock_guard lock(mutex_);
+    LetGoOfUnused();
+    std::erase_if(kept_, [&](const Kept& k) { return k.path == path; });
+    if (kept_.size() == kMost) kept_.pop_back();
+    kept_.push_front(std::move(kept));
+  }
+
+  void Forget(const QString& path) {
+    const std::lock_guard lock(mutex_);
+    std::erase_if(kept_, [&](const Kept& k) { return k.path == path; });
+  }
+
+ private:
+  static constexpr size_t kMost = 16;
+  static constexpr std::chrono::seconds kUnused{10};
+  struct Kept {
+    QString path;
+    HeldFolder folder;
+    struct stat status;
+    std::chrono::steady_clock::time_point used;
+  };
+
+  void LetGoOfUnused() {
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(kept_, [&](const Kept& k) { return now - k.used > kUnused; });
+  }
+
+  std::mutex mutex_;
+  std::deque<Kept> kept_;  // the one used last first
+};
+
+}  // namespace
+
+std::optional<HeldFolder> HeldFolderAt(QStringView path) {
+  QString folder = NativePath(path);
+  while (folder.size() > 1 && folder.endsWith(u'/')) folder.chop(1);
+  if (!IsAbsolutePath(folder)) return HeldFolder::TryOpen(folder);
+  if (std::optional<HeldFolder> kept = KeptFolders::Instance().Find(folder)) return kept;
+  std::optional<HeldFolder> held = HeldFolder::TryOpen(folder);
+  // Only a folder on whose path no other account may change anything is kept: its path is looked
+  // at again to use it, and a path through another account's folder is never named whole.
+  if (held && NoOtherCanChange(folder)) KeptFolders::Instance().Keep(folder, *held);
+  return held;
+}
+
 Place PlaceOf(QStringView path, QStringView what) {
   const QString native = NativePath(path);
   const QString name = FileNameOf(native);
-  if (native.contains(u'\0')) Fail(what, native, ENOENT);
+  // An empty path names no file, as a path with a NUL in it names none.
+  if (native.isEmpty() || native.contains(u'\0')) Fail(what, native, ENOENT);
   if (name.isEmpty() || name == u"." || name == u"..") Fail(what, native, EISDIR);
   const QString folder = FolderOf(native);
-  std::optional<HeldFolder> held = HeldFolder::TryOpen(folder.isEmpty() ? u"."_s : folder);
+  std::optional<HeldFolder> held = HeldFolderAt(folder.isEmpty() ? u"."_s : folder);
   if (!held) Fail(what, native, ENOENT);
   return {std::move(*held), name.toUtf8(), native};
 }
@@ -78,8 +192,59 @@ Place FollowedPlace(QStringView path, QStringView what) {
   }
 }
 
+namespace {
+
+// Whether nobody but this account and root may add, rename or remove the folder's entries: then
+// what stands at a name is what they put there, and stays what was looked at until they change it.
+bool OnlyOurs(int folder) {
+  struct stat status;
+  if (fstat(folder, &status) != 0) return false;
+  return (status.st_uid == geteuid() || status.st_uid == 0) && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// As TryOpenAt, in a folder that OnlyOurs: the entry is looked at by its name, and opened once,
+// beneath the folder, as the very file looked at.
+int TryOpenInOwnFolder(int folder, const QByteArray& name, int flags, mode_t mode) {
+  for (int tries = 0; tries < 16; ++tries) {
+    struct stat status;
+    if (fstatat(folder, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT || (flags & O_CREAT) == 0) return -1;
+      const int made = Beneath(folder, name, flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, mode);
+      if (made >= 0 || errno != EEXIST) return made;
+      continue;  // made by another meanwhile: looked at again
+    }
+    if (!S_ISREG(status.st_mode)) {
+      errno = S_ISDIR(status.st_mode) ? EISDIR : S_ISLNK(status.st_mode) ? ELOOP : EINVAL;
+      return -1;
+    }
+    if ((flags & O_CREAT) && (flags & O_EXCL)) {
+      errno = EEXIST;
+      return -1;
+    }
+    const int file =
+        Beneath(folder, name, (flags & ~(O_CREAT | O_EXCL)) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (file < 0) {
+      if (errno == ENOENT || errno == ELOOP || errno == ENXIO) continue;  // changed meanwhile
+      return -1;
+    }
+    struct stat opened;
+    if (fstat(file, &opened) != 0 || opened.st_dev != status.st_dev || opened.st_ino != status.st_ino ||
+        !S_ISREG(opened.st_mode)) {
+      close(file);
+      continue;
+    }
+    if ((flags & O_NONBLOCK) == 0) fcntl(file, F_SETFL, fcntl(file, F_GETFL) & ~O_NONBLOCK);
+    return file;
+  }
+  errno = EAGAIN;
+  return -1;
+}
+
+}  // namespace
+
 int TryOpenAt(const Place& place, int flags, mode_t mode) {
   const int folder = place.Folder();
+  if (OnlyOurs(folder)) return TryOpenInOwnFolder(folder, place.name, flags, mode);
   for (int tries = 0; tries < 16; ++tries) {
     const Descriptor look(Beneath(folder, place.name, O_PATH | O_NOFOLLOW));
     if (look < 0) {
@@ -158,6 +323,13 @@ std::optional<struct stat> StatusBeneath(QStringView path) {
 }  // namespace file_calls
 
 using namespace file_calls;
+
+HeldFolder HeldFolder::Again() const {
+  if (!IsOpen()) Fail(u"открытия папки", path_, EBADF);
+  const int again = fcntl(descriptor_, F_DUPFD_CLOEXEC, 0);
+  if (again < 0) Fail(u"открытия папки", path_);
+  return HeldFolder(again, path_, owner_);
+}
 
 int OpenFollowingOwnLinks(QStringView path, int flags, FileAccess access) {
   return OpenToWrite(path, flags, access);

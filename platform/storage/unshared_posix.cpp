@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <ctime>
+#include <optional>
+#include <utility>
 
 #include "platform/core/error.h"
 #include "platform/core/scope_guard.h"
@@ -12,6 +14,7 @@
 #include "platform/storage/file_calls.h"
 #include "platform/storage/files.h"
 #include "platform/storage/paths.h"
+#include "platform/storage/resolution.h"
 
 namespace tillon {
 
@@ -40,23 +43,54 @@ void TakeWriteLease(int descriptor, QStringView path, QStringView what) {
   }
 }
 
-// Opened without blocking, so that a lease held by another refuses at once rather than wait for it.
-int OpenUnshared(QStringView path, int flags, QStringView what) {
-  const int descriptor = TryOpen(path, flags | O_NONBLOCK);
+// Opened beneath its folder, never through a link at its name or one on the way that another
+// account could have put there, a regular file only, and without blocking, so that a lease held by
+// another refuses at once rather than wait for it.
+int OpenUnshared(const Place& place, int flags, QStringView what) {
+  const int descriptor = TryOpenAt(place, flags | O_NONBLOCK, ModeFor(FileAccess::kShared));
   if (descriptor < 0) {
-    if (errno == EWOULDBLOCK) FailInUse(NativePath(path));
-    Fail(what, NativePath(path));
+    if (errno == EWOULDBLOCK) FailInUse(place.shown);
+    Fail(what, place.shown);
   }
   return descriptor;
+}
+
+int OpenUnshared(QStringView path, int flags, QStringView what) {
+  return OpenUnshared(PlaceOf(path, what), flags, what);
+}
+
+// The place of the entry at `path` and what stands there, looked at without following a link;
+// nothing when there is no such entry or no such folder.
+std::optional<std::pair<Place, struct stat>> EntryAt(QStringView path, QStringView what) {
+  std::optional<Place> place;
+  try {
+    place = PlaceOf(path, what);
+  } catch (const SystemError& error) {
+    if (IsMissing(error.Code())) return std::nullopt;
+    throw;
+  }
+  struct stat status;
+  if (fstatat(place->Folder(), place->name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (IsMissing(errno)) return std::nullopt;
+    Fail(what, place->shown);
+  }
+  return std::pair(std::move(*place), status);
+}
+
+// Whether the open file is still the one at its place.
+bool StillAt(const Place& place, int descriptor) {
+  struct stat held;
+  const std::optional<struct stat> named = place.Look();
+  return fstat(descriptor, &held) == 0 && named && named->st_dev == held.st_dev &&
+         named->st_ino == held.st_ino;
 }
 
 }  // namespace
 
 UnsharedFile::UnsharedFile(QStringView path, Use use)
     : path_(NativePath(path)),
-      descriptor_(use == Use::kRead
-                      ? OpenUnshared(path, O_RDONLY | O_NOFOLLOW, u"открытия файла")
-                      : OpenUnshared(path, O_WRONLY | O_CREAT | O_NOFOLLOW, u"создания файла")) {
+      descriptor_(use == Use::kRead ? OpenUnshared(path, O_RDONLY, u"открытия файла")
+                                    : OpenUnshared(path, O_WRONLY | O_CREAT, u"создания файла")) {
   ScopeGuard close_on_failure([&] { close(descriptor_); });
   TakeWriteLease(descriptor_, path_, use == Use::kRead ? u"открытия файла" : u"создания файла");
   if (use == Use::kWrite) {
@@ -109,48 +143,50 @@ void UnsharedFile::SetModified(int64_t utc_ms) {
 
 // The lease keeps anyone from opening the file between the look and the removal.
 bool RemoveUnsharedFile(QStringView path) {
-  struct stat status;
-  if (lstat(SystemPath(path).constData(), &status) != 0) {
+  auto entry = EntryAt(path, u"удаления файла");
+  if (!entry) return false;
+  const Place& place = entry->first;
+  if (!S_ISREG(entry->second.st_mode)) return RemoveFile(path);
+  const Descriptor file(OpenUnshared(place, O_RDONLY, u"удаления файла"));
+  TakeWriteLease(file, place.shown, u"удаления файла");
+  if (!StillAt(place, file)) FailInUse(place.shown);  // another file put at its name meanwhile
+  if (unlinkat(place.Folder(), place.name.constData(), 0) != 0) {
     if (IsMissing(errno)) return false;
-    Fail(u"удаления файла", path);
+    Fail(u"удаления файла", place.shown);
   }
-  if (!S_ISREG(status.st_mode)) return RemoveFile(path);
-  const Descriptor file(OpenUnshared(path, O_RDONLY | O_NOFOLLOW, u"удаления файла"));
-  TakeWriteLease(file, NativePath(path), u"удаления файла");
-  return RemoveFile(path);
+  return true;
 }
 
 // The lease is kept over the rename and asked after it: an opener that found the file under its
 // old name before the rename waits for the lease, and gets the file back under that name.
 bool MoveUnsharedFile(QStringView from, QStringView to) {
-  struct stat status;
-  if (lstat(SystemPath(from).constData(), &status) != 0) {
-    if (IsMissing(errno)) return false;
-    Fail(u"переименования файла", from);
-  }
-  if (!S_ISREG(status.st_mode)) {
+  auto entry = EntryAt(from, u"переименования файла");
+  if (!entry) return false;
+  const Place& source = entry->first;
+  if (!S_ISREG(entry->second.st_mode)) {
     RenameFile(from, to);
     return true;
   }
-  const Descriptor file(OpenUnshared(from, O_RDONLY | O_NOFOLLOW, u"переименования файла"));
-  TakeWriteLease(file, NativePath(from), u"переименования файла");
-  RenameFile(from, to);
+  const Descriptor file(OpenUnshared(source, O_RDONLY, u"переименования файла"));
+  TakeWriteLease(file, source.shown, u"переименования файла");
+  if (!StillAt(source, file)) FailInUse(source.shown);
+  const Place target = PlaceOf(to, u"переименования файла в");
+  if (renameat(source.Folder(), source.name.constData(), target.Folder(), target.name.constData()) != 0)
+    Fail(u"переименования файла в", target.shown);
+  target.FlushEntry();
   if (fcntl(file, F_GETLEASE) != F_WRLCK) {
-    RenameFile(to, from);
-    FailInUse(NativePath(from));
+    renameat(target.Folder(), target.name.constData(), source.Folder(), source.name.constData());
+    FailInUse(source.shown);
   }
+  source.FlushEntry();
   return true;
 }
 
 void CheckUnsharedFile(QStringView path) {
-  struct stat status;
-  if (lstat(SystemPath(path).constData(), &status) != 0) {
-    if (IsMissing(errno)) return;
-    Fail(u"чтения свойств файла", path);
-  }
-  if (!S_ISREG(status.st_mode)) return;
-  const Descriptor file(OpenUnshared(path, O_RDONLY | O_NOFOLLOW, u"открытия файла"));
-  TakeWriteLease(file, NativePath(path), u"открытия файла");
+  auto entry = EntryAt(path, u"чтения свойств файла");
+  if (!entry || !S_ISREG(entry->second.st_mode)) return;
+  const Descriptor file(OpenUnshared(entry->first, O_RDONLY, u"открытия файла"));
+  TakeWriteLease(file, entry->first.shown, u"открытия файла");
 }
 
 }  // namespace tillon

@@ -15,4 +15,9 @@ namespace tillon::file_calls {
 // published file's descriptor. A `mode` given is the new file's, whatever the old one's.
 int Replace(QStringView path, QByteArrayView content, FileAccess access, std::optional<mode_t> mode = {});
 
+// Makes the file that `path` names, with `mode`, from what the open file `source` holds (read from
+// its start; `from` is its path as errors show it), as CreateNewFile makes one: false, with nothing
+// made, when anything stands at the name.
+bool CreateNewFileFrom(QStringView path, int source, QStringView from, mode_t mode);
+
 }  // namespace tillon::file_calls

@@ -269,6 +269,14 @@ int Replace(QStringView path, QByteArrayView content, FileAccess access, std::op
   return draft.Release();
 }
 
+bool CreateNewFileFrom(QStringView path, int source, QStringView from, mode_t mode) {
+  const Place target = PlaceOf(path, u"создания файла");
+  Draft draft(target, FileAccess::kOwnerOnly);
+  draft.SetMode(mode);
+  draft.FillFrom(source, from);
+  return draft.PublishIfFree();
+}
+
 }  // namespace file_calls
 
 void ReplaceFile(QStringView path, QByteArrayView content, FileAccess access) {

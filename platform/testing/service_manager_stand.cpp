@@ -123,6 +123,12 @@ struct ServiceManagerStand::State {
     unit.start_queued = false;
     unit.since = Steady::now();
     const std::optional<ExecCommand> command = Command(unit.declared.exec_start);
+    if (!command && unit.declared.remains_without_program) {
+      unit.active = u"active"_s;
+      unit.sub = u"exited"_s;
+      unit.job = 0;
+      return;
+    }
     try {
       if (!command) throw Error(u"no ExecStart"_s);
       unit.process = std::make_unique<ChildProcess>(command->path, command->argv.mid(1),

@@ -23,6 +23,9 @@ struct StandUnit {
   // file's prefixes: "-" its failure ignored, "@" the next word its argv[0], ":", "+", "!") and its
   // arguments.
   QStringList exec_start;
+  // With no ExecStart, a oneshot unit that remains after its (absent) program: started, it is
+  // "active" at once, and its unit names no program.
+  bool remains_without_program = false;
   // Its unit file is linked to /dev/null: the manager knows it and refuses to start or enable it.
   bool masked = false;
   // Starting, stopping and enabling it are refused as they are to a caller without the right.

@@ -7,6 +7,7 @@
 #include "host/testing/till_host.h"
 #include "platform/io/process.h"
 #include "platform/storage/files.h"
+#include "platform/testing/swaps.h"
 #include "platform/testing/testing.h"
 
 namespace tillon {
@@ -114,6 +115,20 @@ TEST_F(BoundMethods, TheTextFileFromCreationToDeletion) {
   EXPECT_EQ(ReadFile(QString::fromStdString(path)), "");
   EXPECT_EQ(Till(u"удалитьфайл", {path}, true)["value"], true);
   EXPECT_FALSE(FileExists(QString::fromStdString(path)));
+}
+
+// Run as root, another account's link to a folder or file of root's names none: the component
+// looks at a folder as it opens a file, through a link only where no other account could have put it.
+TEST_F(BoundMethods, AnotherAccountsLinkToRootsFolderIsNoFolder) {
+  ASSERT_TRUE(RunsAsRoot());
+  OthersFolder folder(TestPath(u"others"_s));
+  const std::string own = folder.Path().toStdString();
+  EXPECT_EQ(Till(u"каталогсуществует", {own})["value"], true);
+  folder.ReplaceByLink();
+  EXPECT_EQ(Till(u"каталогсуществует", {own})["value"], false);
+  EXPECT_EQ(Till(u"каталогсуществует", {own + "/"}, true)["value"], false);
+  EXPECT_EQ(Till(u"файлсуществует", {folder.PathOf(u"secret").toStdString()})["value"], false);
+  EXPECT_EQ(Till(u"каталогсуществует", {folder.RootsFolder().toStdString()}, true)["value"], true);
 }
 
 TEST_F(BoundMethods, PingsTheLoopback) { EXPECT_EQ(Till(u"послатьопроссети", {"127.0.0.1"})["value"], true); }

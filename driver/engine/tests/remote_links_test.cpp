@@ -213,5 +213,21 @@ TEST(PPPLink, AReceiptGoesThroughTheRelayThatTheServiceSettingsName) {
   EXPECT_FALSE(ServiceRunning(u"dialvex"_s));
 }
 
+// A running service whose unit names no program has no settings file: the empty name is no file, and
+// a settings file that cannot be found reads as empty, so the port is missing from the settings.
+TEST(PPPLink, AServiceThatNamesNoProgramHasNoPortForTheComNumber) {
+  ServiceManagerStand manager({{.name = u"dialvex.service"_s, .remains_without_program = true}});
+  ASSERT_TRUE(ServiceStart(u"dialvex"_s));
+  ASSERT_EQ(TPPPServiceSettings::GetPPPServiceConfigFileName(), u""_s);
+  TFiscalPrinter printer;
+  printer.SetModelsFolder(TestPath());
+  printer.ConnectionType = 7;
+  printer.ConnectionParams().Timeout = 2000;
+  printer.ConnectionParams().ComNumber = 3;
+  printer.Set_Password(1);
+  EXPECT_EQ(printer.Connect(), -8);
+  EXPECT_EQ(printer.ResultCodeDescription, u"Порт COM3отсутствует в конфигурации dialvex");
+}
+
 }  // namespace
 }  // namespace tillon::driver

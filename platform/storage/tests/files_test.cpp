@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <QDirIterator>
+#include <climits>
+#include <functional>
 
 #include "platform/core/scope_guard.h"
 #include "platform/storage/beneath.h"
 #include "platform/storage/folders.h"
+#include "platform/storage/ini_file.h"
 #include "platform/storage/locks.h"
 #include "platform/storage/paths.h"
 #include "platform/testing/testing.h"
@@ -271,6 +274,96 @@ TEST(Files, OnlyAbsenceIsQuiet) {
   EXPECT_THROW(MakeFolders(TestPath("file/folder")), SystemError);
   EXPECT_THROW(AppendToFile(u"/dev/full", "x"), SystemError);
   EXPECT_EQ(ReadFile(TestPath("file")), "kept");
+}
+
+// An empty path names no file: each call of the door finds it missing, and none takes the current
+// folder for it, nor makes, reads or removes anything there.
+TEST(Files, AnEmptyPathNamesNoFile) {
+  const QString here = TestPath(u"here"_s);
+  MakeFolders(here);
+  ReplaceFile(JoinPath(here, u"kept"_s), "kept");
+  char before[PATH_MAX];
+  ASSERT_TRUE(getcwd(before, sizeof before));
+  ASSERT_EQ(chdir(here.toUtf8().constData()), 0);
+  const auto back = ScopeGuard([&] { EXPECT_EQ(chdir(before), 0); });
+
+  const struct {
+    const char* name;
+    std::function<void()> call;
+  } raising[] = {
+      {"ReadFile", [] { ReadFile(u""); }},
+      {"FileSize", [] { FileSize(u""); }},
+      {"ReplaceFile", [] { ReplaceFile(u"", "x"); }},
+      {"ReplaceFileKeptOpen", [] { ReplaceFileKeptOpen(u"", "x"); }},
+      {"CreateNewFile", [] { (void)CreateNewFile(u"", "x"); }},
+      {"AppendToFile", [] { AppendToFile(u"", "x\n"); }},
+      {"AppendToJournal", [] { AppendToJournal(u"", "x\n"); }},
+      {"AppendFile", [] { AppendFile(u"").Write("x"); }},
+      {"TruncateFile", [] { TruncateFile(u""); }},
+      {"SyncFile", [] { SyncFile(u""); }},
+      {"RenameFile", [] { RenameFile(u"", u"moved"); }},
+      {"RenameFile to", [] { RenameFile(u"kept", u""); }},
+      {"ReplaceFileWithCopy", [] { ReplaceFileWithCopy(u"", u"copy"); }},
+      {"OpenFollowingOwnLinks", [] { close(OpenFollowingOwnLinks(u"", O_RDONLY)); }},
+      {"FileLock", [] { FileLock(u"").Lock(); }},
+      {"UnsharedFile", [] { UnsharedFile(u"", UnsharedFile::Use::kRead); }},
+      {"HoldFolderOfFile",
+       [] {
+         QString name;
+         HoldFolderOfFile(u"", name);
+       }},
+      {"CopyFolderPrivately", [] { CopyFolderPrivately(u"", u"copy"); }},
+  };
+  for (const auto& row : raising) {
+    SCOPED_TRACE(row.name);
+    try {
+      row.call();
+      ADD_FAILURE() << "not refused";
+    } catch (const SystemError& error) {
+      EXPECT_EQ(error.Code(), ENOENT) << error.Message().toStdString();
+    }
+  }
+  EXPECT_EQ(TryReadFile(u""), std::nullopt);
+  EXPECT_EQ(TryReadOwnFile(u""), std::nullopt);
+  EXPECT_FALSE(FileExists(u""));
+  EXPECT_FALSE(FolderExists(u""));
+  EXPECT_EQ(VersionOfFile(u""), std::nullopt);
+  EXPECT_FALSE(RemoveFile(u""));
+  EXPECT_FALSE(RemoveUnsharedFile(u""));
+  EXPECT_FALSE(MoveUnsharedFile(u"", u"moved"));
+  EXPECT_NO_THROW(CheckUnsharedFile(u""));
+  EXPECT_TRUE(IniFile(u"").SectionNames().isEmpty());  // a settings file not found reads as empty
+  EXPECT_EQ(QDir(here).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{u"kept"_s});
+  EXPECT_EQ(ReadFile(JoinPath(here, u"kept"_s)), "kept");
+}
+
+// A folder that the door held for one call is used again only while its path still leads to it:
+// a folder moved away, made again or replaced by a link is never written in for its old path.
+TEST(Files, AFolderUsedAgainIsTheOneItsPathNamesNow) {
+  ASSERT_TRUE(RunsAsRoot());
+  const QString folder = TestPath(u"again"_s), aside = TestPath(u"again.aside"_s);
+  const QString roots = TestPath(u"roots"_s);
+  MakeFolders(folder);
+  MakeFolders(roots);
+  ReplaceFile(JoinPath(folder, u"a"_s), "1");
+  ASSERT_TRUE(FileExists(JoinPath(folder, u"a"_s)));
+
+  ASSERT_TRUE(QDir().rename(folder, aside));
+  EXPECT_FALSE(FileExists(JoinPath(folder, u"a"_s)));
+  EXPECT_THROW(ReplaceFile(JoinPath(folder, u"b"_s), "2"), SystemError);
+  MakeFolders(folder);
+  ReplaceFile(JoinPath(folder, u"b"_s), "2");
+  AppendToFile(JoinPath(folder, u"c"_s), "3");
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files), (QStringList{u"b"_s, u"c"_s}));
+  EXPECT_EQ(QDir(aside).entryList(QDir::Files), QStringList{u"a"_s});
+
+  ASSERT_TRUE(QDir(folder).removeRecursively());
+  ASSERT_TRUE(QFile::link(roots, folder));
+  ASSERT_EQ(lchown(folder.toUtf8().constData(), 65534, 65534), 0);
+  EXPECT_THROW(ReplaceFile(JoinPath(folder, u"d"_s), "4"), SystemError);
+  EXPECT_FALSE(FolderExists(folder)) << "another account's link to root's folder";
+  EXPECT_TRUE(QDir(roots).isEmpty());
 }
 
 // A bound refuses a huge sparse file once the byte past it is read, and takes a file that fits it.

@@ -1,6 +1,8 @@
 // The platform's file calls, run as root over a folder of another account's that a module's setting
 // names: the folder replaced by a link to root's folder, and a pipe at the file's name. Each call
 // is refused, or works on nothing of root's, and none waits on the pipe.
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 
@@ -33,6 +35,18 @@ const std::vector<Call>& Calls() {
       {"RenameFile", [](const QString& file) { RenameFile(file, file + u".1"); }},
       {"MakeFolders", [](const QString& file) { MakeFolders(file + u"/inner/more"); }},
       {"FileLock", [](const QString& file) { FileLock(file).Lock(); }},
+      {"GiveTo", [](const QString& file) { GiveTo(file, {.account = 65534, .group = 65534}); }},
+      {"CopyFileTellingOwner",
+       [](const QString& file) {
+         ReplaceFile(TestPath(u"own.txt"_s), "own");
+         (void)CopyFileTellingOwner(TestPath(u"own.txt"_s), file);
+       }},
+      {"UnsharedFile", [](const QString& file) { UnsharedFile(file, UnsharedFile::Use::kWrite).Write("x"); }},
+      {"UnsharedFile read",
+       [](const QString& file) { (void)UnsharedFile(file, UnsharedFile::Use::kRead).Read(9); }},
+      {"RemoveUnsharedFile", [](const QString& file) { (void)RemoveUnsharedFile(file); }},
+      {"MoveUnsharedFile", [](const QString& file) { (void)MoveUnsharedFile(file, file + u".1"); }},
+      {"CheckUnsharedFile", [](const QString& file) { CheckUnsharedFile(file); }},
       {"Database",
        [](const QString& file) {
          Database database(file);
@@ -62,6 +76,32 @@ TEST(OthersFolder, NoCallReachesRootsFolderThroughALinkInPlaceOfTheFolder) {
   }
 }
 
+// The folder that a first call held, and that the next would use again, has been replaced by a link
+// meanwhile: the next call is refused as the first would have been.
+TEST(OthersFolder, AFolderHeldForAnEarlierCallIsNotUsedOnceALinkStandsAtItsName) {
+  ASSERT_TRUE(RunsAsRoot());
+  for (const Call& call : Calls()) {
+    for (const char16_t* name : {u"secret", u"new.txt"}) {
+      SCOPED_TRACE(std::string(call.name) + " " + QString::fromUtf16(name).toStdString());
+      OthersFolder folder(TestPath(u"mod"_s));
+      try {
+        call.run(folder.PathOf(u"first.txt"));
+      } catch (const std::exception&) {
+        // A file missing, or another account's not read as one's own: its folder was held all the same.
+      }
+      folder.ReplaceByLink();
+      const QStringList before =
+          QDir(folder.RootsFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+      try {
+        call.run(folder.PathOf(name));
+      } catch (const std::exception&) {
+      }
+      EXPECT_EQ(folder.Damage(), "");
+      EXPECT_EQ(QDir(folder.RootsFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    }
+  }
+}
+
 TEST(OthersFolder, NoCallWaitsOnAPipeAtTheFilesName) {
   ASSERT_TRUE(RunsAsRoot());
   for (const Call& call : Calls()) {
@@ -80,12 +120,31 @@ TEST(OthersFolder, NoCallWaitsOnAPipeAtTheFilesName) {
         },
         [&] { folder.Unjam(); }));
     const std::string_view name = call.name;
-    // A removal or a rename of the pipe's entry itself is harmless, and CreateNewFile finds the name
-    // taken; everything else is refused.
-    if (name != "RemoveFile" && name != "RenameFile" && name != "CreateNewFile") {
+    // A removal or a rename of the pipe's entry itself is harmless, a look finds no file to keep
+    // from others, and CreateNewFile finds the name taken; everything else is refused.
+    if (name != "RemoveFile" && name != "RenameFile" && name != "CreateNewFile" &&
+        name != "RemoveUnsharedFile" && name != "MoveUnsharedFile" && name != "CheckUnsharedFile") {
       EXPECT_TRUE(refused);
     }
   }
+}
+
+// A copy that keeps its original's owner reads its original only through a link that the door
+// follows: another account's link to root's file, or a folder replaced by a link to root's, has
+// nothing of root's copied.
+TEST(OthersFolder, ACopyTellingItsOwnerNeverReadsRootsFileThroughAnotherAccountsLink) {
+  ASSERT_TRUE(RunsAsRoot());
+  OthersFolder folder(TestPath(u"mod"_s));
+  const QString roots_file = JoinPath(folder.RootsFolder(), u"secret"_s);
+  ASSERT_TRUE(QFile::link(roots_file, folder.PathOf(u"link")));
+  ASSERT_EQ(lchown(folder.PathOf(u"link").toUtf8().constData(), 65534, 65534), 0);
+  const QString copy = TestPath(u"copy"_s);
+  EXPECT_THROW(CopyFileTellingOwner(folder.PathOf(u"link"), copy), SystemError);
+  folder.ReplaceByLink();
+  EXPECT_THROW(CopyFileTellingOwner(folder.PathOf(u"secret"), copy), SystemError);
+  EXPECT_EQ(FolderOthersCanChange(folder.Path()), folder.Path()) << "its link may be swapped";
+  EXPECT_FALSE(QFile::exists(copy));
+  EXPECT_EQ(folder.Damage(), "");
 }
 
 // What a till of one account does stays as it was: its own link at a file's name, in its own

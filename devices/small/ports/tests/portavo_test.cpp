@@ -313,6 +313,34 @@ TEST_F(PortavoThreads, TheMonitorTellsOfFilesAndOfTheFolderComingAndGoing) {
   EXPECT_EQ(connection_->Events().count(u"KorvelFileMonitor|Запущен|" + folder), 1);
 }
 
+// Run as root over another account's folder: a watch started on its link to root's folder, or kept
+// while the folder is replaced by that link, never tells of the files root makes in its own folder.
+TEST_F(PortavoThreads, AWatchNeverTellsOfRootsFolderThroughAnotherAccountsLink) {
+  ASSERT_TRUE(RunsAsRoot());
+  for (const bool replaced_while_watched : {false, true}) {
+    SCOPED_TRACE(replaced_while_watched);
+    OthersFolder folder(TestPath(replaced_while_watched ? u"swapped"_s : u"linked"_s));
+    const QString watched = folder.Path() + u"/";
+    if (!replaced_while_watched) folder.ReplaceByLink();
+    const Variant addin = Attach();
+    addin.Call(u"StartCatalogMonitoring", watched);
+    ASSERT_TRUE(AwaitEvent(*connection_, u"KorvelFileMonitor|Запущен|" + watched));
+    if (replaced_while_watched) {
+      AppendToFile(folder.PathOf(u"own.txt"), "1");
+      ASSERT_TRUE(AwaitEvent(*connection_, u"KorvelFileMonitor|Добавление|" + watched + u"own.txt"));
+      folder.ReplaceByLink();
+      ASSERT_TRUE(AwaitEvent(*connection_, u"KorvelFileMonitor|Недоступен|" + watched));
+    }
+    const QString roots = folder.RootsFolder() + u"/roots.txt";
+    AppendToFile(roots, "root's");
+    Sleep(1500ms);  // several rounds of the monitor's look for its folder
+    for (const QString& event : connection_->Events())
+      EXPECT_FALSE(event.contains(u"roots.txt")) << event.toStdString();
+    addin.Call(u"StopCatalogMonitoring", watched);
+    RemoveFile(roots);
+  }
+}
+
 // Files made, changed, renamed, moved and removed at once, with no pause for a look between: each
 // change is told in the order it was made, and a rename inside the folder not at all.
 TEST_F(PortavoThreads, EveryChangeIsToldInItsOrderHoweverQuickly) {
