@@ -546,7 +546,8 @@ static int ReportSent(void* state, curl_off_t, curl_off_t, curl_off_t total, cur
 }
 
 bool SendFile(const MailServer& server, const QString& file, const QString& name, const QString& address,
-              const MailLog& log, const MailProgress& progress, TransferStop* stop) {
+              const MailLog& log, const MailProgress& progress, TransferStop* stop,
+              const std::function<void()>& taken) {
   Easy easy(stop);
   if (!easy.curl) {
     log(u"Can not create SMPT client: no handle"_s);
@@ -583,6 +584,7 @@ bool SendFile(const MailServer& server, const QString& file, const QString& name
   const bool sent = Perform(easy, log, u"Can not send message: "_s);
   // A failed send ends without the QUIT that libcurl would send, and wait for, at the cleanup.
   if (!sent) easy.Drop();
+  if (sent && taken) taken();
   curl_mime_free(mime);
   curl_slist_free_all(headers);
   curl_slist_free_all(recipients);
