@@ -144,7 +144,7 @@ void Chown(int descriptor, Ownership owner, QStringView shown) {
     Fail(u"смены владельца", shown);
 }
 
-constexpr int kLeaseBreakSignal = SIGURG;  // as the unshared files of files_posix.cpp
+constexpr int kLeaseBreakSignal = SIGURG;  // as the unshared files of unshared_posix.cpp
 
 [[noreturn]] void FailInUse(QStringView path) {
   throw SystemError(u"Файл \"%1\" открыт другой программой"_s.arg(path), EBUSY);
@@ -158,6 +158,35 @@ void TakeWriteLease(int descriptor, QStringView shown) {
 }
 
 bool IsMissing(int code) { return code == ENOENT || code == ENOTDIR; }
+
+// The regular file `looked` (an O_PATH descriptor, which opened nothing), opened again with `flags`
+// as the very file looked at: through its name in /proc, so that whatever another account has put at
+// its name since, a device or a pipe, is never opened. Where there is no /proc, by its name beneath
+// `folder` only when no other account may change the folder, and taken only when it is the same file;
+// in a folder that another account may change it is refused.
+int Reopen(int looked, const struct stat& status, int folder, const QByteArray& name, int flags) {
+  const QByteArray again = "/proc/self/fd/" + QByteArray::number(looked);
+  int file = Uninterrupted([&] { return open(again.constData(), flags | O_NOCTTY | O_CLOEXEC); });
+  if (file < 0) {
+    if (errno != ENOENT) return -1;
+    struct stat held;
+    if (fstat(folder, &held) != 0) return -1;
+    if ((held.st_uid != geteuid() && held.st_uid != 0) || (held.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+      errno = EXDEV;
+      return -1;
+    }
+    file = Beneath(folder, QString::fromUtf8(name), flags | O_NOFOLLOW | O_NOCTTY);
+    if (file < 0) return -1;
+  }
+  struct stat opened;
+  if (fstat(file, &opened) != 0 || opened.st_dev != status.st_dev || opened.st_ino != status.st_ino ||
+      !S_ISREG(opened.st_mode)) {
+    close(file);
+    errno = EAGAIN;
+    return -1;
+  }
+  return file;
+}
 
 // Whether a link that Open meets on the way may be followed: it and the folder it lies in are this
 // account's or root's, and nobody else may replace it there.
@@ -402,18 +431,9 @@ HeldFile HeldFolder::OpenFile(QStringView relative) const {
   if (status.st_nlink > 1 && status.st_uid != parent.owner_ &&
       status.st_uid != StatusOf(parent.descriptor_, shown).st_uid)
     Fail(u"открытия файла", shown, EPERM);
-  const QByteArray again = "/proc/self/fd/" + QByteArray::number(static_cast<int>(path_only));
-  int file =
-      Uninterrupted([&] { return open(again.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
-  if (file < 0) {
-    // Without /proc: opened again beneath, and taken only when it is the same file.
-    file = Beneath(parent.descriptor_, split.name, O_RDONLY | O_NONBLOCK | O_NOCTTY);
-    if (file < 0) Fail(u"открытия файла", shown);
-  }
+  const int file = Reopen(path_only, status, parent.descriptor_, Bytes(split.name), O_RDONLY | O_NONBLOCK);
+  if (file < 0) Fail(u"открытия файла", shown);
   HeldFile held(file, shown);
-  const struct stat opened = StatusOf(file, shown);
-  if (opened.st_dev != status.st_dev || opened.st_ino != status.st_ino)
-    Fail(u"открытия файла", shown, EAGAIN);
   fcntl(file, F_SETFL, fcntl(file, F_GETFL) & ~O_NONBLOCK);
   return held;
 }
@@ -457,19 +477,10 @@ HeldFile HeldFolder::OpenForAppend(QStringView relative, uint32_t mode) const {
     if (status.st_nlink > 1 && status.st_uid != parent.owner_ &&
         status.st_uid != StatusOf(parent.descriptor_, shown).st_uid)
       Fail(u"открытия файла", shown, EPERM);
-    const QByteArray again = "/proc/self/fd/" + QByteArray::number(static_cast<int>(path_only));
-    int file = Uninterrupted(
-        [&] { return open(again.constData(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
-    if (file < 0) {
-      // Without /proc: opened again beneath, and taken only when it is the same file.
-      file =
-          Beneath(parent.descriptor_, split.name, O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-      if (file < 0) Fail(u"открытия файла", shown);
-    }
+    const int file =
+        Reopen(path_only, status, parent.descriptor_, Bytes(split.name), O_WRONLY | O_APPEND | O_NONBLOCK);
+    if (file < 0) Fail(u"открытия файла", shown);
     HeldFile held(file, shown);
-    const struct stat opened = StatusOf(file, shown);
-    if (opened.st_dev != status.st_dev || opened.st_ino != status.st_ino || !S_ISREG(opened.st_mode))
-      Fail(u"открытия файла", shown, EAGAIN);
     fcntl(file, F_SETFL, fcntl(file, F_GETFL) & ~O_NONBLOCK);
     return held;
   }
@@ -499,22 +510,24 @@ bool HeldFolder::MoveUnshared(QStringView from, const HeldFolder& to_folder, QSt
   const Split source = SplitName(from, shown);
   const HeldFolder parent = Folder(source.parent);
   Step("move-unshared", shown);
-  struct stat status;
-  if (fstatat(parent.descriptor_, Bytes(source.name).constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+  // Looked at by a descriptor that opens nothing, and opened for its lease only as the very regular
+  // file looked at: a device or a pipe that another account swaps in meanwhile is never opened.
+  const QByteArray name = Bytes(source.name);
+  const Closer looked(Beneath(parent.descriptor_, source.name, O_PATH | O_NOFOLLOW));
+  if (looked < 0) {
     if (IsMissing(errno)) return false;
     Fail(u"переименования файла", shown);
   }
+  const struct stat status = StatusOf(looked, shown);
   if (!S_ISREG(status.st_mode)) {
     parent.Rename(source.name, to_folder, to);
     return true;
   }
-  const Closer file(Beneath(parent.descriptor_, source.name, O_RDONLY | O_NONBLOCK | O_NOCTTY));
+  const Closer file(Reopen(looked, status, parent.descriptor_, name, O_RDONLY | O_NONBLOCK));
   if (file < 0) {
     if (errno == EWOULDBLOCK) FailInUse(shown);
     Fail(u"переименования файла", shown);
   }
-  const struct stat opened = StatusOf(file, shown);
-  if (!S_ISREG(opened.st_mode)) Fail(u"переименования файла", shown, EINVAL);
   TakeWriteLease(file, shown);
   parent.Rename(source.name, to_folder, to);
   // An opener that found the file under its old name meanwhile waits for the lease: it gets it back.
@@ -531,19 +544,21 @@ void HeldFolder::CheckUnshared(QStringView relative) const {
   const auto parent = TryFolder(split.parent);
   if (!parent) return;
   Step("check-unshared", shown);
-  struct stat status;
-  if (fstatat(parent->descriptor_, Bytes(split.name).constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+  // As MoveUnshared: looked at by a descriptor that opens nothing, opened only as the file looked at.
+  const Closer looked(Beneath(parent->descriptor_, split.name, O_PATH | O_NOFOLLOW));
+  if (looked < 0) {
     if (IsMissing(errno)) return;
     Fail(u"чтения свойств", shown);
   }
+  const struct stat status = StatusOf(looked, shown);
   if (!S_ISREG(status.st_mode)) return;
-  const Closer file(Beneath(parent->descriptor_, split.name, O_RDONLY | O_NONBLOCK | O_NOCTTY));
+  const Closer file(Reopen(looked, status, parent->descriptor_, Bytes(split.name), O_RDONLY | O_NONBLOCK));
   if (file < 0) {
     if (errno == EWOULDBLOCK) FailInUse(shown);
-    if (IsMissing(errno)) return;
+    // Replaced by something else since it was looked at: no regular file that could be in use.
+    if (errno == EAGAIN) return;
     Fail(u"открытия файла", shown);
   }
-  if (!S_ISREG(StatusOf(file, shown).st_mode)) return;
   TakeWriteLease(file, shown);
 }
 

@@ -1,13 +1,19 @@
 #include "platform/storage/beneath.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <QDir>
+#include <atomic>
 #include <chrono>
+#include <thread>
 
+#include "platform/core/scope_guard.h"
 #include "platform/io/process.h"
 #include "platform/io/system.h"
 #include "platform/storage/paths.h"
@@ -94,6 +100,61 @@ TEST(Beneath, NothingOfAnotherAccountsPuttingLeadsOut) {
   // The cashier's own file with a second link of the cashier's is the folder's own.
   ASSERT_EQ(link(Native(Held(u"sub/file"_s)).constData(), Native(Held(u"sub/again"_s)).constData()), 0);
   EXPECT_EQ(db.OpenFile(u"sub/again"_s).ReadAll(), "the cashier's");
+}
+
+// A device that another account swaps in for a file of its folder, as fast as it can, between the
+// look at the name and the open: no step that opens the file after a look opens the device. Its
+// opens are counted by the watch on the device node, which an O_PATH look does not tell of.
+TEST(Beneath, ADeviceSwappedInForAFileIsNeverOpened) {
+  ASSERT_TRUE(RunsAsRoot());
+  MakeOthersFolder();
+  ReplaceFile(Held(u"file"_s), "the cashier's");
+  ASSERT_EQ(mknod(Native(Held(u"device"_s)).constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  const auto close_watch = ScopeGuard([&] { close(watch); });
+  ASSERT_GE(inotify_add_watch(watch, Native(Held(u"device"_s)).constData(), IN_OPEN), 0);
+  const HeldFolder db = HeldFolder::Open(Held());
+  std::atomic<int> swaps = 0;
+  std::jthread cashier([&](std::stop_token stop) {
+    const QByteArray file = Native(Held(u"file"_s)), device = Native(Held(u"device"_s));
+    while (!stop.stop_requested())
+      if (syscall(SYS_renameat2, AT_FDCWD, file.constData(), AT_FDCWD, device.constData(), RENAME_EXCHANGE) ==
+          0)
+        ++swaps;
+  });
+  const std::pair<const char*, std::function<void()>> steps[] = {
+      {"CheckUnshared", [&] { db.CheckUnshared(u"file"_s); }},
+      {"MoveUnshared",
+       [&] {
+         if (db.MoveUnshared(u"file"_s, db, u"moved"_s)) db.Rename(u"moved"_s, db, u"file"_s);
+       }},
+      {"OpenFile", [&] { (void)db.OpenFile(u"file"_s).ReadAll(64); }},
+      {"OpenForAppend", [&] { db.OpenForAppend(u"file"_s).Write(""); }},
+      {"CopyFileBeneath",
+       [&] {
+         CopyFileBeneath(db, u"file"_s, db, u"copy"_s);
+         db.Remove(u"copy"_s);
+       }},
+  };
+  std::string opened;
+  for (const auto& [name, step] : steps) {
+    for (int round = 0; round < 3000; ++round) {
+      try {
+        step();
+      } catch (const std::exception&) {
+      }
+    }
+    char events[4096];
+    int count = 0;
+    for (ssize_t got; (got = read(watch, events, sizeof events)) > 0;)
+      count += static_cast<int>(got / sizeof(inotify_event));
+    if (count > 0) opened += std::string(" ") + name + " " + std::to_string(count);
+  }
+  cashier.request_stop();
+  cashier.join();
+  EXPECT_GT(swaps.load(), 1000);
+  EXPECT_EQ(opened, "") << "the device was opened by" << opened;
 }
 
 // A held folder stays the folder it was: swapped for a link to root's folder meanwhile, what is
