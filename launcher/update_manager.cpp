@@ -367,7 +367,9 @@ void CUpdateManager::SwitchJournal(const QString& name) {
 namespace {
 
 int UnlessRestoreDue(int step, const CUpdateService& service) {
-  return step != kRestartUnderWay && service.RestoreDue() ? kRestoreStillDue : step;
+  if (step == kRestartUnderWay) return step;
+  if (service.RestoreDue()) return kRestoreStillDue;
+  return service.MarkersNotStored() ? kMarkersNotStored : step;
 }
 
 }  // namespace
