@@ -77,21 +77,9 @@ using namespace update_step;
 
 namespace {
 
-// Replaces the file `name` of the folder held as ReplaceFile does, beneath it: written whole under a
-// draft name that RemoveDrafts knows, synced on the descriptor that wrote it, and renamed over it.
+// Replaces the file `name` of the folder held as ReplaceFile does, beneath it (ReplaceFileBeneath).
 void ReplaceBeneath(const HeldFolder& folder, const QString& name, QByteArrayView content) {
-  const QString draft = u".tillon-%1.tmp"_s.arg(QRandomGenerator::system()->generate64(), 0, 16);
-  HeldFile file = folder.CreateFile(draft);
-  auto remove_draft = ScopeGuard([&] {
-    try {
-      folder.Remove(draft);
-    } catch (const std::exception&) {
-    }
-  });
-  file.Write(content);
-  file.Sync();
-  folder.Rename(draft, folder, name, true);
-  remove_draft.Dismiss();
+  ReplaceFileBeneath(folder, name, content);
 }
 
 }  // namespace

@@ -1724,6 +1724,12 @@ TEST_F(PackagePassKillTest, AKillAnywhereInThePassEndsWithEachPackageRunOnceAndL
       ASSERT_EQ(Start().exit_code, 0);
       EXPECT_FALSE(FileExists(Lists(u".posgate-package.sem"_s)));
       EXPECT_FALSE(FileExists(Lists(u"UpdateError.txt"_s)));
+      QStringList drafts;
+      for (QDirIterator entry(TestPath(), {u".tillon-*.tmp"_s}, QDir::Files | QDir::Hidden | QDir::System,
+                              QDirIterator::Subdirectories);
+           entry.hasNext();)
+        drafts << entry.next();
+      EXPECT_EQ(drafts, QStringList()) << "a draft that the kill left stays after the next starts";
       const QByteArray finished = TryReadFile(Lists(u"UpdateListFin.txt"_s)).value_or("");
       const QByteArray ran = TryReadFile(Ran()).value_or("");
       for (const QString& name : {u"Pack1"_s, u"Pack2"_s}) {

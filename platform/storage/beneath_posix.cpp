@@ -921,6 +921,25 @@ QStringList RemoveKilledDrafts(const HeldFolder& folder) {
   return RemoveKilledDraftsAt(folder.Descriptor());
 }
 
+void ReplaceFileBeneath(const HeldFolder& folder, QStringView name, QByteArrayView content, uint32_t mode,
+                        const std::function<void(HeldFile&)>& made) {
+  RemoveKilledDrafts(folder);
+  const QString draft = DraftName();
+  HeldFile file = folder.CreateFile(draft, mode);
+  auto remove_draft = ScopeGuard([&] {
+    try {
+      folder.Remove(draft);
+    } catch (const std::exception&) {
+    }
+  });
+  if (!TryLockExclusive(file)) Fail(u"блокировки файла", folder.PathOf(draft), EWOULDBLOCK);
+  if (made) made(file);
+  file.Write(content);
+  file.Sync();
+  folder.Rename(draft, folder, name, true);
+  remove_draft.Dismiss();
+}
+
 bool TryLockExclusive(const HeldFile& file) {
   if (!file.IsOpen()) Fail(u"блокировки файла", file.Path(), EBADF);
   if (Uninterrupted([&] { return flock(file.Descriptor(), LOCK_EX | LOCK_NB); }) == 0) return true;
