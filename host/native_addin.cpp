@@ -60,7 +60,8 @@ std::optional<NativeClass> FindNativeClass(QStringView prog_id) {
   const QList<QStringView> parts = prog_id.split(u'.');
   if (parts.size() != 3 || parts[0].compare(u"AddIn", Qt::CaseInsensitive) != 0) return {};
   if (FindLibraryFile(parts[1].toString()).isEmpty()) return {};
-  SharedLibrary library(parts[1].toString());
+  // Its code runs as the host, root included: loaded as the payment manager loads a module.
+  SharedLibrary library = LoadOwnLibrary(parts[1].toString());
   const auto names = library.Find<native::GetClassNamesFunction>("GetClassNames");
   if (!names) return {};
   const QStringList classes = Text(names()).split(u'|');

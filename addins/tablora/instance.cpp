@@ -30,16 +30,21 @@ void CSQLiteInstance::LoadSqliteLibrary() {
   log_.debug("Loading instance...");
   if (library_) return;
 
-  QString name = JoinPath(FolderOf(module_path_), kOwnLibrary);
+  const QString name = JoinPath(FolderOf(module_path_), kOwnLibrary);
   log_.debug("Loading {}", name.toStdString());
-  if (FindLibraryFile(name).isEmpty()) {
-    name = QString::fromLatin1(kSystemLibrary);
-    log_.debug("Loading {}", kSystemLibrary);
-  }
+  const bool beside = !FindLibraryFile(name).isEmpty();
+  if (!beside) log_.debug("Loading {}", kSystemLibrary);
   try {
-    library_ = std::make_unique<CSQLiteLibrary>(SharedLibrary(name));
+    // The library beside the module runs as the till, root included: loaded as the payment manager
+    // loads a module, and never the system's instead when it is refused.
+    library_ = std::make_unique<CSQLiteLibrary>(beside ? LoadOwnLibrary(name)
+                                                       : SharedLibrary(QString::fromLatin1(kSystemLibrary)));
   } catch (const LibraryError&) {
     log_.error("Error loading sqlite3.dll");
+  } catch (const std::exception& refusal) {
+    // Which file, and who may change it.
+    log_.error("Error loading sqlite3.dll");
+    log_.error("{}", ErrorText(refusal).toStdString());
   }
 }
 

@@ -1,13 +1,13 @@
 #include "cashier/frame/cloud_processor.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QUuid>
 
 #include "cashier/frame/component_log.h"
 #include "cashier/frame/hex_digests.h"
 #include "platform/core/format.h"
+#include "platform/storage/beneath.h"
 #include "platform/storage/files.h"
+#include "platform/storage/paths.h"
 #include "platform/storage/registry.h"
 #include "platform/storage/secrets.h"
 
@@ -21,6 +21,10 @@ constexpr Milliseconds kCycle = 3600000ms;
 // The most rounds of one receiving or downloading step in a cycle: an update has at most 255 parts
 // (its part number is one byte), and a service that keeps answering cannot hold the worker.
 constexpr int kMaxRounds = 255;
+// The most that one file sent in parts may hold: each part is stored twice its size as text until
+// the worker delivers it, so that a file past this is refused unread rather than filling the disk
+// and the memory.
+constexpr qsizetype kMostFileToSend = 64 * 1024 * 1024;
 
 constexpr QStringView kCreates[] = {
     u"CREATE TABLE IF NOT EXISTS `files` (`id` TEXT NOT NULL, `name` TEXT NOT NULL, `part` INT NOT NULL, "
@@ -34,6 +38,24 @@ constexpr QStringView kCreates[] = {
 };
 
 void Log(int level, QStringView text) { LogMessage(level, text, kCloudCategory); }
+
+// The database holds what the configuration sends, files included, so it and its journals are their
+// owner's alone: a new one is made so before SQLite opens it, and one that an earlier version left
+// open to others is closed to them.
+void KeepDatabaseOwnersOnly(const QString& path) {
+  try {
+    if (CreateNewFile(path, {}, FileAccess::kOwnerOnly)) return;
+    QString name;
+    const std::unique_ptr<HeldFolder> folder = HoldFolderOfFile(path, name);
+    for (const QString& each : QStringList{name, name + u"-wal", name + u"-shm", name + u"-journal"}) {
+      const std::optional<HeldFolder::Entry> entry = folder->Look(each);
+      if (!entry || entry->kind != HeldFolder::Entry::kFile || (entry->mode & 077) == 0) continue;
+      folder->OpenFile(each).SetMode(entry->mode & 07700);
+    }
+  } catch (const Error& error) {
+    Log(1, Format(u"initDataBase: the database cannot be kept from others: %s", error.Message()));
+  }
+}
 
 QString Today() { return Now().DateText(); }
 
@@ -200,16 +222,20 @@ CloudProcessor::~CloudProcessor() {
 
 QString CloudProcessor::DatabasePath() const {
   const QString in_components = components_folder_ + kCloudDatabaseName;
-  if (QFileInfo::exists(in_components)) return in_components;
+  if (FileExists(in_components)) return in_components;
   const QString in_base = base_folder_ + kCloudDatabaseName;
-  if (!base_folder_.isEmpty() && QFileInfo::exists(in_base)) return in_base;
+  if (!base_folder_.isEmpty() && FileExists(in_base)) return in_base;
   return components_folder_.isEmpty() ? in_base : in_components;
 }
 
 bool CloudProcessor::InitDatabase() {
   // Without a folder the database has no place.
   if (sqlite_.IsEmpty() || (components_folder_.isEmpty() && base_folder_.isEmpty())) return false;
-  if (!db_.IsOpen() && !db_.Open(DatabasePath())) return false;
+  if (!db_.IsOpen()) {
+    const QString path = DatabasePath();
+    KeepDatabaseOwnersOnly(path);
+    if (!db_.Open(path)) return false;
+  }
   db_.Exec(u"PRAGMA journal_mode=WAL;");
   for (QStringView create : kCreates) {
     if (db_.Execute(create) != kDone) {
@@ -258,16 +284,25 @@ std::optional<CloudProcessor::UpdateInfo> CloudProcessor::StoredUpdate() {
 }
 
 bool CloudProcessor::SendFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    Log(1, Format(u"SendFileTLV: Exception  %s", file.errorString()));
+  // The file is read beneath its folder, held once: never through a link that another account could
+  // have put on the way or at its name, never a pipe or a device, and no more than a file to send may
+  // hold. What is removed afterwards is that very file, or nothing.
+  QString name;
+  std::unique_ptr<HeldFolder> folder;
+  HeldFolder::Entry read;
+  QByteArray data;
+  try {
+    folder = HoldFolderOfFile(path, name);
+    HeldFile file = folder->OpenFile(name);
+    data = file.ReadAll(kMostFileToSend);
+    read = file.Look();
+  } catch (const Error& error) {
+    Log(1, Format(u"SendFileTLV: Exception  %s", error.Message()));
     return false;
   }
-  const QByteArray data = file.readAll();
-  file.close();
   const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
   Log(3, u"SendFileTLV: Uid " + id);
-  const QString name = QFileInfo(path).fileName();
+  const QString shown_name = FileNameOf(path);
   const int count = static_cast<int>((data.size() + kFilePartSize - 1) / kFilePartSize);
   const DateTime now = Now();
   const bool stored = db_.Transaction([&] {
@@ -276,7 +311,7 @@ bool CloudProcessor::SendFile(const QString& path) {
       ticket.AddChild(TlvItem::UnixTime(1012, now));
       ticket.AddChild(TlvItem::Ascii(1037, goods_.DeviceId()));
       ticket.AddChild(TlvItem::Ascii(2853, id));
-      ticket.AddChild(TlvItem::Ascii(2854, name));
+      ticket.AddChild(TlvItem::Ascii(2854, shown_name));
       ticket.AddChild(TlvItem::Int(2855, 4, part));
       ticket.AddChild(TlvItem::Int(2856, 4, count));
       ticket.AddChild(TlvItem::Binary(2857, data.mid(qsizetype(part - 1) * kFilePartSize, kFilePartSize)));
@@ -287,7 +322,13 @@ bool CloudProcessor::SendFile(const QString& path) {
   // The source goes only once every part is safely queued. The parts go out whether or not it
   // can be removed, so the call has succeeded either way: a false here would have it sent again.
   if (!stored) return false;
-  if (!QFile::remove(path)) Log(1, u"SendFileTLV: the file could not be deleted " + path);
+  bool removed = false;
+  try {
+    const std::optional<HeldFolder::Entry> there = folder->Look(name);
+    removed = there && there->device == read.device && there->inode == read.inode && folder->Remove(name);
+  } catch (const Error&) {
+  }
+  if (!removed) Log(1, u"SendFileTLV: the file could not be deleted " + path);
   return true;
 }
 
@@ -302,7 +343,7 @@ bool CloudProcessor::SaveFile(const QString& id, const QString& path) {
     Log(1, u"GetFileFromTLV: Sqlite handle is Empty");
     return false;
   }
-  if (QFileInfo::exists(path)) {
+  if (FileExists(path)) {
     Log(1, u"GetFileFromTLV: not File Exists " + path);
     return false;
   }
@@ -356,8 +397,15 @@ bool CloudProcessor::SetStatus(const TlvItem& status) {
 }
 
 bool CloudProcessor::SaveUpdate(const QString& path) {
-  // Whatever stood at the target goes first: a false answer leaves no file there.
-  if (QFileInfo::exists(path) && !QFile::remove(path)) return false;
+  // Whatever stood at the target goes first: a false answer leaves no file there. It is removed
+  // beneath its folder, so that a folder on the way that another account made a link removes nothing
+  // of the link's target.
+  try {
+    RemoveFile(path);
+  } catch (const Error& error) {
+    Log(1, Format(u"The update cannot be written: %s", error.Message()));
+    return false;
+  }
   if (db_.Execute(
           u"SELECT `vernum`, `part`, `part_count`, `data` FROM `updates` WHERE (`vertype` = ?) ORDER BY "
           u"`part`",

@@ -1,12 +1,10 @@
 #include "cashier/frame/cloud_protocol.h"
 
-#include <QDir>
-#include <QFile>
-
 #include "cashier/frame/component_log.h"
 #include "platform/core/format.h"
 #include "platform/io/network.h"
 #include "platform/io/tcp.h"
+#include "platform/storage/files.h"
 
 namespace tillon::tallix {
 namespace {
@@ -26,10 +24,14 @@ uint64_t DeviceIdNumber(QStringView device_id) {
   return number;
 }
 
+// The frames hold what the configuration sends, files included, so the copy is its owner's alone. A
+// file that cannot be written is only a lost copy: the exchange goes on.
 void WriteExchangeFile(const QString& folder, const QString& stamp, QStringView what, QByteArrayView bytes) {
   if (folder.isEmpty()) return;
-  QFile file(folder + stamp + u'_' + what + u".txt");
-  if (file.open(QIODevice::WriteOnly)) file.write(bytes.data(), bytes.size());
+  try {
+    ReplaceFile(folder + stamp + u'_' + what + u".txt", bytes, FileAccess::kOwnerOnly);
+  } catch (const Error&) {
+  }
 }
 
 uint64_t ReadBodyLength(QByteArrayView received, bool long_form) {

@@ -1,19 +1,26 @@
 #include "cashier/frame/text_file.h"
 
-#include <QDir>
-#include <QFileInfo>
-
 #include "cashier/frame/component.h"
 #include "cashier/frame/frame_methods.h"
 #include "platform/core/code_page.h"
 #include "platform/core/text.h"
 #include "platform/io/ping.h"
+#include "platform/storage/absolute_paths.h"
 #include "platform/storage/files.h"
 #include "platform/storage/locks.h"
+#include "platform/storage/paths.h"
 
 namespace tillon::tallix {
 
 using namespace text_code;
+
+namespace {
+
+// The most that a text file of the configuration's may hold: a file that another account put at its
+// name, however large or sparse, costs no more.
+constexpr qsizetype kMostTextFile = 64 * 1024 * 1024;
+
+}  // namespace
 
 QByteArrayList SplitTextLines(const QByteArray& text) {
   QByteArrayList lines;
@@ -32,7 +39,7 @@ OpenTextFile::OpenTextFile() = default;
 OpenTextFile::~OpenTextFile() = default;
 
 bool OpenTextFile::Holds(const QString& path) const {
-  return lock_ && QFileInfo(path).absoluteFilePath() == QFileInfo(name_).absoluteFilePath();
+  return lock_ && AbsolutePath(path) == AbsolutePath(name_);
 }
 
 void OpenTextFile::Forget() {
@@ -51,7 +58,7 @@ int OpenTextFile::Open(const QString& path) {
   try {
     auto lock = std::make_unique<FileLock>(path);  // makes a missing file
     if (!lock->TryLock()) return kFailed;
-    lines_ = SplitTextLines(ReadFile(path));
+    lines_ = SplitTextLines(ReadFile(path, kMostTextFile));
     lock_ = std::move(lock);
     return kDone;
   } catch (const std::exception&) {
@@ -114,7 +121,7 @@ int OpenTextFile::ClearLines() {
 int OpenTextFile::AppendFile(const QString& path, int index) {
   if (!open_ || !FileExists(path)) return kNotOpen;
   try {
-    const QByteArrayList added = SplitTextLines(ReadFile(path));
+    const QByteArrayList added = SplitTextLines(ReadFile(path, kMostTextFile));
     if (index < 0 || index > lines_.size()) index = static_cast<int>(lines_.size());
     for (const QByteArray& line : added) lines_.insert(index++, line);
     return kDone;
@@ -135,7 +142,7 @@ namespace {
 // A path, or else the bare file name in the current folder.
 std::optional<QString> Found(const QString& path) {
   if (FileExists(path)) return path;
-  const QString bare = QFileInfo(path).fileName();
+  const QString bare = FileNameOf(path);
   if (!bare.isEmpty() && FileExists(bare)) return bare;
   return std::nullopt;
 }
@@ -162,7 +169,7 @@ int CreateTextFile(const QString& path) {
 QString FirstLineOf(const QString& path) {
   const std::optional<QString> found = Found(path);
   if (!found) return {};
-  const std::optional<QByteArray> text = TryReadFile(*found);
+  const std::optional<QByteArray> text = TryReadFile(*found, kMostTextFile);
   if (!text) return {};
   const QByteArrayList lines = SplitTextLines(*text);
   return lines.isEmpty() ? QString() : FromAnsi(lines.front());

@@ -1,6 +1,6 @@
 #include "devices/terminals/form_file.h"
 
-#include <QFile>
+#include <cerrno>
 
 #include "platform/storage/files.h"
 
@@ -85,14 +85,28 @@ FormField ParseFieldLine(const QByteArray& line) {
   return field;
 }
 
+QByteArray ReadTextFile(const QString& path, int longest, int most_lines) {
+  try {
+    return ReadFile(path, MostTextFileBytes(longest, most_lines));
+  } catch (const SystemError& error) {
+    if (error.Code() == EFBIG) throw;
+    throw Error(u"Нет доступа к файлу "_s + path);
+  }
+}
+
 QByteArrayList ReadTextLines(const QString& path, int shortest, int longest, int most_lines, char pad) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) throw Error(u"Нет доступа к файлу "_s + path);
+  return TextLines(ReadTextFile(path, longest, most_lines), shortest, longest, most_lines, pad);
+}
+
+QByteArrayList TextLines(QByteArrayView content, int shortest, int longest, int most_lines, char pad) {
   QByteArrayList lines;
-  while (!file.atEnd()) {
-    QByteArray line = file.readLine();
+  for (qsizetype start = 0; start < content.size();) {
+    qsizetype end = content.indexOf('\n', start);
+    if (end < 0) end = content.size();
+    QByteArray line = content.sliced(start, end - start).toByteArray();
     while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
     lines << line;
+    start = end + 1;
   }
   if (lines.size() > most_lines)
     Broken(most_lines + 1, u"строк больше, чем "_s + QString::number(most_lines));
@@ -114,8 +128,10 @@ QByteArrayList ReadTextLines(const QString& path, int shortest, int longest, int
   return lines;
 }
 
-QByteArrayList ReadFormFile(const QString& path) {
-  const QByteArrayList lines = ReadTextLines(path, 60, 68, kMostFields);
+QByteArrayList ReadFormFile(const QString& path) { return FormLines(ReadTextFile(path, 68, kMostFields)); }
+
+QByteArrayList FormLines(QByteArrayView content) {
+  const QByteArrayList lines = TextLines(content, 60, 68, kMostFields);
   for (qsizetype i = 0; i < lines.size(); ++i) {
     if (!QByteArrayView(kInputModes).contains(lines[i][9]))
       Broken(i + 1, u"неизвестный способ ввода «"_s + QChar::fromLatin1(lines[i][9]) + u"»"_s);

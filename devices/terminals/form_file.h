@@ -46,11 +46,24 @@ FormField ParseFieldLine(const QByteArray& line);
 // number, a control byte or one that Windows-1251 does not have) and Error when the file cannot
 // be read or written. Writing replaces the file whole or leaves it as it was.
 QByteArrayList ReadFormFile(const QString& path);
+// The same checks for the content of a form file already read.
+QByteArrayList FormLines(QByteArrayView content);
 void WriteFormFile(const QString& path, const QByteArrayList& lines);
 
 // The same checks for the lines of any text file of the editors: each within `shortest` and
 // `longest` characters and in the code page, `pad` the one control byte allowed. Raises
-// FormFileError.
+// FormFileError. The file is read as the platform reads a file that a caller names (only a regular
+// file, through no link that another account could have put there, never waited on as a pipe), and
+// no further than such lines can fill: a larger file raises the platform's error of a file too large.
 QByteArrayList ReadTextLines(const QString& path, int shortest, int longest, int most_lines, char pad = 0);
+// The content of such a file, read as ReadTextLines reads it, unchecked. Raises Error.
+QByteArray ReadTextFile(const QString& path, int longest, int most_lines);
+// The same for a file's content already read.
+QByteArrayList TextLines(QByteArrayView content, int shortest, int longest, int most_lines, char pad = 0);
+// The most bytes that a file of `most_lines` lines of `longest` characters can hold, each line ended
+// by CR LF, with one line more, so that a file one line too long is told as such.
+constexpr qsizetype MostTextFileBytes(int longest, int most_lines) {
+  return (qsizetype(most_lines) + 1) * (longest + 2);
+}
 
 }  // namespace tillon::terminals

@@ -1,12 +1,11 @@
 // Form descriptions and menus written into the terminal.
-#include <QFile>
-#include <QFileInfo>
-
 #include "devices/terminals/form_file.h"
 #include "devices/terminals/task_form_file.h"
 #include "devices/terminals/terminal_link.h"
 #include "platform/core/code_page.h"
 #include "platform/io/prompts.h"
+#include "platform/storage/files.h"
+#include "platform/storage/paths.h"
 
 namespace tillon::terminals {
 namespace {
@@ -105,28 +104,31 @@ int TProtocolTerminals::WriteFormEx(QByteArrayList lines, int slot) {
 
 int TProtocolTerminals::LoadFormFile(const QString& path) {
   last_result = 0;
-  QFile file(path);
-  if (!file.exists()) return last_result = -26;
-  if (!file.open(QIODevice::ReadOnly)) return last_result = -27;
-  QByteArray first = file.readLine();
-  while (first.endsWith('\n') || first.endsWith('\r')) first.chop(1);
-  const bool task = first.size() >= 130;
-  file.close();
-  // The file is checked as the editors check it before the terminal is woken: a form command that
-  // went out with a broken file would leave the slot defined by half of it.
-  QByteArrayList lines;
+  if (!FileExists(path)) return last_result = -26;
+  // Read once, no further than a task form can fill, and checked as the editors check it before
+  // the terminal is woken: a form command that went out with a broken file would leave the slot
+  // defined by half of it. What is checked is what is sent.
+  QByteArray content;
   try {
-    lines = task ? ReadTaskFile(path) : ReadFormFile(path);
-  } catch (const FormFileError&) {
-    return last_result = -31;
+    content = ReadTextFile(path, kTaskLineWidth, kMostTaskLines);
   } catch (const Error&) {
     return last_result = -27;
+  }
+  const qsizetype first_end = content.indexOf('\n');
+  QByteArray first = content.left(first_end < 0 ? content.size() : first_end);
+  while (first.endsWith('\r')) first.chop(1);
+  const bool task = first.size() >= 130;
+  QByteArrayList lines;
+  try {
+    lines = task ? TaskLines(content) : FormLines(content);
+  } catch (const FormFileError&) {
+    return last_result = -31;
   }
   if (WakeUp() != 0) return last_result;
   if (ReadSystemInfo() == 0) {
     const bool opticon = TerminalFamily() == Family::kOpticon;
     const bool wide = opticon && version_major > 2;
-    if (opticon) slots[form_number].name = ToAnsi(QFileInfo(path).fileName().section('.', 0, 0)).left(8);
+    if (opticon) slots[form_number].name = ToAnsi(FileNameOf(path).section('.', 0, 0)).left(8);
     // A task of 142-character lines cut down to the 68 that an older terminal reads would define
     // the header as a field and every field by its first characters.
     if (task && !wide)

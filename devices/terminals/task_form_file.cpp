@@ -65,7 +65,11 @@ QByteArray NewTaskField() {
 }
 
 QByteArrayList ReadTaskFile(const QString& path) {
-  const QByteArrayList lines = ReadTextLines(path, kTaskLineWidth, kTaskLineWidth, 17, '\x17');
+  return TaskLines(ReadTextFile(path, kTaskLineWidth, kMostTaskLines));
+}
+
+QByteArrayList TaskLines(QByteArrayView content) {
+  const QByteArrayList lines = TextLines(content, kTaskLineWidth, kTaskLineWidth, kMostTaskLines, '\x17');
   if (lines.isEmpty()) throw FormFileError(u"Файл повреждён: строка 1: файл пуст"_s);
   for (qsizetype i = 1; i < lines.size(); ++i) {
     if (!QByteArrayView(kTaskModes).contains(lines[i][14])) {

@@ -32,6 +32,10 @@ QByteArray NewTaskField();
 // more than 16 fields, an unknown input mode, a byte outside Windows-1251. Error when it cannot be
 // read or written; writing replaces the file whole or leaves it.
 QByteArrayList ReadTaskFile(const QString& path);
+// The same checks for the content of a task form already read.
+QByteArrayList TaskLines(QByteArrayView content);
+// The most lines of a task form: the header and the fields.
+inline constexpr int kMostTaskLines = 17;
 void WriteTaskFile(const QString& path, const QByteArrayList& lines);
 
 }  // namespace tillon::terminals

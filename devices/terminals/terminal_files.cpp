@@ -1,18 +1,17 @@
 // Files kept in an Opticon terminal: written in chunks of 252 bytes, read back chunk by chunk.
-#include <QFileInfo>
-
 #include "devices/terminals/progress.h"
 #include "devices/terminals/terminal_link.h"
 #include "platform/core/code_page.h"
 #include "platform/core/error.h"
 #include "platform/storage/files.h"
+#include "platform/storage/paths.h"
 
 namespace tillon::terminals {
 
 int ReadNamedFile(const QString& path, QByteArray& content) {
   if (!FileExists(path)) return -26;
   try {
-    std::optional<QByteArray> read = TryReadFile(path);
+    std::optional<QByteArray> read = TryReadFile(path, kMostNamedFile);
     if (!read) return -26;
     content = std::move(*read);
     return 0;
@@ -33,7 +32,7 @@ int TProtocolTerminals::PutFile(const QString& path, bool append) {
   last_result = 0;
   if (TerminalFamily() != Family::kOpticon) return last_result = -12;
   // The terminal keeps the name as the driver's other texts, in Windows-1251 whatever the locale.
-  const QByteArray name = ToAnsi(QFileInfo(path).fileName());
+  const QByteArray name = ToAnsi(FileNameOf(path));
   if (name.size() > 12) return last_result = -30;
   if (!FileExists(path)) return last_result = -26;
   if (SendCommand(append ? "GNA" : "GNI") != 0) return last_result;

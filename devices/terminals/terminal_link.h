@@ -35,8 +35,10 @@ struct TFormSlot {
 // Reads a file that a caller names for the terminal, as the platform reads such a file: only a
 // regular file, reached through no link that another account could have put on the way, and never
 // waited on as a pipe. 0 with `content` filled, -26 when there is no such file, -27 when it cannot
-// be read.
+// be read or holds more than kMostNamedFile bytes.
 int ReadNamedFile(const QString& path, QByteArray& content);
+// The most that a task, a table or a file put into a terminal may hold: more than a terminal's memory.
+inline constexpr qsizetype kMostNamedFile = 16 * 1024 * 1024;
 // The file's lines, each without its line end, as a line-by-line read gives them.
 QByteArrayList LinesOf(const QByteArray& content);
 

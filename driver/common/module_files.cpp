@@ -39,7 +39,7 @@ QString GetModuleDataPath(QStringView name) { return ModuleDataPath(GetModulePat
 
 QString GetLongFileName(const QString& path) { return path; }
 
-QByteArray ReadFileData(const QString& file_name) { return ReadFile(file_name); }
+QByteArray ReadFileData(const QString& file_name, qsizetype most) { return ReadFile(file_name, most); }
 
 void WriteFileData(const QString& file_name, QByteArrayView data) { ReplaceFile(file_name, data); }
 

@@ -35,8 +35,9 @@ QString GetModuleDataPath(QStringView name);
 // itself.
 QString GetLongFileName(const QString& path);
 
-// The whole file; raises SystemError when it cannot be read.
-QByteArray ReadFileData(const QString& file_name);
+// The whole file, read as the platform reads a file that a caller names; raises SystemError when it
+// cannot be read or holds more than `most` bytes, the most that such a file may hold.
+QByteArray ReadFileData(const QString& file_name, qsizetype most);
 // Creates or replaces the file, atomically.
 void WriteFileData(const QString& file_name, QByteArrayView data);
 // Adds to the end of an existing file; creates nothing.

@@ -24,6 +24,7 @@
 #include "platform/core/format.h"
 #include "platform/core/text.h"
 #include "platform/io/prompts.h"
+#include "platform/storage/files.h"
 #include "platform/storage/ini_file.h"
 #include "platform/storage/paths.h"
 #include "platform/ui/application.h"
@@ -326,7 +327,13 @@ void ShowAboutBox(const DialogContext& context, QStringView title, const QString
   };
   add_text(u"lblMaker", value(u"maker"));
   if (const QString file = value(u"picture"); !file.isEmpty()) {
-    const QPixmap picture(ResolvePath(context.folder, file));
+    // A picture of the form's own, read as the platform reads a file and decoded from memory.
+    QPixmap picture;
+    try {
+      if (const auto data = TryReadFile(ResolvePath(context.folder, file), 8 * 1024 * 1024))
+        picture.loadFromData(*data);
+    } catch (const Error&) {
+    }
     if (!picture.isNull()) {
       auto* label = new QLabel;
       label->setObjectName(u"imgPicture"_s);

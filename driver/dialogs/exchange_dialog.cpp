@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "driver/automation/fiskora49_members.h"
+#include "driver/common/driver_utils.h"
 #include "driver/common/resources.h"
 #include "driver/dialogs/base_form.h"
 #include "driver/dialogs/connection_pages.h"
@@ -196,6 +197,8 @@ void TfmExchangeParams::WriteParams() {
   d_.Set(fk::BaudRate, baud_rate);
   d_.Set(fk::TCPPort, tcp_port);
   d_.Set(fk::Timeout, timeout);
+  const std::optional<int> held = HeldTCPPort();
+  if (!held) return;
   if (d_.Call(fk::LockPort) == 0 && d_.Call(fk::Connect) == 0) {
     d_.Set(fk::PortNumber, ChosenPort());
     UpdateObject();
@@ -204,9 +207,31 @@ void TfmExchangeParams::WriteParams() {
       d_.Set(fk::BaudRate, baud_rate);
       d_.Set(fk::TCPPort, tcp_port);
       speed_->setCurrentIndex(baud_rate);
+    } else if (ChosenPort() == 128) {
+      // The driver and the page keep the port that the register now holds.
+      d_.Set(fk::TCPPort, *held);
+      port_->setText(QString::number(*held));
     }
   }
   UpdateResult();
+}
+
+std::optional<int> TfmExchangeParams::HeldTCPPort() {
+  const int port = FieldInteger(*port_);
+  // A port beyond 16 bits is refused by the driver before anything is sent.
+  if (ChosenPort() != 128 || port < 0 || port > 65535) return port;
+  const int held = DecodeTCPPort(EncodeTCPPort(static_cast<uint32_t>(port)));
+  if (held == port) return port;
+  const ui::Button answer = ui::Ask(
+      {.caption = kDriverCaption.toString(),
+       .text = Format(u"ККТ хранит порт TCP кодом из одного байта и не может хранить порт %d: после записи "
+                      u"ККТ будет хранить порт %d.\r\nУстановить параметры обмена?",
+                      port, held),
+       .icon = ui::Icon::kQuestion,
+       .buttons = {ui::Button::kYes, ui::Button::kNo},
+       .default_button = ui::Button::kNo});
+  if (answer != ui::Button::kYes) return std::nullopt;
+  return held;
 }
 
 void TfmExchangeParams::SwitchProtocol() {

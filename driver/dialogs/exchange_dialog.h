@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <optional>
 
 #include "driver/automation/fiskora_dialogs.h"
 
@@ -28,6 +29,10 @@ class TfmExchangeParams : public QDialog {
   void CheckConnection();
   void ReadParams();
   void WriteParams();
+  // The TCP port that the register will hold for the one typed, whose one-byte code keeps only
+  // bits 12 to 15 and 0 to 3 of it. For a port the code cannot carry the user is asked first;
+  // nothing when the user declines. Other interfaces and other ports are returned as typed.
+  std::optional<int> HeldTCPPort();
   void SwitchProtocol();
 
   DialogContext context_;

@@ -3,7 +3,6 @@
 // firmware source from which an engineer checks for an update and starts it at once.
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>

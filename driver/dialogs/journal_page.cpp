@@ -1,9 +1,11 @@
 // The page "БД чеков": the receipt journal's settings, which the page keeps in the journal's own
 // registry key on "OK"; the journal reads them again when the driver saves its parameters.
-#include <QDir>
 
 #include "driver/dialogs/settings_pages.h"
 #include "driver/plugins/journal/journal_params.h"
+#include "platform/core/error.h"
+#include "platform/storage/beneath.h"
+#include "platform/storage/files.h"
 #include "platform/storage/paths.h"
 
 namespace tillon::driver::dialogs {
@@ -24,8 +26,14 @@ class TfmDBReceiptFile : public RowsPage {
     // Only the last level is made; a folder that cannot be made stays missing, and the journal
     // then says so where it writes.
     for (const QString& folder : {FParams->FilePathDB, FParams->FilePathTxt}) {
-      const QString path = NativePath(folder);
-      if (!path.isEmpty() && !QDir(path).exists()) QDir().mkdir(path);
+      QString path = NativePath(folder);
+      while (path.size() > 1 && path.endsWith(u'/')) path.chop(1);
+      if (path.isEmpty() || FolderExists(path)) continue;
+      try {
+        const QString parent = FolderOf(path);
+        HeldFolder::Open(parent.isEmpty() ? u"."_s : parent).MakeFolder(FileNameOf(path));
+      } catch (const Error&) {
+      }
     }
     FParams->Save();
   }

@@ -5,7 +5,6 @@
 // address and the proxy's port into the register's table of its operator's server.
 #include <QApplication>
 #include <QCheckBox>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -219,8 +218,8 @@ class TfmRelavonParams : public TParamPage {
         throw;
       throw Error(
           u"Настройки службы не сохранены: этой учётной записи не разрешена запись в каталог \"%1\" (%2). "
-          u"Сохранить их может учётная запись, которой запись в него разрешена."_s.arg(
-              QFileInfo(file_name_).path(), error.SystemText()));
+          u"Сохранить их может учётная запись, которой запись в него разрешена."_s.arg(FolderOf(file_name_),
+                                                                                       error.SystemText()));
     }
     params_ = params;
   }

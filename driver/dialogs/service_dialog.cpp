@@ -15,6 +15,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cerrno>
 
 #include "driver/automation/fiskora49_members.h"
 #include "driver/common/resources.h"
@@ -282,7 +283,14 @@ class TfmPicture : public TParamPage {
   void Open() {
     const std::optional<QString> path = ui::ChooseFileToOpen({.filter = u"Bitmaps (*.bmp)"_s});
     if (!path) return;
-    QImage picture(*path);
+    // Read as the platform reads a file that the user names, no further than a picture the register
+    // can take may fill, and decoded from those bytes.
+    QImage picture;
+    try {
+      if (const std::optional<QByteArray> data = TryReadFile(*path, 8 * 1024 * 1024))
+        picture.loadFromData(*data);
+    } catch (const SystemError&) {
+    }
     if (picture.isNull()) throw Error(u"Не удалось открыть изображение "_s + *path);
     // What is shown is what will be printed.
     const QImage mono = Monochrome(picture);
@@ -409,7 +417,13 @@ class TfmLoadFileOnSDCard : public TParamPage {
     progress_->setValue(0);
     done_->hide();
     d.Set(fk::FileType, type);
-    const QByteArray data = ReadFile(path);
+    QByteArray data;
+    try {
+      data = ReadFile(path, 491520);  // the larger of the two kinds
+    } catch (const SystemError& error) {
+      if (error.Code() == EFBIG) throw Error(GetRes(u"Invalid file size"));
+      throw;
+    }
     const int32_t file_type = d.Get(fk::FileType);
     if ((file_type == 0 && data.size() != 28672) || (file_type == 1 && data.size() != 491520)) {
       throw Error(GetRes(u"Invalid file size"));
@@ -488,13 +502,13 @@ TfmService::TfmService(const DialogContext& context, QWidget* parent)
 TfmService::Running::Running(QWidget& page, std::function<void()> stop)
     : service_(dynamic_cast<TfmService*>(page.window())) {
   if (!service_) return;
-  ++service_->running_;
+  if (service_->running_++ == 0) EnableButtons(*service_->panel_, false, service_->focused_);
   kept_ = std::exchange(service_->stop_, std::move(stop));
 }
 
 TfmService::Running::~Running() {
   if (!service_) return;
-  --service_->running_;
+  if (--service_->running_ == 0) EnableButtons(*service_->panel_, true, service_->focused_);
   service_->stop_ = std::move(kept_);
 }
 

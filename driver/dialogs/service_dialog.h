@@ -21,7 +21,10 @@ class TfmService : public QDialog {
 
   // While a page's operation runs, Escape and the title bar's close button do not close the dialog,
   // which would hide it with the operation going on behind: they call the operation's `stop`, when
-  // it has one, as its own stop button would. The operation holds the guard for its run.
+  // it has one, as its own stop button would. The buttons of every page are disabled, so that no
+  // other operation starts under one that lets the window take clicks (a picture opened during its
+  // write, a file loaded again over itself); a stop button that the operation enables afterwards
+  // stays usable. The operation holds the guard for its run.
   class Running {
    public:
     Running(QWidget& page, std::function<void()> stop = {});
@@ -45,6 +48,7 @@ class TfmService : public QDialog {
   QStackedWidget* panel_;
   int running_ = 0;
   std::function<void()> stop_;
+  QPointer<QWidget> focused_;
 };
 
 }  // namespace tillon::driver::dialogs

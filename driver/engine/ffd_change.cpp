@@ -1,13 +1,12 @@
 // The move of a register to fiscal-data format 1.2: the steps of one re-registration, run by the
 // engine itself before a session opens and by the firmware updater after an update.
-#include <QFile>
-#include <QTextStream>
 
 #include "driver/common/module_files.h"
 #include "driver/engine/firmware_updater.h"
 #include "driver/engine/fiscal_printer.h"
 #include "platform/core/clock.h"
 #include "platform/core/format.h"
+#include "platform/storage/files.h"
 
 namespace tillon::driver {
 namespace {
@@ -43,12 +42,19 @@ bool GetServerKMParams(const QString& INN, QString& Host, int32_t& Port, const Q
   logger.Debug(u"Обновление параметров сервера КМ для ИНН ОФД " + INN);
   Host.clear();
   Port = 0;
-  QFile file(File.isEmpty() ? GetModulePath() + u"OFDServers.csv"_s : File);
+  // A list of a few servers a line: a file that holds more is no such list.
+  constexpr qsizetype kMostServerList = 1024 * 1024;
+  std::optional<QByteArray> content;
+  try {
+    content = TryReadFile(File.isEmpty() ? GetModulePath() + u"OFDServers.csv"_s : File, kMostServerList);
+  } catch (const Error&) {
+    content.reset();
+  }
   const QString wanted = INN.trimmed();
-  if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-    QTextStream lines(&file);
-    while (!lines.atEnd()) {
-      const QStringList cells = lines.readLine().split(u';');
+  if (content) {
+    for (QString line : QString::fromUtf8(*content).split(u'\n')) {
+      if (line.endsWith(u'\r')) line.chop(1);
+      const QStringList cells = line.split(u';');
       if (cells.size() < 3 || cells[0] != wanted) continue;
       Host = cells[1];
       Port = cells[2].toInt();

@@ -1,13 +1,12 @@
 #include "driver/engine/firmware_transfer.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <algorithm>
 
 #include "driver/common/module_files.h"
 #include "platform/core/clock.h"
 #include "platform/core/code_page.h"
 #include "platform/core/format.h"
+#include "platform/io/library.h"
 #include "platform/io/process.h"
 #include "platform/io/serial_port.h"
 
@@ -17,6 +16,8 @@ namespace {
 constexpr char kSoh = 0x01, kEot = 0x04, kEnq = 0x05, kAck = 0x06, kNak = 0x15, kSync = 'C';
 constexpr int kBlockSize = 128;
 constexpr int kTries = 5;
+// The most that a firmware file to transmit may hold, many times the largest the registers take.
+constexpr qsizetype kMostFirmwareFile = 64 * 1024 * 1024;
 
 [[noreturn]] void NoLink() { throw Error(u"Нет связи"_s); }
 
@@ -145,7 +146,7 @@ void TXModem::WaitForDevice(SerialPort& Port) {
 void TXModem::Transmit(SerialPort& Port, const QString& FileName) {
   FLogger.Debug(u"Transmit file: " + FileName);
   FFrameNumber = 1;
-  const QByteArray data = ReadFileData(FileName);
+  const QByteArray data = ReadFileData(FileName, kMostFirmwareFile);
   Percent = 0;
   // A file shorter than one block still reaches 100 %, and the last short block never passes it.
   const qsizetype full_blocks = std::max<qsizetype>(1, data.size() / kBlockSize);
@@ -185,11 +186,12 @@ QString GetDFUUtilPath() { return GetModulePath() + u"DFU/Util/dfu-util-static.e
 
 int ExecuteProcess(const QString& Program, const QStringList& Arguments, QString& Output) {
   ProcessOptions options;
-  options.working_folder = QFileInfo(Program).absolutePath();
   options.input = ChildStream::kInherited;
   options.output = ChildStream::kPiped;
   options.error_output = ChildStream::kToOutput;
-  ChildProcess child(Program, Arguments, options);
+  // The tool runs as the driver, root included: run from the very file looked at, in its own folder,
+  // and only when no other account may change it.
+  ChildProcess child(OpenOwnCode(Program), Arguments, options, /*in_its_folder=*/true);
   const QByteArray output = child.ReadAll();
   const std::optional<int> code = child.Wait();
   Output = FromOem(output);

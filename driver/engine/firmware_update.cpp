@@ -1,9 +1,9 @@
 // The engine's side of a firmware update: the checks before a start, the refusal of device commands
 // while an updater runs, and the plug-in settings shown as engine properties.
-#include <QFileInfo>
 
 #include "driver/common/driver_error.h"
 #include "driver/engine/fiscal_printer.h"
+#include "platform/storage/files.h"
 
 namespace tillon::driver {
 
@@ -61,7 +61,7 @@ int TFiscalPrinter::UpdateFirmware() {
     }
     if (IsModelType2(GetPrinterModel().ModelID()) || GetPrinterModel().ModelID() == 152)
       RaiseError(kNoDFUMode, u"Режим DFU не поддерживается моделью"_s);
-    if (!QFileInfo(FileName).isFile()) RaiseError(kFileNotFound, u"Файл не найден"_s);
+    if (!FileExists(FileName)) RaiseError(kFileNotFound, u"Файл не найден"_s);
     // What the update must give back when it ends: the caller's value, not the one set above.
     FSaveOFDExchangeSuspended = suspended;
     Disconnect();

@@ -1,8 +1,5 @@
 #include "driver/engine/firmware_updater.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <optional>
 
 #include "driver/common/driver_error.h"
@@ -308,12 +305,12 @@ QString TFWUpdater::ExportTables(TFiscalPrinter& Driver, const QString& Serial) 
   SetStatusMessage(u"Обновление прошивки: Сохранение таблиц"_s);
   CheckBackupName(Serial);
   const QString folder = GetBackupTablesPath();
-  QDir().mkpath(folder);
+  MakeFolders(folder);
   FBackupFile = folder + u'/' + Serial + u".csv";
   // The last good backup stays in place until the new one is whole: an export that fails halfway
   // must not leave the register with no copy of its tables.
   const QString fresh = FBackupFile + u".new";
-  QFile::remove(fresh);
+  RemoveFile(fresh);
   Driver.FileName = fresh;
   Check(Driver, Driver.ExportTables());
   RenameFile(fresh, FBackupFile);  // in one step: a crash leaves the old backup or the new

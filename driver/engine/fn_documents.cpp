@@ -21,6 +21,9 @@ using namespace answer_fields;
 
 namespace {
 
+// The most that a file for the register's card may hold.
+constexpr qsizetype kMostCardFile = 64 * 1024 * 1024;
+
 // A text blank-padded or cut to `size` bytes of the ANSI code page.
 QByteArray Blanked(const QString& text, int size) {
   QByteArray bytes = ToAnsi(text).left(size);
@@ -344,7 +347,7 @@ int TFiscalPrinter::LoadFileOnSDCard() {
     // nor a pipe at the name holds the driver.
     std::optional<QByteArray> read;
     try {
-      read = TryReadFile(FileName);
+      read = TryReadFile(FileName, kMostCardFile);
     } catch (const std::exception&) {
       read.reset();
     }

@@ -22,6 +22,9 @@ struct FontEntry {
 
 namespace {
 
+// The most that a font file may hold: 255 symbols, each far larger than a register prints.
+constexpr qsizetype kMostFontFile = 4 * 1024 * 1024;
+
 using FontTable = std::span<const FontEntry>;
 
 // Position + 1 is the font number.
@@ -183,7 +186,7 @@ int TFiscalPrinter::LoadFontSymbol() {
 
 int TFiscalPrinter::LoadFont() {
   return Guarded([&] {
-    const QByteArray data = ReadFileData(FileName);
+    const QByteArray data = ReadFileData(FileName, kMostFontFile);
     if (data.size() <= 8 || !data.startsWith("SPF")) RaiseError(kOtherError, u"Invalid SPF file format"_s);
     const auto at = [&](qsizetype i) { return i < data.size() ? static_cast<uint8_t>(data[i]) : 0; };
     const int count = at(4);

@@ -15,6 +15,8 @@
 #include "platform/core/code_page.h"
 #include "platform/core/format.h"
 #include "platform/core/scope_guard.h"
+#include "platform/storage/files.h"
+#include "platform/storage/paths.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -23,6 +25,16 @@ namespace tillon::driver {
 namespace {
 
 constexpr int kLineBytes = 40;  // one line of the 320-dot format
+// The most that a picture file to load may hold: a 320 by 1200 picture of 32-bit colour without
+// compression, with room for what its format adds.
+constexpr qsizetype kMostPictureFile = 8 * 1024 * 1024;
+
+// Decoded as a file of that name would be: by its content, else as its extension says.
+bool LoadPicture(QImage& image, const QByteArray& data, QStringView name) {
+  if (image.loadFromData(data)) return true;
+  const QByteArray format = ExtensionOf(name).mid(1).toLatin1();
+  return !format.isEmpty() && image.loadFromData(data, format.constData());
+}
 
 // `data` cut or padded with zero bytes to `size`.
 QByteArray Fit(const QByteArray& data, qsizetype size) {
@@ -420,8 +432,17 @@ int TFiscalPrinter::DoLoadImage(const QString& AFileName) {
   const int32_t first = LineNumber == 0 ? 1 : LineNumber;
   const ScopeGuard restore([&] { LineNumber = first; });
   FirstLineNumber = first;
+  // Read as the platform reads a file that a caller names, no further than a picture the register
+  // can print may take, and decoded from memory: what is decoded is what was read.
   QImage image;
-  if (!image.load(AFileName)) throw Error(GetRes(u"Не удалось загрузить картинку") + u' ' + AFileName);
+  std::optional<QByteArray> data;
+  try {
+    data = TryReadFile(AFileName, kMostPictureFile);
+  } catch (const SystemError&) {
+    data.reset();
+  }
+  if (!data || !LoadPicture(image, *data, AFileName))
+    throw Error(GetRes(u"Не удалось загрузить картинку") + u' ' + AFileName);
   if (image.width() > 320) RaiseError(kInvalidProperty, GetRes(u"Ширина картинки превышает допустимую"));
   if (image.height() > 1200) RaiseError(kInvalidProperty, GetRes(u"Высота картинки превышает допустимую"));
   const int rc = Cap(CapLoadBlockGraphics) ? LoadBlockGraphics(image, first) : LoadGraphics(image, first);

@@ -130,7 +130,7 @@ void TCsvPrinterTableFormat::SaveToFile(const QString& file_name, const TPrinter
 }
 
 void TCsvPrinterTableFormat::LoadFromFile(const QString& file_name, TPrinterTables& tables) const {
-  const std::optional<QByteArray> bytes = TryReadFile(file_name);
+  const std::optional<QByteArray> bytes = TryReadFile(file_name, kMostTableFile);
   if (!bytes) return;
   for (int i = 0; i < tables.Count(); ++i) {
     tables.Items(i).Fields().Clear();

@@ -10,6 +10,10 @@
 
 namespace tillon::driver {
 
+// The most that a file of tables to load may hold: every field of the register's 255 tables, many
+// times over. A larger file raises SystemError of a file too large.
+inline constexpr qsizetype kMostTableFile = 16 * 1024 * 1024;
+
 class TPrinterTableFormat {
  public:
   virtual ~TPrinterTableFormat() = default;

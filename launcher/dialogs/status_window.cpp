@@ -17,11 +17,14 @@ namespace tillon::posgate {
 
 namespace {
 
+// A line of the window's width, wrapped at its blanks; a word wider than the window is cut at its
+// edges rather than widening the window off the screen.
 QLabel* CentredLabel(const QString& text, const char* name) {
   auto* label = new QLabel(text);
   label->setObjectName(QString::fromLatin1(name));
   label->setAlignment(Qt::AlignCenter);
   label->setWordWrap(true);
+  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   return label;
 }
 
@@ -80,6 +83,8 @@ void WaitDialog::SetLineText(const QString& text, bool detail) { (detail ? detai
 void WaitDialog::ShowNow() {
   if (!isVisible()) {
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+      // Lines wrapped many times make the window taller, never taller than the screen.
+      setMaximumHeight(screen->availableGeometry().height());
       move(screen->availableGeometry().center() - rect().center());
     }
     show();

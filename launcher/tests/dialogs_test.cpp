@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPixmap>
+#include <QScreen>
 #include <QTabWidget>
 
 #include "launcher/dialogs.h"
@@ -372,6 +373,24 @@ TEST(StatusWindow, SizeAndFontsOfTheTemplate) {
   EXPECT_EQ(picture.pixelColor(picture.width() / 2, 8), QColor(Qt::white));
   EXPECT_EQ(window.findChild<QLabel*>(u"warning"_s)->palette().color(QPalette::WindowText),
             QColor(255, 0, 0));
+}
+
+// A task or file name of 300 letters with no blank to wrap at, or a line wrapped many times, leaves
+// the window as wide as its template and no taller than the screen, so that the warning stays in
+// sight.
+TEST(StatusWindow, LongLinesKeepTheWindowOnTheScreen) {
+  GuiObject status;
+  status.ShowStatus(u"Регламентная процедура  Архивация"_s);
+  const int width = StatusWidget()->width();
+  for (const QString& line : {u"Регламентная процедура  "_s + QString(300, u'Ж'),
+                              QString(300, u'x') + u".1CD"_s, QString(u"Архивация "_s).repeated(30)}) {
+    status.ShowStatus(line);
+    status.ShowDetail(line);
+    EXPECT_EQ(StatusWidget()->width(), width);
+    EXPECT_LE(StatusWidget()->height(), StatusWidget()->screen()->availableGeometry().height());
+    EXPECT_EQ(Line("main"), line);
+  }
+  ui::Screenshot(*StatusWidget(), u"posgate_status_long_lines");
 }
 
 TEST(StatusWindow, LinesAndVisibility) {

@@ -5,6 +5,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/code_page.h"
+#include "platform/io/library.h"
 #include "platform/io/process.h"
 #include "platform/io/system.h"
 #include "platform/storage/beneath.h"
@@ -42,6 +43,12 @@ QString FreeArchiveName(const QString& log, DateTime first, DateTime last) {
   }
   return name;
 }
+
+// An archiver that the settings name but that is not run, since another account may change it.
+class ArchiverRefused : public Error {
+ public:
+  using Error::Error;
+};
 
 }  // namespace
 
@@ -196,16 +203,20 @@ void TLogger::WriteData(const QString& text, Kind kind, int level) {
 
 void TLogger::WriteDataToFile(const QString& text, DateTime time) {
   if (settings_.file_name.isEmpty()) return;
+  QString refused;
   try {
     if (ArchiveDue(settings_.arch_period, last_date_, time)) ArchvateFile();
+  } catch (const ArchiverRefused& refusal) {
+    refused = refusal.Message();
   } catch (const std::exception&) {
     // Archiving never stops the log.
   }
   last_date_ = time;
   try {
-    LogFolder(settings_.file_name)
-        .OpenForAppend(FileNameOf(settings_.file_name))
-        .Write(ToAnsi(time.Format(u"yyyy.mm.dd hh:nn:ss.zzz") + u' ' + text + u"\r\n"));
+    const QString stamp = time.Format(u"yyyy.mm.dd hh:nn:ss.zzz") + u' ';
+    QString lines = stamp + text + u"\r\n";
+    if (!refused.isEmpty()) lines += stamp + u"Архиватор не запущен: " + ConvertString(refused) + u"\r\n";
+    LogFolder(settings_.file_name).OpenForAppend(FileNameOf(settings_.file_name)).Write(ToAnsi(lines));
   } catch (const std::exception&) {
     // A line that cannot be written is lost without a report.
   }
@@ -242,9 +253,20 @@ void TLogger::ArchvateFile() {
 void TLogger::StartArchiver(const QString& archive) {
   std::optional<QStringList> words = ArchiverCommand(settings_.arch_command, archive);
   if (!words) return;
+  // The program runs as the till, root included: it is run from the very file looked at, and only
+  // when no other account may change it, as a module is loaded.
+  std::optional<OwnCode> program;
+  try {
+    program.emplace(OpenOwnProgram(NativePath(words->front())));
+  } catch (const LibraryError&) {
+    return;  // an archiver that cannot start leaves the archive as it is
+  } catch (const std::exception& refusal) {
+    throw ArchiverRefused(ErrorText(refusal));
+  }
+  const bool in_its_folder = words->front().contains(u'/') || words->front().contains(u'\\');
   // Packing an archive must not slow the till: the thread waits at the lowest priority, and the
   // archiver runs at idle priority with the thread's niceness.
-  archivers_.emplace_back([words = std::move(*words)] {
+  archivers_.emplace_back([words = std::move(*words), program = std::move(*program), in_its_folder] {
     NameCurrentThread(u"log archiver"_s);
     try {
       SetThreadPriority(CurrentThreadId(), ThreadPriority::kLowest);
@@ -256,8 +278,7 @@ void TLogger::StartArchiver(const QString& archive) {
                              .output = ChildStream::kDiscarded,
                              .error_output = ChildStream::kDiscarded,
                              .idle_priority = true};
-      if (words[0].contains(u'/') || words[0].contains(u'\\')) options.working_folder = FolderOf(words[0]);
-      ChildProcess archiver(NativePath(words[0]), words.mid(1), options);
+      ChildProcess archiver(program, words.mid(1), options, in_its_folder);
       archiver.Wait();
     } catch (const std::exception&) {
       // An archiver that cannot start leaves the archive as it is.

@@ -22,6 +22,10 @@ struct HidInterface {
 // The interfaces present now, in the system's order. Any thread may call.
 std::vector<HidInterface> PresentHidInterfaces();
 
+// Writes one output report to the device node: false when the node cannot be opened or takes less
+// than the whole report. The node is one that PresentHidInterfaces listed.
+bool WriteHidReport(const QString& node, QByteArrayView report);
+
 // A device node opened for reading input reports: each read gives what one report brought.
 class HidReportReader final : public DescriptorStream {
  public:

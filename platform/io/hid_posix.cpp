@@ -55,6 +55,19 @@ std::vector<HidInterface> PresentHidInterfaces() {
   return interfaces;
 }
 
+bool WriteHidReport(const QString& node, QByteArrayView report) {
+  try {
+    const Descriptor descriptor = OpenNode(node, O_WRONLY | O_APPEND | O_NOCTTY);
+    ssize_t written;
+    do {
+      written = write(descriptor.Number(), report.data(), static_cast<size_t>(report.size()));
+    } while (written < 0 && errno == EINTR);
+    return written == report.size();
+  } catch (const SystemError&) {
+    return false;
+  }
+}
+
 HidReportReader::HidReportReader(const QString& node)
     : DescriptorStream(OpenNode(node, O_RDONLY), Kind::kTerminal) {}
 

@@ -1,15 +1,14 @@
 // Shared libraries opened at run time.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <type_traits>
 
 #include "platform/core/error.h"
+#include "platform/storage/beneath.h"
 
 namespace tillon {
-
-class HeldFile;
-class HeldFolder;
 
 // A library that does not load, or lacks a required export.
 class LibraryError : public Error {
@@ -77,12 +76,31 @@ QString ModuleFileVersion(const QString& path);
 // The same for the open file, read from it whatever lies at its name by now.
 QString ModuleFileVersion(const HeldFile& file);
 
+// A file of code that this process is to load or run (a library, an assembly, a program), opened
+// once so that what is checked is what is loaded or run, whatever lies at its name by then.
+struct OwnCode {
+  HeldFolder folder;  // the folder it lies in
+  QString name;       // its name there
+  HeldFile file;
+};
+
+// Opens the file `path` names (relative to the current folder unless absolute) as code that runs
+// as this process, root included: never through a link that another account could have put on the
+// way, never a pipe or a device, and only when no account but this one and root may change it. The
+// file and every folder above it belong to one of the two, and none is open to the writes of every
+// account or of a group but this account's own and root's (a sticky folder aside, in which no one
+// may move what is ours). A link of this account's or root's in such a folder is theirs to lead
+// where they chose. Raises LibraryError when there is no such file, UntrustedFileError naming the
+// file and who may change it, or SystemError for anything else.
+OwnCode OpenOwnCode(const QString& path);
+
+// The whole content of the file, opened as OpenOwnCode opens it: for code that a run time loads
+// from memory (an assembly). More than `most` bytes raise SystemError of EFBIG.
+QByteArray ReadOwnCode(const QString& path, qsizetype most);
+
 // Loads the library that FindLibraryFile finds for `path`, which names its folder, as the one file
-// looked at: never through a link that another account could have put on the way, never a pipe or
-// a device, and only when no account but this one and root may have written it, since its code
-// runs as this process, root included. `version`, when given, gets the version built into that
-// file. Raises LibraryError when there is no such file, UntrustedFileError or SystemError for a
-// refusal.
+// that OpenOwnCode opens. `version`, when given, gets the version built into that file. Raises
+// LibraryError when there is no such file, UntrustedFileError or SystemError for a refusal.
 SharedLibrary LoadOwnLibrary(const QString& path, QString* version = nullptr);
 
 }  // namespace tillon

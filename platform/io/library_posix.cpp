@@ -34,10 +34,31 @@ QString NativeFileName(const QString& name) {
   return name.contains(u'.') ? name : name + u".so";
 }
 
-QString FindInFolder(const QDir& folder, const QString& name) {
-  if (QFileInfo(folder, name).isFile()) return QDir::cleanPath(folder.absoluteFilePath(name));
-  for (const QString& entry : folder.entryList(QDir::Files, QDir::Name)) {
-    if (entry.compare(name, Qt::CaseInsensitive) == 0) return QDir::cleanPath(folder.absoluteFilePath(entry));
+// The first of `candidates` that the folder holds, each by its exact name and then blind to case.
+// Looked at beneath the folder held, so that no link that another account could have put on the
+// way is followed to look into a folder of root's; a folder that cannot be held so is answered
+// with the first candidate in it, for the opening to refuse and say why.
+QString FindInFolder(const QString& folder, const QStringList& candidates) {
+  const QString absolute = QDir::cleanPath(QDir(folder).absolutePath());
+  const auto path_of = [&](const QString& name) {
+    return absolute == u"/" ? u'/' + name : absolute + u'/' + name;
+  };
+  std::optional<std::vector<HeldFolder::Entry>> entries;
+  try {
+    const std::optional<HeldFolder> held = HeldFolder::TryOpen(absolute);
+    if (!held) return {};
+    const auto usable = [](const HeldFolder::Entry& entry) {
+      return entry.kind == HeldFolder::Entry::kFile || entry.kind == HeldFolder::Entry::kLink;
+    };
+    for (const QString& name : candidates) {
+      if (const auto entry = held->Look(name); entry && usable(*entry)) return path_of(name);
+      if (!entries) entries = held->List();
+      for (const HeldFolder::Entry& entry : *entries) {
+        if (usable(entry) && entry.name.compare(name, Qt::CaseInsensitive) == 0) return path_of(entry.name);
+      }
+    }
+  } catch (const SystemError&) {
+    return path_of(candidates.front());
   }
   return {};
 }
@@ -188,10 +209,9 @@ void* SharedLibrary::RequiredAddress(const char* name) const {
 QString FindLibraryFile(const QString& name) {
   const QString path = WithForwardSlashes(name);
   const QString given = QFileInfo(path).fileName();
+  if (given.isEmpty()) return {};
   for (const QString& folder : FoldersToSearch(path)) {
-    for (const QString& candidate : {NativeFileName(given), given}) {
-      if (QString found = FindInFolder(folder, candidate); !found.isEmpty()) return found;
-    }
+    if (QString found = FindInFolder(folder, {NativeFileName(given), given}); !found.isEmpty()) return found;
   }
   return {};
 }
@@ -218,28 +238,101 @@ QString ModuleFileVersion(const QString& path) {
   return QString::fromUtf8(ReadSection(file, kVersionSection).constData());
 }
 
-SharedLibrary LoadOwnLibrary(const QString& path, QString* version) {
-  QString found = FindLibraryFile(path);
-  if (found.isEmpty())
-    throw LibraryError(u"Невозможно загрузить библиотеку "_s + path + u": файл не найден"_s);
-  HeldFolder folder = HeldFolder::Open(FolderOf(found));
+namespace {
+
+// Why another account than this one and root may change what `status` describes, or nothing.
+std::optional<QString> WhyOthersMayChange(const struct stat& status) {
+  if (status.st_uid != geteuid() && status.st_uid != 0)
+    return u"принадлежит другой учётной записи (uid %1)"_s.arg(status.st_uid);
+  // In a sticky folder others may add entries of their own, but move or remove none of ours.
+  if (S_ISDIR(status.st_mode) && (status.st_mode & S_ISVTX) != 0) return std::nullopt;
+  if ((status.st_mode & S_IWOTH) != 0) return u"открыт для записи всем учётным записям"_s;
+  if ((status.st_mode & S_IWGRP) != 0 && status.st_gid != getegid() && status.st_gid != 0)
+    return u"открыт для записи группе другой учётной записи (gid %1)"_s.arg(status.st_gid);
+  return std::nullopt;
+}
+
+[[noreturn]] void Refuse(const QString& file, const QString& what, const QString& why) {
+  throw UntrustedFileError(
+      u"Файл \"%1\" не принят: %2 %3. Библиотеки, сборки и программы берутся только из файлов и "
+      u"каталогов, которые могут менять лишь эта учётная запись и root"_s.arg(file, what, why));
+}
+
+// Refuses the file unless neither it nor any folder above the held one, up to "/", may be changed
+// by another account. The folders are those the file lies beneath now, wherever it was looked for.
+void RequireNoOtherMayChange(const HeldFolder& folder, const HeldFile& file) {
+  struct stat status {};
+  if (fstat(file.Descriptor(), &status) != 0)
+    throw SystemError(u"Ошибка чтения свойств файла " + file.Path(), errno);
+  if (const auto why = WhyOthersMayChange(status)) Refuse(file.Path(), u"файл"_s, *why);
+  int at = fcntl(folder.Descriptor(), F_DUPFD_CLOEXEC, 0);
+  if (at < 0) throw SystemError(u"Ошибка чтения свойств папки " + folder.Path(), errno);
+  QString shown = folder.Path();
+  for (;;) {
+    struct stat level {};
+    if (fstat(at, &level) != 0) {
+      const int code = errno;
+      close(at);
+      throw SystemError(u"Ошибка чтения свойств папки " + shown, code);
+    }
+    if (const auto why = WhyOthersMayChange(level)) {
+      close(at);
+      Refuse(file.Path(), u"каталог \"%1\""_s.arg(shown), *why);
+    }
+    const int parent = openat(at, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct stat above {};
+    const bool top = parent < 0 || fstat(parent, &above) != 0 ||
+                     (above.st_dev == level.st_dev && above.st_ino == level.st_ino);
+    close(at);
+    if (top) {
+      if (parent >= 0) close(parent);
+      return;
+    }
+    at = parent;
+    shown = FolderOf(shown).isEmpty() || shown == u"/" ? u".."_s : FolderOf(shown);
+  }
+}
+
+}  // namespace
+
+OwnCode OpenOwnCode(const QString& path) {
+  QString found = WithForwardSlashes(path);
+  if (found.isEmpty() || found.endsWith(u'/')) throw LibraryError(u"Файл \"%1\" не найден"_s.arg(path));
+  const auto open_folder = [&](const QString& file) {
+    const QString at = FolderOf(file).isEmpty() ? u"."_s : FolderOf(file);
+    std::optional<HeldFolder> held = HeldFolder::TryOpen(at);
+    if (!held) throw LibraryError(u"Файл \"%1\" не найден"_s.arg(file));
+    return std::move(*held);
+  };
+  HeldFolder folder = open_folder(found);
   // A link of this account's or root's, in a folder that no other account may change, is theirs to
   // lead where they chose ("Name.so" to "Name.so.1"); any other link is refused when opened.
   for (int hops = 0; hops < 8; ++hops) {
-    const std::optional<HeldFolder::Entry> entry = folder.Look(FileNameOf(found));
-    if (!entry || entry->kind != HeldFolder::Entry::kLink || !folder.OnlyOurs()) break;
-    if (entry->owner.account != geteuid() && entry->owner.account != 0) break;
-    found = QFileInfo(found).symLinkTarget();
-    if (found.isEmpty()) break;
-    folder = HeldFolder::Open(FolderOf(found));
+    const std::optional<QString> target =
+        folder.OnlyOurs() ? folder.TrustedLinkTarget(FileNameOf(found)) : std::nullopt;
+    if (!target || target->isEmpty()) break;
+    found = QDir::cleanPath(target->startsWith(u'/') ? *target : folder.Path() + u'/' + *target);
+    folder = open_folder(found);
   }
-  const HeldFile file = folder.OpenFile(FileNameOf(found));
-  RequireOwnFile(file);
+  const QString name = FileNameOf(found);
+  if (!folder.Look(name)) throw LibraryError(u"Файл \"%1\" не найден"_s.arg(found));
+  HeldFile file = folder.OpenFile(name);
+  RequireNoOtherMayChange(folder, file);
+  return {std::move(folder), name, std::move(file)};
+}
+
+QByteArray ReadOwnCode(const QString& path, qsizetype most) { return OpenOwnCode(path).file.ReadAll(most); }
+
+SharedLibrary LoadOwnLibrary(const QString& path, QString* version) {
+  const QString found = FindLibraryFile(path);
+  if (found.isEmpty())
+    throw LibraryError(u"Невозможно загрузить библиотеку "_s + path + u": файл не найден"_s);
+  const OwnCode code = OpenOwnCode(found);
   // Where no other account may change the folder, the library is loaded by its name there, so that
-  // what it needs beside itself is found; elsewhere by its descriptor alone.
+  // what it needs beside itself is found; in a sticky one by its descriptor alone.
   SharedLibrary library =
-      folder.OnlyOurs() ? SharedLibrary(folder, FileNameOf(found), file) : SharedLibrary(file);
-  if (version) *version = ModuleFileVersion(file);
+      code.folder.OnlyOurs() ? SharedLibrary(code.folder, code.name, code.file) : SharedLibrary(code.file);
+  if (version) *version = ModuleFileVersion(code.file);
   return library;
 }
 

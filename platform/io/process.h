@@ -11,6 +11,8 @@
 
 namespace tillon {
 
+struct OwnCode;
+
 enum class ChildStream {
   kPiped,      // written or read through ChildProcess
   kInherited,  // the same stream as this process's
@@ -43,6 +45,12 @@ class ChildProcess {
   // A `program` with no "/" is looked for on the PATH. Raises SystemError when it cannot be started.
   explicit ChildProcess(const QString& program, const QStringList& args = {},
                         const ProcessOptions& options = {});
+  // Runs the open file itself, as fexecve does, whatever lies at its name by now; its path is the
+  // program's name in its arguments. The child holds the file open as descriptor 3, which a script's
+  // interpreter reads it through. With `in_its_folder` it runs in the folder held, reached by its
+  // descriptor, over options.working_folder. Raises SystemError when it cannot be started.
+  ChildProcess(const OwnCode& program, const QStringList& args, const ProcessOptions& options = {},
+               bool in_its_folder = false);
   // Kills the child if it still runs, and reaps it.
   ~ChildProcess();
 
@@ -72,6 +80,12 @@ class ChildProcess {
 // whatever `options` says. Raises SystemError when it cannot be started.
 ProcessResult RunProcess(const QString& program, const QStringList& args = {}, QByteArrayView input = {},
                          ProcessOptions options = {});
+
+// The program to run for a command's first word: a word with a folder names its file, one without is
+// looked for in the absolute folders of the PATH. Opened as OpenOwnCode opens code, so that a program
+// that another account may change is refused; raises as OpenOwnCode does, LibraryError when it is
+// found nowhere.
+OwnCode OpenOwnProgram(const QString& program);
 
 // The words of a command line under Windows' rules: blanks and tabs separate, double quotes group,
 // "" inside quotes is a quote, and backslashes are special only right before a quote, where each

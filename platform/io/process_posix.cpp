@@ -15,6 +15,7 @@
 #include "platform/core/error.h"
 #include "platform/core/text.h"
 #include "platform/io/descriptor.h"
+#include "platform/io/library.h"
 #include "platform/io/process.h"
 
 namespace tillon {
@@ -73,6 +74,9 @@ std::vector<char*> NullTerminated(QByteArrayList& texts) {
   return pointers;
 }
 
+constexpr int kProgramDescriptor = 3;
+static_assert(kProgramDescriptor == STDERR_FILENO + 1);
+
 // Prepares what a child starts with, and starts it. The child gets none of this process's other
 // descriptors, blocked signals or ignored signals.
 class Spawner {
@@ -110,11 +114,24 @@ class Spawner {
     posix_spawn_file_actions_adddup2(&actions_, child_ends_[fd].Number(), fd);
   }
 
-  pid_t Start(const QString& program, const QStringList& args, const ProcessOptions& options) {
-    posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1);
-    if (!options.working_folder.isEmpty()) {
+  // With `file`, that open file is run, and `program` is only its name; with `folder`, the child
+  // runs in that open folder.
+  pid_t Start(const QString& program, const QStringList& args, const ProcessOptions& options,
+              const HeldFile* file = nullptr, const HeldFolder* folder = nullptr) {
+    if (folder) {
+      posix_spawn_file_actions_addfchdir_np(&actions_, folder->Descriptor());
+    } else if (!options.working_folder.isEmpty()) {
       posix_spawn_file_actions_addchdir_np(&actions_, QFile::encodeName(options.working_folder).constData());
     }
+    // The file goes to the child as its descriptor 3, from a copy above it, so that the copy never
+    // is 3 itself, whose close-on-exec flag a dup2 onto itself would keep.
+    Descriptor copy;
+    if (file) {
+      copy = Descriptor(fcntl(file->Descriptor(), F_DUPFD_CLOEXEC, kProgramDescriptor + 1));
+      if (!copy) throw SystemError(QString(u"Ошибка запуска " + program), errno);
+      posix_spawn_file_actions_adddup2(&actions_, copy.Number(), kProgramDescriptor);
+    }
+    posix_spawn_file_actions_addclosefrom_np(&actions_, (file ? kProgramDescriptor : STDERR_FILENO) + 1);
     QByteArrayList words{QFile::encodeName(program)};
     for (const QString& arg : args) words.append(QFile::encodeName(arg));
     QByteArrayList environment = ChildEnvironment(options.environment);
@@ -123,7 +140,8 @@ class Spawner {
     pid_t pid = 0;
     int code = 0;
     const auto spawn = [&] {
-      code = posix_spawnp(&pid, argv[0], &actions_, &attributes_, argv.data(), envp.data());
+      code = file ? posix_spawn(&pid, "/proc/self/fd/3", &actions_, &attributes_, argv.data(), envp.data())
+                  : posix_spawnp(&pid, argv[0], &actions_, &attributes_, argv.data(), envp.data());
     };
     if (options.idle_priority) {
       // The C library gives a child no idle scheduling, but a child takes the scheduling of the
@@ -204,7 +222,35 @@ ChildProcess::ChildProcess(const QString& program, const QStringList& args, cons
   state_->pid = spawner.Start(program, args, options);
 }
 
+ChildProcess::ChildProcess(const OwnCode& program, const QStringList& args, const ProcessOptions& options,
+                           bool in_its_folder)
+    : state_(std::make_unique<State>()) {
+  Spawner spawner;
+  spawner.Connect(STDIN_FILENO, options.input, state_->input);
+  spawner.Connect(STDOUT_FILENO, options.output, state_->output.pipe);
+  spawner.Connect(STDERR_FILENO, options.error_output, state_->errors.pipe);
+  state_->pid = spawner.Start(program.file.Path(), args, options, &program.file,
+                              in_its_folder ? &program.folder : nullptr);
+}
+
 ChildProcess::~ChildProcess() { Kill(); }
+
+OwnCode OpenOwnProgram(const QString& program) {
+  if (program.contains(u'/') || program.contains(u'\\')) return OpenOwnCode(program);
+  if (!program.isEmpty()) {
+    for (const QByteArray& folder : qgetenv("PATH").split(':')) {
+      // A relative folder of the PATH would be looked in wherever this process happens to be.
+      if (!folder.startsWith('/')) continue;
+      const QString path = QFile::decodeName(folder) + u'/' + program;
+      try {
+        return OpenOwnCode(path);
+      } catch (const LibraryError&) {
+        // Not in this folder.
+      }
+    }
+  }
+  throw LibraryError(u"Программа \"%1\" не найдена"_s.arg(program));
+}
 
 int ChildProcess::Id() const { return state_->pid; }
 

@@ -3,6 +3,8 @@
 #include "host/testing/till_host.h"
 #include "platform/automation/com_server.h"
 #include "platform/io/library.h"
+#include "platform/io/process.h"
+#include "platform/io/system.h"
 #include "platform/storage/files.h"
 #include "platform/testing/testing.h"
 
@@ -108,6 +110,25 @@ TEST_F(TabloraInstallation, AnUnusableLibraryGivesErrorsUntilALaterObjectLoadsAG
     host.New("Tablora.SQLite3", "later");
     EXPECT_EQ(host.Call("db", "Open", {":memory:"}), 1);
   }
+}
+
+// The library beside the module runs as the till, root included: another account's is refused,
+// before any of it runs, and the system's is not taken in its place.
+TEST_F(TabloraInstallation, ALibraryBesideItThatAnotherAccountMayChangeIsRefused) {
+  ASSERT_TRUE(RunsAsRoot());
+  SetLog(1, log_);
+  const QString mark = TestPath(u"planted.mark"_s);
+  ReplaceFile(library_, ReadFile(BuildPath(u"lib/PlantedLibrary.so"_s)));
+  GiveTo(library_, {.account = 65534, .group = 65534});
+  TillHost host({}, ProcessOptions{.environment = {{u"TILLON_PLANTED_MARK"_s, mark}}});
+  host.New("Tablora.SQLite3", "db");
+  EXPECT_EQ(host.Call("db", "Open", {":memory:"}), -10002);
+  EXPECT_EQ(host.Finish(), 0);
+  EXPECT_FALSE(FileExists(mark)) << "another account's library ran";
+  EXPECT_THAT(LogLines().mid(3, 2),
+              ElementsAre(u"E Instance Error loading sqlite3.dll"_s,
+                          testing::AllOf(HasText(library_),
+                                         HasText(u"принадлежит другой учётной записи (uid 65534)"))));
 }
 
 TEST(TabloraExample, ReadsBackWhatItStored) {

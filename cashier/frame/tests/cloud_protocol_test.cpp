@@ -5,8 +5,10 @@
 
 #include "cashier/frame/cloud_protocol.h"
 #include "platform/io/tcp.h"
+#include "platform/storage/beneath.h"
 #include "platform/testing/folders.h"
 #include "platform/testing/python_peer.h"
+#include "platform/testing/swaps.h"
 #include "platform/testing/testing.h"
 
 namespace tillon::tallix {
@@ -68,6 +70,33 @@ TEST(CloudProtocol, ExchangesWithTheService) {
   EXPECT_TRUE(files[0].endsWith(u"_recv.txt") && files[1].endsWith(u"_send.txt"));
 
   EXPECT_FALSE(ValidateResponse(std::nullopt, 0));
+}
+
+// The exchange files hold what is sent, files included: they are their owner's alone, and a folder
+// that another account made a link to root's folder gets none of them into root's, while the exchange
+// itself goes on.
+TEST(CloudProtocol, ExchangeFilesAreTheOwnersAndNeverGoThroughAnotherAccountsLink) {
+  ASSERT_TRUE(RunsAsRoot());
+  PythonPeer stand(kStand);
+  CloudProtocol protocol(u"127.0.0.1"_s, static_cast<uint16_t>(stand.Port()));
+  protocol.SetDeviceId(u"777");
+  TlvItem status = TlvItem::Stlv(8007);
+  status.AddChild(TlvItem::Int(8200, 2, 1));
+  {
+    OthersFolder folder(TestPath(u"exchange"_s));
+    protocol.SetLogFolder(folder.Path());
+    ASSERT_TRUE(protocol.SendItem(status, false));
+    const std::vector<HeldFolder::Entry> files = HeldFolder::Open(folder.Path()).List();
+    ASSERT_EQ(files.size(), 2u);
+    for (const HeldFolder::Entry& file : files) EXPECT_EQ(file.mode & 077, 0u) << file.name.toStdString();
+  }
+  {
+    OthersFolder folder(TestPath(u"exchange"_s));
+    folder.ReplaceByLink();
+    protocol.SetLogFolder(folder.Path());
+    EXPECT_TRUE(protocol.SendItem(status, false));
+    EXPECT_EQ(folder.Damage(), "");
+  }
 }
 
 TEST(CloudProtocol, IncompleteAnswersAreNone) {

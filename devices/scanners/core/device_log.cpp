@@ -1,7 +1,5 @@
 #include "devices/scanners/core/device_log.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -11,6 +9,8 @@
 #include "platform/core/clock.h"
 #include "platform/core/error.h"
 #include "platform/core/text.h"
+#include "platform/storage/absolute_paths.h"
+#include "platform/storage/beneath.h"
 #include "platform/storage/files.h"
 #include "platform/storage/locks.h"
 #include "platform/storage/paths.h"
@@ -39,15 +39,19 @@ void Append(const QString& file_name, const QString& text) {
 
 constexpr QByteArrayView kLineEnd("\r\0\n\0", 4);
 
+// How far back from its end a log is searched for its last line end: no line of the log is longer,
+// and a file with none so near its end (not a log of ours) is left as it is, whatever its size.
+constexpr qint64 kLongestLine = 1024 * 1024;
+
 // Where the last whole line of the open log ends: its size unless it ends inside a line.
-qint64 EndOfLastLine(QFile& file) {
-  const qint64 size = file.size();
+qint64 EndOfLastLine(HeldFile& file, qint64 size) {
   if (size == 0) return 0;
   for (qint64 end = size; end > 0;) {
+    if (size - end > kLongestLine) return size;
     const qint64 start = std::max<qint64>(0, end - 4096);
     // Overlapping the block after by three bytes, so that a line end across the two is found.
-    if (!file.seek(start)) throw Error(u"Cannot read the log " + file.fileName());
-    const QByteArray block = file.read(std::min<qint64>(size, end + 3) - start);
+    file.Seek(start);
+    const QByteArray block = file.Read(std::min<qint64>(size, end + 3) - start);
     for (qsizetype at = block.size() - kLineEnd.size(); at >= 0; --at) {
       if ((start + at) % 2 == 0 && QByteArrayView(block).sliced(at, kLineEnd.size()) == kLineEnd) {
         return start + at + kLineEnd.size();
@@ -130,7 +134,7 @@ void AppendLogLines(const QString& path, QByteArrayView lines) {
   // (a method's name, then its value).
   static std::mutex checked_lock;
   static std::set<QString> checked;
-  const QString absolute = QFileInfo(path).absoluteFilePath();
+  const QString absolute = AbsolutePath(path);
   FileLock turn(path);  // the log itself, so that no lock file is left beside it
   turn.Lock();
   bool first = false;
@@ -138,12 +142,15 @@ void AppendLogLines(const QString& path, QByteArrayView lines) {
     const std::lock_guard guard(checked_lock);
     first = checked.insert(absolute).second;
   }
-  if (first) {
-    QFile file(path);
-    if (FileExists(path) && OpenFollowingOwnLinks(file, QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
-      const qint64 whole = EndOfLastLine(file);
-      if (whole != file.size() && !file.resize(whole)) throw Error(u"Cannot cut the log " + path);
-    }
+  if (first && FileExists(path)) {
+    // Beneath the log's folder, held once, and only a regular file of it: never through a link that
+    // another account put there, nor a pipe.
+    QString name;
+    const std::unique_ptr<HeldFolder> folder = HoldFolderOfFile(path, name);
+    HeldFile file = folder->OpenFile(name);
+    const qint64 size = file.Look().size;
+    const qint64 whole = EndOfLastLine(file, size);
+    if (whole != size) folder->OpenForAppend(name).Resize(whole);
   }
   AppendToFile(path, lines);
 }

@@ -1,13 +1,13 @@
 #include "devices/scanners/core/key_texts.h"
 
 #include <QCoreApplication>
-#include <QDir>
 
 #include "platform/core/clock.h"
 #include "platform/core/format.h"
 #include "platform/core/text.h"
 #include "platform/storage/files.h"
 #include "platform/storage/folders.h"
+#include "platform/storage/paths.h"
 
 namespace tillon::scanners {
 namespace {
@@ -120,7 +120,7 @@ bool WriteHookLogEx(const QString& dir, const QString& text, const QString& pref
     }
     const DateTime now = Now();
     const QString path =
-        QDir(folder).filePath(FileNamePrefix(prefix) + u"_KvHook_" + now.Format(u"dd.MM.yyyy") + u".log");
+        JoinPath(folder, FileNamePrefix(prefix) + u"_KvHook_" + now.Format(u"dd.MM.yyyy") + u".log");
     if (FileExists(path) && FileSize(path) > kLongestHookLog) RemoveFile(path);
     const QString entry =
         FormatInvariant(u"\r\n%s\t%X\t ", now.Format(u"hh:mm:ss"), static_cast<int64_t>(Ticks().count())) +
@@ -137,6 +137,6 @@ bool WriteHookLogEx(const QString& dir, const QString& text, const QString& pref
   }
 }
 
-QString GetScanerTempDir() { return QDir::temp().filePath(u"ScanerDrv"_s); }
+QString GetScanerTempDir() { return JoinPath(qEnvironmentVariable("TMPDIR", u"/tmp"_s), u"ScanerDrv"); }
 
 }  // namespace tillon::scanners

@@ -1,13 +1,12 @@
 #include "devices/scanners/core/thread_logger.h"
 
-#include <QDir>
-#include <QFileInfo>
-
 #include "devices/scanners/core/device_log.h"
 #include "devices/scanners/core/vocabulary.h"
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
 #include "platform/io/library.h"
+#include "platform/storage/absolute_paths.h"
+#include "platform/storage/beneath.h"
 #include "platform/storage/files.h"
 #include "platform/storage/folders.h"
 #include "platform/storage/paths.h"
@@ -78,7 +77,7 @@ QString TThreadLogger::FolderLocked() const {
 
 QString TThreadLogger::FileName() const {
   const std::lock_guard guard(lock_);
-  return WithDelimiter(QDir::cleanPath(FolderLocked())) + Now().DateText() + kThreadLogSuffix;
+  return WithDelimiter(AbsolutePath(FolderLocked())) + Now().DateText() + kThreadLogSuffix;
 }
 
 void TThreadLogger::Flush() {
@@ -90,7 +89,7 @@ void TThreadLogger::Flush() {
   if (text.isEmpty()) return;
   const QString name = FileName();
   try {
-    MakeFolders(QFileInfo(name).absolutePath());
+    MakeFolders(FolderOf(name));
     AppendLogLines(name, Utf16(text));
   } catch (const std::exception&) {
     // A folder or file that cannot be written loses this second's lines; the buffer stays bounded.
@@ -153,13 +152,13 @@ void TThreadLogger::StopWriter() {
 
 void DeleteOldLogs(const QString& folder, QStringView suffix, int days) {
   try {
-    const QDir dir(folder);
+    const std::optional<HeldFolder> held = HeldFolder::TryOpen(folder);
+    if (!held) return;
     const DateTime now = NowUtc();
-    for (const QFileInfo& file : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
-      if (!file.fileName().endsWith(suffix)) continue;
-      const DateTime written = DateTime::FromUnix(file.lastModified().toSecsSinceEpoch());
-      if ((now - written) / std::chrono::days(1) > days) RemoveFile(file.absoluteFilePath());
-    }
+    RemoveMatching(*held, u"*"_s + suffix, [&](const HeldFolder::Entry& entry) {
+      const DateTime written = DateTime::FromUnix(entry.modified_ns / 1000000000);
+      return (now - written) / std::chrono::days(1) > days;
+    });
   } catch (const std::exception&) {
   }
 }

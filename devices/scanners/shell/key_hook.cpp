@@ -1,10 +1,9 @@
 #include "devices/scanners/shell/key_hook.h"
 
-#include <QDir>
-#include <QFileInfo>
-
 #include "devices/scanners/core/vocabulary.h"
 #include "platform/io/library.h"
+#include "platform/storage/files.h"
+#include "platform/storage/paths.h"
 
 namespace tillon::scanners {
 namespace {
@@ -29,15 +28,17 @@ bool TKeyHookSettings::Hooked() const {
 void TKeyHookSettings::SetHook(const QString& folder) {
   const std::lock_guard guard(lock_);
   if (set_key_hook_) return;
-  // An absolute path, so that no other folder is searched.
-  const QString path = QDir(folder).absoluteFilePath(u"KvKeyHook.so"_s);
-  if (!QFileInfo(path).isFile()) {
+  // A path with its folder, so that no other folder is searched.
+  const QString path = JoinPath(folder, u"KvKeyHook.so");
+  if (!FileExists(path)) {
     throw EDriverError(
         kErrorNotSupported,
         u"Библиотека перехвата клавиатуры KvKeyHook.dll не найдена в папке драйвера: "_s + folder);
   }
   try {
-    const SharedLibrary library(path);
+    // Its code runs as the driver's process, root included: loaded as the payment manager loads a
+    // module.
+    const SharedLibrary library = LoadOwnLibrary(path);
     auto* set_key_hook = library.Require<int(int)>("SetKeyHook");
     auto* set_call_back = library.Require<int(int (*)(const void*))>("SetCallBackKeyProc");
     if (set_call_back(&KeyCallBack) == 0) {
@@ -47,6 +48,10 @@ void TKeyHookSettings::SetHook(const QString& folder) {
     set_key_hook_ = set_key_hook;
   } catch (const LibraryError& error) {
     throw EDriverError(kErrorNotSupported, error.Message());
+  } catch (const UntrustedFileError& error) {
+    throw EDriverError(kErrorNotSupported, error.Message());
+  } catch (const SystemError& error) {
+    throw EDriverError(kErrorNotSupported, ErrorText(error));
   }
 }
 

@@ -1,11 +1,10 @@
 #include "devices/scanners/shell/lazora_object.h"
 
-#include <QFileInfo>
-
 #include "devices/scanners/core/dialogs.h"
 #include "devices/scanners/shell/key_hook.h"
 #include "platform/core/text.h"
 #include "platform/io/library.h"
+#include "platform/storage/paths.h"
 
 namespace tillon::scanners {
 namespace {
@@ -15,7 +14,7 @@ QString application_title;
 
 QString ModuleFolder() {
   static const int here = 0;
-  return QFileInfo(ModulePathOf(&here)).absolutePath();
+  return FolderOf(ModulePathOf(&here));
 }
 
 const ScannerFlavour kFlavour{

@@ -1,6 +1,5 @@
 #include "devices/small/display/hid_devices.h"
 
-#include <QFile>
 #include <map>
 
 #include "platform/io/hid.h"
@@ -57,9 +56,7 @@ std::optional<HidDevice> FindHidDevice(QStringView name) {
 }
 
 bool WriteHidReport(const HidDevice& device, QByteArrayView report) {
-  QFile node(device.node);
-  if (!node.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) return false;
-  return node.write(report.data(), report.size()) == report.size();
+  return tillon::WriteHidReport(device.node, report);
 }
 
 }  // namespace tillon::glintel

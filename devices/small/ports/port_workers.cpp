@@ -1,13 +1,14 @@
 #include "devices/small/ports/port_workers.h"
 
-#include <QFile>
 #include <memory>
 #include <optional>
 
 #include "devices/small/ports/log.h"
 #include "platform/core/code_page.h"
+#include "platform/io/printer_port.h"
 #include "platform/io/serial_port.h"
 #include "platform/io/tcp.h"
+#include "platform/storage/files.h"
 #include "platform/storage/paths.h"
 
 namespace tillon::portavo {
@@ -20,7 +21,7 @@ constexpr Milliseconds kConnectLimit = 5000ms;
 // "LPTn": the link ports/LPTn in the state folder, else the machine's n-th printer port.
 QString PrinterPortPath(int number) {
   const QString link = FolderOf(SerialPortLinkPath(1)) + u"/LPT" + QString::number(number);
-  if (QFile::exists(link)) return link;
+  if (FileExists(link)) return link;
   return u"/dev/lp"_s + QString::number(number - 1);
 }
 
@@ -56,7 +57,7 @@ SerialState& Serial() {
 
 struct PrinterState {
   int number = 0;
-  std::unique_ptr<QFile> handle;
+  std::unique_ptr<PrinterPort> handle;
 };
 
 PrinterState& Printer() {
@@ -158,23 +159,21 @@ void SetLPTParam(int number) {
   if (number == printer.number) return;
   printer.handle.reset();
   printer.number = number;
-  auto handle = std::make_unique<QFile>(PrinterPortPath(number));
   // An existing device only: a missing one is not made as a file.
-  if (handle->exists() && handle->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-    printer.handle = std::move(handle);
+  printer.handle = PrinterPort::TryOpen(PrinterPortPath(number));
 }
 
 int SendToLPT(const QString& text) {
   PrinterState& printer = Printer();
   if (!printer.handle) return 0;
   const QByteArray bytes = ToAnsi(text.left(253));
-  return printer.handle->write(bytes) == bytes.size() ? 1 : 0;
+  return printer.handle->Write(bytes) ? 1 : 0;
 }
 
 int SendByteToLPT(int byte) {
   PrinterState& printer = Printer();
   if (!printer.handle) return 0;
-  return printer.handle->write(QByteArray(1, static_cast<char>(byte))) == 1 ? 1 : 0;
+  return printer.handle->Write(QByteArray(1, static_cast<char>(byte))) ? 1 : 0;
 }
 
 // The port is open for writing only, so no byte can come back.

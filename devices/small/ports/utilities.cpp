@@ -13,6 +13,12 @@
 namespace tillon::portavo {
 namespace {
 
+// The most that a file the configuration names may hold: one read byte by byte into lines, or a form's
+// texts; and one whose digest is asked, an update package included. A file past its bound, however
+// large or sparse, is refused once the byte past the bound is read.
+constexpr qsizetype kMostReadFile = 16 * 1024 * 1024;
+constexpr qsizetype kMostDigestedFile = 256 * 1024 * 1024;
+
 struct KeyPath {
   RegistryRoot root;
   QString subkey;
@@ -80,7 +86,7 @@ bool SetRegValue(const QString& key_path, const QString& name, const QString& te
 }
 
 QString ReadBinaryFile(const QString& file, int offset, int count) {
-  const std::optional<QByteArray> bytes = TryReadFile(file);
+  const std::optional<QByteArray> bytes = TryReadFile(file, kMostReadFile);
   if (!bytes) return {};
   QString lines;
   int taken = 0;
@@ -92,7 +98,7 @@ QString ReadBinaryFile(const QString& file, int offset, int count) {
 }
 
 QString Md5OfFile(const QString& file) {
-  return QString::fromLatin1(Digest(DigestKind::kMd5, ReadFile(file)).toHex());
+  return QString::fromLatin1(Digest(DigestKind::kMd5, ReadFile(file, kMostDigestedFile)).toHex());
 }
 
 QString HexConversion(int mode, const QString& text, int digits) {
@@ -188,7 +194,7 @@ void Apply(const pugi::xml_node& element, const Variant& object) {
 }  // namespace
 
 void Localize(const QString& file, const QString& path, const Variant& form) {
-  const std::optional<QByteArray> bytes = TryReadFile(file);
+  const std::optional<QByteArray> bytes = TryReadFile(file, kMostReadFile);
   if (!bytes) return;
   // Windows-1251 unless the declaration names UTF-8.
   const QByteArray head = bytes->left(bytes->indexOf("?>") + 1).toLower();

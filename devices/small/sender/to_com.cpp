@@ -7,12 +7,27 @@
 #include "platform/io/dialog_library.h"
 #include "platform/io/prompts.h"
 #include "platform/io/system.h"
+#include "platform/storage/beneath.h"
 #include "platform/storage/files.h"
 #include "platform/storage/paths.h"
 #include "platform/storage/registry.h"
 
 namespace tillon::sender {
 namespace {
+
+// Whether the file ends inside a line. Only its last byte is read, beneath its folder and never
+// through a link that another account put there, so that a file of any size costs one byte.
+bool EndsInsideALine(const QString& path) {
+  if (!FileExists(path)) return false;
+  QString name;
+  const std::unique_ptr<HeldFolder> folder = HoldFolderOfFile(path, name);
+  HeldFile file = folder->OpenFile(name);
+  const int64_t size = file.Look().size;
+  if (size == 0) return false;
+  file.Seek(size - 1);
+  const QByteArray last = file.Read(1);
+  return !last.isEmpty() && last != "\n" && last != "\r";
+}
 
 constexpr char16_t kKey[] = u"SOFTWARE\\SenderToCOMPort";
 constexpr Milliseconds kConnectWait = 100ms;
@@ -179,9 +194,7 @@ void TToCOM::AppendLines(const QString& text) {
   pending_lines_ += SplitLines(settings_.dos_file ? DosCharacters(text) : text);
   try {
     QByteArray bytes = ToAnsi(JoinLines(pending_lines_));
-    if (const std::optional<QByteArray> old = TryReadFile(settings_.file_name);
-        old && !old->isEmpty() && !old->endsWith('\n') && !old->endsWith('\r'))
-      bytes.prepend("\r\n");
+    if (EndsInsideALine(settings_.file_name)) bytes.prepend("\r\n");
     AppendToFile(settings_.file_name, bytes);
     pending_lines_.clear();
   } catch (const Error&) {

@@ -6,7 +6,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -27,6 +26,7 @@
 #include "platform/core/code_page.h"
 #include "platform/io/prompts.h"
 #include "platform/storage/files.h"
+#include "platform/storage/paths.h"
 
 namespace tillon::terminals {
 
@@ -520,7 +520,7 @@ class TFormMenuEditor : public QDialog {
     grid_->setRowCount(static_cast<int>(items.size()));
     for (int row = 0; row < items.size(); ++row)
       grid_->setItem(row, 0, new QTableWidgetItem(FromAnsi(items[row])));
-    file_->setText(QFileInfo(*path).fileName());
+    file_->setText(FileNameOf(*path));
     path_ = *path;
   }
   void Save() {

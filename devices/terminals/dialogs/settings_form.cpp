@@ -18,6 +18,7 @@
 #include "platform/core/error.h"
 #include "platform/io/prompts.h"
 #include "platform/io/serial_port.h"
+#include "platform/ui/name_list.h"
 
 namespace tillon::terminals {
 
@@ -126,7 +127,7 @@ SettingsControls::SettingsControls(TTerminals& state, bool page, QWidget* parent
   }
   terminal_box->addStretch();
 
-  devices_ = new QComboBox;
+  devices_ = new ui::NameList;
   devices_->setObjectName(u"ComboBox2"_s);
   auto* devices_label = new QLabel(u"Текущее логическое устройство"_s);
   devices_label->setBuddy(devices_);
@@ -196,9 +197,7 @@ void SettingsControls::Load() {
   stop_bits_->setCurrentIndex(state_.StopBits());
   timeout_->setValue(state_.Timeout());
   enabled_->setChecked(state_.DeviceEnabled());
-  devices_->clear();
-  devices_->addItems(state_.DeviceList());
-  devices_->setCurrentIndex(state_.CurrentDeviceIndex());
+  devices_->SetNames(state_.DeviceList(), state_.CurrentDeviceIndex());
   ShowResult();
 }
 
@@ -263,10 +262,7 @@ void SettingsControls::RenameDevice() {
   Store();
   if (const auto name = RunEnterNameDialog(this, state_.CurrentDeviceName())) {
     state_.SetCurrentDeviceName(*name);
-    const QSignalBlocker block(devices_);
-    devices_->clear();
-    devices_->addItems(state_.DeviceList());
-    devices_->setCurrentIndex(state_.CurrentDeviceIndex());
+    devices_->SetNames(state_.DeviceList(), state_.CurrentDeviceIndex());
   }
 }
 

@@ -14,6 +14,10 @@ class QLineEdit;
 class QPushButton;
 class QSpinBox;
 
+namespace tillon::ui {
+class NameList;
+}
+
 namespace tillon::terminals {
 
 class SettingsControls : public QWidget {
@@ -53,7 +57,8 @@ class SettingsControls : public QWidget {
   TTerminals& state_;
   const bool page_;
   bool edit_mark_ = false;
-  QComboBox *port_, *baud_, *parity_, *data_bits_, *stop_bits_, *devices_;
+  QComboBox *port_, *baud_, *parity_, *data_bits_, *stop_bits_;
+  ui::NameList* devices_;
   QSpinBox* timeout_;
   QCheckBox* enabled_;
   QLineEdit* result_;

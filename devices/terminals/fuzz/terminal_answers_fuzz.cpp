@@ -1,7 +1,6 @@
 // Any bytes as a data collection terminal's answers to one of the link's operations: the first
 // byte picks the operation and the family of terminal, the rest is what the terminal sends. No
 // answer makes the link read past it, loop for ever or keep a record that did not come.
-#include <QDir>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +8,7 @@
 #include "devices/terminals/fuzz/scripted_terminal.h"
 #include "devices/terminals/terminal_link.h"
 #include "platform/core/clock.h"
+#include "platform/storage/files.h"
 #include "platform/storage/paths.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 11: {
       const QString target = JoinPath(qEnvironmentVariable("TILLON_HOME"), u"fetched.dat");
       link.FetchFile("DATA.DAT", target);
-      QFile::remove(target);
+      RemoveFile(target);
       break;
     }
     case 12: link.WakeUp(); break;

@@ -2,7 +2,6 @@
 // menu and a task file for a terminal that acknowledges everything. The first byte picks which;
 // a file is either read whole or refused with FormFileError, and a task file either loads or
 // fails with a result code, never half of it reported as loaded.
-#include <QFile>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

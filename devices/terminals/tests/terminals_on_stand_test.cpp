@@ -5,7 +5,10 @@
 #include <QFile>
 
 #include "host/testing/till_host.h"
+#include "platform/storage/beneath.h"
+#include "platform/storage/files.h"
 #include "platform/storage/registry.h"
+#include "platform/testing/planted_names.h"
 #include "platform/testing/swaps.h"
 #include "platform/testing/testing.h"
 #include "stands/terminals/data_terminal.h"
@@ -206,38 +209,74 @@ TEST_F(TerminalsOnStand, TheAutomationObjectReadsTheClockAndLoadsATable) {
 // folder is read only as a regular file reached through no link of that account's: a link to root's
 // task at the name, or the folder replaced by a link to root's folder, loads nothing of root's, and
 // a pipe at the name is refused at once rather than waited on.
+// The three loads that read a file the configuration names, with what the terminal holds once one
+// has been given a file of its own.
+struct NamedLoad {
+  const char* method;
+  const char* name;
+  QByteArray content;
+  std::function<bool(const DataTerminal&)> loaded;
+};
+std::vector<NamedLoad> NamedLoads() {
+  const QByteArray field = QByteArray("BARCODE  S 13 13").leftJustified(66, ' ') + "6 ";
+  return {
+      {"ЗагрузитьЗадачу", "goods.tsk", TaskFile(), [](const DataTerminal& t) { return !t.Task().empty(); }},
+      {"ЗагрузитьИзФайла", "goods.txt", "1\r\n4600001\r\n",
+       [](const DataTerminal& t) { return !t.FormAt(4).table.isEmpty(); }},
+      {"ЗагрузитьФормуИзФайла", "goods.tsf", field + "\r\n" + field + "\r\n",
+       [](const DataTerminal& t) { return t.FormAt(4).fields == 2; }},
+  };
+}
+
+// A file in another account's folder is read as a file of that folder's own: a link at its name to
+// root's file, a pipe, a device or a huge sparse file there is refused at once and gives the terminal
+// nothing, and so is a file reached through the folder made a link to root's folder. The host holds
+// no more memory than a terminal's file may fill.
 TEST_F(TerminalsOnStand, AFileInAnotherAccountsFolderIsReadOnlyAsAFileOfItsOwn) {
   ASSERT_TRUE(RunsAsRoot());
   Start();
   Plug();
-  OthersFolder folder(TestPath(u"exchange"_s));
-  const QString roots_task = WriteFile(u"roots.tsk"_s, TaskFile());
-  ASSERT_TRUE(QFile::link(roots_task, folder.PathOf(u"goods.tsk")));
-  EXPECT_EQ(Call("ЗагрузитьЗадачу", {folder.PathOf(u"goods.tsk").toStdString()}), -26);
-  EXPECT_TRUE(terminal_.Task().empty());
-
-  terminal_.SetForm(4, {.name = "PRICE", .fields = 2});
   Set("НомерФормы", 4);
-  folder.PutPipe(u"pipe.tsk");
-  folder.PutPipe(u"pipe.txt");
-  Json task, table;
-  EXPECT_TRUE(FinishesWithin(
-      20,
-      [&] {
-        task = Call("ЗагрузитьЗадачу", {folder.PathOf(u"pipe.tsk").toStdString()});
-        table = Call("ЗагрузитьИзФайла", {folder.PathOf(u"pipe.txt").toStdString()});
-      },
-      [&] { folder.Unjam(); }));
-  EXPECT_EQ(task, -27);
-  EXPECT_EQ(table, -27);
-  EXPECT_TRUE(terminal_.FormAt(4).table.isEmpty());
-
-  folder.ReplaceByLink();
-  EXPECT_EQ(Call("ЗагрузитьЗадачу", {folder.PathOf(u"secret").toStdString()}), -26);
-  EXPECT_EQ(Call("ЗагрузитьИзФайла", {folder.PathOf(u"secret").toStdString()}), -26);
-  EXPECT_TRUE(terminal_.Task().empty());
-  EXPECT_TRUE(terminal_.FormAt(4).table.isEmpty());
-  EXPECT_EQ(folder.Damage(), "");
+  // The file of its own comes last: the stand keeps the last task it was given.
+  const auto reset = [&] { terminal_.SetForm(4, {.name = "PRICE", .fields = 1}); };
+  for (const NamedLoad& load : NamedLoads()) {
+    SCOPED_TRACE(load.method);
+    for (const Planted what : kPlanted) {
+      SCOPED_TRACE(Name(what));
+      OthersFolder folder(TestPath(u"exchange"_s));
+      reset();
+      Plant(folder, QString::fromLatin1(load.name), what);
+      Json answer;
+      EXPECT_TRUE(FinishesWithin(
+          20,
+          [&] { answer = Call(load.method, {folder.PathOf(QString::fromLatin1(load.name)).toStdString()}); },
+          [&] { folder.Unjam(); }));
+      EXPECT_EQ(answer, what == Planted::kLinkToRootsFile ? -26 : -27);
+      EXPECT_FALSE(load.loaded(terminal_));
+      EXPECT_EQ(terminal_.FormAt(4).name, "PRICE");
+      HeldFolder::Open(folder.Path()).Remove(QString::fromLatin1(load.name));  // what Damage would read
+      EXPECT_EQ(folder.Damage(), "");
+    }
+    {
+      SCOPED_TRACE("the folder linked");
+      OthersFolder folder(TestPath(u"exchange"_s));
+      reset();
+      folder.ReplaceByLink();
+      EXPECT_EQ(Call(load.method, {folder.PathOf(u"secret").toStdString()}), -26);
+      EXPECT_FALSE(load.loaded(terminal_));
+      EXPECT_EQ(folder.Damage(), "");
+    }
+    {
+      OthersFolder folder(TestPath(u"exchange"_s));
+      reset();
+      ReplaceFile(folder.PathOf(QString::fromLatin1(load.name)), load.content);
+      EXPECT_EQ(Call(load.method, {folder.PathOf(QString::fromLatin1(load.name)).toStdString()}), 0);
+      EXPECT_TRUE(load.loaded(terminal_)) << "a file of the folder's own";
+    }
+  }
+  const int64_t peak = PeakMemoryOf(host_.Process().Id());
+  RecordProperty("peak memory, MB", std::to_string(peak >> 20));
+  EXPECT_LT(peak, int64_t(300) << 20);
 }
 
 // On a till without a display the settings form is a clear failure, and the devices stay as saved.

@@ -99,10 +99,11 @@ TEST(DriverUtils, FilesAndTheModule) {
   EXPECT_FALSE(FileExists(path));
   WriteFileData(path, "ab");
   WriteAppendFileData(path, "c");
-  EXPECT_EQ(ReadFileData(path), "abc");
+  EXPECT_EQ(ReadFileData(path, 3), "abc");
+  EXPECT_ANY_THROW(ReadFileData(path, 2)) << "more than the bound";
   WriteFileData(path, "");
-  EXPECT_EQ(ReadFileData(path), "");
-  EXPECT_ANY_THROW(ReadFileData(TestPath(u"missing"_s)));
+  EXPECT_EQ(ReadFileData(path, 3), "");
+  EXPECT_ANY_THROW(ReadFileData(TestPath(u"missing"_s), 3));
   EXPECT_TRUE(GetModulePath().endsWith(u"/tests/"));
   EXPECT_EQ(GetFileVersionInfo(TestPath(u"missing.so"_s)), TVersionInfo());
   EXPECT_EQ(GetFileVersionInfoStr(), u"0.0.0.0");  // a test program carries no version

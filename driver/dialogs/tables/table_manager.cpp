@@ -378,7 +378,7 @@ void TIniPrinterTableFormat::SaveToFile(const QString& file_name, const TPrinter
 
 void TIniPrinterTableFormat::LoadFromFile(const QString& file_name, TPrinterTables& tables) const {
   if (!FileExists(file_name)) return;
-  const QStringList lines = FromAnsi(ReadFile(file_name)).split(u'\n');
+  const QStringList lines = FromAnsi(ReadFile(file_name, kMostTableFile)).split(u'\n');
   for (int t = 0; t < tables.Count(); ++t) {
     tables.Items(t).Fields().Clear();
     tables.Items(t).Selected = false;

@@ -8,6 +8,7 @@
 
 #include "driver/automation/fiskora49_members.h"
 #include "host/testing/till_host.h"
+#include "platform/core/format.h"
 #include "platform/io/udp.h"
 #include "platform/storage/files.h"
 #include "platform/testing/testing.h"
@@ -321,7 +322,8 @@ namespace {
 
 // Each interface of the register keeps its own exchange parameters. A TCP port above 65535, which
 // the port's one-byte code cannot carry, or a time-out above what its byte holds, is refused before
-// anything is sent, and the port is not kept; one it
+// anything is sent, and the port is not kept; one whose code names another port is written only
+// when the user, told which, agrees, and the dialog keeps the port the register holds; one it
 // can carry is written to the TCP interface alone and read back from it, and the serial line's
 // speed stays readable. A speed code that the driver has no speed for is refused when it is read,
 // and the driver keeps its own.
@@ -354,7 +356,20 @@ TEST(ExchangeDialog, EachInterfaceKeepsItsOwnParametersAndAPortAbove65535IsRefus
       EXPECT_EQ(params(128), tcp);
       EXPECT_EQ(driver.Get(fk::TCPPort), tcp_port) << "not kept";
     }
-    dialog.Type(u"edtTCPPort", u"4144");  // code 0x10
+    // A port that the code cannot carry is written only once the user has been told which port
+    // the register will hold in its place.
+    const QString before = dialog.Text(u"edtResult");
+    dialog.Type(u"edtTCPPort", u"8000");
+    dialog.Press(u"Установить параметры обмена");  // declined
+    EXPECT_EQ(params(128), tcp);
+    EXPECT_EQ(dialog.Text(u"edtResult"), before);
+    dialog.Type(u"edtTCPPort", u"7778");
+    dialog.Press(u"Установить параметры обмена");  // accepted
+    EXPECT_EQ(dialog.Text(u"edtResult"), u"Результат: Успешно");
+    EXPECT_EQ(params(128), std::pair(0x12, 0));
+    EXPECT_EQ(dialog.Text(u"edtTCPPort"), u"4146");
+    EXPECT_EQ(driver.Get(fk::TCPPort), 4146);
+    dialog.Type(u"edtTCPPort", u"4144");  // code 0x10, carried as it is: nothing is asked
     dialog.Press(u"Установить параметры обмена");
     EXPECT_EQ(dialog.Text(u"edtResult"), u"Результат: Успешно");
     EXPECT_EQ(params(128), std::pair(0x10, 0));
@@ -383,8 +398,25 @@ TEST(ExchangeDialog, EachInterfaceKeepsItsOwnParametersAndAPortAbove65535IsRefus
     EXPECT_EQ(dialog.Text(u"Скорость:"), u"115200");
     dialog.Press(u"Закрыть");
   });
+  struct Question {
+    int typed, held;
+    const char16_t* answer;
+  };
+  for (const Question question : {Question{8000, 4144, u"Нет"}, {7778, 4146, u"Да"}}) {
+    user.Expect([question](ui::Window& box) {
+      EXPECT_EQ(box.Message(),
+                Format(u"ККТ хранит порт TCP кодом из одного байта и не может хранить порт %d: "
+                       u"после записи ККТ будет хранить порт %d.\r\nУстановить параметры обмена?",
+                       question.typed, question.held));
+      if (question.typed == 8000) box.Screenshot(u"driver_exchange_tcp_port_question");
+      box.Press(question.answer);
+    });
+  }
   ASSERT_EQ(driver.Call(fk::ShowProperties), 0) << driver.Get(fk::ResultCodeDescription).toStdString();
   EXPECT_EQ(driver.Get(fk::TCPPort), 4144);
+  // The property itself keeps the code's reading of whatever a program sets.
+  driver.Set(fk::TCPPort, 7778);
+  EXPECT_EQ(driver.Get(fk::TCPPort), 7778);
 }
 
 }  // namespace

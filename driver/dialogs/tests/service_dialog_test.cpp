@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <tuple>
@@ -251,6 +253,48 @@ TEST_F(ServiceDialog, ClosingTheDialogDuringAnSdCardWriteStopsItAndTheDialogStay
       return device.RunCount(0xFF4E);
     }) - before;
     EXPECT_LT(written, 3840 / 10);
+  }
+}
+
+// While a picture is written, which lets the window take clicks between its lines, no button of
+// any page starts another operation: a picture opened meanwhile, or a file sent to the SD card,
+// would change what the loop sends. Every line that arrives is the first picture's, and the
+// buttons are usable again after it.
+TEST_F(ServiceDialog, NothingElseStartsWhileAPictureIsWritten) {
+  QImage picture(320, 200, QImage::Format_RGB32);
+  picture.fill(Qt::black);
+  const QString file = TestPath(u"black.bmp"_s);
+  ASSERT_TRUE(picture.save(file, "BMP"));
+  QPointer<QWidget> dialog;
+  std::vector<QString> usable;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (!dialog || !usable.empty()) return;
+    int most = 0;
+    for (const auto* bar : dialog->findChildren<QProgressBar*>()) most = std::max(most, bar->value());
+    if (most < 10) return;
+    usable.emplace_back(u"-"_s);
+    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+      if (!button->isEnabled()) continue;
+      usable.push_back(button->text());
+      if (button->text() != u"Закрыть") button->click();
+    }
+  });
+  watch.start(0);
+  OnServicePage(1, [&](ui::Window& service) {
+    dialog = &service.Widget();
+    service.Press(u"Открыть файл");
+    service.Press(u"Записать в ФР");
+    EXPECT_TRUE(service.Find<QPushButton>(u"Открыть файл").isEnabled());
+    EXPECT_TRUE(service.Find<QPushButton>(u"Пробная печать").isEnabled());
+  });
+  user_.ExpectChooser(file);
+  ASSERT_EQ(driver_.Call(fk::ShowProperties), 0);
+  EXPECT_THAT(usable, testing::ElementsAre(u"-"_s, u"Закрыть"_s)) << "the buttons usable during the write";
+  for (int line = 0; line < 200; ++line) {
+    const QByteArray loaded = stand_.With(
+        [line](stand::FiscalRegister& device, stand::RegisterWire&) { return device.GraphicsLine(line); });
+    ASSERT_EQ(loaded, QByteArray(40, '\xff')) << line;
   }
 }
 

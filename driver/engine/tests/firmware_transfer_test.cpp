@@ -10,6 +10,8 @@
 #include "platform/core/clock.h"
 #include "platform/io/process.h"
 #include "platform/io/serial_port.h"
+#include "platform/io/system.h"
+#include "platform/storage/files.h"
 #include "platform/testing/folders.h"
 #include "platform/testing/sweeps.h"
 #include "platform/testing/testing.h"
@@ -235,6 +237,21 @@ TEST(DFUWriter, AToolThatCannotStartIsNoDFUFailure) {
     FAIL() << "retried kind";
   } catch (const Error&) {
   }
+}
+
+// The tool runs as the driver, root included: one that another account may change is never run.
+TEST(DFUWriter, AToolAnotherAccountMayChangeIsNeverRun) {
+  ASSERT_TRUE(RunsAsRoot());
+  const QString tool = TestPath(u"theirs/dfu-util-static.exe"_s), mark = TestPath(u"ran.mark"_s);
+  WriteFile(tool, "#!/bin/sh\ntouch '" + mark.toUtf8() + "'\n", true);
+  GiveTo(tool, {.account = 65534, .group = 65534});
+  try {
+    DFUUtil(tool, u"x.bin"_s);
+    FAIL() << "no error";
+  } catch (const UntrustedFileError& refusal) {
+    EXPECT_THAT(refusal.Message(), HasText(tool));
+  }
+  EXPECT_FALSE(FileExists(mark)) << "another account's program ran";
 }
 
 }  // namespace

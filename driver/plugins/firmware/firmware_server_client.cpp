@@ -1,9 +1,5 @@
 #include "driver/plugins/firmware/firmware_server_client.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-
 #include "driver/model/aes_routines.h"
 #include "driver/model/installation_settings.h"
 #include "platform/core/bytes.h"
@@ -181,7 +177,7 @@ void TVeskoClient::CheckAnswer(const TVeskoAnswerRec& Answer) const {
 
 QString TVeskoClient::GetFileName(bool WithKeys, const DateTime& Version) const {
   const QString folder = FilePath + u'/' + Version.Format(u"yyyymmdd");
-  QDir().mkpath(folder);
+  MakeFolders(folder);
   return folder + u'/' + (WithKeys ? u"upd_app.bin"_s : u"upd_app_for_old_frs.bin"_s);
 }
 
@@ -204,7 +200,7 @@ void TVeskoClient::GetFirmware(const QString& Serial, bool WithKeys, DateTime& V
   CheckCancelled();
   Version = answer.FirmwareVersion;
   const QString name = GetFileName(WithKeys, Version);
-  if (QFileInfo::exists(name)) {
+  if (FileExists(name)) {
     FLogger.Debug(u"Firmware file already exists: " + name);
     FileName = name;
     return;

@@ -1,8 +1,5 @@
 #include "driver/plugins/firmware/update_service.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <nlohmann/json.hpp>
 
 #include "driver/common/driver_types.h"
@@ -10,7 +7,9 @@
 #include "platform/core/clock.h"
 #include "platform/core/format.h"
 #include "platform/io/http.h"
+#include "platform/storage/beneath.h"
 #include "platform/storage/files.h"
+#include "platform/storage/paths.h"
 
 namespace tillon::driver {
 namespace {
@@ -97,15 +96,20 @@ void HttpDownloadFile(const QString& Url, const QString& FileName) {
 bool CorrectFolderName(const QString& Name) { return StrToDat(Name).has_value(); }
 
 void GetCurrentFirmwarePath(const QString& Folder, DateTime& Date, QString& SubFolder) {
-  const QDir dir(Folder);
-  if (!dir.exists()) throw Error(u"Cannot find directory for firmware update " + Folder);
+  std::optional<HeldFolder> dir;
+  try {
+    dir = HeldFolder::TryOpen(Folder);
+  } catch (const SystemError&) {
+    dir.reset();
+  }
+  if (!dir) throw Error(u"Cannot find directory for firmware update " + Folder);
   QStringList names;
-  for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-    if (CorrectFolderName(name)) names.append(name);
+  for (const HeldFolder::Entry& entry : dir->List())
+    if (entry.kind == HeldFolder::Entry::kFolder && CorrectFolderName(entry.name)) names.append(entry.name);
   if (names.isEmpty()) throw Error(u"Cannot find folders with firmware in " + Folder);
   names.sort();
   Date = *StrToDat(names.last());
-  SubFolder = dir.filePath(names.last());
+  SubFolder = JoinPath(Folder, names.last());
 }
 
 void LocalFolderCheckForUpdate(const QString& Folder, bool WithKeys, TLocalFolderUpdateRec& Answer,
@@ -121,10 +125,10 @@ void LocalFolderCheckForUpdate(const QString& Folder, bool WithKeys, TLocalFolde
                 u". KKT ver: " + FirmwareDate.DateText());
   }
   const QString file = folder + u'/' + FirmwareFileName(WithKeys);
-  if (!QFileInfo::exists(file)) throw Error(u"Local folder update: Cannot find firmware file " + file);
+  if (!FileExists(file)) throw Error(u"Local folder update: Cannot find firmware file " + file);
   Answer.FileName = file;
   Answer.UpdateAvailable = true;
-  Answer.Critical = QFileInfo::exists(folder + u"/critical.ini");
+  Answer.Critical = FileExists(folder + u"/critical.ini");
   Logger().Debug(u"Update available " + file);
   if (Answer.Critical) Logger().Debug(u"Critical update");
 }
@@ -201,14 +205,13 @@ void TUpdateService::CheckUpdateServer() {
   FLogger.Debug(u"Update available");
   FLogger.Debug(u"KKTWithKeys: "_s + (KKTWithKeys ? u"1" : u"0"));
   // A file under the final name was whole when it was renamed there.
-  if (QFileInfo::exists(file_name)) {
+  if (FileExists(file_name)) {
     SetOffer({.UpdateAvailable = true, .Critical = answer.Critical, .FileName = file_name});
     throw Error(u"Files already exists"_s);
   }
-  QDir().mkpath(folder);
+  MakeFolders(folder);
   HttpDownloadFile(KKTWithKeys ? answer.DownloadUrl : answer.DownloadUrlOld, file_name);
-  SetOffer(
-      {.UpdateAvailable = QFileInfo::exists(file_name), .Critical = answer.Critical, .FileName = file_name});
+  SetOffer({.UpdateAvailable = FileExists(file_name), .Critical = answer.Critical, .FileName = file_name});
 }
 
 void TUpdateService::CheckVesko() {
@@ -219,7 +222,7 @@ void TUpdateService::CheckVesko() {
   DateTime version = FKKTFirmwareVersion;
   QString file_name;
   client.GetFirmware(Serial, KKTWithKeys, version, file_name);
-  const bool available = !file_name.isEmpty() && QFileInfo::exists(file_name);
+  const bool available = !file_name.isEmpty() && FileExists(file_name);
   if (!available) {
     SetOffer({});
     return;

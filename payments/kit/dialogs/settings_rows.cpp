@@ -50,8 +50,8 @@ ui::Rows SerialPortRows(const SerialPortFields& fields, const std::function<ui::
   return rows;
 }
 
-ui::Row DigitsRow(QStringView caption, ui::Binding<QString> value) {
-  ui::Row row = ui::TextRow(caption, std::move(value));
+ui::Row DigitsRow(QStringView caption, ui::Binding<QString> value, int max_length) {
+  ui::Row row = ui::TextRow(caption, std::move(value), max_length);
   row.make_editor = [make = row.make_editor] {
     ui::Editor editor = make();
     auto* edit = static_cast<QLineEdit*>(editor.widget);

@@ -22,8 +22,8 @@ struct SerialPortFields {
 // The six lists of a serial port, in one group; each is enabled as `enable` says of its row.
 ui::Rows SerialPortRows(const SerialPortFields& fields, const std::function<ui::Row(ui::Row)>& enable = {});
 
-// A line edit that takes only the digits 0 to 9.
-ui::Row DigitsRow(QStringView caption, ui::Binding<QString> value);
+// A line edit that takes only the digits 0 to 9, and no more than `max_length` of them.
+ui::Row DigitsRow(QStringView caption, ui::Binding<QString> value, int max_length = ui::kLongestText);
 
 // A text setting as typed, stored cut to `longest` characters.
 ui::Binding<QString> TextBinding(QString& field, qsizetype longest);

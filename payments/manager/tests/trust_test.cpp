@@ -185,6 +185,56 @@ TEST_F(ManagerTest, TheBuiltManagerRefusesAnotherAccountsFolder) {
   EXPECT_EQ(ReadFile(root_file), "2020.01.01 10:00:00.000 root's own\r\n") << "root's file was written";
 }
 
+// Root's own settings naming an archiver in another account's folder: root's program copied there,
+// or a script planted there. Neither is run, and the log says which file and who may change it; the
+// same programs in root's folder are run.
+TEST_F(ManagerTest, TheBuiltManagerRunsNoArchiverThatAnotherAccountMayChange) {
+  ASSERT_TRUE(RunsAsRoot());
+  struct Case {
+    const char* name;
+    QByteArray program;  // the archiver's content
+    bool theirs;
+  };
+  const QByteArray touch = ReadFile(u"/usr/bin/touch"_s);
+  const Case cases[] = {
+      {"root's program, copied by another account", touch, true},
+      {"a script planted by another account", "#!/bin/sh\necho ran > \"$1\"\n", true},
+      {"root's program in root's folder", touch, false},
+      {"root's script in root's folder", "#!/bin/sh\necho ran > \"$1\"\n", false},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    const QString folder = TestPath(u"arch%1/"_s.arg(++index)), tools = TestPath(u"tools%1/"_s.arg(index));
+    const QString mark = TestPath(u"archived%1.mark"_s.arg(index)), archiver = tools + u"archiver"_s;
+    MakeFolders(folder);
+    MakeFolders(tools);
+    ReplaceFile(archiver, c.program, FileAccess::kProgram);
+    if (c.theirs) {
+      GiveTo(archiver, kNobody);
+      GiveTo(tools, kNobody);
+    }
+    ReplaceFile(folder + u"t.log"_s, "2020.01.01 10:00:00.000 Finished\r\n");  // a day past
+    ReplaceFile(folder + u"Tendora.ini"_s, "");
+    ReplaceFile(folder + u"Tendora_Settings.ini"_s,
+                ToAnsi(u"[LOG]\r\nenabled=1\r\nfilename=%1t.log\r\narchperiod=1\r\ncompress=1\r\n"
+                       u"archcommand=%2 %3\r\n"_s.arg(folder, archiver, mark)));
+    TillHost host;
+    host.New("Tendora.Trovin", "pay");
+    host.Call("pay", "Init", {folder.toStdString()});
+    host.Call("pay", "Done");
+    EXPECT_EQ(host.Finish(), 0) << c.name;
+    const QString log = FromAnsi(ReadFile(folder + u"t.log"_s));
+    if (!c.theirs) {
+      EXPECT_TRUE(FileExists(mark)) << c.name << ": the archiver did not run\n" << log.toStdString();
+      continue;
+    }
+    EXPECT_FALSE(FileExists(mark)) << c.name << ": another account's program ran";
+    EXPECT_TRUE(log.contains(u"Архиватор не запущен") && log.contains(archiver) &&
+                log.contains(u"принадлежит другой учётной записи (uid 65534)"))
+        << c.name << ": " << log.toStdString();
+  }
+}
+
 // Whether the process maps the file `inode`: the name in the map may be any that the file had.
 bool MapsFile(int64_t pid, int64_t inode) {
   for (const QByteArray& line : ReadFile(u"/proc/%1/maps"_s.arg(pid)).split('\n')) {
@@ -194,10 +244,9 @@ bool MapsFile(int64_t pid, int64_t inode) {
   return false;
 }
 
-// What lies in the way of a root till whose manager folder is root's own, in a folder that another
-// account may change.
+// What another account puts in the way of a root till whose manager folder is root's own.
 enum class Trap {
-  kSwapped,  // that account puts its own folder at the path while the modules load
+  kSwapped,  // the folder lies in that account's home, which puts its own at the path meanwhile
   kLibrary,  // a module library in root's folder belongs to that account
   kPipe,     // a pipe stands at "Tendora_ActivePay.ini"
   kLogPipe,  // a pipe stands at the log's name
@@ -221,9 +270,10 @@ TEST_P(ManagerFolderTrap, NothingOfAnotherAccountIsLoadedAndNothingIsWaitedOn) {
   }
   for (const QString& name : QDir(theirs).entryList(QDir::Files)) GiveTo(theirs + name, kNobody);
   GiveTo(theirs, kNobody);
-  GiveTo(home, kNobody);
   ProcessOptions options;
   if (trap == Trap::kSwapped) {
+    // Their home: a module from beneath it is refused, and so is what they swap in.
+    GiveTo(home, kNobody);
     // The first module takes its time, and meanwhile the folders change places.
     options.environment = {{u"PROBE_INFO_COMMAND"_s, u"mv %1mgr %1held && mv %1theirs %1mgr"_s.arg(home)}};
   } else if (trap == Trap::kLibrary) {

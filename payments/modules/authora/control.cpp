@@ -121,8 +121,12 @@ int32_t CTerminalControl::Init(const char* path, TErrorStruct* error) {
   const QString library_path = module_folder_ + kLibraryFileName;
   try {
     library_ = std::make_unique<AuthLibrary>(library_path);
-  } catch (const std::exception&) {
+  } catch (const LibraryError&) {
     return fail(1, u"Не найдена " + library_path);
+  } catch (const std::exception& refusal) {
+    // A file refused (another account may change it, or a link, a pipe or a device stands at its
+    // name) is never loaded by its name instead: the answer says which file and why.
+    return fail(1, ErrorText(refusal));
   }
   if (!library_->Bound()) return fail(2, u"Подключение AuthLibIso.dll прошло с ошибкой"_s);
 

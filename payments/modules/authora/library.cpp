@@ -5,7 +5,7 @@
 namespace tillon::authora {
 
 AuthLibrary::AuthLibrary(const QString& path)
-    : library_(path),
+    : library_(LoadOwnLibrary(path)),
       init_(library_.Find<InitFunction>("InitAuthLibIso")),
       deinit_(library_.Find<DeInitFunction>("DeInitAuthLibIso")),
       // Required to be there, never called.

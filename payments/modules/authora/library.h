@@ -28,7 +28,9 @@ class AuthLibrary {
   using SendFunction = int(char** request);
   using WaitFunction = int(char*** answer);
 
-  // Raises LibraryError when the file does not load.
+  // Loads the file as the manager loads a module, since its code runs as the till, root included:
+  // the very file looked at, and only one that no other account may change. Raises LibraryError
+  // when the file does not load, UntrustedFileError when it is refused.
   explicit AuthLibrary(const QString& path);
   // False when an entry point is missing.
   bool Bound() const { return init_ && deinit_ && has_ext_code_ && send_ && wait_; }

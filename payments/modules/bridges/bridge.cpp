@@ -1,6 +1,5 @@
 #include "payments/modules/bridges/bridge.h"
 
-#include <QFileInfo>
 #include <array>
 #include <cstring>
 #include <optional>
@@ -10,6 +9,7 @@
 #include "platform/core/date_time.h"
 #include "platform/core/text.h"
 #include "platform/io/library.h"
+#include "platform/storage/paths.h"
 
 namespace tillon::bridges {
 namespace {
@@ -95,11 +95,11 @@ struct Bridge::State {
   }
 
   // Inside the run time: the assemblies that it cannot find on its own are looked for beside the
-  // bridge; satellite resources are not.
+  // bridge, and loaded only as the manager loads a module; satellite resources are not.
   void Resolve() {
     if (resolving) return;
     resolving = true;
-    AddAssemblyResolver([this, folder = QFileInfo(BridgePath()).absolutePath()](const QString& name) {
+    AddAssemblyResolver([this, folder = FolderOf(BridgePath())](const QString& name) {
       if (name.endsWith(u".resources")) return QString();
       const QString path = folder + u"/" + name + u".dll";
       Log(u"Assembly::LoadFrom()="_s + path);

@@ -3,13 +3,13 @@
 #include <mono/jit/jit.h>
 #include <mono/metadata/assembly.h>
 #include <mono/metadata/class.h>
+#include <mono/metadata/image.h>
 #include <mono/metadata/mono-config.h>
 #include <mono/metadata/mono-gc.h>
 #include <mono/metadata/reflection.h>
 #include <mono/metadata/threads.h>
 
 #include <QFile>
-#include <QFileInfo>
 #include <atomic>
 #include <cstring>
 
@@ -18,6 +18,7 @@
 #include "platform/core/process_lock.h"
 #include "platform/core/text.h"
 #include "platform/io/library.h"
+#include "platform/storage/files.h"
 
 namespace tillon::bridges {
 namespace {
@@ -117,14 +118,44 @@ struct Resolver {
   std::atomic<bool> published{false};
 };
 
+// More than any client assembly holds.
+constexpr qsizetype kLargestAssembly = 64 << 20;
+
+// Why the last assembly that a resolver of this thread named was not loaded, for the error raised
+// when the run time then finds none.
+thread_local QString refusal;
+
+// An assembly's code runs as the till, root included, as a library's does: it is loaded from the
+// bytes of the very file looked at, and only from one that no other account may change.
+MonoAssembly* LoadOwnAssembly(const QString& path) {
+  const QByteArray bytes = ReadOwnCode(path, kLargestAssembly);
+  const QByteArray name = QFile::encodeName(path);
+  MonoImageOpenStatus status = MONO_IMAGE_OK;
+  MonoImage* image = mono_image_open_from_data_with_name(const_cast<char*>(bytes.constData()),
+                                                         static_cast<uint32_t>(bytes.size()), /*need_copy=*/1,
+                                                         &status, /*refonly=*/0, name.constData());
+  if (!image) throw Error(u"Файл \"%1\" не является сборкой"_s.arg(path));
+  MonoAssembly* assembly = mono_assembly_load_from_full(image, name.constData(), &status, /*refonly=*/0);
+  // The assembly holds the image itself.
+  mono_image_close(image);
+  if (!assembly) throw Error(u"Сборка \"%1\" не загружена"_s.arg(path));
+  return assembly;
+}
+
 MonoAssembly* Resolve(MonoAssemblyName* name, void* data) {
   try {
     const auto* resolver = static_cast<const Resolver*>(data);
     if (!resolver->published.load(std::memory_order_acquire)) return nullptr;
     const QString path = resolver->resolve(QString::fromUtf8(mono_assembly_name_get_name(name)));
     if (path.isEmpty()) return nullptr;
-    MonoImageOpenStatus status = MONO_IMAGE_OK;
-    return mono_assembly_open(QFile::encodeName(path).constData(), &status);
+    try {
+      return LoadOwnAssembly(path);
+    } catch (const LibraryError&) {
+      return nullptr;  // no such file: another resolver may know it
+    } catch (const std::exception& error) {
+      refusal = ErrorText(error);
+      return nullptr;
+    }
   } catch (...) {
     return nullptr;
   }
@@ -137,7 +168,7 @@ MonoDomain* StartRuntime() {
   // The run time ends the process when it finds no class library, so that is looked for first.
   mono_set_dirs(nullptr, nullptr);
   const QString library = QFile::decodeName(mono_assembly_getrootdir()) + u"/mono/4.5/mscorlib.dll";
-  if (!QFileInfo::exists(library))
+  if (!FileExists(library))
     throw ManagedException(
         u"System.IO.FileNotFoundException: The managed run time's class library is "
         u"missing: "_s +
@@ -195,7 +226,11 @@ MonoClass* FindClass(const char* assembly, const char* full_name) {
   // The name is kept: the run time may hold on to what it was asked for.
   MonoAssemblyName* name = mono_assembly_name_new(assembly);
   MonoImageOpenStatus status = MONO_IMAGE_OK;
+  refusal.clear();
   MonoAssembly* loaded = name ? mono_assembly_load(name, nullptr, &status) : nullptr;
+  if (!loaded && !refusal.isEmpty())
+    throw ManagedException(u"System.IO.FileLoadException: Could not load file or assembly '%1': %2"_s.arg(
+        QString::fromUtf8(assembly), std::exchange(refusal, {})));
   if (!loaded)
     throw ManagedException(
         u"System.IO.FileNotFoundException: Could not load file or assembly '%1' or one of "

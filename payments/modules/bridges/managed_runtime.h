@@ -45,7 +45,9 @@ class RuntimeScope {
 };
 
 // Asks `resolve` for every assembly that the run time cannot find on its own; `resolve` answers the
-// file to load, or an empty path for none. The hook stays installed for the process.
+// file to load, or an empty path for none. The file is loaded from the bytes of the file that
+// OpenOwnCode opens, so that one another account may change is never run; FindClass then raises
+// saying which file was refused and why. The hook stays installed for the process.
 void AddAssemblyResolver(std::function<QString(const QString& simple_name)> resolve);
 
 // The class `full_name` ("Namespace.Class") of the assembly `assembly`, loaded through the resolvers

@@ -7,6 +7,7 @@
 #include "platform/io/system.h"
 #include "platform/storage/files.h"
 #include "platform/storage/paths.h"
+#include "platform/testing/swaps.h"
 #include "platform/testing/testing.h"
 
 namespace tillon {
@@ -48,40 +49,58 @@ TEST(Module, VersionComesFromAWholeFileOnly) {
   }
 }
 
+constexpr Ownership kNobody{.account = 65534, .group = 65534};
+
 TEST(Module, AnOwnLibraryIsTheFileLookedAtAndNoOneElses) {
   ASSERT_TRUE(RunsAsRoot());
-  constexpr Ownership kNobody{.account = 65534, .group = 65534};
   struct Case {
     const char* name;
-    std::function<void(const QString& file)> make;
+    // Given the file, its folder and the folder above.
+    std::function<void(const QString& file, const QString& folder, const QString& above)> make;
     bool loads;
   };
+  const auto mode = [](const QString& path, int bits) {
+    ASSERT_EQ(RunProcess(u"chmod"_s, {QString::number(bits, 8), path}).exit_code, 0);
+  };
   const Case cases[] = {
-      {"root's file", [](const QString&) {}, true},
-      {"another account's file", [&](const QString& file) { GiveTo(file, kNobody); }, false},
-      {"a file every account may write",
-       [](const QString& file) { QFile::setPermissions(file, QFileDevice::Permissions(0x7777)); }, false},
+      {"root's file", [](auto&&...) {}, true},
+      {"another account's file", [&](const QString& file, auto&&...) { GiveTo(file, kNobody); }, false},
+      {"a file every account may write", [&](const QString& file, auto&&...) { mode(file, 0777); }, false},
       {"root's link in root's folder",
-       [](const QString& file) {
+       [](const QString& file, auto&&...) {
          QFile::rename(file, file + u".1"_s);
          QFile::link(file + u".1"_s, file);
        },
        true},
       {"another account's link",
-       [&](const QString& file) {
+       [&](const QString& file, auto&&...) {
          QFile::rename(file, file + u".1"_s);
          QFile::link(file + u".1"_s, file);
          RunProcess(u"chown"_s, {u"-h"_s, u"65534:65534"_s, file});
        },
        false},
+      {"root's file in another account's folder",
+       [&](const QString&, const QString& folder, const QString&) { GiveTo(folder, kNobody); }, false},
+      {"root's folder in another account's folder",
+       [&](const QString&, const QString&, const QString& above) { GiveTo(above, kNobody); }, false},
+      {"root's folder in a folder another group may write",
+       [&](const QString&, const QString&, const QString& above) {
+         GiveTo(above, {.account = 0, .group = 65534});
+         mode(above, 0775);
+       },
+       false},
+      {"root's folder in a sticky folder every account may write",
+       [&](const QString&, const QString&, const QString& above) { mode(above, 01777); }, true},
+      {"a folder every account may write",
+       [&](const QString&, const QString& folder, auto&&) { mode(folder, 0777); }, false},
   };
   int index = 0;
   for (const Case& c : cases) {
-    const QString folder = TestPath(u"case%1/"_s.arg(++index));
+    const QString above = TestPath(u"case%1/"_s.arg(++index)), folder = above + u"lib/"_s;
     MakeFolders(folder);
     const QString file = folder + u"Probe.so"_s;
     ASSERT_TRUE(QFile::copy(ProbePath(), file));
-    c.make(file);
+    c.make(file, folder, above);
     QString version;
     try {
       const SharedLibrary library = LoadOwnLibrary(folder + u"PROBE.DLL"_s, &version);
@@ -95,6 +114,8 @@ TEST(Module, AnOwnLibraryIsTheFileLookedAtAndNoOneElses) {
           << c.name;
     } catch (const Error& refused) {
       EXPECT_FALSE(c.loads) << c.name << ": " << refused.Message().toStdString();
+      // The refusal names the file and who may change what.
+      EXPECT_THAT(refused.Message(), HasText(u"Probe.so")) << c.name;
     }
   }
   // A pipe at the name is no library, and is never waited on.
@@ -102,6 +123,85 @@ TEST(Module, AnOwnLibraryIsTheFileLookedAtAndNoOneElses) {
   MakeFolders(FolderOf(piped));
   ASSERT_EQ(RunProcess(u"mkfifo"_s, {piped}).exit_code, 0);
   EXPECT_THROW(LoadOwnLibrary(piped), LibraryError);
+  EXPECT_THROW(OpenOwnCode(piped), SystemError);
+}
+
+// Another account's code is never run: its library's constructor, which writes a mark, runs only
+// when root's folder holds it.
+TEST(Module, APlantedLibraryIsRefusedBeforeAnyOfItRuns) {
+  ASSERT_TRUE(RunsAsRoot());
+  const QString mark = TestPath(u"planted.mark"_s);
+  qputenv("TILLON_PLANTED_MARK", QFile::encodeName(mark));
+  const QString theirs = TestPath(u"theirs/"_s), ours = TestPath(u"ours/"_s);
+  for (const QString& folder : {theirs, ours}) {
+    MakeFolders(folder);
+    ReplaceFile(folder + u"AuthLibIso.so"_s, ReadFile(BuildPath(u"lib/PlantedLibrary.so"_s)));
+  }
+  GiveTo(theirs + u"AuthLibIso.so"_s, kNobody);
+  GiveTo(theirs, kNobody);
+  EXPECT_THAT(RaisedText([&] { LoadOwnLibrary(theirs + u"AuthLibIso.dll"_s); }),
+              HasText(theirs + u"AuthLibIso.so\" не принят"));
+  EXPECT_FALSE(FileExists(mark)) << "another account's library ran";
+  LoadOwnLibrary(ours + u"AuthLibIso.dll"_s);
+  EXPECT_TRUE(FileExists(mark));
+  qunsetenv("TILLON_PLANTED_MARK");
+}
+
+// Another account's folder replaced by a link to root's folder, or swapped for one in a tight loop,
+// where root's own copy of a planted library lies: nothing is loaded through it, nor from the
+// account's own folder, and what stops it says which file.
+TEST(Module, NoLibraryIsTakenThroughAFolderAnotherAccountSwaps) {
+  ASSERT_TRUE(RunsAsRoot());
+  const QString mark = TestPath(u"planted.mark"_s);
+  qputenv("TILLON_PLANTED_MARK", QFile::encodeName(mark));
+  const QByteArray planted = ReadFile(BuildPath(u"lib/PlantedLibrary.so"_s));
+  for (const bool swapping : {false, true}) {
+    OthersFolder folder(TestPath(swapping ? u"swapped"_s : u"linked"_s));
+    ReplaceFile(folder.PathOf(u"Probe.so"), planted);
+    GiveTo(folder.PathOf(u"Probe.so"), kNobody);
+    ReplaceFile(folder.RootsFolder() + u"/Probe.so"_s, planted);
+    int refused = 0;
+    if (swapping) {
+      folder.StartSwapping();
+    } else {
+      folder.ReplaceByLink();
+    }
+    for (int attempt = 0; attempt < (swapping ? 2000 : 1); ++attempt) {
+      try {
+        LoadOwnLibrary(folder.PathOf(u"PROBE.DLL"));
+      } catch (const Error& refusal) {
+        if (refusal.Message().contains(folder.Path())) ++refused;
+      }
+    }
+    const int swaps = swapping ? folder.StopSwapping() : 0;
+    EXPECT_EQ(refused, swapping ? 2000 : 1) << "refusals that name the file, swapping " << swapping;
+    if (swapping) {
+      EXPECT_GT(swaps, 100);
+    }
+    EXPECT_FALSE(FileExists(mark)) << "a library was taken through the other account's folder";
+  }
+  qunsetenv("TILLON_PLANTED_MARK");
+}
+
+// A program is run from the file looked at: a script put at its name afterwards is not the one run,
+// and the script's interpreter reads it through the descriptor it is given.
+TEST(Module, AProgramRunsFromTheFileLookedAt) {
+  ASSERT_TRUE(RunsAsRoot());
+  const QString folder = TestPath(u"tools/"_s);
+  MakeFolders(folder);
+  ReplaceFile(folder + u"tool"_s, "#!/bin/sh\necho looked at \"$1\" in \"$(pwd)\"\n", FileAccess::kProgram);
+  const OwnCode tool = OpenOwnProgram(folder + u"tool"_s);
+  ReplaceFile(folder + u"tool"_s, "#!/bin/sh\necho put there later\n", FileAccess::kProgram);
+  ChildProcess child(tool, {u"x"_s}, {.working_folder = u"/"_s}, /*in_its_folder=*/true);
+  EXPECT_EQ(child.ReadAll(), "looked at x in " + QFile::encodeName(FolderOf(folder)) + "\n");
+  EXPECT_EQ(child.Wait(), 0);
+
+  // A bare name is looked for on the PATH, and never in a relative folder of it.
+  EXPECT_EQ(ChildProcess(OpenOwnProgram(u"true"_s), {}).Wait(), 0);
+  EXPECT_THROW(OpenOwnProgram(u"no-such-tool"_s), LibraryError);
+  GiveTo(folder + u"tool"_s, kNobody);
+  EXPECT_THAT(RaisedText([&] { OpenOwnProgram(folder + u"tool"_s); }),
+              HasText(u"принадлежит другой учётной записи (uid 65534)"));
 }
 
 }  // namespace

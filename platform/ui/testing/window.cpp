@@ -6,11 +6,13 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QScreen>
 
 namespace tillon::ui {
 namespace {
@@ -38,11 +40,21 @@ T& Usable(T& widget, QStringView key) {
 
 }  // namespace
 
+// On a display with a window manager, $TILLON_SCREENSHOTS_SCREEN asks for the whole screen as its
+// user sees it, the window's frame and title bar and whatever lies beneath included.
 void Screenshot(QWidget& widget, QStringView name) {
   const QString folder = qEnvironmentVariable("TILLON_SCREENSHOTS");
   if (folder.isEmpty()) return;
   QDir().mkpath(folder);
-  EXPECT_TRUE(widget.grab().save(QDir(folder).filePath(name + u".png"_s)));
+  const QString path = QDir(folder).filePath(name + u".png"_s);
+  if (qEnvironmentVariableIsSet("TILLON_SCREENSHOTS_SCREEN")) {
+    QElapsedTimer settling;
+    settling.start();
+    while (settling.elapsed() < 500) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(widget.window()->screen()->grabWindow(0).save(path));
+    return;
+  }
+  EXPECT_TRUE(widget.grab().save(path));
 }
 
 // Of several matches the visible one wins, since the pages of one window may share captions.

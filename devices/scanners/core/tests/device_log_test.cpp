@@ -1,7 +1,10 @@
 #include "devices/scanners/core/device_log.h"
 
 #include "platform/core/clock.h"
+#include "platform/io/system.h"
+#include "platform/storage/beneath.h"
 #include "platform/storage/files.h"
+#include "platform/testing/planted_names.h"
 #include "platform/testing/swaps.h"
 #include "platform/testing/testing.h"
 
@@ -96,13 +99,22 @@ TEST(ScannerDeviceLogFolder, AnotherAccountsFolderLinkedSwappedOrPipedNeverReach
     EXPECT_EQ(damage, "") << "after " << rounds << " rounds";
     EXPECT_EQ(folder.Damage(), "");
   }
-  {
-    SCOPED_TRACE("pipe");
+  // Whatever the other account puts at the log's name (each a name the process has not logged to,
+  // so that its first line looks for an unfinished one there), no line waits on it or reaches root's
+  // file, and a file of any size costs no more than its last line.
+  for (const Planted what : kPlanted) {
+    SCOPED_TRACE(Name(what));
     OthersFolder folder(TestPath(u"scan"_s));
-    folder.PutPipe(u"scaner.log");
+    const QString name = u"planted_"_s + QString::number(static_cast<int>(what)) + u".log"_s;
+    Plant(folder, name, what);
     EXPECT_TRUE(FinishesWithin(
-        10, [&] { logging(folder.PathOf(u"scaner.log"), 3); }, [&] { folder.Unjam(); }));
+        10, [&] { logging(folder.PathOf(name), 3); }, [&] { folder.Unjam(); }));
+    HeldFolder::Open(folder.Path()).Remove(name);  // what Damage would read without end
+    EXPECT_EQ(folder.Damage(), "");
   }
+  const int64_t peak = PeakMemoryOf(CurrentProcessId());
+  RecordProperty("peak memory, MB", std::to_string(peak >> 20));
+  EXPECT_LT(peak, int64_t(300) << 20);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "platform/core/export.h"
 #include "platform/io/prompts.h"
 #include "platform/ui/application.h"
+#include "platform/ui/name_list.h"
 
 namespace tillon::glintel {
 namespace {
@@ -203,7 +204,8 @@ class SettingsWindow : public QDialog {
   explicit SettingsWindow(DisplaySettingsModel& model) : model_(model) {
     setWindowTitle(u"Дисплей покупателя. "_s + model.Version());
     ui::CentreOnScreen(*this);
-    devices_ = Combo({}, u"Текущее логическое устройство");
+    devices_ = new ui::NameList;
+    devices_->setObjectName(u"Текущее логическое устройство"_s);
     add_ = Button(u"Добавить");
     delete_ = Button(u"Удалить");
     rename_ = Button(u"Изменить имя");
@@ -363,9 +365,7 @@ class SettingsWindow : public QDialog {
   }
 
   void Fill() {
-    devices_->clear();
-    devices_->addItems(model_.Devices());
-    devices_->setCurrentIndex(model_.CurrentIndex());
+    devices_->SetNames(model_.Devices(), model_.CurrentIndex());
     const bool unlocked = model_.DevicesUnlocked();
     for (QWidget* widget : std::initializer_list<QWidget*>{devices_, add_, delete_, rename_}) {
       widget->setEnabled(unlocked);
@@ -432,8 +432,9 @@ class SettingsWindow : public QDialog {
   }
 
   DisplaySettingsModel& model_;
-  QComboBox *devices_, *model_list_, *conversion_, *port_, *speed_, *stop_bits_, *parity_, *data_bits_,
-      *display_speed_, *hid_list_;
+  ui::NameList* devices_;
+  QComboBox *model_list_, *conversion_, *port_, *speed_, *stop_bits_, *parity_, *data_bits_, *display_speed_,
+      *hid_list_;
   QPushButton *add_, *delete_, *rename_, *set_speed_;
   QSpinBox *x_size_, *y_size_;
   QCheckBox *is_answer_, *hid_send_len_, *android_by_ip_, *enabled_;

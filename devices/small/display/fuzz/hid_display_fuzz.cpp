@@ -1,12 +1,12 @@
 // Any bytes as what a USB customer display tells of itself: its uevent and its HID report
 // descriptor, cut apart at the first zero byte. Reading the device list never reads past them, and
 // a display's report length is 0 or covers the report number and at least one byte.
-#include <QDir>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 #include "devices/small/display/hid_devices.h"
+#include "platform/storage/beneath.h"
 #include "platform/storage/files.h"
 #include "platform/storage/paths.h"
 
@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const qsizetype cut = bytes.indexOf('\0');
   const QString root = JoinPath(qEnvironmentVariable("TILLON_HOME"), u"hid");
   const QString device = root + u"/sys/class/hidraw/hidraw0/device";
-  QDir(root).removeRecursively();
+  HeldFolder::Open(qEnvironmentVariable("TILLON_HOME")).RemoveTree(u"hid");
   MakeFolders(device);
   ReplaceFile(device + u"/uevent", cut < 0 ? bytes : bytes.left(cut));
   const QByteArray descriptor = cut < 0 ? bytes : bytes.mid(cut + 1);

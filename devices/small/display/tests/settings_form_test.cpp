@@ -178,3 +178,42 @@ TEST(GlintelSettings, TheCommandTextTurnsToCharactersAndBack) {
 
 }  // namespace
 }  // namespace tillon
+
+namespace tillon {
+namespace {
+
+// A name of 300 characters, with letters beyond code page 1251 among them, leaves the window as
+// wide as it was, then and when it opens again: the list shows the name cut and its tooltip whole,
+// and the name is stored whole.
+TEST(GlintelSettings, ALongNameKeepsTheWindowsWidthAndIsStoredWhole) {
+  const QString name = QString(100, u'Ж') + QString(100, u'W') + QString(100, u'€');
+  int width = 0;
+  ui::DialogDriver user;
+  user.Expect([&](ui::Window& form) {
+    width = form.Widget().width();
+    form.Press(u"Изменить имя");
+    form.Press(u"OK");
+  });
+  user.Expect([&](ui::Window& input) {
+    input.Type(u"name", name);
+    input.Press(u"Ok");
+  });
+  const Variant driver = CreateObject(u"Glintel.v1_2");
+  driver.Call(u"ShowVisual");
+  EXPECT_EQ(driver.Get(u"CurrentDeviceName"), name);
+  user.Expect([&](ui::Window& form) {
+    EXPECT_EQ(form.Widget().width(), width);
+    EXPECT_EQ(form.Widget().sizeHint().width(), width);
+    const auto& list = form.Find<QComboBox>(u"Текущее логическое устройство");
+    EXPECT_TRUE(list.currentText().endsWith(name));
+    EXPECT_EQ(list.toolTip(), list.currentText());
+    form.Screenshot(u"glintel_settings_long_name");
+    form.Widget().close();
+  });
+  driver.Call(u"ShowVisual");
+  const RegistryKey key = *ReadRegistry(RegistryRoot::kCurrentUser, kKey);
+  EXPECT_EQ(key.Find(u"Device0")->Text(u"Name"), name);
+}
+
+}  // namespace
+}  // namespace tillon

@@ -1,6 +1,7 @@
 // The ports and commutator add-in as 1C meets it: attached with a connection that takes its
 // events, against a pty, a loopback server, files and a folder.
 #include <QDir>
+#include <QFile>
 #include <QScopeGuard>
 #include <latch>
 #include <thread>
@@ -8,12 +9,18 @@
 #include "platform/automation/attached_addin.h"
 #include "platform/automation/member_table.h"
 #include "platform/core/code_page.h"
+#include "platform/core/crypto.h"
 #include "platform/io/pseudo_terminal.h"
+#include "platform/io/serial_port.h"
 #include "platform/io/system.h"
 #include "platform/io/tcp.h"
+#include "platform/storage/beneath.h"
 #include "platform/storage/files.h"
+#include "platform/storage/paths.h"
 #include "platform/storage/registry.h"
 #include "platform/testing/event_connection.h"
+#include "platform/testing/planted_names.h"
+#include "platform/testing/swaps.h"
 #include "platform/testing/sweeps.h"
 #include "platform/testing/testing.h"
 
@@ -119,6 +126,26 @@ TEST_F(Portavo, TheSerialPortOpensAndClosesAsTheModeSays) {
   EXPECT_EQ(addin.Call(u"AnsiToOem", u"Ёж"), FromAnsi(ToOem(u"Ёж")));
 }
 
+// The printer port through the link ports/LPTn of the state folder, to a node that stands in for the
+// device: the text goes out in the single-byte code page, a byte by itself; a port with no node sends
+// nothing and makes none.
+TEST_F(Portavo, ThePrinterPortTakesTextAndBytesThroughItsLink) {
+  const Variant addin = Attach();
+  const QString node = TestPath(u"lp"_s);
+  ReplaceFile(node, {});
+  const QString link = FolderOf(SerialPortLinkPath(1)) + u"/LPT3";
+  MakeFolders(FolderOf(link));
+  ASSERT_TRUE(QFile::link(node, link));
+  addin.Call(u"SetLPTParam", 3);
+  EXPECT_EQ(addin.Call(u"ПослатьВПортПринтера", u"Чек"), 1);
+  EXPECT_EQ(addin.Call(u"SendByteToLPT", 12), 1);
+  EXPECT_EQ(ReadFile(node), ToAnsi(u"Чек") + '\x0c');
+
+  addin.Call(u"SetLPTParam", 9);
+  EXPECT_EQ(addin.Call(u"SendToLPT", u"x"), 0);
+  EXPECT_FALSE(FileExists(FolderOf(link) + u"/LPT9"));
+}
+
 TEST_F(Portavo, TcpTakesTheWholeAnswerOrSaysWhyNot) {
   const Variant addin = Attach();
   uint16_t closed = 0;
@@ -156,6 +183,48 @@ TEST_F(Portavo, TcpTakesTheWholeAnswerOrSaysWhyNot) {
   const auto spent = std::chrono::steady_clock::now() - start;
   EXPECT_GE(spent, 95ms);
   EXPECT_LT(spent, 2s);
+}
+
+// Run as root with the file in another account's folder: whatever that account puts at its name, or
+// makes of the folder, neither the bytes nor the digest of root's file come back, no call waits on a
+// pipe or reads a device, and a huge file costs no more than a file to read or digest may hold.
+TEST_F(Portavo, AFileInAnotherAccountsFolderIsReadOnlyAsAFileOfItsOwn) {
+  ASSERT_TRUE(RunsAsRoot());
+  const Variant addin = Attach();
+  const QString roots_digest =
+      QString::fromLatin1(Digest(DigestKind::kMd5, SwapAtEveryStep::Secret()).toHex());
+  const auto read = [&](const QString& path) {
+    Variant bytes, digest;
+    try {
+      bytes = addin.Call(u"ReadBinaryFile", path);
+    } catch (const Error&) {
+    }
+    try {
+      digest = addin.Call(u"MD5", path);
+    } catch (const Error&) {
+    }
+    EXPECT_EQ(bytes.ToText(), u"") << "nothing of it, nor of root's";
+    EXPECT_NE(digest.ToText(), roots_digest);
+  };
+  for (const Planted what : kPlanted) {
+    SCOPED_TRACE(Name(what));
+    OthersFolder folder(TestPath(u"files"_s));
+    Plant(folder, u"data.bin", what);
+    EXPECT_TRUE(FinishesWithin(
+        20, [&] { read(folder.PathOf(u"data.bin")); }, [&] { folder.Unjam(); }));
+    HeldFolder::Open(folder.Path()).Remove(u"data.bin");  // what Damage would read without end
+    EXPECT_EQ(folder.Damage(), "");
+  }
+  {
+    SCOPED_TRACE("the folder linked");
+    OthersFolder folder(TestPath(u"files"_s));
+    folder.ReplaceByLink();
+    read(folder.PathOf(u"secret"));
+    EXPECT_EQ(folder.Damage(), "");
+  }
+  const int64_t peak = PeakMemoryOf(CurrentProcessId());
+  RecordProperty("peak memory, MB", std::to_string(peak >> 20));
+  EXPECT_LT(peak, int64_t(600) << 20);
 }
 
 TEST_F(Portavo, FilesDigestsAndConversions) {

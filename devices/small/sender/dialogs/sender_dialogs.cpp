@@ -3,11 +3,37 @@
 #include <QPushButton>
 #include "devices/small/sender/settings_dialog.h"
 
+#include "platform/core/error.h"
 #include "platform/core/export.h"
+#include "platform/core/format.h"
+#include "platform/ui/application.h"
 #include "platform/ui/form.h"
 
 namespace tillon::sender {
 namespace {
+
+// A number of the dialog. What it cannot take is said as the dialog says a failed reading of its
+// values, the dialog staying open.
+ui::Row NumberRow(QStringView caption, ui::Binding<int> value, int minimum, int maximum) {
+  ui::Row row = ui::IntegerRow(caption, std::move(value), minimum, maximum);
+  row.make_editor = [make = row.make_editor] {
+    ui::Editor editor = make();
+    editor.validate = [text = editor.text, validate = editor.validate] {
+      const auto refused = [](const QString& message) {
+        return ui::RefusedInput(u"Ошибка получения значений:\r\n"_s + message, ui::Icon::kError);
+      };
+      try {
+        validate();
+      } catch (const ConvertError&) {
+        throw refused(Format(u"'%s' не является целым числом", text()));
+      } catch (const Error& error) {
+        throw refused(error.Message());
+      }
+    };
+    return editor;
+  };
+  return row;
+}
 
 QStringList Listed(std::initializer_list<const char16_t*> items) {
   QStringList list;
@@ -37,7 +63,7 @@ class WidgetDialogs : public SenderDialogs {
         port(ui::ChoiceRow(u"Стоп бит", settings.stop_bits, ui::Numbered(Listed({u"1", u"1,5", u"2"})))),
         port(
             ui::ChoiceRow(u"Бит данных", settings.data_bits, ui::Numbered(Listed({u"5", u"6", u"7", u"8"})))),
-        port(ui::IntegerRow(u"Таймаут", settings.write_timeout, 10, 999)),
+        port(NumberRow(u"Таймаут", settings.write_timeout, 10, 999)),
         port(ui::CheckRow(u"Передача в COM-порт", settings.port_on)),
         port(ui::CheckRow(u"кодировка DOS (таблица 866)", settings.dos_port).Named(u"dos_port")),
         file(ui::CheckRow(u"Передача в файл", settings.file_on)),
@@ -45,8 +71,8 @@ class WidgetDialogs : public SenderDialogs {
         file(ui::CheckRow(u"кодировка DOS (таблица 866)", settings.dos_file).Named(u"dos_file")),
         address(ui::CheckRow(u"Передача на IP-адрес", settings.ip_on)),
         address(ui::TextRow(u"IP -адрес:", settings.address)),
-        address(ui::IntegerRow(u"Номер порта:", settings.ip_port, 1, 100001)),
-        address(ui::IntegerRow(u"Проверка соединения, сек", retry, 0, 900)),
+        address(NumberRow(u"Номер порта:", settings.ip_port, 1, 100001)),
+        address(NumberRow(u"Проверка соединения, сек", retry, 0, 900)),
         address(ui::CheckRow(u"кодировка DOS (таблица 866)", settings.dos_ip).Named(u"dos_ip")),
         ui::CheckRow(u"Конвертация входной строки", settings.convert),
     };

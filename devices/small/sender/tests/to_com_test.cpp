@@ -2,9 +2,12 @@
 #include "platform/automation/class_registry.h"
 #include "platform/core/code_page.h"
 #include "platform/io/pseudo_terminal.h"
+#include "platform/io/system.h"
 #include "platform/io/tcp.h"
+#include "platform/storage/beneath.h"
 #include "platform/storage/files.h"
 #include "platform/storage/registry.h"
+#include "platform/testing/planted_names.h"
 #include "platform/testing/swaps.h"
 #include "platform/testing/testing.h"
 #include "platform/ui/testing/dialog_driver.h"
@@ -182,6 +185,46 @@ TEST_F(Sender, TheDialogAppliesOnOkAndSavesAtOnce) {
   EXPECT_EQ(sender.Get(u"Enabled"), 1);
 }
 
+// A number the dialog cannot take is said in Russian, as a failed reading of the values, and the
+// dialog stays open; "Закрыть" then applies and stores nothing.
+TEST_F(Sender, TheDialogSaysWhichValueItCouldNotGet) {
+  struct Refusal {
+    const char16_t* field;
+    const char16_t* typed;
+    const char16_t* said;
+    const char16_t* kept;  // typed back after the refusal
+  };
+  const Refusal refusals[] = {
+      {u"Номер порта:", u"abc5", u"'abc5' не является целым числом", u"2555"},
+      {u"Номер порта:", u"   ", u"'   ' не является целым числом", u"2555"},
+      {u"Номер порта:", u"100002", u"Значение должно быть в диапазоне от 1 до 100001", u"2555"},
+      {u"Таймаут", u"9", u"Значение должно быть в диапазоне от 10 до 999", u"100"},
+      {u"Проверка соединения, сек", u"Ж", u"'Ж' не является целым числом", u"0"},
+  };
+  ui::DialogDriver user;
+  user.Expect([&](ui::Window& form) {
+    for (const Refusal& refusal : refusals) {
+      form.Type(refusal.field, refusal.typed);
+      form.Press(u"ok");
+      form.Type(refusal.field, refusal.kept);
+    }
+    form.Type(u"Номер порта:", u"abc5");
+    form.Press(u"Закрыть");
+  });
+  for (const Refusal& refusal : refusals) {
+    user.Expect([&refusal](ui::Window& box) {
+      EXPECT_EQ(box.Message(), u"Ошибка получения значений:\r\n"_s + QStringView(refusal.said));
+      if (refusal.typed == std::u16string_view(u"abc5")) box.Screenshot(u"sender_settings_not_a_number");
+      box.Press(u"OK");
+    });
+  }
+  Variant sender = CreateObject(u"Sender.ToCOM");
+  sender.Call(u"ShowProperties");
+  const RegistryKey key = *ReadRegistry(RegistryRoot::kCurrentUser, u"SOFTWARE\\SenderToCOMPort");
+  EXPECT_EQ(key.Integer(u"IOPort"), 2555);
+  EXPECT_EQ(key.Integer(u"TimeOut"), 100);
+}
+
 // A root sender whose FileName lies in a folder of another account's, which that account replaces by
 // a link to root's folder, swaps for one while texts are sent, or fills with a pipe at the file's
 // name: root's folder stays as it was, and no text waits on the pipe.
@@ -217,13 +260,20 @@ TEST(SenderFileFolder, AnotherAccountsFolderLinkedSwappedOrPipedNeverReachesRoot
     EXPECT_EQ(damage, "") << "after " << rounds << " rounds";
     EXPECT_EQ(folder.Damage(), "");
   }
-  {
-    SCOPED_TRACE("pipe");
+  // Whatever the other account puts at the file's name, no line waits on it, none reaches root's
+  // file, and a file of any size costs the sender one byte read.
+  for (const Planted what : kPlanted) {
+    SCOPED_TRACE(Name(what));
     OthersFolder folder(TestPath(u"out"_s));
-    folder.PutPipe(u"out.txt");
+    Plant(folder, u"out.txt", what);
     EXPECT_TRUE(FinishesWithin(
         10, [&] { sending(folder.PathOf(u"out.txt"), 2); }, [&] { folder.Unjam(); }));
+    HeldFolder::Open(folder.Path()).Remove(u"out.txt");  // what Damage would read without end
+    EXPECT_EQ(folder.Damage(), "");
   }
+  const int64_t peak = PeakMemoryOf(CurrentProcessId());
+  RecordProperty("peak memory, MB", std::to_string(peak >> 20));
+  EXPECT_LT(peak, int64_t(300) << 20);
 }
 
 }  // namespace

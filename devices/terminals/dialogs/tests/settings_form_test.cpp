@@ -216,6 +216,43 @@ TEST_F(SettingsForm, DevicesAreAddedRenamedAndDeleted) {
   EXPECT_EQ(state_->DeviceCount(), 1);
 }
 
+// A name of 300 characters, with letters beyond code page 1251 among them, leaves the form as
+// large as it was, then and when it opens again: the list shows the name cut, its tooltip shows it
+// whole, and it is stored whole.
+TEST_F(SettingsForm, ALongNameKeepsTheFormsSizeAndIsStoredWhole) {
+  const QString name = QString(100, u'Ж') + QString(100, u'W') + QString(100, u'€');
+  const auto shown = [this] { return state_->DeviceList().at(state_->CurrentDeviceIndex()); };
+  QSize size;
+  user_.Expect([&](ui::Window& form) {
+    size = form.Widget().size();
+    form.Press(u"Изменить имя");
+    EXPECT_EQ(form.Widget().size(), size);
+    EXPECT_EQ(form.Text(u"ComboBox2"), shown());
+    form.Press(u"ok");
+  });
+  user_.Expect([&](ui::Window& input) {
+    input.Type(u"Введите имя  устройства :", name);
+    input.Press(u"Ok");
+  });
+  ShowSettingsForm(*state_);
+  ASSERT_TRUE(shown().endsWith(name));
+
+  user_.Expect([&](ui::Window& form) {
+    EXPECT_EQ(form.Widget().size(), size);
+    EXPECT_EQ(form.Widget().sizeHint().width(), size.width());
+    const auto& list = form.Find<QComboBox>(u"ComboBox2");
+    EXPECT_EQ(list.currentText(), shown());
+    EXPECT_EQ(list.toolTip(), shown());
+    EXPECT_EQ(list.itemData(list.currentIndex(), Qt::ToolTipRole).toString(), shown());
+    form.Screenshot(u"terminals_settings_form_long_name");
+    form.Press(u"Закрыть");
+  });
+  ShowSettingsForm(*state_);
+  state_.reset();
+  TTerminals stored;
+  EXPECT_TRUE(stored.DeviceList().at(stored.CurrentDeviceIndex()).endsWith(name));
+}
+
 TEST_F(SettingsForm, TheLinkCheckNamesTheTerminalAtItsSpeed) {
   state_->SetPortNumber(3);
   state_->SetTimeout(150);

@@ -5,6 +5,7 @@
 #include "payments/kit/dialogs/settings_rows.h"
 #include "payments/modules/authora/dialogs.h"
 #include "platform/core/export.h"
+#include "platform/io/library.h"
 #include "platform/io/process.h"
 #include "platform/io/prompts.h"
 #include "platform/storage/registry.h"
@@ -81,7 +82,8 @@ ui::Row EditConfigurationRow(const QString& folder, const QString& editor_comman
       // The editor runs on after the dialog; it is ended with the till's process.
       static std::vector<std::unique_ptr<ChildProcess>> editors;
       try {
-        editors.push_back(std::make_unique<ChildProcess>(program, words << path));
+        // The program runs as the till, root included: only one that no other account may change.
+        editors.push_back(std::make_unique<ChildProcess>(OpenOwnProgram(program), words << path));
       } catch (const std::exception& error) {
         ui::ShowError(u"Ошибка", QString::fromUtf8(error.what()));
       }
@@ -97,7 +99,7 @@ class WidgetDialogs : public AuthoraDialogs {
                     const std::function<void()>& save) override {
     CTerminalSettings edited = settings;
     const ui::Rows rows = {
-        payments::DigitsRow(u"ID терминала:", payments::TextBinding(edited.TerminalID, 10))
+        payments::DigitsRow(u"ID терминала:", payments::TextBinding(edited.TerminalID, 10), 10)
             .Required(u"Не введён ID терминала"),
         payments::DigitsRow(u"Код валюты:", payments::TextBinding(edited.CurrencyCode, 9))
             .Required(u"Не введён код валюты"),

@@ -62,6 +62,12 @@ TEST_F(AuthoraDialogsTest, ChecksTheMandatoryFieldsPadsTheTerminalIdAndKeepsAPic
     form.Screenshot(u"authora_settings");
     form.Type(u"ID терминала:", u"");
     form.Press(u"OK");  // refused
+    // The edit takes digits alone, and ten of them at most.
+    form.Type(u"ID терминала:", u"123456789012345");
+    EXPECT_EQ(form.Text(u"ID терминала:"), u"1234567890");
+    form.Screenshot(u"authora_settings_terminal_id");
+    form.Type(u"ID терминала:", u"12ab");
+    EXPECT_EQ(form.Text(u"ID терминала:"), u"1234567890");
     form.Type(u"ID терминала:", u"123");
     form.Type(u"Путь к конфигурационному файлу:", u"");
     form.Press(u"OK");  // refused

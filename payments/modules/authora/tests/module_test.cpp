@@ -9,6 +9,7 @@
 #include "platform/core/code_page.h"
 #include "platform/core/error.h"
 #include "platform/io/library.h"
+#include "platform/io/system.h"
 #include "platform/storage/files.h"
 #include "platform/storage/folders.h"
 #include "platform/testing/kills.h"
@@ -161,6 +162,57 @@ TEST_F(AuthoraTest, InitFailsWithTheLibrarysOwnErrors) {
   }
   Prepare({}, "startup=499\n");
   EXPECT_EQ(Init(), 1);  // the host already knows the terminal
+}
+
+// The library beside the module runs as the till, root included: it is loaded only when no other
+// account may change it or a folder above it, and a refusal says which file and who may change it.
+// A planted library writes a mark as soon as it is loaded.
+TEST_F(AuthoraTest, AnotherAccountsLibraryBesideTheModuleIsNeverLoaded) {
+  ASSERT_TRUE(RunsAsRoot());
+  constexpr Ownership kNobody{.account = 65534, .group = 65534};
+  const QString mark = TestPath(u"planted.mark"_s);
+  qputenv("TILLON_PLANTED_MARK", QFile::encodeName(mark));
+  struct Case {
+    const char* name;
+    const char* library;  // copied from lib/ as the companion
+    bool their_file, their_folder, their_home;
+    bool loads;
+  } cases[] = {
+      {"root's library, copied by another account", "AuthLibIso.so", true, true, false, false},
+      {"a planted library in another account's folder", "PlantedLibrary.so", true, true, false, false},
+      {"a planted library of another account's in root's folder", "PlantedLibrary.so", true, false, false,
+       false},
+      {"root's library in root's folder in another account's", "AuthLibIso.so", false, false, true, false},
+      {"a planted library of root's own", "PlantedLibrary.so", false, false, false, true},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    RemoveFile(mark);
+    const QString home = TestPath(u"home%1/"_s.arg(++index)), folder = home + u"till/"_s;
+    MakeFolders(folder);
+    const QString library = folder + u"AuthLibIso.so"_s;
+    ReplaceFile(library, ReadFile(BuildPath(u"lib/"_s + QLatin1StringView(c.library))));
+    ReplaceFile(folder + u"city.cfg"_s, "");
+    ReplaceFile(ModuleDataPath(folder, u"CityNetProperty.ini"), "PathConf=city.cfg\r\n");
+    if (c.their_file) GiveTo(library, kNobody);
+    if (c.their_folder) GiveTo(folder, kNobody);
+    if (c.their_home) GiveTo(home, kNobody);
+    TErrorStruct error{};
+    EXPECT_EQ(init_((folder + u"Authora.so"_s).toUtf8().constData(), &error), 0) << c.name;
+    const QString text = error.ErrorMsg ? FromAnsi(error.ErrorMsg) : QString();
+    if (c.loads) {
+      EXPECT_TRUE(FileExists(mark)) << c.name << ": the mark does not show a load";
+      EXPECT_EQ(error.Error, 2) << c.name;  // loaded, and lacks the entry points
+    } else {
+      EXPECT_FALSE(FileExists(mark)) << c.name << ": another account's library ran";
+      EXPECT_EQ(error.Error, 1) << c.name;
+      EXPECT_TRUE(text.contains(library) && text.contains(u"принадлежит другой учётной записи (uid 65534)") &&
+                  text.contains(u"root"))
+          << c.name << ": " << text.toStdString();
+    }
+    done_();
+  }
+  qunsetenv("TILLON_PLANTED_MARK");
 }
 
 TEST_F(AuthoraTest, ADayOfPurchasesReversalsARefundAndAClose) {

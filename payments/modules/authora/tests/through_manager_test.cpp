@@ -4,6 +4,8 @@
 
 #include "host/testing/till_host.h"
 #include "platform/core/code_page.h"
+#include "platform/io/process.h"
+#include "platform/io/system.h"
 #include "platform/storage/files.h"
 #include "platform/storage/folders.h"
 #include "platform/testing/testing.h"
@@ -56,6 +58,38 @@ TEST(AuthoraThroughTillhost, ADayOfPurchasesAReversalThroughPayAndAClose) {
   EXPECT_EQ(world["closed_days"].back()["purchases"], 2500);
   EXPECT_EQ(world["closed_days"].back()["reversals"], 15000);
   EXPECT_EQ(world["inits"], world["deinits"]);
+}
+
+// A root till whose settings name the module in another account's folder: root's own copy of the
+// module there, beside a library that account planted, which writes a mark once loaded. Nothing of
+// that folder is loaded, and the manager's log says which file and who may change it.
+TEST(AuthoraThroughTillhost, NothingIsLoadedFromAFolderAnotherAccountMayChange) {
+  ASSERT_TRUE(RunsAsRoot());
+  const QString till = TestPath(u"till/"_s), theirs = TestPath(u"theirs/"_s);
+  const QString mark = TestPath(u"planted.mark"_s);
+  MakeFolders(till);
+  MakeFolders(theirs);
+  ReplaceFile(theirs + u"Authora.so"_s, ReadFile(BuildPath(u"lib/Authora.so"_s)));
+  ReplaceFile(theirs + u"AuthLibIso.so"_s, ReadFile(BuildPath(u"lib/PlantedLibrary.so"_s)));
+  GiveTo(theirs + u"AuthLibIso.so"_s, {.account = 65534, .group = 65534});
+  GiveTo(theirs, {.account = 65534, .group = 65534});
+  ReplaceFile(till + u"Tendora.ini"_s, ToAnsi(u"[1]\r\nname=Карта\r\nDll=" + theirs + u"Authora.so\r\n"));
+  ReplaceFile(till + u"Tendora_ActivePay.ini"_s, "[1]\r\nactive=1\r\n");
+  ReplaceFile(till + u"Tendora_Settings.ini"_s,
+              ToAnsi(u"[LOG]\r\nenabled=1\r\nfilename=" + till + u"t.log\r\n"));
+
+  TillHost host({}, ProcessOptions{.environment = {{u"TILLON_PLANTED_MARK"_s, mark}}});
+  host.New("Tendora.Trovin", "pos");
+  host.Call("pos", "Init", {till.toStdString()});
+  const QString maps = QString::fromUtf8(ReadFile(u"/proc/%1/maps"_s.arg(host.Process().Id())));
+  EXPECT_FALSE(maps.contains(theirs)) << "a library of another account's folder was loaded";
+  host.Call("pos", "Done");
+  EXPECT_EQ(host.Finish(), 0);
+  EXPECT_FALSE(FileExists(mark)) << "the planted library ran";
+  const QString log = FromAnsi(ReadFile(till + u"t.log"_s));
+  EXPECT_TRUE(log.contains(theirs + u"Authora.so") && log.contains(u"не принят") &&
+              log.contains(u"принадлежит другой учётной записи (uid 65534)"))
+      << log.toStdString();
 }
 
 }  // namespace

@@ -392,5 +392,50 @@ TEST(BridgesThroughTillhost, AMissingClientFailsInitWithItsCode) {
   EXPECT_TRUE(log.contains(u"Init() Exception:%0ASystem.IO.FileNotFoundException"_s)) << log.toStdString();
 }
 
+// An assembly beside the bridge runs as the till, root included: it is loaded from the file looked
+// at, and only when no other account may change it; a refusal fails Init saying which file and who
+// may change it, in the answer and in the log. A planted client writes a mark from its static
+// constructor, the first of its code to run.
+TEST(BridgesThroughTillhost, AnAssemblyAnotherAccountMayChangeIsNeverLoaded) {
+  ASSERT_TRUE(RunsAsRoot());
+  struct Case {
+    const char* name;
+    const char* client;  // beneath lib/
+    bool theirs;
+  } cases[] = {
+      {"root's client, copied by another account", "BonusorManaged.dll", true},
+      {"a planted client of another account's", "planted/BonusorManaged.dll", true},
+      {"a planted client of root's own", "planted/BonusorManaged.dll", false},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    const QString till = TestPath(u"till%1"_s.arg(++index)), mark = TestPath(u"planted%1.mark"_s.arg(index));
+    CopyBridge(till, u"Bonusor"_s, {u"BonusorManaged"_s});
+    const QString client = till + u"/BonusorManaged.dll"_s;
+    ReplaceFile(client, ReadFile(BuildPath(u"lib/"_s + QLatin1StringView(c.client))));
+    if (c.theirs) GiveTo(client, {.account = 65534, .group = 65534});
+    ReplaceFile(till + u"/Tendora.ini"_s, ToAnsi(u"[1]\r\nname=Бонусы\r\nDll=%1/Bonusor.so\r\n"_s.arg(till)));
+    ReplaceFile(till + u"/Tendora_ActivePay.ini"_s, "[1]\r\nactive=1\r\n");
+    ReplaceFile(till + u"/Tendora_Settings.ini"_s,
+                ToAnsi(u"[LOG]\r\nenabled=1\r\nlevel=5\r\nfilename=%1/tendora.log\r\n"_s.arg(till)));
+    TillHost host({}, ProcessOptions{.environment = {{u"TILLON_PLANTED_MARK"_s, mark}}});
+    host.New("Tendora.Trovin", "pos");
+    host.Call("pos", "Init", {till.toStdString()});
+    const QString answer = QString::fromStdString(host.Get("pos", "LastErrorMsg").get<std::string>());
+    host.Call("pos", "Done");
+    EXPECT_EQ(host.Finish(), 0) << c.name;
+    if (!c.theirs) {
+      EXPECT_TRUE(FileExists(mark)) << c.name << ": the mark does not show a load";
+      continue;
+    }
+    EXPECT_FALSE(FileExists(mark)) << c.name << ": another account's assembly ran";
+    for (const QString& text : {answer, FromAnsi(ReadFile(till + u"/tendora.log"_s))}) {
+      EXPECT_TRUE(text.contains(u"Could not load file or assembly 'BonusorManaged'") &&
+                  text.contains(client) && text.contains(u"принадлежит другой учётной записи (uid 65534)"))
+          << c.name << ": " << text.toStdString();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tillon

@@ -113,9 +113,13 @@ void CorrectCard(const Exports& module, const Options& options, int32_t amount, 
 // The module stays loaded after Run, for its Done.
 void Run(const Options& options, bool& initialised, Exports& module, std::optional<SharedLibrary>& library) {
   try {
-    library.emplace(u"Loyalix.dll"_s);
+    // Beside the program, and loaded as the payment manager loads a module: its code runs as this
+    // program, root included.
+    library.emplace(LoadOwnLibrary(u"Loyalix.dll"_s));
   } catch (const LibraryError&) {
     throw Stop{Format(u"Ошибка загрузки модуля: %d", kNotFound)};
+  } catch (const UntrustedFileError& refusal) {
+    throw Stop{refusal.Message()};
   }
   module = {Bind<TInitFn>(*library, "Init"),
             Bind<TGetInfoFn>(*library, "GetInfo"),

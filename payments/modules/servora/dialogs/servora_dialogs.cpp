@@ -26,6 +26,8 @@
 namespace tillon::servora {
 namespace {
 
+constexpr qsizetype kHeaderTaken = 99;
+
 QString T(const QByteArray& bytes) { return FromAnsi(bytes); }
 QByteArray B(const QString& text) { return ToAnsi(text); }
 
@@ -356,8 +358,8 @@ class WidgetDialogs : public ServoraDialogs {
             .Required(u"Не задано кол-во дней хранения транзакций", ui::Icon::kNone),
     };
     const ui::Rows receipt = {
-        // The header keeps what its field holds.
-        ui::MultiLineRow(u"Шапка чека:", Lines(edited.Print, kPrintField)).CaptionAbove(),
+        // The dialog takes 99 characters of the header, though its field and the file hold more.
+        ui::MultiLineRow(u"Шапка чека:", Lines(edited.Print, kHeaderTaken)).CaptionAbove(),
         ui::TextRow(u"Ширина чековой ленты:", Number(edited.PrintWidth, 36))
             .Required(u"Не задана ширина чековой ленты", ui::Icon::kNone),
     };

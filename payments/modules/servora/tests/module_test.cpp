@@ -168,7 +168,9 @@ TEST_F(ServoraModule, SettingsDialog) {
   ServoraSettings settings = HostSettings();
   WriteHostSettings(settings);
   Start();
-  const QString header = u"ООО \"Ромашка\"\n"_s + QString(140, u'ж');
+  // A header of 304 characters on two lines, of which OK takes 99, its line break among them.
+  const QString header = u"ООО \"Ромашка\"\n"_s + QString(290, u'ж');
+  const QString taken = header.left(99);
   ui::DialogDriver user;
   user.Expect([](ui::Window& dialog) { dialog.Press(u"Cancel"); });
   EXPECT_EQ(show_properties_(), 0);
@@ -219,14 +221,16 @@ TEST_F(ServoraModule, SettingsDialog) {
   const QByteArray file = ReadFile(ModuleDataPath(Folder(), u"AlphaProcessingProperty.ini"));
   EXPECT_THAT(file.toStdString(), testing::HasSubstr("CountDaysSave=45\r\n"));
   EXPECT_THAT(file.toStdString(), testing::HasSubstr("PrintWidth=36\r\n"));
-  EXPECT_THAT(file.toStdString(),
-              testing::HasSubstr(ToAnsi(u"Print=" + QString(header).replace(u'\n', u'|')).toStdString()));
+  EXPECT_THAT(
+      file.toStdString(),
+      testing::HasSubstr(ToAnsi(u"Print=" + QString(taken).replace(u'\n', u'|') + u"\r\n").toStdString()));
   EXPECT_FALSE(file.contains(kPassword));
 
-  // The header comes back whole, with its line break, after the next Init.
+  // The header comes back as it was taken, with its line break, after the next Init.
   ASSERT_EQ(init_(ToAnsi(Folder()).constData(), nullptr), 1);
   user.Expect([&](ui::Window& dialog) {
-    EXPECT_EQ(dialog.Text(u"Шапка чека:"), header);
+    EXPECT_EQ(dialog.Text(u"Шапка чека:"), taken);
+    dialog.Screenshot(u"servora_settings_header_taken");
     EXPECT_EQ(dialog.Text(u"Пароль:"), QString::fromLatin1(kPassword));
     dialog.Press(u"Cancel");
   });

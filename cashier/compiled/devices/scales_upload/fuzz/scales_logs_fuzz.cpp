@@ -3,7 +3,6 @@
 // code page 1251. An upload is reported done only where the log holds a record with status 0, and
 // the Toledo analysis answers false (transferred) only for a line of the scale's number that says
 // so.
-#include <QDir>
 #include <QRegularExpression>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +11,7 @@
 #include "cashier/compiled/devices/scales_upload/label_scales.h"
 #include "platform/core/clock.h"
 #include "platform/core/code_page.h"
+#include "platform/storage/beneath.h"
 #include "platform/storage/files.h"
 #include "platform/storage/folders.h"
 #include "stands/onec/stand.h"
@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::shared_ptr<onec::Stand> stand = onec::Stand::FromJson(
       R"({"metadata": {"name": "Касса", "version": "5.1.7.19"}, "session": {"linux": true}})");
   SetConnection(Value(stand->Connection()));
-  QDir(Folder()).removeRecursively();
+  HeldFolder::Open(TempFolder()).RemoveTree(u"scales");
   MakeFolders(Folder() + u"log");
   const QByteArray log(reinterpret_cast<const char*>(data) + 1, static_cast<qsizetype>(size - 1));
   const bool keep_waiting = (data[0] & 0x10) != 0;
