@@ -24,7 +24,7 @@ std::optional<std::string> WindowAnswer(const std::string& line, const Applicati
 
 // `source` names the requests' file, or standard input, in what goes wrong with reading them.
 void Serve(std::istream& requests, const QString& source, const Options& options) {
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> answers(DivertStandardOutput(), std::fclose);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> answers(DivertStandardOutput(), std::fclose);
   std::unique_ptr<ApplicationWindow> window;
   if (options.window) window = std::make_unique<ApplicationWindow>();
   const InstalledStands stands(options.stands);
@@ -40,11 +40,16 @@ void Serve(std::istream& requests, const QString& source, const Options& options
     // A blank line, as an editor leaves at the end of a file, asks nothing and gets no answer.
     if (line->find_first_not_of(" \t\r") == std::string::npos) continue;
     const std::optional<std::string> own = WindowAnswer(*line, window.get());
-    std::fprintf(answers.get(), "%s\n", own ? own->c_str() : session.Answer(*line, line_number).c_str());
-    std::fflush(answers.get());
+    const std::string answer = (own ? *own : session.Answer(*line, line_number)) + '\n';
+    // An answer that does not reach the output ends the host: a later one in its place would be
+    // taken by a caller that pairs answers with requests by their lines for this request's.
+    if (std::fwrite(answer.data(), 1, answer.size(), answers.get()) != answer.size() ||
+        std::fflush(answers.get()) != 0)
+      throw SystemError(u"cannot write the answer to line %1"_s.arg(line_number), errno);
   }
   if (requests.bad() || std::ferror(stdin))
     throw SystemError(u"cannot read the requests from " + source, errno);
+  if (std::fclose(answers.release()) != 0) throw SystemError(u"cannot write the answers"_s, errno);
 }
 
 void Run(const Options& options) {

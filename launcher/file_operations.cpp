@@ -1,6 +1,7 @@
 #include "launcher/file_operations.h"
 
 #include <QDir>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
@@ -119,32 +120,58 @@ bool CFileOper::RemoveBeneath(const HeldFolder& folder, const QString& relative)
   }
 }
 
-// A copy over a file takes it away first: set aside by the swap, or removed. What it copies keeps
-// its original's owner when asked, else goes to the swap's newcomers' owner, given on the descriptor
-// that wrote it.
+// A copy over a file under a swap sets the file aside first. Without one, the copy is written whole
+// and on the disk under a locked draft beside the file and renamed over it, so that a full disk or a
+// kill leaves the old file as it was; the drafts that a killed copy left there go first. What it
+// copies keeps its original's owner when asked, else goes to the swap's newcomers' owner, given on
+// the descriptor that wrote it.
 bool CFileOper::CopyBeneath(const QString& from, const QString& to) {
   const bool keep_owner = keep_owners_ && RunningAsRoot();
   try {
     const QString source = Inside(*source_, from);
     const QString target = Inside(*destination_, to);
-    if (destination_->Look(target)) {
-      if (swap_) {
-        swap_->TakeAway(target);
-      } else if (!RemoveBeneath(*destination_, target)) {
-        return false;
-      }
-    }
-    if (swap_ && swap_->Checking()) return true;
+    if (!swap_) return CopyOverBeneath(source, target, {.owner = keep_owner});
+    if (destination_->Look(target)) swap_->TakeAway(target);
+    if (swap_->Checking()) return true;
     CopyKeeping keeping{.owner = keep_owner};
-    if (!keep_owner && swap_) keeping.give_to = swap_->Newcomers();
-    if (swap_) swap_->Bringing(target);
+    if (!keep_owner) keeping.give_to = swap_->Newcomers();
+    swap_->Bringing(target);
     const CopiedFile copied = CopyFileBeneath(*source_, source, *destination_, target, keeping);
-    if (swap_) swap_->Brought(target, copied.copy);
+    swap_->Brought(target, copied.copy);
     return true;
   } catch (const std::exception& error) {
     LogError(logger_, u"{}", {ErrorText(error)});
     return false;
   }
+}
+
+bool CFileOper::CopyOverBeneath(const QString& source, const QString& target, CopyKeeping keeping) {
+  const HeldFolder parent = destination_->Folder(FolderOf(target));
+  const QString name = FileNameOf(target);
+  for (const QString& removed : RemoveKilledDrafts(parent))
+    LogInfo(logger_, u"Removed a draft that an interrupted copy left: {}", {parent.PathOf(removed)});
+  const std::optional<HeldFolder::Entry> there = parent.Look(name);
+  if (there && there->kind == HeldFolder::Entry::kFolder)
+    throw Error(u"A folder stands where the copy goes: "_s + parent.PathOf(name));
+  if (there && keep_files_in_use_) parent.CheckUnshared(name);
+  if (!there) {
+    CopyFileBeneath(*source_, source, parent, name, keeping);
+    return true;
+  }
+  const QString draft = u".tillon-%1.tmp"_s.arg(QRandomGenerator::system()->generate64(), 0, 16);
+  keeping.locked = true;
+  auto remove_draft = ScopeGuard([&] {
+    try {
+      parent.Remove(draft);
+    } catch (const std::exception&) {
+    }
+  });
+  // Its descriptor holds the draft's lock until the rename.
+  const CopiedFile written = CopyFileBeneath(*source_, source, parent, draft, keeping);
+  if (keep_files_in_use_) parent.CheckUnshared(name);
+  parent.Rename(draft, parent, name, true);
+  remove_draft.Dismiss();
+  return true;
 }
 
 bool CFileOper::RemoveOne(const QString& path) {

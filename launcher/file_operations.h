@@ -82,6 +82,7 @@ class CFileOper : public CListForCheck {
   bool RemoveOne(const QString& path);
   bool RemoveBeneath(const HeldFolder& folder, const QString& relative);
   bool CopyBeneath(const QString& from, const QString& to);
+  bool CopyOverBeneath(const QString& source, const QString& target, CopyKeeping keeping);
   bool Held() const { return source_ != nullptr; }
   // `path` relative to `folder`; raises when it lies outside.
   static QString Inside(const HeldFolder& folder, const QString& path);

@@ -495,6 +495,7 @@ bool CLauncherFlow::UpdatePassBeforeStart(int code) {
   CUpdateManager manager(Context());
   int step = manager.StartUpdateBefore(code, switches_.debug);
   if (step == kRestoreStillDue) return RefuseStartOverDueRestore(manager.GetSelfUpdateDir());
+  if (step == kMarkersNotStored) return RefuseStartOverUnstoredMarkers(manager.GetSelfUpdateDir());
   if (step == kInterruptedRunRestored) return true;
   if (step == kRestartUnderWay) return false;
   if (manager.HasResultFile() && !manager.IsResultZero()) {
@@ -513,6 +514,8 @@ bool CLauncherFlow::UpdatePassBeforeStart(int code) {
   if (step == kRestartUnderWay) return false;
   if (step == kRestoreStillDue)
     return RefuseStartOverDueRestore(manager.GetPackageDir(manager.GetFirstPendingName()));
+  if (step == kMarkersNotStored)
+    return RefuseStartOverUnstoredMarkers(manager.GetPackageDir(manager.GetFirstPendingName()));
   if (!CheckRunningClient()) return false;
   CheckCopy1Cd();
   return true;
@@ -526,6 +529,7 @@ bool CLauncherFlow::UpdatePassAfterEnd(int code) {
     return false;
   }
   int step = manager.StartUpdateAfter(code, switches_.debug);
+  if (step == kMarkersNotStored) return RefuseStartOverUnstoredMarkers(manager.GetSelfUpdateDir());
   if (step == kInterruptedRunRestored) return true;
   if (step == kRestartUnderWay) return false;
   if (manager.HasResultFile() && !manager.IsResultZero()) {
@@ -535,7 +539,10 @@ bool CLauncherFlow::UpdatePassAfterEnd(int code) {
     return false;
   }
   if (manager.HasErrorList()) return true;
-  return RunPackages(manager, step, true, code) != kRestartUnderWay;
+  step = RunPackages(manager, step, true, code);
+  if (step == kMarkersNotStored)
+    return RefuseStartOverUnstoredMarkers(manager.GetPackageDir(manager.GetFirstPendingName()));
+  return step != kRestartUnderWay;
 }
 
 int CLauncherFlow::RunPackages(CUpdateManager& manager, int step, bool after_end, int code) {
@@ -550,7 +557,7 @@ int CLauncherFlow::RunPackages(CUpdateManager& manager, int step, bool after_end
   }
   for (bool more = step != kStepFailed && step != kRestoreStillDue; more; more = step == kScriptSucceeded) {
     step = manager.ProcessFirstPackage(after_end, code, switches_.debug);
-    if (step == kRestoreStillDue) return step;
+    if (step == kRestoreStillDue || step == kMarkersNotStored) return step;
     if (step == kScriptSucceeded) {
       if (!CheckRunStateFlags()) {
         step = kStepFailed;
@@ -583,6 +590,17 @@ bool CLauncherFlow::RefuseStartOverDueRestore(const QString& update_folder) {
   const QString text =
       u"Каталог БД не восстановлен из резервной копии после незавершённого обновления из папки " +
       update_folder + u"!\nЗапуск 1С отменён: восстановление будет повторено при следующем запуске.";
+  LogError(logger_, text);
+  ui::ShowError(kErrorCaption, text);
+  return false;
+}
+
+// The markers of a finished run are gone from the folder but perhaps not from the disk: a client
+// that worked now could have its work restored over after a loss of power, so none starts.
+bool CLauncherFlow::RefuseStartOverUnstoredMarkers(const QString& update_folder) {
+  const QString text =
+      u"Удаление отметок обновления в папке " + update_folder +
+      u" не записано на диск!\nЗапуск 1С отменён: отметки будут проверены при следующем запуске.";
   LogError(logger_, text);
   ui::ShowError(kErrorCaption, text);
   return false;

@@ -85,6 +85,7 @@ class CLauncherFlow {
   // Tells the cashier that no client starts while the restore after the run in `update_folder` is
   // still due, and returns false.
   bool RefuseStartOverDueRestore(const QString& update_folder);
+  bool RefuseStartOverUnstoredMarkers(const QString& update_folder);
   bool RestartSelf(bool resume_final_upgrade, int code);
 
   // The copy of the database file that the tasks changing it need; false when it could not be made.

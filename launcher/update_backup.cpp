@@ -101,10 +101,14 @@ bool CUpdateService::WholeFolderBackup() {
       } catch (const std::exception& error) {
         LogError(logger_, u"{}", {ErrorText(error)});
       }
+      // A copy of this launcher left there would pass, after a later script, for the new launcher
+      // that a script leaves under that name: a removal that fails, or cannot be put on the disk,
+      // fails the backup, and with it the step, before the script runs.
       try {
-        folder->Remove(FileNameOf(program_backup_));
+        folder->Remove(FileNameOf(program_backup_), Durability::kSynced);
       } catch (const std::exception& error) {
         LogError(logger_, u"{}", {ErrorText(error)});
+        result = false;
       }
     }
     LogDebug(logger_, u"Завершение архивации в каталог для BackUp: {}", {QString::number(result)});

@@ -56,22 +56,10 @@ void AppendListLine(const HeldFolder& folder, const QString& name, const QByteAr
   if (made) folder.Sync();
 }
 
-// Replaces the list `name` of the held package area whole, beneath it: written under a draft name
-// that RemoveDrafts knows, synced, given to the folder's owner and renamed over the old one.
+// Replaces the list `name` of the held package area whole, beneath it, as ReplaceFileBeneath does,
+// the new list given to the folder's owner before it has its name.
 void ReplaceListBeneath(const HeldFolder& folder, const QString& name, const QByteArray& content) {
-  const QString draft = u".tillon-%1.tmp"_s.arg(QRandomGenerator::system()->generate64(), 0, 16);
-  HeldFile file = folder.CreateFile(draft);
-  auto remove_draft = ScopeGuard([&] {
-    try {
-      folder.Remove(draft);
-    } catch (const std::exception&) {
-    }
-  });
-  GiveToTheFolders(folder, file);
-  file.Write(content);
-  file.Sync();
-  folder.Rename(draft, folder, name, true);
-  remove_draft.Dismiss();
+  ReplaceFileBeneath(folder, name, content, 0666, [&](HeldFile& file) { GiveToTheFolders(folder, file); });
 }
 
 // The lines of a file of the held package area, read beneath it: a link, a pipe or another's second
@@ -376,7 +364,9 @@ void CUpdateManager::SwitchJournal(const QString& name) {
 namespace {
 
 int UnlessRestoreDue(int step, const CUpdateService& service) {
-  return step != kRestartUnderWay && service.RestoreDue() ? kRestoreStillDue : step;
+  if (step == kRestartUnderWay) return step;
+  if (service.RestoreDue()) return kRestoreStillDue;
+  return service.MarkersNotStored() ? kMarkersNotStored : step;
 }
 
 }  // namespace

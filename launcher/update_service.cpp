@@ -78,21 +78,9 @@ using namespace update_step;
 
 namespace {
 
-// Replaces the file `name` of the folder held as ReplaceFile does, beneath it: written whole under a
-// draft name that RemoveDrafts knows, synced on the descriptor that wrote it, and renamed over it.
+// Replaces the file `name` of the folder held as ReplaceFile does, beneath it (ReplaceFileBeneath).
 void ReplaceBeneath(const HeldFolder& folder, const QString& name, QByteArrayView content) {
-  const QString draft = u".tillon-%1.tmp"_s.arg(QRandomGenerator::system()->generate64(), 0, 16);
-  HeldFile file = folder.CreateFile(draft);
-  auto remove_draft = ScopeGuard([&] {
-    try {
-      folder.Remove(draft);
-    } catch (const std::exception&) {
-    }
-  });
-  file.Write(content);
-  file.Sync();
-  folder.Rename(draft, folder, name, true);
-  remove_draft.Dismiss();
+  ReplaceFileBeneath(folder, name, content);
 }
 
 }  // namespace
@@ -145,15 +133,19 @@ void CUpdateService::Refuse(const QString& what, const QString& reason) {
 
 bool CUpdateService::RestoreDue() const { return InUpdateFolder(QString::fromUtf16(kBeginMarker)); }
 
-// The marker goes for good before anything else is done: one that came back after a loss of power
-// would have the next start restore the backup over the work done since. One that cannot be taken
-// stays, and the restore stays due.
-void CUpdateService::TakeBeginMarker() {
+// A marker goes for good before anything else is done: a begin marker that came back after a loss
+// of power would have the next start restore the backup over the work done since. One that cannot
+// be taken stays, and the restore stays due; one taken whose removal cannot be put on the disk has
+// the run end as kMarkersNotStored.
+bool CUpdateService::TakeMarker(const QString& name) {
   try {
-    UpdateFolder().Remove(QString::fromUtf16(kBeginMarker), Durability::kSynced);
+    UpdateFolder().Remove(name, Durability::kSynced);
+    return true;
   } catch (const std::exception& error) {
     LogError(logger_, u"{}", {ErrorText(error)});
   }
+  if (!InUpdateFolder(name)) markers_not_stored_ = true;
+  return false;
 }
 
 void CUpdateService::NoteOutcomeWith(std::function<void(bool succeeded)> note) {
@@ -177,7 +169,7 @@ bool CUpdateService::CheckInterruptedRun() {
   if (Restore()) {
     // Restored once, the folder holds the old install again; a marker left in place would restore
     // the same backup at every start, over all the work done since.
-    if (NoteOutcome(false)) TakeBeginMarker();
+    if (NoteOutcome(false)) TakeMarker(QString::fromUtf16(kBeginMarker));
     LogInfo(logger_, u"Self update: database restored");
   } else {
     LogError(logger_, u"Восстановление из бэкап не выполнено");
@@ -262,6 +254,14 @@ int CUpdateService::RunUpdate(bool after_phase) {
     Status(u"Обновление не выполнено: Не удалось создать резервную копию."_s);
     return result(kStepFailed);
   }
+  // What lies under the new launcher's name once the script has run takes the launcher's place: one
+  // left from before this run (a backup's copy of an older launcher) goes first, or nothing runs.
+  try {
+    HeldFolder::Open(program_folder_).Remove(FileNameOf(program_backup_), Durability::kSynced);
+  } catch (const std::exception& error) {
+    LogError(logger_, u"{}", {ErrorText(error)});
+    return result(kStepFailed);
+  }
   Status(u"Обновление: Выполнение обновления"_s);
   const QString stamp = (Now() - std::chrono::days(1)).Format(u"yy-mm-dd hh:nn:ss");
   QByteArray marker;
@@ -286,29 +286,27 @@ int CUpdateService::RunUpdate(bool after_phase) {
   if (succeeded) {
     SwapInNewLauncher();
     Status(u"Обновление выполнено"_s);
-    bool semaphore_taken = false;
     // Once the semaphore and the marker are gone nothing in the folder tells that the script ran:
     // its success is noted first, or both stay.
-    if (NoteOutcome(true)) {
-      try {
-        UpdateFolder().Remove(QString::fromUtf16(kStartSemaphore));
-        semaphore_taken = true;
-      } catch (const std::exception& error) {
-        LogError(logger_, u"{}", {ErrorText(error)});
-      }
-    }
     // The run finished: a marker left behind would have the next start restore the old install
-    // over this one. Taken after the semaphore, so that a crash between the two restores at most;
-    // a semaphore that stays would have the next start run the script again over the database it
-    // changed, so the marker stays with it and the restore is due before anything else runs.
-    if (semaphore_taken) TakeBeginMarker();
+    // over this one. Taken only once the semaphore's removal is on the disk, so that a crash or a
+    // loss of power between the two restores at most; a semaphore that stays, or may come back,
+    // would have the next start run the script again over the database it changed, so the marker
+    // stays with it and the restore is due before anything else runs.
+    if (NoteOutcome(true) && TakeMarker(QString::fromUtf16(kStartSemaphore)))
+      TakeMarker(QString::fromUtf16(kBeginMarker));
+    // Success is told only once both removals are on the disk.
+    if (markers_not_stored_ || InUpdateFolder(QString::fromUtf16(kBeginMarker))) {
+      LogError(logger_, u"Self update: the script succeeded, its markers are not stored");
+      return result(kMarkersNotStored);
+    }
     LogInfo(logger_, u"Self update: success");
     return result(kScriptSucceeded);
   }
   Status(u"Обновление не выполнено: Восстановление..."_s);
   LogInfo(logger_, u"Self update: script failed, restoring from backup");
   if (Restore()) {
-    if (NoteOutcome(false)) TakeBeginMarker();
+    if (NoteOutcome(false)) TakeMarker(QString::fromUtf16(kBeginMarker));
     LogInfo(logger_, u"Self update: database restored");
   } else {
     LogError(logger_, u"Восстановление из бэкап не выполнено");

@@ -33,6 +33,10 @@ enum StepResult : int {
   // The step's folder was left with a restore that did not come off: its begin marker is there,
   // and no client may start before a later start has restored the database folder.
   kRestoreStillDue = 6,
+  // The step ended, but the removal of its markers could not be put on the disk: after a loss of
+  // power they could come back, and a later start restore the backup over the work done since. No
+  // client starts this time; the next start finds them gone, or back and due.
+  kMarkersNotStored = 7,
 };
 
 // What a step needs of the launch.
@@ -56,6 +60,8 @@ class CUpdateService {
   // restored: its begin marker is still there, in the folder as the launch holds it. No client may
   // start over such a database folder, since the next start restores the backup over whatever it did.
   bool RestoreDue() const;
+  // Whether a marker of this run was taken away and its removal could not be put on the disk.
+  bool MarkersNotStored() const { return markers_not_stored_; }
   // Has `note` record how the run in the folder ended, before the markers that tell a later start
   // of the run go: with true once the script succeeded, before its start semaphore is taken away;
   // with false once a failed or interrupted run has been restored, before its begin marker is. What
@@ -89,7 +95,8 @@ class CUpdateService {
                         const HeldFolder& staging_folder);
   bool ListedBackup();
   void SwapInNewLauncher();
-  void TakeBeginMarker();
+  // Whether the marker is gone and its removal on the disk.
+  bool TakeMarker(const QString& name);
   bool NoteOutcome(bool succeeded);
   std::optional<QString> TakeCheckedCopy(const QString& what);
   bool InstallLauncher(const QString& file);
@@ -104,6 +111,7 @@ class CUpdateService {
   bool archive_ = true;
   int backup_kind_ = 0;
   std::function<void(bool)> note_outcome_;
+  bool markers_not_stored_ = false;
 };
 
 }  // namespace tillon::posgate

@@ -852,9 +852,10 @@ bool CZipZh::ExtractEntry(const Entry& entry, const HeldFolder& folder, const QS
   return UnzipFileData(entry, folder, relative);
 }
 
-// The target is made anew beneath its folder and held unshared from its making to its last byte: a
-// file that was there is replaced by it only when no other program holds it open, and never written
-// into, so that a hard link at the name leaves the file it links to as it was; a link at the name is
+// A target that was not there is made at its name beneath its folder and held unshared from its
+// making to its last byte. A file that was there is replaced only when no other program holds it open,
+// by a draft written beside it and renamed over it once whole and on the disk; it is never written
+// into, so that a hard link at the name leaves the file it links to as it was. A link at the name is
 // replaced, never written through.
 bool CZipZh::UnzipFileData(const Entry& entry, const HeldFolder& folder, const QString& relative) {
   const QString path = folder.PathOf(relative);
@@ -863,6 +864,11 @@ bool CZipZh::UnzipFileData(const Entry& entry, const HeldFolder& folder, const Q
   QString name = FileNameOf(relative), draft;
   try {
     parent.emplace(relative.contains(u'/') ? folder.Folder(FolderOf(relative)) : folder.Folder({}));
+    const HeldFolder::Entry self = parent->Self();
+    if (drafts_cleared_.emplace(self.device, self.inode).second) {
+      for (const QString& removed : RemoveKilledDrafts(*parent))
+        LogInfo(logger_, u"Архиватор. Удалён черновик прерванной распаковки: {}", {parent->PathOf(removed)});
+    }
     const std::optional<HeldFolder::Entry> there = parent->Look(name);
     if (there && there->kind == HeldFolder::Entry::kLink) {
       parent->Remove(name);
@@ -873,7 +879,14 @@ bool CZipZh::UnzipFileData(const Entry& entry, const HeldFolder& folder, const Q
       throw Error(u"Архиватор. На месте файла не файл: "_s + path);
     }
     file.emplace(parent->CreateFile(draft.isEmpty() ? name : draft));
-    file->HoldUnshared();
+    // A draft is locked until it is renamed, so that another process clearing the drafts a kill left
+    // leaves it; it is not leased, since that process opens it to try the lock. A file made at its
+    // own name is held unshared.
+    if (draft.isEmpty()) {
+      file->HoldUnshared();
+    } else if (!TryLockExclusive(*file)) {
+      throw Error(u"Архиватор. Черновик занят: "_s + path);
+    }
   } catch (const std::exception& error) {
     LogError(logger_, u"{}", {ErrorText(error)});
     return false;
@@ -881,7 +894,7 @@ bool CZipZh::UnzipFileData(const Entry& entry, const HeldFolder& folder, const Q
   const auto write = [&](const char* bytes, qsizetype size) {
     try {
       file->Write(QByteArrayView(bytes, size));
-      file->RequireUnshared(u" во время записи");
+      if (draft.isEmpty()) file->RequireUnshared(u" во время записи");
       return true;
     } catch (const std::exception& error) {
       LogError(logger_, u"Архиватор. Write Buffer ToFile exception.  Type={}, Text={} ",
@@ -937,13 +950,26 @@ bool CZipZh::UnzipFileData(const Entry& entry, const HeldFolder& folder, const Q
              {path, QString::number(static_cast<uint32_t>(crc)), QString::number(entry.crc)});
     result = false;
   }
+  // A file that failed stays as far as it was written where there was none; the one that was there
+  // stays whole, and the draft that was to replace it goes.
+  if (!result && !draft.isEmpty()) {
+    file.reset();
+    try {
+      parent->Remove(draft);
+    } catch (const std::exception& error) {
+      LogError(logger_, u"{}", {ErrorText(error)});
+    }
+    return false;
+  }
   try {
     file->SetModified(FromDos(entry.time.time, entry.time.date).toMSecsSinceEpoch() * 1'000'000);
     // Only the read-only bit of an entry's attributes has a meaning here; no entry is ever made
     // executable.
     if (entry.attributes & kReadOnlyAttribute) file->SetMode(file->Look().mode & ~0222u);
+    // The replacement is on the disk before it takes the old file's name, so that a power loss
+    // leaves one of the two whole.
+    if (!draft.isEmpty()) file->Sync();
     file.reset();
-    // A file that failed stays as far as it was written, in the place of the one that was there.
     if (!draft.isEmpty()) parent->Rename(draft, *parent, name, true);
   } catch (const std::exception& error) {
     LogError(logger_, u"Архиватор. exception III  Type={}, Text={} ", {u"Error"_s, ErrorText(error)});

@@ -18,6 +18,8 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <set>
+#include <utility>
 
 #include "launcher/launcher_log.h"
 #include "launcher/paths.h"
@@ -100,6 +102,8 @@ class CZipZh : public CListForCheck {
   QFile data_, directory_;  // over the descriptors of data_file_ and directory_file_
   uint64_t entries_ = 0, directory_size_ = 0, directory_offset_ = 0, directory_written_ = 0;
   uint64_t total_bytes_ = 0, processed_bytes_ = 0;
+  // The folders (device, inode) whose killed drafts this unpacking has already taken away.
+  std::set<std::pair<int64_t, int64_t>> drafts_cleared_;
 };
 
 }  // namespace tillon::posgate

@@ -556,7 +556,8 @@ static size_t ReadAttachment(char* buffer, size_t size, size_t count, void* stat
 }
 
 bool SendFile(const MailServer& server, const QString& file, const QString& name, const QString& address,
-              const MailLog& log, const MailProgress& progress, TransferStop* stop) {
+              const MailLog& log, const MailProgress& progress, TransferStop* stop,
+              const std::function<void()>& taken) {
   // A regular file only, never a pipe or a device, reached through no link that another account put
   // on the way: what goes out is the file looked at.
   HeldFile attachment;
@@ -604,6 +605,7 @@ bool SendFile(const MailServer& server, const QString& file, const QString& name
   const bool sent = Perform(easy, log, u"Can not send message: "_s);
   // A failed send ends without the QUIT that libcurl would send, and wait for, at the cleanup.
   if (!sent) easy.Drop();
+  if (sent && taken) taken();
   curl_mime_free(mime);
   curl_slist_free_all(headers);
   curl_slist_free_all(recipients);

@@ -59,9 +59,12 @@ std::optional<QList<QByteArray>> MailAttachments(const QByteArray& mail, const Q
 
 // Mails the bytes of `file` as the one attachment, named `name`, of a mail whose subject marks it.
 // True when the mail went out. Once `stop` is stopped the session ends at once, wherever it waits,
-// and the mail counts as not sent.
+// and the mail counts as not sent. `taken`, when given, is called once the server has answered the
+// end of the mail's data with its acceptance, before the session is ended with QUIT: from then on
+// the mail is the server's, whatever befalls the session.
 bool SendFile(const MailServer& server, const QString& file, const QString& name, const QString& address,
-              const MailLog& log, const MailProgress& progress = {}, TransferStop* stop = nullptr);
+              const MailLog& log, const MailProgress& progress = {}, TransferStop* stop = nullptr,
+              const std::function<void()>& taken = {});
 // 1 when the attachments of every marked mail are in the waiting file, each once, and those mails
 // deleted; 0 when no mail matched. A marked mail with no attachment of the file's name is passed
 // over and stays on the server. Else the failure's code, with the waiting file and the mailbox as

@@ -90,6 +90,44 @@ std::optional<HeldFolder::Entry> CopyToSend(const LocalFile& from, const HeldFol
   }
 }
 
+// The name beside the file that a send gives it once the server has taken its mail: a file under
+// it went out, and only its removal may be left to do.
+QString SentMark(const LocalFile& file) { return u"."_s + file.Named() + u".sent"_s; }
+
+// Finishes the removal of a file that a send killed after the server took its mail left marked.
+// Whether there was one.
+bool FinishSent(const LocalFile& file, const MailLog& log) {
+  try {
+    const HeldFolder& place = file.Place();
+    if (!place.Look(SentMark(file))) return false;
+    place.Remove(SentMark(file));
+    log(u"The file "_s + Quoted(file.Path()) + u" went out before; its removal is finished");
+    return true;
+  } catch (const std::exception& error) {
+    log(ErrorText(error));
+    return false;
+  }
+}
+
+// Marks the file that went out, `sent` as it was read, by renaming it to its mark, synced: only
+// while its name still leads to that very file. Whether it now lies under the mark.
+bool MarkSent(const LocalFile& file, const HeldFolder::Entry& sent, const MailLog& log) {
+  try {
+    const std::optional<HeldFolder::Entry> now = file.Look();
+    if (!now || now->device != sent.device || now->inode != sent.inode) return false;
+    file.Place().Rename(file.Named(), file.Place(), SentMark(file), true);
+    return true;
+  } catch (const std::exception& error) {
+    log(ErrorText(error));
+    // A rename whose folder could not be synced has still moved the file.
+    try {
+      return !file.Look() && file.Place().Look(SentMark(file));
+    } catch (const std::exception&) {
+      return false;
+    }
+  }
+}
+
 }  // namespace
 
 MailCollector::MailCollector(EventHandler handler) : handler_(std::move(handler)) {}
@@ -275,8 +313,10 @@ std::function<bool(MailCollector::Task&)> MailCollector::SendWork(const MailServ
     const auto log = [&task](const QString& text) { Log(task.id, u" [TMailThread_SEND] "_s + text); };
     // Read, and deleted once sent, beneath the folder held now.
     const LocalFile local(local_path);
+    const bool went_out = FinishSent(local, log);
     const std::optional<HeldFolder::Entry> entry = local.Look();
     if (!entry) {
+      if (went_out) return true;
       log(u"Error 0: no file "_s + Quoted(local_path));
       return false;
     }
@@ -310,11 +350,18 @@ std::function<bool(MailCollector::Task&)> MailCollector::SendWork(const MailServ
     // The size shows before the server has taken the envelope, which it may take long to.
     if (size > 0) (*report)(0, size);
     Status(task, u"TMailThread_SEND"_s, u"Передача данных"_s);
-    const bool sent =
-        SendFile(server, folder->Folder().PathOf(u"copy"), name, address, log, progress, &task.stop);
+    // Marked as sent on the disk as soon as the server has the mail, so that a send killed before
+    // the file is removed never mails it again.
+    bool marked = false;
+    const bool sent = SendFile(server, folder->Folder().PathOf(u"copy"), name, address, log, progress,
+                               &task.stop, [&] { marked = MarkSent(local, *copied, log); });
     Status(task, u"TMailThread_SEND"_s, u"Завершено"_s);
     folder.reset();
-    if (sent) RemoveSoon(local, *copied);
+    if (sent && marked) {
+      FinishSent(local, [](const QString&) {});
+    } else if (sent) {
+      RemoveSoon(local, *copied);
+    }
     return sent;
   };
 }

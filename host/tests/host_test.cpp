@@ -1,6 +1,8 @@
 #include "host/testing/till_host.h"
 #include "platform/automation/variant.h"
+#include "platform/io/process.h"
 #include "platform/storage/files.h"
+#include "platform/testing/folders.h"
 #include "platform/testing/testing.h"
 
 namespace tillon {
@@ -193,6 +195,56 @@ TEST(HostProgram, FailsOnlyWhenTheInputCannotBeRead) {
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_TRUE(run.output.startsWith(R"({"ok":false,)"));
   EXPECT_TRUE(RunHost({"--help"}).output.startsWith("Usage: tillhost"));
+}
+
+// A write of an answer that fails, at each write the host makes in turn or on a full output, ends the
+// host with a message and a failing status, and no later answer takes the place of the lost one:
+// what reached the output is the answers of the first requests, each in its request's line.
+TEST(HostProgram, AnAnswerThatCannotBeWrittenEndsTheHostAndNoLaterOneTakesItsPlace) {
+  QByteArray requests = R"({"new":"Tillon.HostProbe","as":"x"})"
+                        "\n";
+  for (int i = 0; i < 6; ++i)
+    requests += R"({"on":"x","set":"Value","value":)" + QByteArray::number(i) + "}\n" +
+                R"({"on":"x","get":"Value"})" + "\n";
+  const ProcessResult clean = RunHost({}, requests);
+  ASSERT_EQ(clean.exit_code, 0);
+  const QByteArrayList answers = clean.output.split('\n');
+  ASSERT_EQ(answers.size(), 14);
+
+  const ProcessResult full =
+      RunProcess(u"sh"_s, {u"-c"_s, u"exec \"$0\" >/dev/full"_s, BuildPath("bin/tillhost")}, requests);
+  EXPECT_NE(full.exit_code, 0);
+  EXPECT_TRUE(full.error_output.startsWith("tillhost: cannot write the answer to line 1"))
+      << full.error_output.toStdString();
+
+  ASSERT_EQ(RunProcess(u"strace"_s, {u"-V"_s}).exit_code, 0)
+      << "strace, which packages.txt names, is missing";
+  const QString calls = TestPath(u"calls.txt"_s);
+  const auto traced = [&](const QStringList& inject) {
+    return RunProcess(u"strace"_s,
+                      QStringList{u"-f"_s, u"-qq"_s, u"-o"_s, calls, u"-e"_s, u"trace=write"_s} + inject +
+                          StraceChildOptions() + QStringList{BuildPath("bin/tillhost")},
+                      requests);
+  };
+  ASSERT_EQ(traced({}).exit_code, 0);
+  const int writes = static_cast<int>(ReadFile(calls).count("write("));
+  ASSERT_GE(writes, 13);
+  int lost = 0;
+  for (int n = 1; n <= writes; ++n) {
+    SCOPED_TRACE("write " + std::to_string(n) + " of " + std::to_string(writes));
+    const ProcessResult run = traced({u"-e"_s, u"inject=write:error=ENOSPC:when=%1"_s.arg(n)});
+    const QByteArrayList written = run.output.split('\n');
+    for (qsizetype line = 0; line + 1 < written.size(); ++line)
+      EXPECT_EQ(written[line], answers[line]) << line;
+    if (written.size() < answers.size()) {
+      ++lost;
+      EXPECT_NE(run.exit_code, 0) << "an answer was lost and the host ended well";
+      EXPECT_TRUE(run.error_output.contains("tillhost: cannot write the answer"))
+          << run.error_output.toStdString();
+    }
+  }
+  RecordProperty("writes, answers lost", std::to_string(writes) + ", " + std::to_string(lost));
+  EXPECT_GE(lost, 13);
 }
 
 }  // namespace

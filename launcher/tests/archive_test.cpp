@@ -509,5 +509,142 @@ TEST_F(ArchiveTest, AFailingWriteSyncOrCloseOfThePackingAtEachCallLeavesNoArchiv
   RecordProperty("failed calls", swept);
 }
 
+// An archive that brings a new version of a file and a file that was not there, unpacked over the
+// old version.
+QByteArray RandomBytes(qsizetype size, quint32 seed) {
+  QRandomGenerator random(seed);
+  QByteArray out(size, '\0');
+  for (char& c : out) c = static_cast<char>(random.bounded(256));
+  return out;
+}
+QByteArray OldImportant() { return RandomBytes(300'014, 1); }
+QByteArray NewImportant() { return RandomBytes(400'014, 2); }
+
+void MakeUpdateArchive(const QString& archive) {
+  MakeFolders(TestPath(u"update/POS"_s));
+  ReplaceFile(TestPath(u"update/POS/important.dat"_s), NewImportant());
+  ReplaceFile(TestPath(u"update/POS/fresh.dat"_s), RandomBytes(20'000, 3));
+  CZipZh zip(nullptr);
+  ASSERT_TRUE(zip.Zip(TestPath(u"update/POS"_s), archive));
+}
+
+QStringList DraftsIn(const QString& folder) {
+  return QDir(folder).entryList({u".tillon-*"_s}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// What an unpacking over the old file left wrong; empty when nothing.
+std::string UnpackingDamage(const QString& folder, bool unpacked) {
+  const auto important = TryReadFile(JoinPath(folder, u"important.dat"));
+  if (!important) return "the old file is gone";
+  if (*important != OldImportant() && *important != NewImportant())
+    return "the file is neither the old one nor the new one, " + std::to_string(important->size()) + " bytes";
+  if (unpacked && *important != NewImportant()) return "an unpacking that held left the old file";
+  if (unpacked && TryReadFile(JoinPath(folder, u"fresh.dat")) != RandomBytes(20'000, 3))
+    return "an unpacking that held left the new file torn";
+  return {};
+}
+
+TILLON_TEST_CHILD(UnpackOverTheOldFile) {
+  Acknowledge("unpacking");
+  CZipZh unzip(nullptr);
+  const bool unpacked = unzip.Unzip(TestPath(u"a.zip"_s), TestPath({}));
+  Acknowledge(unpacked ? "unpacked" : "refused");
+  return 0;
+}
+
+// The unpacking over a file meets a disk with a few KB left, from none to more than it needs, then
+// a kill at each write, sync and rename of its own: the old file stays whole until the new one is,
+// and the next unpacking takes away the draft that a kill left and brings the new one.
+TEST_F(ArchiveTest, UnpackingOverAFileOnAFullDiskOrKilledKeepsTheOldOneUntilTheNewOneIsWhole) {
+  const QString archive = TestPath(u"a.zip"_s);
+  MakeUpdateArchive(archive);
+  {
+    SmallDisk disk(1 << 20);
+    if (!OnTheSmallDisk(disk)) return;
+    const QString pos = disk.Path(u"POS"_s);
+    MakeFolders(pos);
+    const int64_t step = Soaking() ? 4096 : 16384;
+    int unpacked_runs = 0, refused = 0;
+    std::vector<std::string> damaged;
+    for (int64_t room = 0; room <= 480'000; room += step) {
+      RemoveFile(disk.Path(u"filler"_s));
+      RemoveFile(JoinPath(pos, u"fresh.dat"));
+      ReplaceFile(JoinPath(pos, u"important.dat"), OldImportant());
+      disk.Fill(room);
+      CZipZh unzip(nullptr);
+      const bool unpacked = unzip.Unzip(archive, disk.Path());
+      unpacked ? ++unpacked_runs : ++refused;
+      RemoveFile(disk.Path(u"filler"_s));
+      if (const std::string damage = UnpackingDamage(pos, unpacked); !damage.empty())
+        damaged.push_back("with " + std::to_string(room) + " bytes left: " + damage);
+      if (!DraftsIn(pos).isEmpty())
+        damaged.push_back("with " + std::to_string(room) + " bytes left: a draft stays");
+    }
+    RecordProperty("full disk: unpacked, refused",
+                   std::to_string(unpacked_runs) + ", " + std::to_string(refused));
+    EXPECT_GT(unpacked_runs, 0);
+    EXPECT_GT(refused, 0);
+    std::string listed;
+    for (const std::string& damage : damaged) listed += damage + "\n";
+    EXPECT_TRUE(damaged.empty()) << damaged.size() << ":\n" << listed;
+  }
+
+  ASSERT_EQ(RunProcess(u"strace"_s, {u"-V"_s}).exit_code, 0)
+      << "strace, which packages.txt names, is missing";
+  const QString pos = TestPath(u"POS"_s);
+  const auto prepare = [&] {
+    QDir(pos).removeRecursively();
+    MakeFolders(pos);
+    ReplaceFile(JoinPath(pos, u"important.dat"), OldImportant());
+  };
+  const auto run = [&](const QString& call, const QString& inject) {
+    QStringList arguments = {
+        u"-f"_s, u"-qq"_s, u"-o"_s, TestPath(u"calls.txt"_s), u"-e"_s, u"trace=write,"_s + call};
+    if (!inject.isEmpty()) arguments << u"-e"_s << inject;
+    arguments << StraceChildOptions() << ProgramPath() << ChildArguments("UnpackOverTheOldFile");
+    return RunProcess(u"strace"_s, arguments);
+  };
+  SweepSample sample("the kills of an unpacking over a file", 3);
+  int points = 0, killed = 0;
+  std::vector<std::string> damaged;
+  for (int series = 0; const QString& call : {u"write"_s, u"fdatasync"_s, u"fsync"_s, u"renameat2"_s}) {
+    prepare();
+    ASSERT_TRUE(run(call, {}).output.contains("unpacked")) << call.toStdString();
+    // The calls from the child's first line on.
+    int64_t calls = 0, before = 0;
+    bool begun = false;
+    for (const QByteArray& line : ReadFile(TestPath(u"calls.txt"_s)).split('\n')) {
+      if (line.contains(call.toLatin1() + '(')) ++(begun ? calls : before);
+      begun = begun || line.contains("\"unpacking\\n\"");
+    }
+    if (call == u"write") --calls;  // the last one is the child's answer
+    ASSERT_GT(calls, 0) << call.toStdString();
+    for (int64_t n = 1; n <= calls; ++n) {
+      if (!sample.Takes(n - 1, series)) continue;
+      ++points;
+      prepare();
+      const ProcessResult result = run(call, u"inject=%1:signal=KILL:when=%2"_s.arg(call).arg(before + n));
+      const bool unpacked = result.output.contains("unpacked");
+      killed += !unpacked;
+      const std::string where = call.toStdString() + " " + std::to_string(n) + " of " + std::to_string(calls);
+      if (const std::string damage = UnpackingDamage(pos, unpacked); !damage.empty())
+        damaged.push_back("killed at " + where + ": " + damage);
+      const ProcessResult next = run(call, {});
+      if (!next.output.contains("unpacked"))
+        damaged.push_back("after a kill at " + where + ": the next unpacking failed");
+      if (const std::string damage = UnpackingDamage(pos, true); !damage.empty())
+        damaged.push_back("after a kill at " + where + ": " + damage);
+      if (!DraftsIn(pos).isEmpty()) damaged.push_back("after a kill at " + where + ": a draft stays");
+    }
+    ++series;
+  }
+  RecordProperty("kill points, killed before the end",
+                 std::to_string(points) + ", " + std::to_string(killed));
+  EXPECT_GT(killed, 0);
+  std::string listed;
+  for (const std::string& damage : damaged) listed += damage + "\n";
+  EXPECT_TRUE(damaged.empty()) << damaged.size() << " of " << points << ":\n" << listed;
+}
+
 }  // namespace
 }  // namespace tillon::posgate

@@ -6,9 +6,13 @@
 #include "launcher/tests/launch_fixture.h"
 #include "launcher/text_functions.h"
 #include "platform/core/text.h"
+#include "platform/io/process.h"
+#include "platform/io/system.h"
 #include "platform/storage/files.h"
 #include "platform/storage/paths.h"
 #include "platform/testing/folders.h"
+#include "platform/testing/kills.h"
+#include "platform/testing/sweeps.h"
 #include "platform/testing/testing.h"
 
 namespace tillon::posgate {
@@ -189,6 +193,120 @@ TEST_F(ScriptTest, FileCommandsNeverReachOutsideTheInstallation) {
   EXPECT_TRUE(Run(TestPath(u"upd/run.txt"_s)));
   EXPECT_TRUE(FileExists(TestPath(u"upd/copied/a.txt"_s)));
   EXPECT_FALSE(FileExists(TestPath(u"db/data/a.txt"_s)));
+}
+
+QByteArray Pattern(qsizetype size, char seed) {
+  QByteArray out(size, '\0');
+  for (qsizetype i = 0; i < size; ++i) out[i] = static_cast<char>(seed + i * 7 + i / 251);
+  return out;
+}
+QByteArray OldCopy() { return Pattern(300'014, 'o'); }
+QByteArray NewCopy() { return Pattern(400'014, 'n'); }
+
+// What a "cp" over the old file left wrong; empty when nothing.
+std::string CopyDamage(const QString& folder, bool copied) {
+  const auto target = TryReadFile(JoinPath(folder, u"important.dat"));
+  if (!target) return "the old file is gone";
+  if (*target != OldCopy() && *target != NewCopy())
+    return "the file is neither the old one nor the new one, " + std::to_string(target->size()) + " bytes";
+  if (copied && *target != NewCopy()) return "a copy that held left the old file";
+  if (!QDir(folder).entryList({u".tillon-*"_s}, QDir::Files | QDir::Hidden | QDir::System).isEmpty())
+    return "a draft stays";
+  return {};
+}
+
+bool RunCopyScript(const QString& database) {
+  CLauncherPaths paths;
+  paths.database_folder = database;
+  paths.update_folder = TestPath(u"upd"_s);
+  Workstation workstation;
+  RecordingStatus status;
+  return ScriptCommandScript(paths, workstation, TestPath(u"upd/run.txt"_s), {}).Execute(status);
+}
+
+TILLON_TEST_CHILD(CopyOverTheOldFile) {
+  Acknowledge("copying");
+  const bool copied = RunCopyScript(TestPath(u"db"_s));
+  Acknowledge(copied ? "copied" : "refused");
+  return 0;
+}
+
+// A script's "cp" over a file meets a disk with a few KB left, from none to more than it needs, then
+// a kill at each write, sync and rename: the old file stays whole until the new one is, and the next
+// copy takes away the draft that a kill left.
+TEST_F(ScriptTest, CopyOverAFileOnAFullDiskOrKilledKeepsTheOldOneUntilTheNewOneIsWhole) {
+  ReplaceFile(TestPath(u"upd/important.dat"_s), NewCopy());
+  ReplaceFile(TestPath(u"upd/run.txt"_s), "cp {updt}/important.dat {db}\r\n");
+  std::vector<std::string> damaged;
+  {
+    SmallDisk disk(1 << 20);
+    if (!OnTheSmallDisk(disk)) return;
+    const QString db = disk.Path(u"db"_s);
+    MakeFolders(db);
+    const int64_t step = Soaking() ? 4096 : 16384;
+    int copied_runs = 0, refused = 0;
+    for (int64_t room = 0; room <= 480'000; room += step) {
+      RemoveFile(disk.Path(u"filler"_s));
+      ReplaceFile(JoinPath(db, u"important.dat"), OldCopy());
+      disk.Fill(room);
+      const bool copied = RunCopyScript(db);
+      copied ? ++copied_runs : ++refused;
+      RemoveFile(disk.Path(u"filler"_s));
+      if (const std::string damage = CopyDamage(db, copied); !damage.empty())
+        damaged.push_back("with " + std::to_string(room) + " bytes left: " + damage);
+    }
+    RecordProperty("full disk: copied, refused",
+                   std::to_string(copied_runs) + ", " + std::to_string(refused));
+    EXPECT_GT(copied_runs, 0);
+    EXPECT_GT(refused, 0);
+  }
+
+  ASSERT_EQ(RunProcess(u"strace"_s, {u"-V"_s}).exit_code, 0)
+      << "strace, which packages.txt names, is missing";
+  const QString db = TestPath(u"db"_s);
+  const auto run = [&](const QString& call, const QString& inject) {
+    QStringList arguments = {
+        u"-f"_s, u"-qq"_s, u"-o"_s, TestPath(u"calls.txt"_s), u"-e"_s, u"trace=write,"_s + call};
+    if (!inject.isEmpty()) arguments << u"-e"_s << inject;
+    arguments << StraceChildOptions() << ProgramPath() << ChildArguments("CopyOverTheOldFile");
+    return RunProcess(u"strace"_s, arguments);
+  };
+  SweepSample sample("the kills of a copy over a file", 3);
+  int points = 0, killed = 0;
+  for (int series = 0; const QString& call :
+                       {u"sendfile"_s, u"write"_s, u"fdatasync"_s, u"fsync"_s, u"linkat"_s, u"renameat2"_s}) {
+    ReplaceFile(JoinPath(db, u"important.dat"), OldCopy());
+    ASSERT_TRUE(run(call, {}).output.contains("copied")) << call.toStdString();
+    int64_t calls = 0, before = 0;
+    bool begun = false;
+    for (const QByteArray& line : ReadFile(TestPath(u"calls.txt"_s)).split('\n')) {
+      if (line.contains(call.toLatin1() + '(')) ++(begun ? calls : before);
+      begun = begun || line.contains("\"copying\\n\"");
+    }
+    if (call == u"write") --calls;  // the last one is the child's answer
+    for (int64_t n = 1; n <= calls; ++n) {
+      if (!sample.Takes(n - 1, series)) continue;
+      ++points;
+      ReplaceFile(JoinPath(db, u"important.dat"), OldCopy());
+      const bool copied =
+          run(call, u"inject=%1:signal=KILL:when=%2"_s.arg(call).arg(before + n)).output.contains("copied");
+      killed += !copied;
+      const std::string where = call.toStdString() + " " + std::to_string(n) + " of " + std::to_string(calls);
+      const auto torn = TryReadFile(JoinPath(db, u"important.dat"));
+      if (!torn || (*torn != OldCopy() && *torn != NewCopy()))
+        damaged.push_back("killed at " + where + ": the file is neither the old one nor the new one");
+      const bool next = run(call, {}).output.contains("copied");
+      if (const std::string damage = CopyDamage(db, next); !damage.empty() || !next)
+        damaged.push_back("after a kill at " + where + ": " + (next ? damage : "the next copy failed"));
+    }
+    ++series;
+  }
+  RecordProperty("kill points, killed before the end",
+                 std::to_string(points) + ", " + std::to_string(killed));
+  EXPECT_GT(killed, 0);
+  std::string listed;
+  for (const std::string& damage : damaged) listed += damage + "\n";
+  EXPECT_TRUE(damaged.empty()) << damaged.size() << ":\n" << listed;
 }
 
 }  // namespace

@@ -503,6 +503,127 @@ TEST_F(UpdateTest, FinishedRunTakesItsBeginMarkerAndOnlyAnUnfinishedOneIsRestore
   EXPECT_FALSE(FileExists(Db(u"ExtFiles/SelfUpdate/begin-au.sem"_s)));
 }
 
+// Whatever lies under the new launcher's name before the script runs (a backup's copy of an older
+// launcher that a failed removal left) is never swapped in for the launcher; what a script leaves
+// there is.
+TEST_F(UpdateTest, OnlyTheLauncherThatTheScriptLeftIsSwappedIn) {
+  Set(u"cassier"_s, u"archbckupupdate"_s, u"0"_s);  // a copied backup, which never makes the name
+  ReplaceFile(App(u"Posgate.bck"_s), "the launcher of last year");
+  MakeFolders(Db(u"ExtFiles/SelfUpdate"_s));
+  MakePackage(Db(u"ExtFiles/SelfUpdate"_s), "touch {db}/ExtFiles/data.txt new\r\n");
+  Run();
+  EXPECT_EQ(ReadFile(Db(u"ExtFiles/data.txt"_s)), "new");
+  EXPECT_EQ(ReadFile(App(u"Posgate"_s)), "the launcher of today");
+  EXPECT_FALSE(FileExists(App(u"Posgate.bck"_s)));
+
+  ReplaceFile(TestPath(u"bring-launcher"_s),
+              "#!/bin/sh\nprintf tomorrow > " + App(u"Posgate.bck"_s).toUtf8() + "\n");
+  QFile::setPermissions(TestPath(u"bring-launcher"_s), QFile::ReadOwner | QFile::ExeOwner);
+  MakePackage(Db(u"ExtFiles/SelfUpdate"_s), "sh " + TestPath(u"bring-launcher"_s).toUtf8() + "\r\n");
+  Run();
+  EXPECT_EQ(ReadFile(App(u"Posgate"_s)), "tomorrow");
+  EXPECT_EQ(ReadFile(App(u"Posgate.old"_s)), "the launcher of today");
+}
+
+// The built launcher runs a finished update while each sync of the update folder fails in turn, and
+// the archived backup's removal of its launcher copy fails: a run whose markers' removal is not on
+// the disk is never told a success and starts no client, one whose copy stays runs no script, and
+// the next start leaves no marker and no copy, with the update done or the install restored.
+TEST_F(UpdateTest, NoSuccessIsToldNorClientStartedUntilTheMarkersRemovalIsOnTheDisk) {
+  ASSERT_EQ(RunProcess(u"strace"_s, {u"-V"_s}).exit_code, 0)
+      << "strace, which packages.txt names, is missing";
+  const QString update = Db(u"ExtFiles/SelfUpdate"_s), trace = TestPath(u"calls.txt"_s);
+  const auto prepare = [&] {
+    RemoveFile(Db(u"posgate.log"_s));
+    ReplaceFile(Db(u"ExtFiles/data.txt"_s), "old data");
+    MakeFolders(update);
+    MakePackage(update, "touch {db}/ExtFiles/data.txt new\r\n");
+  };
+  const auto traced = [&](const QString& path, const QString& call, const QString& inject) {
+    QStringList tracer = {
+        u"strace"_s, u"-f"_s, u"-qq"_s, u"-o"_s, trace, u"-e"_s, u"trace=unlinkat,"_s + call, u"-P"_s, path};
+    if (!inject.isEmpty()) tracer << u"-e"_s << inject;
+    return Start({u"-d"_s}, tracer + StraceChildOptions());
+  };
+  const auto log = [&] {
+    return FromAnsi(TryReadFile(Db(u"posgate.log"_s)).value_or(QByteArray())).toStdString();
+  };
+  // The calls of `call` on `path` in a run with no fault, and the first of them after an unlink of a
+  // marker there.
+  const auto count = [&](const QString& path, const QString& call) {
+    prepare();
+    const ProcessResult clean = traced(path, call, {});
+    EXPECT_THAT(log(), HasSubstr("Self update: success")) << clean.error_output.toStdString();
+    int calls = 0, after = 0;
+    for (const QByteArray& line : ReadFile(trace).split('\n')) {
+      if (line.contains("unlinkat(") && (line.contains("start.sem") || line.contains("begin-au.sem")) &&
+          !after)
+        after = calls + 1;
+      if (line.contains(call.toLatin1() + '(')) ++calls;
+    }
+    return std::pair(calls, after);
+  };
+  std::vector<std::string> damaged;
+  int points = 0, refused = 0;
+  const auto settle = [&](const std::string& where) {
+    const size_t runs = Runs().size();
+    Run();
+    if (Runs().size() != runs + 1) damaged.push_back(where + ": the next start ran no client");
+    const QByteArray data = ReadFile(Db(u"ExtFiles/data.txt"_s));
+    if (data != "new" && data != "old data") damaged.push_back(where + ": the data is " + data.toStdString());
+    if (FileExists(JoinPath(update, u"begin-au.sem")))
+      damaged.push_back(where + ": the restore is still due after the next start");
+    if (FileExists(App(u"Posgate.bck"_s))) damaged.push_back(where + ": the launcher's copy stays");
+  };
+
+  const auto [syncs, first_after] = count(update, u"fsync"_s);
+  ASSERT_GT(first_after, 0) << "no sync after the markers' removal";
+  for (int n = 1; n <= syncs; ++n) {
+    ++points;
+    const std::string where = "sync " + std::to_string(n) + " of " + std::to_string(syncs);
+    prepare();
+    const size_t runs = Runs().size();
+    const ProcessResult run = traced(update, u"fsync"_s, u"inject=fsync:error=EIO:when=%1"_s.arg(n));
+    const bool success = log().find("Self update: success") != std::string::npos;
+    if (n >= first_after) {
+      refused += Runs().size() == runs;
+      if (success) damaged.push_back(where + ": told a success");
+      if (Runs().size() != runs) damaged.push_back(where + ": a client started");
+      if (!run.error_output.contains("Запуск 1С отменён"))
+        damaged.push_back(where + ": the cashier was not told: " + run.error_output.toStdString());
+    }
+    settle(where);
+  }
+
+  // The archived backup's copy of the launcher, whose removals fail: the unlinks in the launcher's
+  // folder that name it.
+  prepare();
+  traced(App(), u"unlinkat"_s, {});
+  std::vector<int> removals;
+  int unlinks = 0;
+  for (const QByteArray& line : ReadFile(trace).split('\n')) {
+    if (!line.contains("unlinkat(")) continue;
+    ++unlinks;
+    if (line.contains("Posgate.bck")) removals.push_back(unlinks);
+  }
+  settle("the run with no fault");
+  ASSERT_GE(removals.size(), 2u) << "the copy is not removed before it is made and after the archive";
+  for (const int n : removals) {
+    ++points;
+    const std::string where = "unlink " + std::to_string(n) + " in the launcher's folder";
+    prepare();
+    traced(App(), u"unlinkat"_s, u"inject=unlinkat:error=EIO:when=%1"_s.arg(n));
+    if (FileExists(App(u"Posgate.bck"_s)) &&
+        log().find("Self update: starting update script") != std::string::npos)
+      damaged.push_back(where + ": the script ran while the copy stayed");
+    settle(where);
+  }
+  RecordProperty("fault points, starts refused", std::to_string(points) + ", " + std::to_string(refused));
+  std::string listed;
+  for (const std::string& damage : damaged) listed += damage + "\n";
+  EXPECT_TRUE(damaged.empty()) << damaged.size() << " of " << points << ":\n" << listed;
+}
+
 // A restore that did not come off stays due in the database folder that the launch holds: a folder
 // moved in at its name once the run has begun, with no begin marker of its own, never has the
 // step's answer say that the interrupted run was restored.
@@ -1671,6 +1792,12 @@ TEST_F(PackagePassKillTest, AKillAnywhereInThePassEndsWithEachPackageRunOnceAndL
       ASSERT_EQ(Start().exit_code, 0);
       EXPECT_FALSE(FileExists(Lists(u".posgate-package.sem"_s)));
       EXPECT_FALSE(FileExists(Lists(u"UpdateError.txt"_s)));
+      QStringList drafts;
+      for (QDirIterator entry(TestPath(), {u".tillon-*.tmp"_s}, QDir::Files | QDir::Hidden | QDir::System,
+                              QDirIterator::Subdirectories);
+           entry.hasNext();)
+        drafts << entry.next();
+      EXPECT_EQ(drafts, QStringList()) << "a draft that the kill left stays after the next starts";
       const QByteArray finished = TryReadFile(Lists(u"UpdateListFin.txt"_s)).value_or("");
       const QByteArray ran = TryReadFile(Ran()).value_or("");
       for (const QString& name : {u"Pack1"_s, u"Pack2"_s}) {

@@ -248,6 +248,22 @@ std::optional<int64_t> CreatedNs(const HeldFolder& folder, QStringView name);
 // holds one. Released when the file is closed.
 [[nodiscard]] bool TryLockExclusive(const HeldFile& file);
 
+// Removes the drafts (".tillon-<hex>.tmp") directly beneath `folder` that a writer killed between
+// naming one and renaming it left behind: each regular file of such a name that no process holds
+// locked. Every writer of a draft holds an exclusive flock on it (TryLockExclusive) from its naming
+// to its rename, so that a draft still being written stays. A draft that cannot be opened or removed
+// is left. The names removed.
+QStringList RemoveKilledDrafts(const HeldFolder& folder);
+// As RemoveKilledDrafts, for a writer within the platform that holds the folder by `descriptor`.
+QStringList RemoveKilledDraftsAt(int descriptor);
+// Replaces the file `name` (a bare name) of `folder` with `content`, as ReplaceFile does beneath a
+// path: the drafts that killed writers left there go first, and the new file is written whole under
+// a locked draft beside the old one, synced on the descriptor that wrote it and renamed over it,
+// both entries synced; a replace that fails leaves the old file and no draft. `made`, when given, is
+// handed the draft before its content is written (to give it to the folder's owner, say).
+void ReplaceFileBeneath(const HeldFolder& folder, QStringView name, QByteArrayView content,
+                        uint32_t mode = 0666, const std::function<void(HeldFile&)>& made = {});
+
 // Test seam: `watcher` is called before each step of this unit with the step's name ("open",
 // "folder", "make-folder", "list", "look", "open-file", "create", "rename", "move-unshared",
 // "check-unshared", "append", "remove", "remove-folder", "give", "sync", "copy") and the path it is about to

@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <mutex>
@@ -812,7 +813,8 @@ CopiedFile CopyFileBeneath(const HeldFolder& from, QStringView name, const HeldF
     if (descriptor < 0) Fail(u"создания файла", shown);
   }
   HeldFile output = HeldFileMaker::Make(descriptor, shown);
-  if (keeping.locked && !TryLockExclusive(output)) Fail(u"блокировки файла", shown, EWOULDBLOCK);
+  if ((keeping.locked || !draft.isEmpty()) && !TryLockExclusive(output))
+    Fail(u"блокировки файла", shown, EWOULDBLOCK);
   auto remove_draft = ScopeGuard([&] {
     if (!draft.isEmpty()) unlinkat(folder.Descriptor(), Bytes(draft).constData(), 0);
   });
@@ -893,6 +895,77 @@ std::optional<int64_t> CreatedNs(const HeldFolder& folder, QStringView name) {
   }
   const statx_timestamp& time = (status.stx_mask & STATX_BTIME) != 0 ? status.stx_btime : status.stx_mtime;
   return time.tv_sec * 1000000000LL + time.tv_nsec;
+}
+
+namespace {
+
+bool IsDraftName(std::string_view name) {
+  constexpr std::string_view kPrefix = ".tillon-", kSuffix = ".tmp";
+  if (name.size() <= kPrefix.size() + kSuffix.size() || name.size() > kPrefix.size() + 16 + kSuffix.size() ||
+      !name.starts_with(kPrefix) || !name.ends_with(kSuffix))
+    return false;
+  const std::string_view number = name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
+  return std::all_of(number.begin(), number.end(),
+                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
+
+}  // namespace
+
+QStringList RemoveKilledDraftsAt(int descriptor) {
+  QStringList removed;
+  const int copy = Uninterrupted([&] { return openat(descriptor, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (copy < 0) return removed;
+  std::vector<std::string> drafts;
+  if (DIR* const listing = fdopendir(copy)) {
+    while (const dirent* const entry = readdir(listing)) {
+      if (IsDraftName(entry->d_name)) drafts.emplace_back(entry->d_name);
+    }
+    closedir(listing);
+  } else {
+    close(copy);
+    return removed;
+  }
+  for (const std::string& name : drafts) {
+    struct stat listed, held;
+    if (fstatat(descriptor, name.c_str(), &listed, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(listed.st_mode))
+      continue;
+    const Closer draft(Uninterrupted([&] {
+      return openat(descriptor, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    }));
+    if (draft < 0 || fstat(draft, &held) != 0 || !S_ISREG(held.st_mode)) continue;
+    if (Uninterrupted([&] { return flock(draft, LOCK_EX | LOCK_NB); }) != 0) continue;  // its writer lives
+    // Still the file that was locked: another remover may have taken it and a writer reused the name.
+    if (fstatat(descriptor, name.c_str(), &listed, AT_SYMLINK_NOFOLLOW) != 0 ||
+        listed.st_dev != held.st_dev || listed.st_ino != held.st_ino)
+      continue;
+    if (unlinkat(descriptor, name.c_str(), 0) == 0)
+      removed << QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+  }
+  return removed;
+}
+
+QStringList RemoveKilledDrafts(const HeldFolder& folder) {
+  if (!folder.IsOpen()) Fail(u"чтения папки", folder.Path(), EBADF);
+  return RemoveKilledDraftsAt(folder.Descriptor());
+}
+
+void ReplaceFileBeneath(const HeldFolder& folder, QStringView name, QByteArrayView content, uint32_t mode,
+                        const std::function<void(HeldFile&)>& made) {
+  RemoveKilledDrafts(folder);
+  const QString draft = DraftName();
+  HeldFile file = folder.CreateFile(draft, mode);
+  auto remove_draft = ScopeGuard([&] {
+    try {
+      folder.Remove(draft);
+    } catch (const std::exception&) {
+    }
+  });
+  if (!TryLockExclusive(file)) Fail(u"блокировки файла", folder.PathOf(draft), EWOULDBLOCK);
+  if (made) made(file);
+  file.Write(content);
+  file.Sync();
+  folder.Rename(draft, folder, name, true);
+  remove_draft.Dismiss();
 }
 
 bool TryLockExclusive(const HeldFile& file) {

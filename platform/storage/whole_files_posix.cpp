@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -31,11 +32,15 @@ constexpr QStringView kDraftSuffix = u".tmp";
 // A file beside the target that takes the target's name only once it is whole, made and named
 // beneath the target's folder. It has no name while it is written, so that a writer killed
 // meanwhile leaves nothing behind; where the file system cannot make nameless files, or give them a
-// name, it is a hidden file from the start, removed again when the write fails.
+// name, it is a hidden file from the start, removed again when the write fails. From its naming to
+// its rename it is held under an exclusive flock, so that the drafts that a writer killed in between
+// left are told from those still being written (RemoveKilledDrafts): the drafts that killed writers
+// left in the folder go before a draft is made there.
 class Draft {
  public:
-  Draft(const Place& target, FileAccess access)
-      : target_(target), name_(UniqueName()), access_(access), file_(OpenNameless()) {
+  Draft(const Place& target, FileAccess access) : target_(target), name_(UniqueName()), access_(access) {
+    RemoveKilledDraftsAt(target_.Folder());
+    file_ = OpenNameless();
     if (file_ < 0) file_ = OpenNamed();
   }
   Draft(const Draft&) = delete;
@@ -84,6 +89,7 @@ class Draft {
     if (renameat(target_.Folder(), name_.constData(), target_.Folder(), target_.name.constData()) != 0)
       Fail(u"переименования файла в", target_.shown);
     named_ = false;
+    Unlock();
     target_.FlushEntry();
   }
 
@@ -99,6 +105,7 @@ class Draft {
       result = linkat(folder, name_.constData(), folder, target_.name.constData(), 0);
     if (result != 0 && errno == EEXIST) return false;
     if (result != 0) Fail(u"создания файла", target_.shown);
+    Unlock();
     target_.FlushEntry();
     return true;
   }
@@ -116,12 +123,36 @@ class Draft {
         Beneath(target_.Folder(), name_, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, ModeFor(access_));
     if (file < 0) Fail(u"создания файла", target_.shown);
     named_ = true;
+    // Another process that clears killed drafts may have taken this one between its making and its
+    // lock: the write then fails rather than publish nothing.
+    struct stat made, named;
+    if (Uninterrupted([&] { return flock(file, LOCK_EX); }) != 0 || fstat(file, &made) != 0) {
+      const int code = errno;
+      close(file);
+      unlinkat(target_.Folder(), name_.constData(), 0);
+      named_ = false;
+      Fail(u"блокировки файла", target_.shown, code);
+    }
+    if (fstatat(target_.Folder(), name_.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        made.st_ino != named.st_ino || made.st_dev != named.st_dev) {
+      close(file);
+      named_ = false;
+      Fail(u"создания файла", target_.shown, EAGAIN);
+    }
     return file;
   }
+
+  void Lock(int file) {
+    if (Uninterrupted([&] { return flock(file, LOCK_EX | LOCK_NB); }) != 0)
+      Fail(u"блокировки файла", target_.shown);
+  }
+  // The published file is the target now, which others may lock as they will.
+  void Unlock() { flock(file_, LOCK_UN); }
 
   // Gives a nameless draft its hidden name: through /proc, or by writing it again under that name.
   void Name() {
     if (named_) return;
+    Lock(file_);
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(file_);
     if (linkat(AT_FDCWD, self.constData(), target_.Folder(), name_.constData(), AT_SYMLINK_FOLLOW) == 0) {
       named_ = true;
@@ -143,7 +174,7 @@ class Draft {
   std::optional<mode_t> mode_;
   std::optional<Ownership> owner_;
   std::function<void()> fill_;
-  int file_;
+  int file_ = -1;
 };
 
 // A rename asks only the folder's permission; a read-only file or a device must not fall to it.

@@ -3,9 +3,16 @@
 // write that the next step takes back, and after the next exchange every record is in the file
 // once, in its order.
 #include <QDir>
+#include <QFile>
+#include <future>
+#include <map>
+#include <set>
 
 #include "addins/exchange/mail.h"
+#include "addins/exchange/mail_collector.h"
 #include "addins/exchange/waiting_file.h"
+#include "platform/io/process.h"
+#include "platform/io/system.h"
 #include "platform/storage/files.h"
 #include "platform/testing/kills.h"
 #include "platform/testing/python_peer.h"
@@ -203,6 +210,114 @@ TEST_F(SwaporaKill, AConfirmationKilledIsTakenBackOrWhole) {
   }
   std::printf("Kills within a confirmation's write: %d of %d, leaving a draft: %d\n", kills_in_writes_,
               kKills - 1, kills_leaving_drafts_);
+}
+
+// Sends "a.txt" once, by the add-in's SendEMail, and says how the send ended.
+TILLON_TEST_CHILD(MailSender) {
+  std::promise<QString> ended;
+  bool told = false;
+  swapora::MailCollector collector([&](const QString&, const QString& message, const QString&) {
+    if ((message == u"Done" || message == u"Error") && !std::exchange(told, true)) ended.set_value(message);
+  });
+  const swapora::MailServer server{.host = u"127.0.0.1"_s,
+                                   .port = qEnvironmentVariable("SWAPORA_SMTP_PORT").toInt(),
+                                   .mailbox = u"till@shop.test"_s};
+  Acknowledge("sending");
+  if (collector.StartSend(server, Local(), 0, u"hq@shop.test"_s) <= 0) return 1;
+  Acknowledge(ended.get_future().get().toUtf8());
+  return 0;
+}
+
+// A send killed at each of its socket and file calls in turn, then sent again: the mail reaches the
+// mailbox once, the file and its mark are gone, and a second mail is left only by a kill while the
+// reply to the end of the data was on its way, before the file could be marked as sent.
+TEST_F(SwaporaKill, ASendKilledAfterTheServerTookTheMailIsNeverMailedAgain) {
+  ASSERT_EQ(RunProcess(u"strace"_s, {u"-V"_s}).exit_code, 0)
+      << "strace, which packages.txt names, is missing";
+  const QByteArray payload = "the day's sales\r\n";
+  const QString trace = TestPath(u"calls.txt"_s);
+  const ProcessOptions options{.environment = {{u"SWAPORA_SMTP_PORT"_s, QString::number(servers_->Port())}}};
+  const auto mails = [&] {
+    int count = 0;
+    for (const QString& folder : {u"/new"_s, u"/cur"_s}) {
+      for (const QString& name : QDir(maildir_ + folder).entryList(QDir::Files)) {
+        count += ReadFile(maildir_ + folder + u"/" + name).contains("Subject: ##@@&&a.txt");
+        QFile::remove(maildir_ + folder + u"/" + name);
+      }
+    }
+    return count;
+  };
+  const auto send = [&](const QStringList& strace) {
+    return RunProcess(u"strace"_s,
+                      QStringList{u"-f"_s, u"-qq"_s, u"-s"_s, u"256"_s, u"-o"_s, trace} + strace +
+                          StraceChildOptions() + QStringList{ProgramPath()} + ChildArguments("MailSender"),
+                      {}, options);
+  };
+  const QString calls = u"sendto,recvfrom,renameat2,unlinkat,fsync,fdatasync"_s;
+  ReplaceFile(Local(), payload);
+  ASSERT_TRUE(send({u"-e"_s, u"trace="_s + calls}).output.contains("Done"));
+  ASSERT_EQ(mails(), 1);
+  // Each call, counted in the thread that sends; and those from the end of the data to the rename
+  // that marks the file, where a kill leaves the mail the server's and the file not yet marked.
+  std::map<QByteArray, std::map<QByteArray, int>> counted;  // thread, call: count
+  QByteArray sender;
+  std::set<std::pair<QByteArray, int>> unmarked;
+  bool after_data = false;
+  for (const QByteArray& line : ReadFile(trace).split('\n')) {
+    const QByteArray simple = line.simplified();
+    const QByteArray thread = simple.left(simple.indexOf(' '));
+    const QByteArray call = simple.mid(simple.indexOf(' ') + 1).split('(').first();
+    if (!calls.toLatin1().split(',').contains(call)) continue;
+    const int n = ++counted[thread][call];
+    if (call == "sendto") {
+      sender = thread;
+      after_data = line.contains(".\\r\\n\", ");  // the line that ends the data
+    } else if (after_data) {
+      unmarked.insert({call, n});
+      after_data = call != "renameat2";  // a kill within the rename itself may still leave it undone
+    }
+  }
+  ASSERT_FALSE(sender.isEmpty());
+  ASSERT_FALSE(unmarked.empty()) << "no reply to the end of the data was seen";
+  int points = 0, windows = 0;
+  std::vector<std::string> damaged;
+  for (const auto& [call, count] : counted[sender]) {
+    for (int n = 1; n <= count; ++n) {
+      ++points;
+      const std::string where = call.toStdString() + " " + std::to_string(n) + " of " + std::to_string(count);
+      ReplaceFile(Local(), payload);
+      const ProcessResult killed =
+          send({u"-e"_s, u"trace="_s + QString::fromLatin1(call), u"-e"_s,
+                u"inject=%1:signal=KILL:when=%2"_s.arg(QString::fromLatin1(call)).arg(n)});
+      if (killed.output.contains("Done") || killed.output.contains("Error")) {
+        damaged.push_back(where + ": not killed");
+        continue;
+      }
+      const int taken = mails();
+      const bool file = FileExists(Local());
+      if (taken == 1 && file) {
+        // The server has the mail and the file was not marked: the window that is left.
+        if (!unmarked.contains({call, n}))
+          damaged.push_back(where + ": the mail went out and the file was not marked");
+        ++windows;
+        RemoveFile(Local());
+        continue;
+      }
+      const ProcessResult next = send({u"-e"_s, u"trace=none"_s});
+      const int again = mails();
+      if (taken + again != 1) damaged.push_back(where + ": " + std::to_string(taken + again) + " mails");
+      if (!next.output.contains(taken + again == 1 ? "Done" : "Error"))
+        damaged.push_back(where + ": the next send said " + next.output.toStdString());
+      if (FileExists(Local()) ||
+          !QDir(TestPath(u"local"_s)).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty())
+        damaged.push_back(where + ": the file or its mark is left");
+    }
+  }
+  RecordProperty("kill points, within the reply to the data",
+                 std::to_string(points) + ", " + std::to_string(windows));
+  std::string listed;
+  for (const std::string& damage : damaged) listed += damage + "\n";
+  EXPECT_TRUE(damaged.empty()) << damaged.size() << " of " << points << ":\n" << listed;
 }
 
 }  // namespace

@@ -241,8 +241,9 @@ int32_t CTerminalControl::Approved(TPayStructure0& record, WaitWindow& window, b
   const Receipt receipt = MakeReceipt(approved, settings_);
   record.StringFoPrint = string_for_print_.Keep(receipt.text);
   try {
-    // Each record ends in LF, so that one torn by a kill is cut off and not read into the next.
-    AppendToJournal(close_day_path_, receipt.list_record, Durability::kCached);
+    // Each record ends in LF, so that one torn by a kill is cut off and not read into the next; it
+    // is on the disk before the purchase is answered, so that a loss of power leaves it in the report.
+    AppendToJournal(close_day_path_, receipt.list_record, Durability::kSynced);
   } catch (const std::exception&) {
     // A list that cannot be written loses the entry; the payment stands.
   }

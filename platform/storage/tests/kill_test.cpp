@@ -1,6 +1,11 @@
 // Writers killed with SIGKILL at random moments, and writers that meet a full disk: every file is
 // the old one or the new one, and nothing acknowledged is lost.
+#include <QDir>
+#include <QFile>
+
 #include "platform/core/text.h"
+#include "platform/io/process.h"
+#include "platform/io/system.h"
 #include "platform/storage/files.h"
 #include "platform/storage/paths.h"
 #include "platform/storage/registry.h"
@@ -63,8 +68,53 @@ TEST(Kill, AReplacedFileIsTheOldOrTheNew) {
   }
   EXPECT_GT(acknowledged, 0) << "no write was acknowledged before a kill";
   // A draft has no name while it is written, so only a kill in the moment between naming a whole
-  // draft and its rename leaves one behind (most kills used to).
-  EXPECT_LE(Drafts(TestPath()).size(), kKills / 3);
+  // draft and its rename leaves one behind, and the next replace takes it away.
+  EXPECT_LE(Drafts(TestPath()).size(), 1);
+  ReplaceFile(TestPath(u"settings.bin"_s), Version(acknowledged + 1));
+  EXPECT_EQ(Drafts(TestPath()), QStringList());
+}
+
+TILLON_TEST_CHILD(ReplaceOnce) {
+  Acknowledge("replacing");
+  ReplaceFile(TestPath(u"folder/a.ini"_s), "new");
+  Acknowledge("replaced");
+  return 0;
+}
+
+// A replace killed between naming its draft and renaming it leaves the draft; the next replace in
+// that folder takes it away, and every unlocked draft that a killed writer left there, but leaves
+// one that another process still writes (locked), and whatever only looks like a draft.
+TEST(Kill, TheNextReplaceTakesAwayTheDraftsThatKillsLeftAndNoneBeingWritten) {
+  ASSERT_EQ(RunProcess(u"strace"_s, {u"-V"_s}).exit_code, 0)
+      << "strace, which packages.txt names, is missing";
+  const QString folder = TestPath(u"folder"_s);
+  MakeFolders(folder);
+  ReplaceFile(JoinPath(folder, u"a.ini"), "old");
+  const ProcessResult killed = RunProcess(
+      u"strace"_s, QStringList{u"-f"_s, u"-qq"_s, u"-o"_s, u"/dev/null"_s, u"-e"_s, u"trace=renameat"_s,
+                               u"-e"_s, u"inject=renameat:signal=KILL:when=1"_s} +
+                       StraceChildOptions() + QStringList{ProgramPath()} + ChildArguments("ReplaceOnce"));
+  ASSERT_EQ(killed.output, "replacing\n");
+  EXPECT_EQ(ReadFile(JoinPath(folder, u"a.ini")), "old");
+  const QStringList left = Drafts(folder);
+  ASSERT_EQ(left.size(), 1) << "the kill left no draft";
+
+  ReplaceFile(JoinPath(folder, u".tillon-0123abc.tmp"), "a draft of an older kill");
+  ReplaceFile(JoinPath(folder, u".tillon-notours.tmp"), "no draft");
+  ASSERT_TRUE(QFile::link(JoinPath(folder, u"a.ini"), JoinPath(folder, u".tillon-fe.tmp")));
+  ChildProcess writer(u"sh"_s, {u"-c"_s, u"exec 9>\"$0\" && flock -x 9 && echo held && exec sleep 60"_s,
+                                JoinPath(folder, u".tillon-5eed.tmp")});
+  ASSERT_EQ(writer.ReadLine(Deadline::After(std::chrono::seconds(10))), "held");
+
+  ReplaceFile(JoinPath(folder, u"b.ini"), "another file of the folder");
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
+            (QStringList{u".tillon-5eed.tmp"_s, u".tillon-fe.tmp"_s, u".tillon-notours.tmp"_s, u"a.ini"_s,
+                         u"b.ini"_s}));
+  writer.Kill();
+  writer.Wait();
+  ReplaceFile(JoinPath(folder, u"a.ini"), "new");
+  EXPECT_EQ(ReadFile(JoinPath(folder, u"a.ini")), "new");
+  EXPECT_FALSE(FileExists(JoinPath(folder, u".tillon-5eed.tmp"))) << "a draft whose writer ended stays";
 }
 
 TILLON_TEST_CHILD(RegistryCounter) {

@@ -7,8 +7,11 @@
 #include "platform/core/clock.h"
 #include "platform/core/code_page.h"
 #include "platform/io/library.h"
+#include "platform/io/process.h"
+#include "platform/io/system.h"
 #include "platform/storage/files.h"
 #include "platform/storage/folders.h"
+#include "platform/testing/kills.h"
 #include "platform/testing/testing.h"
 
 namespace tillon {
@@ -257,6 +260,56 @@ TEST_F(ProcomoTest, AListRecordTornByAKillIsNotCountedNorGluedToTheNext) {
   const Answer close = Call(close_day_, 0);
   EXPECT_EQ(close.result, 1);
   EXPECT_EQ(close.slip, untorn.slip);
+}
+
+// A purchase, in a process of its own, once the module is up.
+TILLON_TEST_CHILD(ProcomoPayOnce) {
+  SharedLibrary library(u"Procomo"_s);
+  const QString folder = TestPath(u"pos"_s) + u"/"_s;
+  if (library.Require<TInitFn>("Init")((folder + u"Procomo.so"_s).toUtf8().constData(), nullptr) != 1)
+    return 1;
+  TPayStructure0 record{};
+  record.Amount = 100;
+  record.CardNumber = "4276000011112222=2812";
+  record.CheckNumber = 42;
+  Acknowledge("paying");
+  const int32_t result = library.Require<PayFunction>("Pay")(&record);
+  Acknowledge(result == 1 ? "paid" : "refused");
+  library.Require<TDoneFn>("Done")();
+  return 0;
+}
+
+// The day-close list's record of an approved purchase is on the disk before the purchase is
+// answered, as its transaction journal's is: a loss of power then leaves it out of no day-close report.
+TEST_F(ProcomoTest, TheListRecordOfAPurchaseIsOnTheDiskBeforeItsAnswer) {
+  ASSERT_EQ(RunProcess(u"strace"_s, {u"-V"_s}).exit_code, 0)
+      << "strace, which packages.txt names, is missing";
+  Start();
+  done_();
+  const QString trace = TestPath(u"calls.txt"_s);
+  const ProcessResult run = RunProcess(
+      u"strace"_s, QStringList{u"-f"_s, u"-qq"_s, u"-s"_s, u"4096"_s, u"-o"_s, trace, u"-e"_s,
+                               u"trace=write,pwrite64,fsync,fdatasync,close"_s} +
+                       StraceChildOptions() + QStringList{ProgramPath()} + ChildArguments("ProcomoPayOnce"));
+  ASSERT_EQ(run.output, "paying\npaid\n") << run.error_output.toStdString();
+  // The list's descriptor, from the write of its record, and a sync of it before it is closed.
+  const QByteArrayList lines = ReadFile(trace).split('\n');
+  QByteArray descriptor;
+  bool synced = false;
+  for (const QByteArray& line : lines) {
+    if (line.contains("\"paid\\n\"")) break;
+    const QByteArray simple = line.simplified();
+    const QByteArray call = simple.mid(simple.indexOf(' ') + 1);
+    if (descriptor.isEmpty() && call.startsWith("write(") && call.contains("\\1\\n\""))
+      descriptor = call.mid(6, call.indexOf(',') - 6);
+    if (descriptor.isEmpty()) continue;
+    if (call.startsWith("close(" + descriptor + ")")) break;  // the number may name another file next
+    if (call.startsWith("fsync(" + descriptor + ")") || call.startsWith("fdatasync(" + descriptor + ")"))
+      synced = true;
+  }
+  ASSERT_FALSE(descriptor.isEmpty()) << "no list record was written";
+  EXPECT_TRUE(synced) << "the list record was answered before it was on the disk";
+  EXPECT_TRUE(ReadFile(List()).endsWith("\x01\n"));
 }
 
 TEST_F(ProcomoTest, HostileListRecordsAreReadWithoutACrash) {
