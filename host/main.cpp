@@ -1,7 +1,7 @@
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -9,6 +9,7 @@
 #include "host/installed_stands.h"
 #include "host/session.h"
 #include "platform/io/system.h"
+#include "platform/storage/files.h"
 
 namespace tillon::host {
 namespace {
@@ -57,10 +58,17 @@ void Run(const Options& options) {
     std::cout << HelpText();
   } else if (options.input_file) {
     const QString& name = *options.input_file;
-    // A folder opens as a stream that fails only at its first read.
-    if (QFileInfo(name).isDir()) throw Error(u"cannot read the requests from " + name + u": it is a folder");
-    std::ifstream file(QFileInfo(name).filesystemFilePath());
-    if (const int code = errno; !file) throw SystemError(u"cannot open " + name, code);
+    if (FolderExists(name)) throw Error(u"cannot read the requests from " + name + u": it is a folder");
+    // Read through the platform's door: a regular file only, never a pipe waited on, and through no
+    // link that another account put on the way.
+    std::optional<QByteArray> requests;
+    try {
+      requests = TryReadFile(name);
+    } catch (const SystemError& error) {
+      throw SystemError(u"cannot open " + name, error.Code());
+    }
+    if (!requests) throw SystemError(u"cannot open " + name, ENOENT);
+    std::istringstream file(requests->toStdString());
     Serve(file, name, options);
   } else {
     Serve(std::cin, u"standard input"_s, options);

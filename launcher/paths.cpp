@@ -42,9 +42,7 @@ QString ExpandPathTemplate(const QString& text, const CLauncherPaths& paths) {
 namespace {
 
 // The absolute path with "." and ".." taken away by name alone, nothing on the disk looked at.
-QString Cleaned(const QString& path) {
-  return AbsolutePath(path.isEmpty() ? u"."_s : path);
-}
+QString Cleaned(const QString& path) { return AbsolutePath(path.isEmpty() ? u"."_s : path); }
 
 // The path with the links on its way resolved as far as its folders exist, held as HeldFolder::Open
 // holds a folder (a link followed only where no other account may have put it), the rest cleaned
