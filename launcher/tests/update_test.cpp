@@ -179,6 +179,10 @@ TEST_F(UpdateTest, UpdateStartsNameNoPathBeneathTheDatabaseOrBackupFolder) {
     ReplaceFile(Lists(u"UpdateList.txt"_s), "Pack1\r\n");
     RemoveFile(Lists(u"UpdateError.txt"_s));
     Client("afterpack=0\\nall is well\n");
+    // The folders are the cashier's, as on a till where root starts the launcher over them: the
+    // platform names a whole path only where no other account may change anything on its way.
+    for (const QString& folder : {Db(), TestPath(u"bck"_s)})
+      ASSERT_EQ(system(("chown -R 65534:65534 '" + folder.toStdString() + "'").c_str()), 0);
     const ProcessResult run = Start({}, QStringList{u"strace"_s, u"-f"_s, u"-qq"_s} + StraceChildOptions() +
                                             QStringList{u"-o"_s, trace, u"-e"_s, u"trace=%file"_s});
     ASSERT_TRUE(FileExists(Lists(kind.fails ? u"UpdateError.txt"_s : u"UpdateListFin.txt"_s)))

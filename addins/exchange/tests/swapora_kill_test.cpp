@@ -254,6 +254,11 @@ TEST_F(SwaporaKill, ASendKilledAfterTheServerTookTheMailIsNeverMailedAgain) {
                       {}, options);
   };
   const QString calls = u"sendto,recvfrom,renameat2,unlinkat,fsync,fdatasync"_s;
+  // A send first that makes what only the first send makes (the folder that the copies to send lie
+  // in), so that the calls counted are those of every later send.
+  ReplaceFile(Local(), payload);
+  ASSERT_TRUE(send({u"-e"_s, u"trace=none"_s}).output.contains("Done"));
+  ASSERT_EQ(mails(), 1);
   ReplaceFile(Local(), payload);
   ASSERT_TRUE(send({u"-e"_s, u"trace="_s + calls}).output.contains("Done"));
   ASSERT_EQ(mails(), 1);
@@ -291,6 +296,7 @@ TEST_F(SwaporaKill, ASendKilledAfterTheServerTookTheMailIsNeverMailedAgain) {
                 u"inject=%1:signal=KILL:when=%2"_s.arg(QString::fromLatin1(call)).arg(n)});
       if (killed.output.contains("Done") || killed.output.contains("Error")) {
         damaged.push_back(where + ": not killed");
+        mails();
         continue;
       }
       const int taken = mails();
