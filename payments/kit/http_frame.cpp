@@ -1,10 +1,12 @@
 #include "payments/kit/http_frame.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <thread>
 
+#include "payments/kit/slip_fitter.h"
 #include "platform/core/code_page.h"
 #include "platform/core/error.h"
 #include "platform/core/format.h"
@@ -118,6 +120,8 @@ void PmLog(int32_t level, QStringView text) {
 }
 
 QString FormatPrintLine(QStringView label, QStringView value, int width) {
+  // A width past the widest tape, which the settings file may hold, is held there.
+  width = std::min(width, kWidestSlip);
   const qsizetype room = std::max<qsizetype>(0, width - label.size() - 1);
   return label.toString() + u' ' + value.left(room).toString().rightJustified(room, u' ');
 }

@@ -1,8 +1,11 @@
 #include "payments/kit/slip_fitter.h"
 
+#include <algorithm>
+
 namespace tillon::payments {
 
 void FitLineToWidth(QByteArray& line, qsizetype width) {
+  width = std::min<qsizetype>(width, kWidestSlip);
   if (line.isEmpty() || line.size() >= width) return;
   for (const char filler : {'=', '+', '-', '_'}) {
     if (line.contains(QByteArray(4, filler))) {

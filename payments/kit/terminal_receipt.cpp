@@ -6,12 +6,16 @@
 #include <vector>
 
 #include "payments/kit/card_data.h"
+#include "payments/kit/slip_fitter.h"
 #include "platform/core/code_page.h"
 
 namespace tillon::terminals {
 namespace {
 
 constexpr int kFieldCount = 8;
+
+// The receipt width, held at the widest tape.
+int Tape(int width) { return std::min(width, payments::kWidestSlip); }
 
 QByteArray Spaces(qsizetype count) { return QByteArray(std::max<qsizetype>(0, count), ' '); }
 
@@ -117,16 +121,17 @@ Text MaskedNumbers(Text masked) {
 }  // namespace
 
 QByteArray Centred(QByteArrayView text, int width) {
+  width = Tape(width);
   if (text.size() >= width) return text.toByteArray();
   const QByteArray padding = Spaces((width - text.size()) / 2);
   return padding + text.toByteArray() + padding;
 }
 
 QByteArray LeftAndRight(QByteArrayView left, QByteArrayView right, int width) {
-  return left.toByteArray() + Spaces(width - left.size() - right.size()) + right.toByteArray();
+  return left.toByteArray() + Spaces(Tape(width) - left.size() - right.size()) + right.toByteArray();
 }
 
-QByteArray Rule(int width) { return QByteArray(std::max(0, width), '_'); }
+QByteArray Rule(int width) { return QByteArray(std::clamp(width, 0, payments::kWidestSlip), '_'); }
 
 QByteArray Rubles(int64_t kopecks) {
   const bool negative = kopecks < 0;
@@ -145,7 +150,7 @@ QByteArray MaskedCardNumbers(QByteArrayView text) { return MaskedNumbers(text.to
 QString MaskedCardNumbers(QStringView text) { return MaskedNumbers(text.toString()); }
 
 QByteArray DateLine(QByteArrayView date, QByteArrayView time, int width) {
-  return date.toByteArray() + Spaces(width - 15) + time.toByteArray();
+  return date.toByteArray() + Spaces(Tape(width) - 15) + time.toByteArray();
 }
 
 QByteArray HeadingWord(OperationKind kind) {

@@ -1,5 +1,6 @@
 // The receipt layout and the day-close list that the terminal modules Authora and Procomo share.
-// Every text is single-byte (code page 1251) and every width counts its bytes, as the tape does.
+// Every text is single-byte (code page 1251) and every width counts its bytes, as the tape does; a
+// width past the widest tape (payments::kWidestSlip) is held there.
 // Nothing here raises on short or odd input: a field that is missing reads as empty.
 #pragma once
 

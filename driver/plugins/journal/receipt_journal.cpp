@@ -1,5 +1,6 @@
 #include "driver/plugins/journal/receipt_journal.h"
 
+#include <algorithm>
 #include <map>
 
 #include "driver/common/bin_utils.h"
@@ -161,7 +162,11 @@ void TDBReceiptFilePlugin::ReadIdentity() {
 }
 
 int32_t TDBReceiptFilePlugin::GetPrintWidth() {
-  if (!FParams.AutoPrintWidth) return FParams.CustomPrintWidth;
+  // No tape is wider. The page takes a width of its own as typed; one past the widest tape is held
+  // there, so that a line of the journal never takes the memory of a till whose register has
+  // already printed the receipt.
+  constexpr int32_t kWidestTape = 1000;
+  if (!FParams.AutoPrintWidth) return std::min(FParams.CustomPrintWidth, kWidestTape);
   if (FPrintWidth == 0) FPrintWidth = DetectPrintWidth(FDriver);
   return FPrintWidth;
 }

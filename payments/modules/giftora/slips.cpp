@@ -1,5 +1,8 @@
 #include "payments/modules/giftora/slips.h"
 
+#include <algorithm>
+
+#include "payments/kit/slip_fitter.h"
 #include "platform/core/code_page.h"
 
 namespace tillon::giftora {
@@ -12,7 +15,8 @@ void ChopLineEnds(QByteArray& text) {
 // Builds a slip line by line.
 class Slip {
  public:
-  explicit Slip(const PaySettings& settings) : width_(settings.Width) {}
+  // A width past the widest tape is held there.
+  explicit Slip(const PaySettings& settings) : width_(std::min(settings.Width, payments::kWidestSlip)) {}
 
   Slip& J(const QByteArray& text) { return Line(JustifyLine(text, width_)); }
   Slip& J(QStringView text) { return J(ToAnsi(text)); }

@@ -1,4 +1,6 @@
 // A whole shift rung up on the register stand, journalled as text and as rows.
+#include <limits>
+
 #include "driver/common/module_files.h"
 #include "driver/engine/fiscal_printer.h"
 #include "driver/engine/plugin_makers.h"
@@ -131,6 +133,21 @@ TEST_F(JournalOnStand, AWholeShiftIsJournalledAsTextAndRows) {
       EXPECT_EQ(rec.Summ, Currency(500));
     }
   }
+}
+
+// A width of its own that no tape has, which the page takes as typed, is held at the widest tape: the
+// shift is rung up and journalled in lines of kilobytes, never of the gigabytes that would end the
+// till in the middle of a receipt the register has already printed.
+TEST_F(JournalOnStand, AWidthPastTheWidestTapeIsHeldThere) {
+  Configure(true, true, false, std::numeric_limits<int32_t>::max());
+  Shift();
+  const QStringList files = QDir(TestPath(u"journal/txt"_s)).entryList(QDir::Files);
+  ASSERT_EQ(files.size(), 1);
+  const QString text = FromAnsi(ReadFile(JoinPath(TestPath(u"journal/txt"_s), files[0])));
+  EXPECT_TRUE(text.contains(u"Кофе"));
+  qsizetype widest = 0;
+  for (const QString& line : text.split(u"\r\n"_s)) widest = std::max(widest, line.size());
+  EXPECT_EQ(widest, 1000);
 }
 
 TEST_F(JournalOnStand, ACashDocumentStoresItsOwnMomentNotTheLastReceipts) {

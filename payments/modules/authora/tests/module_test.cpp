@@ -464,6 +464,20 @@ TEST_F(AuthoraTest, ShortAnswersTinyWidthsAndHostileListsPrintWithoutACrash) {
   EXPECT_THAT(close.slip.toStdString(), testing::StartsWith("2026..:\n"));
 }
 
+// A width that no tape has, which the dialog takes as typed, is held at the widest tape: the approved
+// purchase and the day's close print their slips in kilobytes rather than failing for want of the
+// gigabytes that the rule and the padding would take.
+TEST_F(AuthoraTest, AWidthPastTheWidestTapeIsHeldThere) {
+  Start("Width=2147483647\r\nPrintCloseDay=2\r\n", "label=MIR\n");
+  const Answer paid = Pay(105);
+  ASSERT_EQ(paid.result, 1);
+  EXPECT_THAT(paid.slip.toStdString(), testing::HasSubstr(std::string(1000, '_') + "\n"));
+  EXPECT_LT(paid.slip.size(), 20000);
+  const Answer close = Call(close_day_, 0);
+  EXPECT_EQ(close.result, 1);
+  EXPECT_LT(close.slip.size(), 20000);
+}
+
 TEST_F(AuthoraTest, TheStanWrapsAfter999999) {
   Prepare();
   ReplaceFile(Journal(), "999999");

@@ -61,6 +61,7 @@ void GiftoraTest::Start(const GatewayOptions& options) {
   settings.Password = options.password;
   settings.MinimalPrice = options.minimal;
   settings.MaximumPrice = options.maximal;
+  settings.Width = options.width;
   ASSERT_EQ(WriteSettings(settings, ModuleDataPath(Folder(), u"Properties.xml")), 0);
   TErrorStruct error{};
   ASSERT_EQ(init_(ToAnsi(Folder() + u"Giftora.so"_s).constData(), &error), 1);

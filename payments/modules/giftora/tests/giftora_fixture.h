@@ -60,6 +60,7 @@ struct GatewayOptions {
   int port = 0;  // 0: the stand's
   QByteArray login = "kassa", password = "secret";
   int32_t minimal = 500, maximal = 15000;
+  int32_t width = 36;
 };
 
 class GiftoraTest : public testing::Test {

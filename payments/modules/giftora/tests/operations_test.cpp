@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <QFile>
+#include <limits>
 #include <set>
 
 #include "payments/modules/giftora/journal.h"
@@ -158,6 +159,18 @@ TEST_F(GiftoraOperations, ADayOnLine) {
   // A nominal past 32 bits of kopecks wraps as the gateway's number does; nothing overflows.
   Steer(u"card"_s, {{"number", "9999"}, {"nominal", 30000000}});
   EXPECT_EQ(Nominal("9999").amount, -1294967296);
+}
+
+// A width that no tape has, which the settings take as typed, is held at the widest tape: the
+// activation the gateway approved gets its slip in kilobytes, not after gigabytes of padding.
+TEST_F(GiftoraTest, AWidthPastTheWidestTapeIsHeldThere) {
+  AddCards();
+  Start({.width = std::numeric_limits<int32_t>::max()});
+  const PayAnswer prepaid = Activate({.amount = 105000});
+  ASSERT_EQ(prepaid.result, 1) << prepaid.error_message.toStdString();
+  EXPECT_TRUE(prepaid.print.contains(QByteArray(1000, '_')));
+  EXPECT_FALSE(prepaid.print.contains(QByteArray(1001, '_')));
+  EXPECT_LT(prepaid.print.size() + prepaid.buy.size(), 100000);
 }
 
 TEST_F(GiftoraOperations, CommissionAndLimitsOfARefill) {

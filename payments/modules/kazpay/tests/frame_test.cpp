@@ -1,4 +1,5 @@
 // The payment-module frame and the Kaspi interpreter on their own, against the terminal stand.
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "payments/kit/http_frame.h"
@@ -30,6 +31,9 @@ TEST(HttpFrame, FormatPrintLinePadsCutsAndNeverGoesNegative) {
   EXPECT_EQ(FormatPrintLine(u"Сумма:", u"1 500 T", 40), u"Сумма: " + u"1 500 T"_s.rightJustified(33));
   EXPECT_EQ(FormatPrintLine(u"RRN:", u"123456789", 10), u"RRN: 12345");
   EXPECT_EQ(FormatPrintLine(u"Код Авторизации:", u"A1B2C3", 10), u"Код Авторизации: ");
+  // A width that no tape has is held at the widest one, never gigabytes of padding.
+  EXPECT_EQ(FormatPrintLine(u"Сумма:", u"1 500 T", std::numeric_limits<int>::max()),
+            u"Сумма: " + u"1 500 T"_s.rightJustified(993));
 }
 
 class HttpFrameExchange : public testing::Test {

@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QTableWidget>
+#include <chrono>
+#include <limits>
 #include <mutex>
 
 #include "host/testing/till_host.h"
@@ -264,6 +266,39 @@ TEST_F(ServoraModule, TheEndOfShiftReportsEveryTransactionOnceAndSaysWhenItCanno
   EXPECT_THAT(FromAnsi(record.ErrorMsg), HasText(u"Ошибка записи отчета смены"));
   EXPECT_EQ(QDir(ModuleDataFolder(Folder())).entryList({u"Report_*.txt"_s}).size(),
             1);  // the failed one is gone
+}
+
+// The receipt width is taken as typed, however wide, and the lines are fitted to it up to the widest
+// tape, so that a verified payment gets its receipts at once rather than after minutes of widening
+// by the gigabyte.
+TEST_F(ServoraModule, AReceiptWidthPastTheWidestTapeIsHeldThere) {
+  SetUpHost();
+  for (const int32_t width : {36, 100000, std::numeric_limits<int32_t>::max()}) {
+    SCOPED_TRACE(width);
+    ServoraSettings settings = HostSettings();
+    settings.PrintWidth = width;
+    WriteHostSettings(settings);
+    Start();
+    ui::DialogDriver user;
+    user.Expect([](ui::Window& list) {
+      list.Find<QTableWidget>(u"services").selectRow(0);
+      list.Press(u"Выбрать");
+    });
+    user.Expect([](ui::Window& prompt) {
+      prompt.Type(u"Номер телефона:", u"9031234567");
+      prompt.Press(u"OK");
+    });
+    TServicePayStructure0 record{.Sum = 10000};
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(service_pay_(0, &record), 1) << FromAnsi(record.ErrMsg);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    qsizetype widest = 0;
+    for (const QByteArray& line : QByteArray(record.StringForPrint).split('\n')) {
+      widest = std::max(widest, line.size());
+    }
+    EXPECT_EQ(widest, std::min(width, 1000));
+    ASSERT_EQ(done_(), 1);
+  }
 }
 
 TEST_F(ServoraModule, APaymentWhoseAnswerIsLostIsSentOnceAlsoAfterARestart) {
