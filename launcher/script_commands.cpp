@@ -1,8 +1,5 @@
 #include "launcher/script_commands.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QDir>
 #include <QRandomGenerator>
 
@@ -345,8 +342,7 @@ bool ScriptCommandZip::Execute(IStatusDlg& status) {
 bool ZipClosed(CZipZh& archiver, const QString& source, const HeldFolder& folder, const QString& name) {
   bool packed = false;
   {
-    const mode_t before = umask(077);
-    const auto restore = ScopeGuard([&] { umask(before); });
+    const OwnerOnlyMaking closed;
     packed = archiver.Zip(source, folder, name);
   }
   if (!packed) return false;
@@ -355,7 +351,7 @@ bool ZipClosed(CZipZh& archiver, const QString& source, const HeldFolder& folder
     HeldFile archive = folder.OpenFile(name);
     const HeldFolder::Entry made = archive.Look();
     // Only the archive that this process made: one that another account put at the name since is its own.
-    if (made.owner.account != geteuid() || made.links != 1) {
+    if (made.owner.account != ThisAccount().account || made.links != 1) {
       LogError(logger, u"The archive was replaced once it was made: {}", {folder.PathOf(name)});
       return false;
     }

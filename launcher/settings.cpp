@@ -1,7 +1,5 @@
 #include "launcher/settings.h"
 
-#include <unistd.h>
-
 #include <optional>
 #include <vector>
 
@@ -258,7 +256,7 @@ namespace {
 // Who but this account and root may change the file `name` of `folder`, or the folder, for the line
 // that refuses it: an owning account, a group that may write, or every account.
 QString WhoMayChange(const HeldFolder& folder, const QString& name) {
-  const uint32_t account = geteuid(), group = getegid();
+  const auto [account, group] = ThisAccount();
   QStringList who;
   const auto add = [&](const HeldFolder::Entry& entry) {
     QString text;

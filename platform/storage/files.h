@@ -182,6 +182,23 @@ struct Ownership {
 // Whether this process runs as root, the one account that may give a file to another.
 bool RunningAsRoot();
 
+// The account and the group that this process acts as, those that own what it makes.
+Ownership ThisAccount();
+
+// While it lives, what this process makes is its owner's alone (the mask of new files' permissions is
+// 077), for a library that makes its files by name itself. The mask is the process's: only for work
+// that no other thread of the process makes files meanwhile.
+class OwnerOnlyMaking {
+ public:
+  OwnerOnlyMaking();
+  OwnerOnlyMaking(const OwnerOnlyMaking&) = delete;
+  OwnerOnlyMaking& operator=(const OwnerOnlyMaking&) = delete;
+  ~OwnerOnlyMaking();
+
+ private:
+  uint32_t before_;
+};
+
 // Who owns the file or folder at `path`; a link there is looked at itself, never followed.
 Ownership OwnershipOf(QStringView path);
 

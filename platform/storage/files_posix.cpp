@@ -51,6 +51,12 @@ int64_t FileSize(QStringView path) {
 
 bool RunningAsRoot() { return geteuid() == 0; }
 
+Ownership ThisAccount() { return {.account = geteuid(), .group = getegid()}; }
+
+OwnerOnlyMaking::OwnerOnlyMaking() : before_(umask(077)) {}
+
+OwnerOnlyMaking::~OwnerOnlyMaking() { umask(static_cast<mode_t>(before_)); }
+
 namespace {
 
 // The path without its final separators; `folder` is set when it names a folder by itself ("/",
