@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <thread>
+
 #include "host/testing/till_host.h"
 #include "platform/core/code_page.h"
 #include "platform/io/pseudo_terminal.h"
@@ -500,6 +502,31 @@ TEST_F(Glintel, AnAndroidPushNeverGoesThroughAnotherAccountsLinkToRootsFolder) {
     EXPECT_EQ(pushed.count(TestPath(u"temp/DisplAndroid.tmp"_s).toUtf8()), rounds * 5);
     EXPECT_EQ(ReadFile(roots), secret);
   }
+}
+
+// An adb first on the PATH in a folder of another account's is that account's program: run as root,
+// the display never starts it, and its sends fail as sends without adb do.
+TEST_F(Glintel, AnAdbThatAnotherAccountMayChangeIsNeverRun) {
+  ASSERT_TRUE(RunsAsRoot()) << "only root can make a folder of another account";
+  const QString others = TestPath(u"others"_s), bin = TestPath(u"bin"_s);
+  MakeFolders(others);
+  MakeFolders(bin);
+  const QString ran = TestPath(u"ran"_s);
+  for (const QString& folder : {others, bin}) {
+    ReplaceFile(folder + u"/adb", ("#!/bin/sh\necho " + folder + u" >> '" + ran + u"'\n").toUtf8());
+    QFile(folder + u"/adb").setPermissions(QFile::ExeOwner | QFile::ReadOwner | QFile::ExeOther);
+  }
+  ASSERT_EQ(chown(others.toUtf8().constData(), 65534, 65534), 0);
+  ASSERT_EQ(chown((others + u"/adb").toUtf8().constData(), 65534, 65534), 0);
+  auto values = Serial(0);
+  values[u"DeviceConnectionType"_s] = 2;
+  SaveDevice(0, values);
+  TillHost host({}, {.environment = {{u"PATH"_s, others + u':' + bin + u':' + qEnvironmentVariable("PATH")},
+                                     {u"TEMP"_s, TestPath(u""_s)}}});
+  host.New("Glintel.v1_2", "d");
+  EXPECT_EQ(host.Call("d", "EnterStr", {20, "Цена"}), -1);
+  std::this_thread::sleep_for(200ms);  // what a start of the shell might have run by now
+  EXPECT_FALSE(FileExists(ran)) << ReadFile(ran).toStdString();
 }
 
 TEST_F(Glintel, ADeviceAddedBesideTheLastKeysComesBackWithTheList) {
