@@ -166,7 +166,10 @@ void RenameFile(QStringView from, QStringView to, Durability durability = Durabi
 // Makes a file that was written without a sync, its content and its name, survive a loss of power.
 void SyncFile(QStringView path);
 
-// These two never raise. A folder is not a file.
+// These two never raise. A folder is not a file. Each looks at what the path leads to as the
+// platform's calls reach a file: through a link only where one of this account's or root's lies in a
+// folder no other account may change, so that another account's link never tells of a file or folder
+// of root's. An empty path names neither.
 bool FileExists(QStringView path);
 bool FolderExists(QStringView path);
 

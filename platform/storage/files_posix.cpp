@@ -27,7 +27,10 @@ bool FileExists(QStringView path) {
 }
 
 bool FolderExists(QStringView path) {
-  const auto status = Status(path);
+  // Looked at as the platform's calls reach a file, so that a link that another account put on the
+  // way never tells of a folder of root's; an empty path names none.
+  if (path.isEmpty()) return false;
+  const auto status = StatusBeneath(path);
   return status && S_ISDIR(status->st_mode);
 }
 
