@@ -42,11 +42,26 @@ QString TransactionJournal::FileName(DateTime date) const {
 void TransactionJournal::Write(const Transaction& transaction) {
   if (!active_ || folder_.isEmpty()) return;
   const QString line = JournalLine(transaction);
-  const QString file = FileName(transaction.date);
+  // The day's file held is appended to as it is: its folder was there when it was opened. Only a
+  // line that then fails has the folder looked for, and made, before it is appended once more.
+  QString file = folder_;
+  if (!file.endsWith(u'\\') && !file.endsWith(u'/')) file += u'/';
+  file += transaction.date.Format(u"yyyymmdd") + u".log";
+  const QByteArray bytes = (line + u"\r\n").toUtf8();
+  if (file_ && file_->Path() == file) {
+    try {
+      file_->Append(bytes, Durability::kCached);
+      return;
+    } catch (const std::exception&) {
+      file_.reset();
+    }
+  }
+  file = FileName(transaction.date);
   try {
     if (!file_ || file_->Path() != file) file_.emplace(file);
-    file_->Append((line + u"\r\n").toUtf8(), Durability::kCached);
+    file_->Append(bytes, Durability::kCached);
   } catch (const std::exception& error) {
+    file_.reset();
     LogMessage(1, Format(u"Journal: the line %s was not written to %s: %s", line, file,
                          QString::fromUtf8(error.what())));
   }

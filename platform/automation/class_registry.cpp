@@ -7,6 +7,7 @@
 #include "platform/automation/registration.h"
 #include "platform/core/text.h"
 #include "platform/io/library.h"
+#include "platform/storage/files.h"
 #include "platform/storage/paths.h"
 
 namespace tillon {
@@ -80,7 +81,9 @@ class LoadedServers {
   DllGetClassObjectFunction* EntryOf(const QString& module_path) {
     const std::lock_guard guard(mutex_);
     DllGetClassObjectFunction*& entry = entries_[module_path];
-    if (!entry) entry = SharedLibrary(module_path).Require<DllGetClassObjectFunction>("DllGetClassObject");
+    // The module is code that runs as this process, root included: loaded only from a file that no
+    // other account may change, whichever folder the registry names.
+    if (!entry) entry = LoadOwnLibrary(module_path).Require<DllGetClassObjectFunction>("DllGetClassObject");
     return entry;
   }
 
@@ -131,6 +134,8 @@ ObjectPtr CreateObject(QStringView prog_id_or_clsid) {
     throw;
   } catch (const LibraryError& error) {
     throw AutomationError(hr::kModuleNotFound, error.Message());
+  } catch (const UntrustedFileError& error) {
+    throw AutomationError(hr::kAccessDenied, error.Message());
   } catch (const std::exception& error) {
     throw AutomationError(hr::kUnexpected, ErrorText(error));
   }

@@ -82,8 +82,16 @@ std::map<QByteArray, QString>& LoadedByDescriptor() {
 QString PathOf(const link_map& module) {
   {
     const std::scoped_lock lock(LoadedMutex());
-    const auto found = LoadedByDescriptor().find(QByteArray(module.l_name));
+    const QByteArray name(module.l_name);
+    const auto found = LoadedByDescriptor().find(name);
     if (found != LoadedByDescriptor().end()) return found->second;
+    // A library that one loaded through its folder's descriptor found beside itself ($ORIGIN) is
+    // named beneath that descriptor too: it lies in the folder the other was opened in.
+    for (const auto& [loaded, path] : LoadedByDescriptor()) {
+      const qsizetype slash = loaded.lastIndexOf('/');
+      if (loaded.count('/') < 5 || !name.startsWith(loaded.first(slash + 1))) continue;
+      return QDir::cleanPath(FolderOf(path) + u'/' + QFile::decodeName(name.mid(slash + 1)));
+    }
   }
   const bool is_program = *module.l_name == '\0';
   return is_program ? ProgramPath() : QFileInfo(QFile::decodeName(module.l_name)).absoluteFilePath();

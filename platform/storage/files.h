@@ -141,9 +141,10 @@ void CopyFolderPrivately(QStringView from, QStringView to);
 
 // The first folder, of `folder` itself and those above it (links followed), in which an account
 // other than this one and root may add, rename or remove entries: one that such an account owns,
-// or that its group or everyone may write and that is not sticky. Nothing when there is none, so
-// that what this account puts in `folder` stays as it was put. A folder that cannot be looked at
-// counts as one that others may change.
+// or that its group or everyone may write and that is not sticky. A link on the way as named that
+// such an account owns, or that lies in such a folder, counts too, since it may be turned to lead
+// elsewhere. Nothing when there is none, so that what this account puts in `folder` stays as it was
+// put. A folder that cannot be looked at counts as one that others may change.
 std::optional<QString> FolderOthersCanChange(QStringView folder);
 
 // Cuts an existing file to `size` bytes, durably. A link at the path is followed only as ReplaceFile

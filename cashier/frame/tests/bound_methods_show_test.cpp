@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include "cashier/frame/method_table.h"
 #include "host/testing/till_host.h"
 #include "platform/io/process.h"
@@ -129,6 +131,38 @@ TEST_F(BoundMethods, AnotherAccountsLinkToRootsFolderIsNoFolder) {
   EXPECT_EQ(Till(u"каталогсуществует", {own + "/"}, true)["value"], false);
   EXPECT_EQ(Till(u"файлсуществует", {folder.PathOf(u"secret").toStdString()})["value"], false);
   EXPECT_EQ(Till(u"каталогсуществует", {folder.RootsFolder().toStdString()}, true)["value"], true);
+}
+
+// Run as root, a folder of another account's that it replaces by a link to root's folder, or swaps
+// for one in a tight loop, never has the existence of root's folders told, as a file's is not; a link
+// of root's own is followed, and an empty path names no folder.
+TEST_F(BoundMethods, AFolderIsNeverToldThroughAnotherAccountsLink) {
+  ASSERT_TRUE(RunsAsRoot());
+  const auto exists = [&](const QString& path) {
+    return Till(u"каталогсуществует", {path.toStdString()}, true)["value"].get<bool>();
+  };
+  const QString roots_link = TestPath(u"roots.link"_s);
+  {
+    OthersFolder folder(TestPath(u"others"_s));
+    EXPECT_TRUE(exists(folder.Path()));
+    EXPECT_FALSE(exists(folder.PathOf(u"inner")));
+    ASSERT_TRUE(QFile::link(folder.RootsFolder(), roots_link));
+    EXPECT_TRUE(exists(roots_link + u"/inner"));  // root's own link
+    EXPECT_FALSE(exists(u""_s));
+    folder.ReplaceByLink();
+    for (const QString& path : {folder.Path(), folder.PathOf(u"inner"), folder.Path() + u"/inner/"})
+      EXPECT_FALSE(exists(path)) << path.toStdString();
+    EXPECT_EQ(Till(u"файлсуществует", {folder.PathOf(u"secret").toStdString()})["value"], false);
+    EXPECT_EQ(folder.Damage(), "");
+  }
+  OthersFolder folder(TestPath(u"swapped"_s));
+  folder.StartSwapping();
+  int told = 0, rounds = 0;
+  for (; rounds < 3000; ++rounds) told += exists(folder.PathOf(u"inner")) ? 1 : 0;
+  const int swaps = folder.StopSwapping();
+  RecordProperty("rounds, swaps", std::to_string(rounds) + ", " + std::to_string(swaps));
+  EXPECT_GT(swaps, 100);
+  EXPECT_EQ(told, 0) << "of " << rounds;
 }
 
 TEST_F(BoundMethods, PingsTheLoopback) { EXPECT_EQ(Till(u"послатьопроссети", {"127.0.0.1"})["value"], true); }

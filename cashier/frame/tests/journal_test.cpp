@@ -1,6 +1,7 @@
 #include "cashier/frame/transaction_journal.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "cashier/frame/array_form.h"
 #include "cashier/frame/component.h"
@@ -116,6 +117,12 @@ TEST_F(Journal, FollowsTheConfigurationsSwitchAndFolders) {
   onec_.data->Value(u"каталогархивациитранзакций"_s, folder_ + u"/journal/");
   Add(DateTime::Make(2024, 3, 7, 12));
   EXPECT_TRUE(FileExists(folder_ + u"/journal/20240307.log"));
+
+  // The folder taken away while the day's file is held is made again for the next line, once.
+  RemoveFile(folder_ + u"/journal/20240307.log");
+  ASSERT_EQ(rmdir((folder_ + u"/journal").toUtf8().constData()), 0);
+  Add(DateTime::Make(2024, 3, 7, 13));
+  EXPECT_EQ(ReadFile(folder_ + u"/journal/20240307.log").count('\n'), 1);
 }
 
 TEST_F(Journal, FailsTheCallWhenTheTransactionLacksAField) {

@@ -7,6 +7,7 @@
 
 #include "devices/small/display/result_codes.h"
 #include "platform/core/error.h"
+#include "platform/io/library.h"
 #include "platform/io/process.h"
 #include "platform/io/process_list.h"
 #include "platform/io/system.h"
@@ -80,7 +81,7 @@ bool RunAdb(const QStringList& args) {
   });
   try {
     state.children.push_back(
-        std::make_unique<ChildProcess>(u"adb"_s, args,
+        std::make_unique<ChildProcess>(OpenOwnProgram(u"adb"_s), args,
                                        ProcessOptions{.input = ChildStream::kDiscarded,
                                                       .output = ChildStream::kDiscarded,
                                                       .error_output = ChildStream::kDiscarded}));
@@ -112,7 +113,7 @@ int PushToAndroid(const QString& text) {
   }
   const QString remote = u"/data/data/"_s + kAndroidPackage + u'/' + AndroidTarget();
   try {
-    ChildProcess adb(u"adb"_s, {u"push"_s, file, remote},
+    ChildProcess adb(OpenOwnProgram(u"adb"_s), {u"push"_s, file, remote},
                      ProcessOptions{.input = ChildStream::kDiscarded,
                                     .output = ChildStream::kDiscarded,
                                     .error_output = ChildStream::kDiscarded});

@@ -7,6 +7,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/error.h"
 #include "platform/io/dialog_library.h"
+#include "platform/io/library.h"
 #include "platform/io/process.h"
 #include "platform/io/prompts.h"
 
@@ -15,12 +16,15 @@ namespace {
 
 constexpr Milliseconds kLongestWait = 5min;
 
-// The output of a tool that ended well, or nothing.
+// The output of a tool that ended well, or nothing. The tool is found on the PATH as code is taken:
+// one that another account may change is never run, as root least of all.
 std::optional<QString> Run(const QString& program, const QStringList& args) {
   try {
-    const ProcessResult result = RunProcess(program, args);
-    if (result.exit_code != 0) return std::nullopt;
-    return QString::fromUtf8(result.output);
+    ChildProcess tool(OpenOwnProgram(program), args,
+                      {.input = ChildStream::kDiscarded, .error_output = ChildStream::kDiscarded});
+    const QByteArray output = tool.ReadAll();
+    if (tool.Wait() != 0) return std::nullopt;
+    return QString::fromUtf8(output);
   } catch (const Error&) {
     return std::nullopt;
   }

@@ -126,6 +126,21 @@ TEST(Module, AnOwnLibraryIsTheFileLookedAtAndNoOneElses) {
   EXPECT_THROW(OpenOwnCode(piped), SystemError);
 }
 
+// A library loaded through its folder's descriptor brings what it needs beside itself from that
+// folder, and the path of each is the one in the folder it was named in, not the descriptor's.
+TEST(Module, WhatAnOwnLibraryNeedsBesideItIsNamedInItsFolder) {
+  const QString folder = TestPath(u"modules/"_s);
+  MakeFolders(folder);
+  for (const QString& name : {u"LibraryProbeUser.so"_s, u"libtillon_probe_beside.so"_s})
+    ReplaceFile(folder + name, ReadFile(BuildPath(u"lib/"_s + name)));
+  const SharedLibrary user = LoadOwnLibrary(folder + u"LibraryProbeUser.dll"_s);
+  EXPECT_EQ(user.Require<int(int)>("Thrice")(14), 42);
+  const auto beside = user.Require<int(int)>("ProbeBeside");
+  EXPECT_EQ(ModulePathOf(reinterpret_cast<const void*>(beside)), folder + u"libtillon_probe_beside.so");
+  EXPECT_EQ(ModulePathOf(reinterpret_cast<const void*>(user.Require<int(int)>("Thrice"))),
+            folder + u"LibraryProbeUser.so");
+}
+
 // Another account's code is never run: its library's constructor, which writes a mark, runs only
 // when root's folder holds it.
 TEST(Module, APlantedLibraryIsRefusedBeforeAnyOfItRuns) {

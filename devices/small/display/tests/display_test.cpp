@@ -4,12 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <thread>
+
 #include "host/testing/till_host.h"
 #include "platform/core/code_page.h"
 #include "platform/io/pseudo_terminal.h"
 #include "platform/storage/files.h"
+#include "platform/storage/paths.h"
 #include "platform/storage/registry.h"
 #include "platform/testing/scheduling.h"
+#include "platform/testing/swaps.h"
 #include "platform/testing/testing.h"
 #include "stands/display/virtual_display.h"
 
@@ -445,6 +449,84 @@ TEST_F(Glintel, AnAndroidPushGoesFromTillonsOwnFolderWhenAnotherAccountHoldsTheN
   EXPECT_EQ(QString::fromUtf8(ReadFile(pushed)), u"Цена"_s.leftJustified(50));
   EXPECT_EQ(ReadFile(planted), "nobody's text");
   EXPECT_EQ(OwnershipOf(planted).account, 65534u);
+}
+
+// A TEMP that another account's folder holds, replaced by a link to a folder of root's or swapped
+// for one while texts go out: the exchange file is written and pushed from Tillon's own temporary
+// folder, so that adb, which reads it by its name, is never led to root's file of that name.
+TEST_F(Glintel, AnAndroidPushNeverGoesThroughAnotherAccountsLinkToRootsFolder) {
+  ASSERT_TRUE(RunsAsRoot()) << "only root can make a folder of another account";
+  const QString bin = TestPath(u"bin"_s);
+  MakeFolders(bin);
+  const QString log = TestPath(u"adb.log"_s);
+  ReplaceFile(bin + u"/adb", ("#!/bin/sh\n[ \"$1\" = push ] && { echo \"$2\"; cat \"$2\"; echo; } >> '" +
+                              log + u"'\nexit 0\n")
+                                 .toUtf8());
+  QFile(bin + u"/adb").setPermissions(QFile::ExeOwner | QFile::ReadOwner);
+  auto values = Serial(0);
+  values[u"DeviceConnectionType"_s] = 2;
+  SaveDevice(0, values);
+  const QByteArray secret = "root's exchange file, never for the tablet";
+  const auto pushing = [&](OthersFolder& folder, int texts) {
+    TillHost host({}, {.environment = {{u"PATH"_s, bin + u':' + qEnvironmentVariable("PATH")},
+                                       {u"TEMP"_s, folder.Path()}}});
+    host.New("Glintel.v1_2", "d");
+    for (int text = 0; text < texts; ++text) EXPECT_EQ(host.Call("d", "EnterStr", {20, "Цена"}), 0);
+  };
+  {
+    SCOPED_TRACE("linked");
+    OthersFolder folder(TestPath(u"others"_s));
+    const QString roots = JoinPath(folder.RootsFolder(), u"DisplAndroid.tmp");
+    ReplaceFile(roots, secret, FileAccess::kOwnerOnly);
+    folder.ReplaceByLink();
+    RemoveFile(log);
+    pushing(folder, 1);
+    EXPECT_EQ(QString::fromUtf8(TryReadFile(log).value_or("")),
+              TestPath(u"temp/DisplAndroid.tmp"_s) + u'\n' + u"Цена"_s.leftJustified(50) + u'\n');
+    EXPECT_EQ(ReadFile(roots), secret);
+  }
+  {
+    SCOPED_TRACE("swapped");
+    OthersFolder folder(TestPath(u"others"_s));
+    const QString roots = JoinPath(folder.RootsFolder(), u"DisplAndroid.tmp");
+    ReplaceFile(roots, secret, FileAccess::kOwnerOnly);
+    RemoveFile(log);
+    folder.StartSwapping();
+    int rounds = 0;
+    for (; rounds < 20; ++rounds) pushing(folder, 5);
+    const int swaps = folder.StopSwapping();
+    RecordProperty("rounds, swaps", std::to_string(rounds) + ", " + std::to_string(swaps));
+    EXPECT_GT(swaps, 100);
+    const QByteArray pushed = TryReadFile(log).value_or("");
+    EXPECT_FALSE(pushed.contains(secret));
+    EXPECT_EQ(pushed.count(TestPath(u"temp/DisplAndroid.tmp"_s).toUtf8()), rounds * 5);
+    EXPECT_EQ(ReadFile(roots), secret);
+  }
+}
+
+// An adb first on the PATH in a folder of another account's is that account's program: run as root,
+// the display never starts it, and its sends fail as sends without adb do.
+TEST_F(Glintel, AnAdbThatAnotherAccountMayChangeIsNeverRun) {
+  ASSERT_TRUE(RunsAsRoot()) << "only root can make a folder of another account";
+  const QString others = TestPath(u"others"_s), bin = TestPath(u"bin"_s);
+  MakeFolders(others);
+  MakeFolders(bin);
+  const QString ran = TestPath(u"ran"_s);
+  for (const QString& folder : {others, bin}) {
+    ReplaceFile(folder + u"/adb", ("#!/bin/sh\necho " + folder + u" >> '" + ran + u"'\n").toUtf8());
+    QFile(folder + u"/adb").setPermissions(QFile::ExeOwner | QFile::ReadOwner | QFile::ExeOther);
+  }
+  ASSERT_EQ(chown(others.toUtf8().constData(), 65534, 65534), 0);
+  ASSERT_EQ(chown((others + u"/adb").toUtf8().constData(), 65534, 65534), 0);
+  auto values = Serial(0);
+  values[u"DeviceConnectionType"_s] = 2;
+  SaveDevice(0, values);
+  TillHost host({}, {.environment = {{u"PATH"_s, others + u':' + bin + u':' + qEnvironmentVariable("PATH")},
+                                     {u"TEMP"_s, TestPath(u""_s)}}});
+  host.New("Glintel.v1_2", "d");
+  EXPECT_EQ(host.Call("d", "EnterStr", {20, "Цена"}), -1);
+  std::this_thread::sleep_for(200ms);  // what a start of the shell might have run by now
+  EXPECT_FALSE(FileExists(ran)) << ReadFile(ran).toStdString();
 }
 
 TEST_F(Glintel, ADeviceAddedBesideTheLastKeysComesBackWithTheList) {

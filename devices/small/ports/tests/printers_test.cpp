@@ -1,5 +1,7 @@
 // The printers' list, default and jobs through the print service's client tools, against a print
 // server of the system's own kind, and where those tools are missing.
+#include <unistd.h>
+
 #include <thread>
 
 #include "devices/small/ports/tests/cups_server.h"
@@ -61,6 +63,27 @@ TEST(PortavoPrinters, WithoutCupsThereAreNoPrinters) {
   EXPECT_EQ(host.Call("p", "GetPrinterList"), "");
   EXPECT_EQ(host.Call("p", "GetDefaultPrinter"), "");
   EXPECT_EQ(host.Call("p", "SetDefaultPrinter", {"Kitchen"}), false);
+}
+
+// A print tool first on the PATH in a folder of another account's is that account's program: run as
+// root, Portavo never starts it and finds no printers, as without the tools.
+TEST(PortavoPrinters, AToolThatAnotherAccountMayChangeIsNeverRun) {
+  ASSERT_TRUE(RunsAsRoot()) << "only root can make a folder of another account";
+  const QString others = TestPath(u"others"_s), ran = TestPath(u"ran"_s);
+  MakeFolders(others);
+  for (const QString& tool : {u"lpstat"_s, u"lpoptions"_s}) {
+    const QString path = others + u'/' + tool;
+    ReplaceFile(path, ("#!/bin/sh\necho " + tool + u" >> '" + ran + u"'\necho 'Kitchen'\n").toUtf8());
+    QFile(path).setPermissions(QFile::ExeOwner | QFile::ReadOwner | QFile::ExeOther);
+    ASSERT_EQ(chown(path.toUtf8().constData(), 65534, 65534), 0);
+  }
+  ASSERT_EQ(chown(others.toUtf8().constData(), 65534, 65534), 0);
+  TillHost host({}, {.environment = {{u"PATH"_s, others + u':' + qEnvironmentVariable("PATH")}}});
+  host.Attach("AddIn.Portavo", "p");
+  EXPECT_EQ(host.Call("p", "GetPrinterList"), "");
+  EXPECT_EQ(host.Call("p", "SetDefaultPrinter", {"Kitchen"}), false);
+  EXPECT_EQ(host.Call("p", "GetDefaultPrinter"), "");
+  EXPECT_FALSE(FileExists(ran)) << ReadFile(ran).toStdString();
 }
 
 }  // namespace

@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QProcess>
 #include <thread>
 
@@ -74,6 +77,45 @@ TEST(ClassCreation, TellsWhyItFailed) {
   EXPECT_EQ(CreationStatus(kOtherClsid), hr::kClassNotAvailable);
   SetRegistered(u"CLSID\\"_s + kClsid + u"\\InprocServer32", TestPath(u"gone.so"_s));
   EXPECT_EQ(CreationStatus(u"AddIn.TestAddIn"), hr::kModuleNotFound);
+}
+
+// A registered module is code that runs as the till, root included: a copy of it in a folder that
+// another account may change is refused, named with who may change it, and never loaded.
+TEST(ClassCreation, AModuleThatAnotherAccountMayChangeIsNeverLoaded) {
+  ASSERT_TRUE(RunsAsRoot()) << "only root can make a folder of another account";
+  struct Case {
+    const char* what;
+    uint32_t owner;
+    mode_t mode;
+    const char16_t* refusal;  // null: loaded
+  };
+  const Case cases[] = {
+      {"another account's folder", 65534, 0755, u"uid 65534"},
+      {"a folder every account writes", 0, 0777, u"открыт для записи всем"},
+      {"root's own folder", 0, 0755, nullptr},
+  };
+  int index = 0;
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.what);
+    const QString folder = TestPath(u"modules%1"_s.arg(++index)), copy = folder + u"/TestAddIn.so";
+    MakeFolders(folder);
+    ReplaceFile(copy, ReadFile(ModulePath()));
+    ASSERT_EQ(chown(folder.toUtf8().constData(), row.owner, row.owner), 0);
+    ASSERT_EQ(chmod(folder.toUtf8().constData(), row.mode), 0);
+    const QString clsid = u"{6D1B0C52-3F7A-4E19-9B64-0A52C7E1D30%1}"_s.arg(index + 1);
+    SetRegistered(u"CLSID\\"_s + clsid + u"\\InprocServer32", copy);
+    const auto loaded = [&] { return ReadFile(u"/proc/self/maps"_s).contains(copy.toUtf8()); };
+    if (!row.refusal) {
+      EXPECT_EQ(CreationStatus(clsid), hr::kClassNotAvailable);  // no class of that CLSID in it
+      EXPECT_TRUE(loaded());
+      continue;
+    }
+    EXPECT_EQ(CreationStatus(clsid), hr::kAccessDenied);
+    const QString refused = RaisedText([&] { CreateObject(clsid); });
+    EXPECT_TRUE(refused.contains(copy) && refused.contains(QStringView(row.refusal)))
+        << refused.toStdString();
+    EXPECT_FALSE(loaded());
+  }
 }
 
 TEST(ClassCreation, FollowsTheRegistryToTheCurrentVersion) {
