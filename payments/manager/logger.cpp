@@ -28,9 +28,20 @@ HeldFolder LogFolder(const QString& log) {
   return HeldFolder::Open(folder.isEmpty() ? u"."_s : folder);
 }
 
-std::optional<QByteArray> TryReadLog(const HeldFolder& folder, const QString& log) {
+// What the archiving looks at of a log that may have grown all day, or that another account made
+// huge: its first line's stamp and its last lines, never the whole file.
+constexpr qsizetype kMostLogTail = 64 * 1024;
+
+// The log's first kMostLogTail bytes, or its last ones; nothing when there is no log. A last line
+// longer than that shows no stamp, and the log counts from no line.
+std::optional<QByteArray> TryReadLog(const HeldFolder& folder, const QString& log, bool tail = false) {
   if (!folder.Look(FileNameOf(log))) return std::nullopt;
-  return folder.OpenFile(FileNameOf(log)).ReadAll();
+  HeldFile file = folder.OpenFile(FileNameOf(log));
+  if (!tail) return file.Read(kMostLogTail);
+  const int64_t size = file.Look().size;
+  if (size <= kMostLogTail) return file.Read(kMostLogTail);
+  file.Seek(size - kMostLogTail);
+  return file.Read(kMostLogTail);
 }
 
 QString FreeArchiveName(const QString& log, DateTime first, DateTime last) {
@@ -135,7 +146,7 @@ void TLogger::Apply(const LogSettings& settings) {
   std::optional<QByteArray> text;
   try {
     if (!settings_.file_name.isEmpty())
-      text = TryReadLog(LogFolder(settings_.file_name), settings_.file_name);
+      text = TryReadLog(LogFolder(settings_.file_name), settings_.file_name, true);
   } catch (const std::exception&) {
     // A log that cannot be read counts from no line.
   }

@@ -50,6 +50,14 @@ mono_assembly_open(name, &status);  // FAIL
 auto sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(name, 1, 1);  // FAIL
 int digits = 1'000'000; QFile::exists(name);  // FAIL
 QFileSystemWatcher watcher;  // FAIL
+std::FILE* opened = std::fopen(name, "rb");  // FAIL
+std::rename(from, to);  // FAIL
+std::remove(name);  // FAIL
+items.erase(std::remove(items.begin(), items.end(), 0), items.end());
+handle = dlmopen(LM_ID_NEWLM, name, RTLD_NOW);  // FAIL
+QIcon sheet(icon_file);  // FAIL
+linkat(AT_FDCWD, from, AT_FDCWD, to, 0);  // FAIL
+WindowLink link(*this);
 QString reviewed = QFileInfo(u"/etc/mime.types"_s).suffix();
 CPP
 # Passed over: the door itself and the tests.

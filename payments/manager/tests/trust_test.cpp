@@ -3,6 +3,7 @@
 // and why; the same files in root's own folder are taken as they stand.
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 
 #include "host/testing/till_host.h"
 #include "payments/manager/logger.h"
@@ -242,6 +243,42 @@ bool MapsFile(int64_t pid, int64_t inode) {
     if (fields.size() >= 5 && fields[4].toLongLong() == inode) return true;
   }
   return false;
+}
+
+// A log that another account made huge in its folder, or that grew so, costs the manager no more
+// memory than its first line's stamp and its last lines: its Init and the archiving of a day past
+// read no more of it, and the day's lines go on.
+TEST_F(ManagerTest, AHugeLogIsNeverReadWhole) {
+  ASSERT_TRUE(RunsAsRoot());
+  const QString folder = TestPath(u"mgr/"_s), theirs = TestPath(u"theirs/"_s), log = theirs + u"t.log"_s;
+  MakeFolders(folder);
+  MakeFolders(theirs);
+  ReplaceFile(folder + u"Tendora.ini"_s, "");
+  ReplaceFile(folder + u"Tendora_ActivePay.ini"_s, "");
+  ReplaceFile(folder + u"Tendora_Settings.ini"_s,
+              ToAnsi(u"[LOG]\r\nenabled=1\r\nfilename=%1\r\narchperiod=1\r\n"_s.arg(log)));
+  constexpr int64_t kHuge = int64_t{1} << 30;
+  ReplaceFile(log, "2020.01.01 10:00:00.000 Started\r\n");
+  ASSERT_EQ(RunProcess(u"truncate"_s, {u"-s"_s, QString::number(kHuge), log}).exit_code, 0);
+  AppendToFile(log, "\r\n2020.01.02 10:00:00.000 Finished\r\n");
+  GiveTo(log, kNobody);
+  GiveTo(theirs, kNobody);
+
+  TillHost host;
+  host.New("Tendora.Trovin", "pay");
+  EXPECT_EQ(host.Call("pay", "Init", {folder.toStdString()}), 1);
+  const QByteArrayList status = ReadFile(u"/proc/%1/status"_s.arg(host.Process().Id())).split('\n');
+  const auto peak =
+      std::ranges::find_if(status, [](const QByteArray& line) { return line.startsWith("VmHWM:"); });
+  ASSERT_NE(peak, status.end());
+  RecordProperty("peak", peak->mid(6).simplified().toStdString());
+  EXPECT_LT(peak->mid(6).trimmed().split(' ').first().toLongLong(), 256 * 1024) << peak->toStdString();
+  EXPECT_EQ(host.Call("pay", "Done"), 1);
+  EXPECT_EQ(host.Finish(), 0);
+  // The day past was archived under its first line's stamp, and the new log has the day's lines.
+  EXPECT_TRUE(FileExists(theirs + u"t_20200101100000_20200102100000.log"_s))
+      << QDir(theirs).entryList().join(u' ').toStdString();
+  EXPECT_TRUE(ReadFile(log).contains("Initialisation"));
 }
 
 // What another account puts in the way of a root till whose manager folder is root's own.

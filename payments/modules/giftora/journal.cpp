@@ -60,11 +60,15 @@ int32_t ReadTransactions(std::vector<Transaction>& list, const QString& path, Ke
   for (qsizetype at = 0; at + kRecordSize <= journal->size(); at += kRecordSize) {
     std::memcpy(&transaction.record, journal->constData() + at, kRecordSize);
     if (!keep(transaction.record)) continue;
+    // A line is the record's only where it begins as the record's own fields do: a line left by a
+    // record that never came, or by a journal cleared without its lines, names another card.
+    const QByteArray id = FieldText(transaction.record.TransactionId);
+    const QByteArray card = FieldText(transaction.record.CardNumber);
     const auto found = identities.find(transaction.record.Number);
-    transaction.TransactionId =
-        found != identities.end() ? found->second.first : FieldText(transaction.record.TransactionId);
-    transaction.CardNumber =
-        found != identities.end() ? found->second.second : FieldText(transaction.record.CardNumber);
+    const bool whole = found != identities.end() && found->second.first.startsWith(id) &&
+                       found->second.second.startsWith(card);
+    transaction.TransactionId = whole ? found->second.first : id;
+    transaction.CardNumber = whole ? found->second.second : card;
     list.push_back(transaction);
   }
   return 0;
@@ -86,18 +90,27 @@ int32_t AppendTransaction(const QString& path, Transaction transaction) {
   try {
     const int64_t size = FileExists(path) ? FileSize(path) : 0;
     transaction.record.Number = static_cast<int32_t>(size / kRecordSize);
-    AppendToJournal(path, QByteArrayView(reinterpret_cast<const char*>(&transaction.record), kRecordSize),
-                    Durability::kCached, kRecordSize, '\n', FileAccess::kOwnerOnly);
   } catch (const std::exception&) {
     return -1;
   }
-  // Without its line the record still gives what it holds of both.
+  // The whole numbers go first, so that no record on the disk lacks them but one whose line could
+  // not be written: an off-line record sent again with only what it holds of the card's number
+  // would be refused at every close of day. A line whose record never came is overwritten by the
+  // next record's of the same number.
   try {
     AppendToJournal(IdentityPath(path),
                     QByteArray::number(transaction.record.Number) + '\t' + transaction.TransactionId.toHex() +
                         '\t' + transaction.CardNumber.toHex() + '\n',
-                    Durability::kCached, 0, '\n', FileAccess::kOwnerOnly);
+                    Durability::kSynced, 0, '\n', FileAccess::kOwnerOnly);
   } catch (const std::exception&) {
+  }
+  // On the disk before it is answered: an off-line activation is the only trace of a card sold
+  // that the gateway has yet to be told of, and a loss of power must not take it.
+  try {
+    AppendToJournal(path, QByteArrayView(reinterpret_cast<const char*>(&transaction.record), kRecordSize),
+                    Durability::kSynced, kRecordSize, '\n', FileAccess::kOwnerOnly);
+  } catch (const std::exception&) {
+    return -1;
   }
   return 0;
 }
@@ -111,7 +124,9 @@ int32_t UpdateTransaction(const QString& path, const TransactionRecord& record) 
   }
   const int64_t offset = int64_t{record.Number} * kRecordSize;
   if (record.Number < 0 || file.size() < offset) return -2;
-  if (!file.seek(offset) || file.write(reinterpret_cast<const char*>(&record), kRecordSize) != kRecordSize) {
+  // Written through before it is told done: a write that the disk refuses says so.
+  if (!file.seek(offset) || file.write(reinterpret_cast<const char*>(&record), kRecordSize) != kRecordSize ||
+      !file.flush()) {
     return -1;
   }
   return 1;

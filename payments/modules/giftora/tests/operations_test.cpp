@@ -10,8 +10,11 @@
 #include "payments/modules/giftora/journal.h"
 #include "payments/modules/giftora/tests/giftora_fixture.h"
 #include "platform/core/code_page.h"
+#include "platform/io/process.h"
+#include "platform/io/system.h"
 #include "platform/storage/files.h"
 #include "platform/storage/folders.h"
+#include "platform/testing/kills.h"
 
 namespace tillon::giftora {
 namespace {
@@ -284,6 +287,80 @@ TEST_F(GiftoraOperations, AnOffLineActivationThatCannotBeJournalledFails) {
   EXPECT_EQ(activation.error_message,
             Ansi(u"Невозможно сохранить транзакцию: " + ModuleDataPath(Folder(), u"Transactions.dt")));
   EXPECT_TRUE(activation.print.isEmpty());
+}
+
+// A prepaid card looked up while the gateway answers, then activated once it is out of reach, in a
+// process of its own over the settings the test wrote.
+TILLON_TEST_CHILD(GiftoraOffLineOnce) {
+  SharedLibrary library(u"Giftora"_s);
+  TErrorStruct error{};
+  if (library.Require<TInitFn>("Init")(ToAnsi(TestPath("pos") + u"/Giftora.so"_s).constData(), &error) != 1)
+    return 1;
+  TGiftCardStructure2 card{};
+  card.CardNumber = kPrepaidCard;
+  if (library.Require<int32_t(TGiftCardStructure2*)>("GetGiftCardNominal")(&card) != 1) return 2;
+  Acknowledge("activating");
+  TPayStructure5 record{};
+  record.Amount = 100000;
+  record.CardNumber = kPrepaidCard;
+  record.CheckNumber = 7;
+  const int32_t result = library.Require<int32_t(TPayStructure5*)>("ActivateGiftCard")(&record);
+  Acknowledge(result == 1 ? "activated" : "refused " + QByteArray::number(record.Error));
+  library.Require<TDoneFn>("Done")();
+  return 0;
+}
+
+// An off-line activation is the only trace of a card sold that the gateway is yet to be told of: it
+// is on the disk before it is answered. With every sync from the activation on refused, it is
+// refused, and the journal holds no record of it for a close of day to send.
+TEST_F(GiftoraOperations, AnOffLineActivationIsOnTheDiskBeforeItIsAnswered) {
+  ASSERT_EQ(RunProcess(u"strace"_s, {u"-V"_s}).exit_code, 0)
+      << "strace, which packages.txt names, is missing";
+  const auto run = [&](const QStringList& inject) {
+    const RelayThatGoesAway relay(GatewayPort(), 1);  // the look-up, then nothing
+    Start({.port = relay.Port()});
+    const QString trace = TestPath(u"calls.txt"_s);
+    const ProcessResult ran = RunProcess(
+        u"strace"_s,
+        QStringList{u"-f"_s, u"-qq"_s, u"-o"_s, trace, u"-e"_s, u"trace=write,fsync,fdatasync"_s} + inject +
+            StraceChildOptions() + QStringList{ProgramPath()} + ChildArguments("GiftoraOffLineOnce"));
+    // The syncs of each kind, which strace counts apart, before the activation began.
+    std::pair<qsizetype, qsizetype> before;
+    for (const QByteArray& line : ReadFile(trace).split('\n')) {
+      if (line.contains("\"activating\\n\"")) break;
+      before.first += line.contains(" fsync(");
+      before.second += line.contains(" fdatasync(");
+    }
+    return std::pair{ran, before};
+  };
+  const auto [first, before] = run({});
+  ASSERT_EQ(first.output, "activating\nactivated\n") << first.error_output.toStdString();
+  ASSERT_EQ(Records(Journal()).size(), 1u);
+  RemoveFile(ModuleDataPath(Folder(), u"Transactions.dt"));
+  RemoveFile(ModuleDataPath(Folder(), u"Transactions.dt.ids"));
+
+  const auto [refused, unused] =
+      run({u"-e"_s, u"inject=fsync:error=EIO:when=%1+"_s.arg(before.first + 1), u"-e"_s,
+           u"inject=fdatasync:error=EIO:when=%1+"_s.arg(before.second + 1)});
+  EXPECT_EQ(refused.output, "activating\nrefused 4\n") << refused.error_output.toStdString();
+  EXPECT_TRUE(Records(Journal()).empty());
+}
+
+// A line of whole numbers is a record's only where it begins as the record's own fields do: one
+// that a record which never came left behind, or a cleared journal kept, names another card, and a
+// close of day sends that card nothing.
+TEST_F(GiftoraOperations, ALineOfAnotherCardIsNotSentForARecord) {
+  Transaction transaction;
+  transaction.SetIdentity("TX-PREPAID-0000000001", kPrepaidCard);
+  transaction.record.Prepaid = 1;
+  ReplaceFile(ModuleDataPath(Folder(), u"Transactions.dt"),
+              QByteArray(reinterpret_cast<const char*>(&transaction.record), kRecordSize));
+  ReplaceFile(
+      ModuleDataPath(Folder(), u"Transactions.dt.ids"),
+      "0\t" + QByteArray("TX-REFILL-0000000009").toHex() + '\t' + QByteArray(kRefillCard).toHex() + '\n');
+  CloseDay();
+  for (const Json& pay : PayRequests(Steer(u"state"_s))) EXPECT_NE(pay["idcard"], kRefillCard);
+  EXPECT_EQ(Steer(u"state"_s)["cards"][kRefillCard].value("balance", 0), 0);
 }
 
 TEST_F(GiftoraOperations, WithoutThePasswordKeyNothingGoesOutNorPassesForOffLine) {
