@@ -10,6 +10,7 @@
 
 #include "platform/core/error.h"
 #include "platform/core/text.h"
+#include "platform/storage/absolute_paths.h"
 #include "platform/storage/beneath.h"
 #include "platform/storage/file_calls.h"
 #include "platform/storage/files.h"
@@ -200,14 +201,29 @@ std::optional<QString> FolderOthersCanChange(QStringView folder) {
   } catch (const SystemError& error) {
     if (error.Code() == ELOOP) return NativePath(folder);
   }
+  const uid_t self = getuid();
+  const auto others_may_change = [&](const struct stat& status) {
+    if (status.st_uid != self && status.st_uid != 0) return true;
+    if (S_ISLNK(status.st_mode)) return false;
+    return !S_ISDIR(status.st_mode) ||
+           ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (status.st_mode & S_ISVTX) == 0);
+  };
+  // The way as named first: a link on it that another account owns, or that lies in a folder such an
+  // account may change, may be turned to lead elsewhere at any time, whatever it leads to now.
+  const QString named = AbsolutePath(folder);
+  for (qsizetype end = 0; !named.isEmpty();) {
+    const QString path = end == 0 ? u"/"_s : named.first(end);
+    struct stat status;
+    if (lstat(SystemPath(path).constData(), &status) != 0 || others_may_change(status)) return path;
+    if (end == named.size()) break;
+    end = named.indexOf(u'/', end + 1);
+    if (end < 0) end = named.size();
+  }
   char resolved[PATH_MAX];
   if (!realpath(SystemPath(folder).constData(), resolved)) return folder.toString();
-  const uid_t self = getuid();
   for (QString path = QString::fromUtf8(&resolved[0]);; path = FolderOf(path)) {
     struct stat status;
-    if (stat(SystemPath(path).constData(), &status) != 0 || !S_ISDIR(status.st_mode)) return path;
-    if (status.st_uid != self && status.st_uid != 0) return path;
-    if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (status.st_mode & S_ISVTX) == 0) return path;
+    if (stat(SystemPath(path).constData(), &status) != 0 || others_may_change(status)) return path;
     if (path == u"/" || path.isEmpty() || FolderOf(path) == path) return std::nullopt;
   }
 }
