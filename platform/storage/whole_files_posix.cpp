@@ -268,6 +268,10 @@ std::optional<QByteArray> TryReadOwnFile(QStringView path) {
   return ReadOwnFileIn(held->Descriptor(), folder, native);
 }
 
+std::optional<QByteArray> TryReadOwnFile(const HeldFolder& folder, QStringView name) {
+  return TryReadOwnFile(folder, name, kNoBound);
+}
+
 std::optional<QByteArray> TryReadOwnFile(const HeldFolder& folder, QStringView name, qsizetype most) {
   if (name.contains(u'/') || name.contains(u'\\') || name.isEmpty() || name == u"." || name == u"..")
     throw Error(u"Имя файла \"%1\" не является именем в каталоге"_s.arg(name));
