@@ -320,7 +320,7 @@ bool CLauncherSettings::Load() {
   // takes its settings. Another's is refused and stays where it is.
   std::optional<IniFile> ini;
   try {
-    const std::optional<QByteArray> bytes = TryReadOwnFile(*folder, name);
+    const std::optional<QByteArray> bytes = TryReadOwnFile(*folder, name, kSettingsMost);
     if (!bytes) return true;
     ini = IniFile::FromBytes(*bytes);
   } catch (const UntrustedFileError& distrust) {

@@ -502,6 +502,23 @@ TEST_F(HeldFolders, AHugeFileAtANameTheLauncherReadsIsRefusedWithinItsBound) {
       if (service.CreateBackup()) throw Error(u"a backup from a list not read"_s);
     }));
   }
+  {
+    // Only a settings update file that no other account may change is read at all: root's own,
+    // in root's own folder, grown all the same.
+    SCOPED_TRACE("the settings update file");
+    Fill();
+    const QString drop = TestPath(u"drop"_s);
+    QDir(drop).removeRecursively();
+    MakeFolders(drop);
+    ASSERT_EQ(chmod(drop.toUtf8().constData(), 0700), 0);
+    const QString update = JoinPath(drop, u"Posgate.sett"_s);
+    ReplaceFile(update, "[1c]\r\n1cver=4\r\n", FileAccess::kOwnerOnly);
+    ASSERT_EQ(truncate(update.toUtf8().constData(), kHuge), 0);
+    Set(u"advancedparams"_s, u"upgrade_settings"_s, drop);
+    EXPECT_TRUE(within_bound([&] { LaunchQuietly(); }));
+    EXPECT_TRUE(FileExists(update)) << "a settings update file refused stays";
+    Set(u"advancedparams"_s, u"upgrade_settings"_s, u""_s);
+  }
   EXPECT_EQ(roots_.Changed(), "");
 }
 

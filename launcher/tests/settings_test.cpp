@@ -182,6 +182,29 @@ TEST(LauncherSettings, AnUpdateFileThatAnotherAccountMayChangeIsRefusedAndKept) 
   }
 }
 
+// Root's own update file, in root's own folder, grown far beyond what settings hold: read no further
+// than its bound, refused with the reason in the log, and kept.
+TEST(LauncherSettings, AnUpdateFileBeyondItsBoundIsRefusedAndKept) {
+  const QString log = TestPath(u"posgate.log"_s);
+  SetLauncherLogPath(log);
+  const auto reset_log = ScopeGuard([] { SetLauncherLogPath({}); });
+  const QString folder = Folder(u"app"_s), drop = Folder(u"drop"_s);
+  CLauncherSettings settings(folder);
+  settings.exefile1c = u"/opt/client/1cv8"_s;
+  settings.upgrade_settings = drop;
+  ASSERT_TRUE(settings.Save());
+  const QString update = drop + u"/Posgate.sett";
+  ReplaceFile(update, "[1c]\r\n1cver=4\r\nexefile1c=/elsewhere\r\n", FileAccess::kOwnerOnly);
+  ASSERT_EQ(truncate(update.toUtf8().constData(), int64_t{1} << 32), 0);
+  CLauncherSettings loaded(folder);
+  EXPECT_FALSE(loaded.Load());
+  EXPECT_EQ(loaded.exefile1c, u"/opt/client/1cv8");
+  EXPECT_EQ(FileSize(update), int64_t{1} << 32) << "left in place";
+  const QString logged = FromAnsi(TryReadFile(log).value_or(QByteArray()));
+  EXPECT_TRUE(logged.contains(update + u" is kept") && logged.contains(u"Файл слишком велик"))
+      << logged.toStdString();
+}
+
 // An update file that is there but cannot be read is not deleted as merged. The memory of a
 // process reads back as an input-output error, for root too.
 TEST(LauncherSettings, UpdateFileThatCannotBeReadStays) {

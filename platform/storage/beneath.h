@@ -203,6 +203,9 @@ class HeldFile {
 // As TryReadOwnFile, for the file `name` (a bare name) of the held folder: the folder checked is the
 // one the file is read from, however its path is changed meanwhile.
 std::optional<QByteArray> TryReadOwnFile(const HeldFolder& folder, QStringView name);
+// As above, for a file no longer than `most` bytes: a longer one raises SystemError EFBIG, as ReadFile
+// does.
+std::optional<QByteArray> TryReadOwnFile(const HeldFolder& folder, QStringView name, qsizetype most);
 // Raises UntrustedFileError unless no account but this one and root may have written the open file:
 // one of the two owns it, and it is open to the writes neither of every account nor of a group but
 // this account's own and root's.

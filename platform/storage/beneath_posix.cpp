@@ -909,22 +909,51 @@ bool IsDraftName(std::string_view name) {
                      [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
 }
 
+// The drafts' names in the folder held by `descriptor`, read from that descriptor itself where it was
+// opened for reading, as the door holds its folders, so that a replace costs no open of its folder
+// again; its offset is shared with every copy of it, so one listing at a time rewinds and reads it.
+// A descriptor that cannot be read (one that only looks) is listed through a folder opened from it.
+bool ListDraftsOn(int descriptor, std::vector<std::string>& drafts) {
+  static std::mutex listing;
+  const std::lock_guard lock(listing);
+  if (lseek(descriptor, 0, SEEK_SET) < 0) return false;
+  alignas(dirent64) char buffer[1 << 14];
+  for (;;) {
+    const long count =
+        Uninterrupted([&] { return syscall(SYS_getdents64, descriptor, buffer, sizeof buffer); });
+    if (count < 0) return false;
+    if (count == 0) return true;
+    for (long at = 0; at < count;) {
+      const auto* const entry = reinterpret_cast<const dirent64*>(buffer + at);
+      if (IsDraftName(entry->d_name)) drafts.emplace_back(entry->d_name);
+      at += entry->d_reclen;
+    }
+  }
+}
+
+bool ListDrafts(int descriptor, std::vector<std::string>& drafts) {
+  if (ListDraftsOn(descriptor, drafts)) return true;
+  drafts.clear();
+  const int copy = Uninterrupted([&] { return openat(descriptor, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (copy < 0) return false;
+  DIR* const listing = fdopendir(copy);
+  if (!listing) {
+    close(copy);
+    return false;
+  }
+  while (const dirent* const entry = readdir(listing)) {
+    if (IsDraftName(entry->d_name)) drafts.emplace_back(entry->d_name);
+  }
+  closedir(listing);
+  return true;
+}
+
 }  // namespace
 
 QStringList RemoveKilledDraftsAt(int descriptor) {
   QStringList removed;
-  const int copy = Uninterrupted([&] { return openat(descriptor, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  if (copy < 0) return removed;
   std::vector<std::string> drafts;
-  if (DIR* const listing = fdopendir(copy)) {
-    while (const dirent* const entry = readdir(listing)) {
-      if (IsDraftName(entry->d_name)) drafts.emplace_back(entry->d_name);
-    }
-    closedir(listing);
-  } else {
-    close(copy);
-    return removed;
-  }
+  if (!ListDrafts(descriptor, drafts)) return removed;
   for (const std::string& name : drafts) {
     struct stat listed, held;
     if (fstatat(descriptor, name.c_str(), &listed, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(listed.st_mode))

@@ -232,7 +232,8 @@ void RequireOwn(int descriptor, const QString& what) {
 namespace {
 
 // The file `name` of the open folder, read as TryReadOwnFile says.
-std::optional<QByteArray> ReadOwnFileIn(int directory, const QString& folder, const QString& native) {
+std::optional<QByteArray> ReadOwnFileIn(int directory, const QString& folder, const QString& native,
+                                        qsizetype most = kNoBound) {
   RequireOwn(directory, u"Каталог \"%1\""_s.arg(folder));
   const QByteArray name = SystemPath(FileNameOf(native));
   const Descriptor file(Beneath(directory, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
@@ -245,7 +246,7 @@ std::optional<QByteArray> ReadOwnFileIn(int directory, const QString& folder, co
   if (fstat(file, &status) != 0) Fail(u"чтения свойств файла", native);
   if (!S_ISREG(status.st_mode)) throw UntrustedFileError(u"\"%1\" не является файлом"_s.arg(native));
   RequireOwn(file, u"Файл \"%1\""_s.arg(native));
-  return ReadAll(file, native);
+  return ReadAll(file, native, most);
 }
 
 }  // namespace
@@ -268,9 +269,13 @@ std::optional<QByteArray> TryReadOwnFile(QStringView path) {
 }
 
 std::optional<QByteArray> TryReadOwnFile(const HeldFolder& folder, QStringView name) {
+  return TryReadOwnFile(folder, name, kNoBound);
+}
+
+std::optional<QByteArray> TryReadOwnFile(const HeldFolder& folder, QStringView name, qsizetype most) {
   if (name.contains(u'/') || name.contains(u'\\') || name.isEmpty() || name == u"." || name == u"..")
     throw Error(u"Имя файла \"%1\" не является именем в каталоге"_s.arg(name));
-  return ReadOwnFileIn(folder.Descriptor(), folder.Path(), folder.PathOf(name));
+  return ReadOwnFileIn(folder.Descriptor(), folder.Path(), folder.PathOf(name), most);
 }
 
 void RequireOwnFile(const HeldFile& file) {
