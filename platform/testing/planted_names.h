@@ -23,16 +23,15 @@ enum class Planted {
   kLinkToRootsFile,  // a link to root's 0600 file beside the folder
   kPipe,             // a FIFO, which OthersFolder::Unjam opens
   kDevice,           // a character device of the test's own that reads zeros without end
-  kHugeFile,         // a sparse file of 64 GiB
+  kHugeFile,         // a sparse file of 50 GiB
 };
 inline constexpr Planted kPlanted[] = {Planted::kLinkToRootsFile, Planted::kPipe, Planted::kDevice,
                                        Planted::kHugeFile};
 const char* Name(Planted what);
 
-// Puts `what` at `name` in the folder, the folder's owner's; a link leads to `roots_file`, else to
-// root's file beside the folder. Needs root.
-void Plant(OthersFolder& folder, QStringView name, Planted what, const QString& roots_file = {},
-           Ownership owner = {.account = 65534, .group = 65534});
+// Puts `what` at `name` in the folder, the folder's owner's, through its Put calls; a link leads to
+// `roots_file`, else to root's file beside the folder. Needs root.
+void Plant(OthersFolder& folder, QStringView name, Planted what, const QString& roots_file = {});
 
 // The most memory that the process has held at once (its VmHWM), in bytes; -1 when unknown.
 int64_t PeakMemoryOf(int process_id);

@@ -1,11 +1,5 @@
 #include "platform/testing/planted_names.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <unistd.h>
-
-#include "platform/core/error.h"
 #include "platform/storage/paths.h"
 #include "platform/testing/swaps.h"
 
@@ -23,32 +17,15 @@ const char* Name(Planted what) {
   return "?";
 }
 
-void Plant(OthersFolder& folder, QStringView name, Planted what, const QString& roots_file, Ownership owner) {
-  if (what == Planted::kPipe) return folder.PutPipe(name);
-  const QString path = folder.PathOf(name);
-  const QByteArray at = NativePath(path).toUtf8();
-  bool made = false;
+void Plant(OthersFolder& folder, QStringView name, Planted what, const QString& roots_file) {
   switch (what) {
     case Planted::kLinkToRootsFile:
-      made =
-          symlink(NativePath(roots_file.isEmpty() ? JoinPath(folder.RootsFolder(), u"secret"_s) : roots_file)
-                      .toUtf8()
-                      .constData(),
-                  at.constData()) == 0;
-      break;
-    case Planted::kDevice:
-      made = mknod(at.constData(), S_IFCHR | 0666, makedev(1, 5)) == 0;  // as /dev/zero
-      break;
-    case Planted::kHugeFile: {
-      const int file = open(at.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-      made = file >= 0 && ftruncate(file, int64_t(64) << 30) == 0;
-      if (file >= 0) close(file);
-      break;
-    }
-    case Planted::kPipe: break;
+      return folder.PutLink(name,
+                            roots_file.isEmpty() ? JoinPath(folder.RootsFolder(), u"secret"_s) : roots_file);
+    case Planted::kPipe: return folder.PutPipe(name);
+    case Planted::kDevice: return folder.PutDevice(name);
+    case Planted::kHugeFile: return folder.PutHugeFile(name);
   }
-  if (!made) throw Error(u"Cannot put "_s + QString::fromLatin1(Name(what)) + u" at "_s + path);
-  if (lchown(at.constData(), owner.account, owner.group) != 0) throw Error(u"Cannot give away "_s + path);
 }
 
 int64_t PeakMemoryOf(int process_id) {
