@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "platform/storage/files.h"
+#include "platform/testing/swaps.h"
 
 namespace tillon {
 

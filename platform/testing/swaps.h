@@ -153,6 +153,17 @@ class OthersFolder {
 // The most memory this process has held at once so far, in bytes.
 int64_t PeakMemory();
 
+// A test's bound on the memory that a process may hold, `bytes` in an ordinary build: under
+// AddressSanitizer, whose shadow memory and quarantine of freed blocks add to every allocation, four
+// times as much, still far below what reading a huge planted file whole would take.
+constexpr int64_t MemoryBound(int64_t bytes) {
+#if defined(__SANITIZE_ADDRESS__)
+  return bytes * 4;
+#else
+  return bytes;
+#endif
+}
+
 // Runs `work` beside the test and waits up to `seconds` for it. False when it is still running then:
 // `unjam` is called, and the work waited for again, so that the test can end.
 bool FinishesWithin(double seconds, const std::function<void()>& work, const std::function<void()>& unjam);

@@ -202,7 +202,7 @@ TEST_F(RelayonServer, SendsNothingOfRootsThroughWhatAnotherAccountPlants) {
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, 404) << QStringView(target).toString().toStdString();
   }
-  EXPECT_LT(PeakMemory() - memory, int64_t{256} << 20);
+  EXPECT_LT(PeakMemory() - memory, MemoryBound(int64_t{256} << 20));
   site.ReplaceByLink();
   const HttpResponse secret = Get(u"/secret");
   EXPECT_EQ(secret.status, 404);

@@ -96,7 +96,7 @@ TEST(TabloraOthersFolder, AHugeSparseFileAtTheNameIsRefusedWithinBoundedMemory) 
       },
       [] {}));
   EXPECT_NE(result, 0);
-  EXPECT_LT(PeakMemory() - before, int64_t{64} << 20);
+  EXPECT_LT(PeakMemory() - before, MemoryBound(int64_t{64} << 20));
   EXPECT_EQ(folder.Damage(), "");
 }
 

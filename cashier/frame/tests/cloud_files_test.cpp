@@ -103,7 +103,7 @@ TEST_F(CloudFiles, AnotherAccountsNameOrFolderNeverReachesRoot) {
   EXPECT_EQ(RootsSecretStored(), QStringList());
   const int64_t peak = PeakMemoryOf(host_.Process().Id());
   RecordProperty("peak memory, MB", std::to_string(peak >> 20));
-  EXPECT_LT(peak, int64_t(400) << 20);
+  EXPECT_LT(peak, MemoryBound(int64_t(400) << 20));
 }
 
 // The folder swapped with a link to root's folder while the configuration sends the file that it

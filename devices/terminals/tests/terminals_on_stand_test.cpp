@@ -276,7 +276,7 @@ TEST_F(TerminalsOnStand, AFileInAnotherAccountsFolderIsReadOnlyAsAFileOfItsOwn) 
   }
   const int64_t peak = PeakMemoryOf(host_.Process().Id());
   RecordProperty("peak memory, MB", std::to_string(peak >> 20));
-  EXPECT_LT(peak, int64_t(300) << 20);
+  EXPECT_LT(peak, MemoryBound(int64_t(300) << 20));
 }
 
 // On a till without a display the settings form is a clear failure, and the devices stay as saved.

@@ -107,7 +107,7 @@ TEST_F(NamedFiles, AnotherAccountsNameOrFolderNeverReachesTheRegister) {
   }
   const int64_t peak = PeakMemoryOf(CurrentProcessId());
   RecordProperty("peak memory, MB", std::to_string(peak >> 20));
-  EXPECT_LT(peak, int64_t(400) << 20);
+  EXPECT_LT(peak, MemoryBound(int64_t(400) << 20));
 }
 
 }  // namespace

@@ -114,7 +114,7 @@ TEST(ScannerDeviceLogFolder, AnotherAccountsFolderLinkedSwappedOrPipedNeverReach
   }
   const int64_t peak = PeakMemoryOf(CurrentProcessId());
   RecordProperty("peak memory, MB", std::to_string(peak >> 20));
-  EXPECT_LT(peak, int64_t(300) << 20);
+  EXPECT_LT(peak, MemoryBound(int64_t(300) << 20));
 }
 
 }  // namespace

@@ -224,7 +224,7 @@ TEST_F(Portavo, AFileInAnotherAccountsFolderIsReadOnlyAsAFileOfItsOwn) {
   }
   const int64_t peak = PeakMemoryOf(CurrentProcessId());
   RecordProperty("peak memory, MB", std::to_string(peak >> 20));
-  EXPECT_LT(peak, int64_t(600) << 20);
+  EXPECT_LT(peak, MemoryBound(int64_t(600) << 20));
 }
 
 TEST_F(Portavo, FilesDigestsAndConversions) {

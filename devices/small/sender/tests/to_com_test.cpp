@@ -273,7 +273,7 @@ TEST(SenderFileFolder, AnotherAccountsFolderLinkedSwappedOrPipedNeverReachesRoot
   }
   const int64_t peak = PeakMemoryOf(CurrentProcessId());
   RecordProperty("peak memory, MB", std::to_string(peak >> 20));
-  EXPECT_LT(peak, int64_t(300) << 20);
+  EXPECT_LT(peak, MemoryBound(int64_t(300) << 20));
 }
 
 }  // namespace

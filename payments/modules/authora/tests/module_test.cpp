@@ -415,7 +415,7 @@ TEST_F(AuthoraTest, TheJournalIsNeverReachedThroughWhatAnotherAccountPlants) {
     EXPECT_EQ(paid.error, 1099);
     EXPECT_EQ(refunded.result, 0);
     EXPECT_EQ(Stand()["requests"].size(), sent) << "a request went out with a STAN that was not stored";
-    EXPECT_LT(PeakMemory() - memory, int64_t{256} << 20);
+    EXPECT_LT(PeakMemory() - memory, MemoryBound(int64_t{256} << 20));
     EXPECT_EQ(data.Damage(), "");
     done_();
   }

@@ -51,7 +51,7 @@ TEST_F(GiftoraOthersFolder, TheJournalIsNeverReachedThroughWhatAnotherAccountPla
     if (!c.journalled) {
       EXPECT_EQ(activation.result, 0) << "an activation that was not journalled passed for done";
     }
-    EXPECT_LT(PeakMemory() - memory, int64_t{256} << 20);
+    EXPECT_LT(PeakMemory() - memory, MemoryBound(int64_t{256} << 20));
     EXPECT_EQ(data.Damage(), "");
   }
 }
