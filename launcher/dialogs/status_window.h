@@ -7,7 +7,9 @@
 
 #include "launcher/status.h"
 
+class QFrame;
 class QLabel;
+class QVBoxLayout;
 
 namespace tillon::posgate {
 
@@ -22,6 +24,13 @@ class WaitDialog : public QDialog, public StatusWindow {
   void Hide() override;
 
  private:
+  // Puts the two lines into the room that the window leaves them, each cut where it is too long.
+  void Fit();
+
+  QString main_text_;
+  QString detail_text_;
+  QFrame* frame_;
+  QVBoxLayout* layout_;
   QLabel* main_;
   QLabel* warning_;
   QLabel* detail_;

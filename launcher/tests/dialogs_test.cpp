@@ -375,22 +375,52 @@ TEST(StatusWindow, SizeAndFontsOfTheTemplate) {
             QColor(255, 0, 0));
 }
 
-// A task or file name of 300 letters with no blank to wrap at, or a line wrapped many times, leaves
-// the window as wide as its template and no taller than the screen, so that the warning stays in
-// sight.
-TEST(StatusWindow, LongLinesKeepTheWindowOnTheScreen) {
+// The width that a label's text takes, wrapped as the label draws it: wider than the label where
+// the window cuts it at both ends.
+int DrawnWidth(const QLabel& label) {
+  return label.fontMetrics()
+      .boundingRect(QRect(0, 0, label.width(), 1 << 20), Qt::AlignCenter | Qt::TextWordWrap, label.text())
+      .width();
+}
+
+// A database folder of 100 letters with no blank, a task name of 300, or a line wrapped many times
+// leaves the window at its template's size, with the warning in sight: what is too long for the
+// window is cut in its middle, and its beginning and its end are shown.
+TEST(StatusWindow, LongLinesAreCutInTheirMiddleWithinTheWindow) {
   GuiObject status;
   status.ShowStatus(u"Регламентная процедура  Архивация"_s);
-  const int width = StatusWidget()->width();
-  for (const QString& line : {u"Регламентная процедура  "_s + QString(300, u'Ж'),
-                              QString(300, u'x') + u".1CD"_s, QString(u"Архивация "_s).repeated(30)}) {
-    status.ShowStatus(line);
-    status.ShowDetail(line);
-    EXPECT_EQ(StatusWidget()->width(), width);
-    EXPECT_LE(StatusWidget()->height(), StatusWidget()->screen()->availableGeometry().height());
-    EXPECT_EQ(Line("main"), line);
+  const QSize size = StatusWidget()->size();
+  const QString folder = u"Начало_" + QString(u"База_торгового_зала_"_s).repeated(4) + u"конец_папки12";
+  ASSERT_EQ(folder.size(), 100);
+  struct Case {
+    QString line, begins, ends;
+  };
+  for (const Case& c :
+       std::vector<Case>{{u"Выполнение: /var/lib/tillon/" + folder + u"/script.txt",
+                          u"Выполнение: /var/lib/tillon/Начало_"_s, u"конец_папки12/script.txt"_s},
+                         {u"Регламентная процедура  "_s + QString(300, u'Ж') + u"Я",
+                          u"Регламентная процедура  ЖЖЖ"_s, u"ЖЖЯ"_s},
+                         {u"Начало "_s + QString(u"Архивация "_s).repeated(40) + u"конец",
+                          u"Начало Архивация"_s, u"Архивация конец"_s}}) {
+    status.ShowStatus(c.line);
+    status.ShowDetail(c.line);
+    ASSERT_EQ(StatusWidget()->size(), size) << c.line;
+    for (const char* name : {"main", "detail"}) {
+      const QLabel& label = *StatusWidget()->findChild<QLabel*>(QString::fromLatin1(name));
+      EXPECT_TRUE(label.text().startsWith(c.begins)) << name << ": " << label.text();
+      EXPECT_TRUE(label.text().endsWith(c.ends)) << name << ": " << label.text();
+      EXPECT_TRUE(label.text().contains(u'\u2026')) << name << ": " << label.text();
+      EXPECT_LE(DrawnWidth(label), label.width()) << name << ": " << label.text();
+      EXPECT_LE(label.heightForWidth(label.width()), label.height()) << name << ": " << label.text();
+    }
+    const QLabel& warning = *StatusWidget()->findChild<QLabel*>(u"warning"_s);
+    EXPECT_LE(warning.heightForWidth(warning.width()), warning.height());
+    if (c.line.startsWith(u"Выполнение")) ui::Screenshot(*StatusWidget(), u"posgate_status_long_path");
   }
   ui::Screenshot(*StatusWidget(), u"posgate_status_long_lines");
+  // A line that fits is shown as it stands.
+  status.ShowStatus(u"Выполнение: /var/lib/tillon/база/script.txt"_s);
+  EXPECT_EQ(Line("main"), u"Выполнение: /var/lib/tillon/база/script.txt");
 }
 
 TEST(StatusWindow, LinesAndVisibility) {

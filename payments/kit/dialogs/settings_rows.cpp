@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
+#include <optional>
 
 #include "platform/core/text.h"
 #include "platform/ui/application.h"
@@ -20,6 +20,23 @@ std::vector<ui::Choice> Counting(int first, int last) {
   std::vector<ui::Choice> choices;
   for (int value = first; value <= last; ++value) choices.push_back({QString::number(value), value});
   return choices;
+}
+
+// The number as atoi reads it: blanks, a sign and digits, 0 when no digit comes; nothing when it
+// leaves the 32 bits, where atoi's own result is undefined.
+std::optional<int32_t> LeadingNumber(QStringView text) {
+  qsizetype at = 0;
+  while (at < text.size() && text[at].isSpace()) ++at;
+  bool negative = false;
+  if (at < text.size() && (text[at] == u'-' || text[at] == u'+')) negative = text[at++] == u'-';
+  int64_t number = 0;
+  for (; at < text.size() && text[at] >= u'0' && text[at] <= u'9'; ++at) {
+    number = number * 10 + (text[at].unicode() - u'0');
+    if (number > int64_t{INT32_MAX} + 1) return std::nullopt;
+  }
+  if (negative) number = -number;
+  if (number < INT32_MIN || number > INT32_MAX) return std::nullopt;
+  return static_cast<int32_t>(number);
 }
 
 }  // namespace
@@ -107,14 +124,12 @@ ui::Binding<QString> TextBinding(QString& field, qsizetype longest) {
   return {[&field] { return field; }, [&field, longest](const QString& text) { field = text.left(longest); }};
 }
 
-ui::Binding<QString> NumberBinding(int32_t& field) {
-  return {[&field] { return QString::number(field); },
-          [&field](const QString& text) {
-            // As atoi reads it, but a number past the 32 bits is held at their end: atoi's own
-            // result there is undefined, and glibc's turned 3000000000 into a negative amount.
-            const long long number = std::strtoll(text.toLatin1().constData(), nullptr, 10);
-            field = static_cast<int32_t>(std::clamp<long long>(number, INT32_MIN, INT32_MAX));
-          }};
+ui::Row NumberRow(QStringView caption, int32_t& field, QStringView too_big) {
+  return DigitsRow(caption, {[&field] { return QString::number(field); },
+                             [&field](const QString& text) {
+                               if (const std::optional<int32_t> number = LeadingNumber(text)) field = *number;
+                             }})
+      .Validated([](const QString& text) { return LeadingNumber(text).has_value(); }, too_big);
 }
 
 ui::Row ReceiptHeaderRow(QString& caption) {

@@ -27,8 +27,9 @@ ui::Row DigitsRow(QStringView caption, ui::Binding<QString> value, int max_lengt
 
 // A text setting as typed, stored cut to `longest` characters.
 ui::Binding<QString> TextBinding(QString& field, qsizetype longest);
-// A number shown as "%d" and read back as atoi reads it, held within 32 bits; no range is checked.
-ui::Binding<QString> NumberBinding(int32_t& field);
+// A number in an edit of digits, shown as "%d" and read back as atoi reads it. A number that the
+// setting's 32 bits cannot hold is refused on OK with `too_big`, and stays in the edit as typed.
+ui::Row NumberRow(QStringView caption, int32_t& field, QStringView too_big);
 // The line speeds "CBR_110" to "CBR_256000", each standing for its number.
 std::vector<ui::Choice> BaudRateChoices();
 

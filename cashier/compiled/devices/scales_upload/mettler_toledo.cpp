@@ -164,9 +164,6 @@ bool рэв_загрузкаочисткавесовметротоледо(const
   if (GenIsBlankString(separator)) separator = u","_s;
   const bool autonomous = Flag(settings, u"работатьавтономно");
   const Value goods = NewObject(u"текстовыйдокумент");
-  // A scale working on its own cannot be cleared from here: refused before its goods file is
-  // touched, so that the goods it holds stay where the loader finds them.
-  if (!upload && autonomous) return рэв_очиститьвесыметротоледо_бул(settings, true, goods, error);
   const QString cannot_write =
       u"Невозможно записать файл для весов \"" + name + u"\", проверьте путь и доступ к файлу.";
   const auto log_fails = [&](const QString& folder) {
@@ -241,6 +238,8 @@ bool рэв_загрузкаочисткавесовметротоледо(const
     code_page = Ansi();
   }
 
+  // The goods file is written in the document's current state first: empty for a scale working
+  // on its own, so that clearing one, which is refused, still leaves its loader nothing to load.
   if (рэв_записатьфайлтоваровдлявесов_бул(goods, goods_path, name, code_page)) {
     error = cannot_write;
     return false;

@@ -33,10 +33,11 @@ class WidgetDialogs : public AgroletDialogs {
             .InGroup(u"Тип подключения"),
         ethernet(ui::TextRow(u"IP адрес:", payments::TextBinding(settings.CC_IPAddress, 39), kLongestEdit)
                      .Required(u"Не введён IP адрес канала управления")),
-        ethernet(payments::DigitsRow(u"IP порт:", payments::NumberBinding(settings.CC_IPPort))
+        ethernet(payments::NumberRow(u"IP порт:", settings.CC_IPPort,
+                                     u"IP порт канала управления должен быть не больше 2147483647")
                      .Required(u"Не введён IP порт канала управления")),
-        payments::DigitsRow(u"Время ожидания ответа от терминала, сек:",
-                            payments::NumberBinding(settings.CC_Timeout))
+        payments::NumberRow(u"Время ожидания ответа от терминала, сек:", settings.CC_Timeout,
+                            u"Время ожидания ответа от терминала должно быть не больше 2147483647")
             .Required(u"Не введён таймоут канала управления"),
         serial(ui::ChoiceRow(u"COM-порт:", settings.nCom, ui::Numbered(ports, 1))),
         // Without a selection the speed is 9600.

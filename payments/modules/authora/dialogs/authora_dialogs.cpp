@@ -101,14 +101,15 @@ class WidgetDialogs : public AuthoraDialogs {
     const ui::Rows rows = {
         payments::DigitsRow(u"ID терминала:", payments::TextBinding(edited.TerminalID, 10), 10)
             .Required(u"Не введён ID терминала"),
-        payments::DigitsRow(u"Код валюты:", payments::TextBinding(edited.CurrencyCode, 9))
+        payments::DigitsRow(u"Код валюты:", payments::TextBinding(edited.CurrencyCode, 9), 9)
             .Required(u"Не введён код валюты"),
-        payments::DigitsRow(u"Ширина ленты:", payments::NumberBinding(edited.Width))
+        payments::NumberRow(u"Ширина ленты:", edited.Width, u"Ширина ленты должна быть не больше 2147483647")
             .Required(u"Не введена ширина ленты"),
-        payments::DigitsRow(u"Постоперационный таймаут(мск):",
-                            payments::NumberBinding(edited.TimeoutOperation))
+        payments::NumberRow(u"Постоперационный таймаут(мск):", edited.TimeoutOperation,
+                            u"Постоперационный таймаут должен быть не больше 2147483647")
             .Required(u"Не введён постоперационный таймаут"),
-        payments::DigitsRow(u"Вермя ожидания ответа(мск):", payments::NumberBinding(edited.TimeoutWait))
+        payments::NumberRow(u"Вермя ожидания ответа(мск):", edited.TimeoutWait,
+                            u"Время ожидания ответа должно быть не больше 2147483647")
             .Required(u"Не введено время ожидания ответа"),
         ui::CheckRow(u"Ввод карты на устройтсве",
                      {[&edited] { return edited.CardEntryMode == 3; },

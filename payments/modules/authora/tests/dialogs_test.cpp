@@ -97,6 +97,41 @@ TEST_F(AuthoraDialogsTest, ChecksTheMandatoryFieldsPadsTheTerminalIdAndKeepsAPic
   EXPECT_EQ(show_properties_(), 0);
 }
 
+// A number that its setting cannot hold is refused on OK and stays as typed, the dialog open, each
+// in the order of the fields; the largest that fits is stored as it stands.
+TEST_F(AuthoraDialogsTest, NumbersTheSettingsCannotHoldAreRefusedAsTyped) {
+  Start("PathConf=city.cfg\r\nTimeoutOperation=0\r\n");
+  const std::vector<std::pair<QString, QString>> numbers = {
+      {u"Ширина ленты:"_s, u"Ширина ленты должна быть не больше 2147483647"_s},
+      {u"Постоперационный таймаут(мск):"_s, u"Постоперационный таймаут должен быть не больше 2147483647"_s},
+      {u"Вермя ожидания ответа(мск):"_s, u"Время ожидания ответа должно быть не больше 2147483647"_s}};
+  user_.Expect([&](ui::Window& form) {
+    for (const auto& [field, message] : numbers) form.Type(field, u"99999999999");
+    for (const auto& [field, message] : numbers) {
+      form.Press(u"OK");  // refused
+      EXPECT_EQ(form.Text(field), u"99999999999");
+      form.Type(field, u"2147483647");
+    }
+    // The currency code's edit holds no more than its setting.
+    form.Type(u"Код валюты:", u"8101234567890");
+    EXPECT_EQ(form.Text(u"Код валюты:"), u"810123456");
+    form.Press(u"OK");
+  });
+  for (const auto& [field, message] : numbers) {
+    user_.Expect([&message](ui::Window& box) {
+      EXPECT_EQ(box.Title(), u"Ошибка");
+      EXPECT_EQ(box.Message(), message);
+      if (message.startsWith(u"Постоперационный")) box.Screenshot(u"authora_settings_number_refused");
+      box.Press(u"OK");
+    });
+  }
+  EXPECT_EQ(show_properties_(), 1);
+  const QByteArray file = ReadFile(SettingsPath());
+  for (const char* line : {"CurrencyCode=810123456\r\n", "Width=2147483647\r\n",
+                           "TimeoutOperation=2147483647\r\n", "TimeoutWait=2147483647\r\n"})
+    EXPECT_TRUE(file.contains(line)) << line << "\n" << file.toStdString();
+}
+
 TEST_F(AuthoraDialogsTest, TheEditButtonOpensTheConfigurationWithTheRegisteredEditor) {
   Start("PathConf=city/new.cfg\r\nTimeoutOperation=0\r\n");
   // An editor command without a place for the file cannot open it.

@@ -86,16 +86,18 @@ class WidgetDialogs : public GiftoraDialogs {
         header(ui::MultiLineRow(u"Заголовок чека активации пополняемой карты",
                                 Text(settings.RefillActivationBillHeader, kHeaderText))),
         header(ui::MultiLineRow(u"Текст для кассового чека", Text(settings.BillHeader, kHeaderText))),
-        payments::DigitsRow(u"Ширина кассовой ленты", payments::NumberBinding(settings.Width))
+        payments::NumberRow(u"Ширина кассовой ленты", settings.Width,
+                            u"Ширина кассовой ленты должна быть не больше 2147483647")
             .InGroup(u"Чек"),
-        Columns(u"Связь", {{ui::TextRow(u"Адрес шлюза", Text(settings.Host, 0)),
-                            payments::DigitsRow(u"Порт", payments::NumberBinding(settings.Port))},
-                           {ui::TextRow(u"Логин", Text(settings.Login, kShortText)),
-                            ui::HiddenTextRow(u"Пароль", Text(settings.Password, kShortText))}}),
-        limits(payments::DigitsRow(u"Минимальная сумма пополнения, руб",
-                                   payments::NumberBinding(settings.MinimalPrice))),
-        limits(payments::DigitsRow(u"Максимальная сумма пополнения, руб",
-                                   payments::NumberBinding(settings.MaximumPrice))),
+        Columns(u"Связь",
+                {{ui::TextRow(u"Адрес шлюза", Text(settings.Host, 0)),
+                  payments::NumberRow(u"Порт", settings.Port, u"Порт должен быть не больше 2147483647")},
+                 {ui::TextRow(u"Логин", Text(settings.Login, kShortText)),
+                  ui::HiddenTextRow(u"Пароль", Text(settings.Password, kShortText))}}),
+        limits(payments::NumberRow(u"Минимальная сумма пополнения, руб", settings.MinimalPrice,
+                                   u"Минимальная сумма пополнения должна быть не больше 2147483647")),
+        limits(payments::NumberRow(u"Максимальная сумма пополнения, руб", settings.MaximumPrice,
+                                   u"Максимальная сумма пополнения должна быть не больше 2147483647")),
     };
     ui::FormDialog dialog(u"Настройки", rows, {.save = save, .cancel_caption = u"Cancel"_s});
     // Each header's caption close above its edit.

@@ -52,15 +52,19 @@ TEST_F(GiftoraDialogsTest, ShowsTheSettingsAndOkWritesThemAtOnce) {
     const QString port = form.Text(u"Порт");
     form.Type(u"Порт", u"abc");  // only digits get in
     EXPECT_EQ(form.Text(u"Порт"), port);
+    form.Press(u"OK");  // refused: the setting cannot hold it, and it stays as typed
+    EXPECT_EQ(form.Text(u"Минимальная сумма пополнения, руб"), u"3000000000");
+    form.Type(u"Минимальная сумма пополнения, руб", u"2147483647");
     form.Press(u"OK");
   });
+  user_.ExpectMessage(u"Минимальная сумма пополнения должна быть не больше 2147483647");
   EXPECT_EQ(show_properties_(), 1);
   PaySettings saved;
   ReadSettings(saved, SettingsPath());
   EXPECT_EQ(saved.BillHeader, Ansi(u"ООО «Ромашка»\r\nг. Москва"));
   EXPECT_EQ(saved.Password, Ansi(u"новый пароль"));
   EXPECT_EQ(saved.MaximumPrice, 20000);
-  EXPECT_EQ(saved.MinimalPrice, INT32_MAX) << "held at the most, never turned negative";
+  EXPECT_EQ(saved.MinimalPrice, INT32_MAX);
   EXPECT_EQ(saved.Width, 0);  // an emptied width reads as atoi reads it
   EXPECT_EQ(saved.Host, "gateway.bank.example.internal");
   EXPECT_FALSE(ReadFile(SettingsPath()).contains(Ansi(u"новый")));

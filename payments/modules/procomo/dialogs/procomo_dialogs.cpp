@@ -27,21 +27,24 @@ class WidgetDialogs : public ProcomoDialogs {
             .Required(u"Не введён ID терминала"),
         ui::TextRow(u"Код валюты:", payments::TextBinding(edited.CurrencyCode, 9), kLongestEdit)
             .Required(u"Не введён код валюты"),
-        payments::DigitsRow(u"Ширина ленты:", payments::NumberBinding(edited.Width))
+        payments::NumberRow(u"Ширина ленты:", edited.Width, u"Ширина ленты должна быть не больше 2147483647")
             .Required(u"Не введена ширина ленты"),
         channel(ui::TextRow(u"IP адрес:", payments::TextBinding(edited.Ch_IPAddress, 39), kLongestEdit)
                     .Named(u"Ch_IPAddress")
                     .Required(u"Не введён IP адрес канала для авторизации")),
-        channel(payments::DigitsRow(u"IP порт:", payments::NumberBinding(edited.Ch_IPPort))
+        channel(payments::NumberRow(u"IP порт:", edited.Ch_IPPort,
+                                    u"IP порт канала для авторизации должен быть не больше 2147483647")
                     .Named(u"Ch_IPPort")
                     .Required(u"Не введён IP порт канала для авторизации")),
         control(ui::TextRow(u"IP адрес:", payments::TextBinding(edited.CC_IPAddress, 39), kLongestEdit)
                     .Named(u"CC_IPAddress")
                     .Required(u"Не введён IP адрес канала управления")),
-        control(payments::DigitsRow(u"IP порт:", payments::NumberBinding(edited.CC_IPPort))
+        control(payments::NumberRow(u"IP порт:", edited.CC_IPPort,
+                                    u"IP порт канала управления должен быть не больше 2147483647")
                     .Named(u"CC_IPPort")
                     .Required(u"Не введён IP порт канала управления")),
-        control(payments::DigitsRow(u"Таймаут:", payments::NumberBinding(edited.CC_Timeout))
+        control(payments::NumberRow(u"Таймаут:", edited.CC_Timeout,
+                                    u"Таймаут канала управления должен быть не больше 2147483647")
                     .Required(u"Не введён таймоут канала управления")),
         ui::CheckRow(u"Ввод карты на устройтсве",
                      {[&edited] { return edited.CardEntryMode == 3; },

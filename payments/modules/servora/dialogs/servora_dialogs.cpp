@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -49,12 +50,28 @@ ui::Binding<QString> Lines(QByteArray& field, qsizetype longest) {
           [&field, longest](QString text) { field = B(text.replace(u"\r\n"_s, u"\n"_s).left(longest)); }};
 }
 
+// The characters of a number's edit that OK takes, and so all the edit holds.
+constexpr int kNumberTaken = 99;
+
 // A number as "%d"; a text with none gives `fallback`.
 ui::Binding<QString> Number(int32_t& field, int32_t fallback) {
   return {[&field] { return QString::number(field); },
           [&field, fallback](const QString& text) {
-            field = payments::ReadSettingInteger(B(text.left(99))).value_or(fallback);
+            field = payments::ReadSettingInteger(B(text), kNumberTaken).value_or(fallback);
           }};
+}
+
+// A number's edit, whose number, when it holds one, must fit the setting's 32 bits: refused with
+// `too_big` otherwise, rather than stored as another number.
+ui::Row NumberRow(QStringView caption, ui::Binding<QString> value, QStringView too_big) {
+  return ui::TextRow(caption, std::move(value), kNumberTaken)
+      .Validated(
+          [](const QString& text) {
+            static const QRegularExpression number(u"^[ \\t]*[-+]?[0-9]"_s);
+            return !number.match(text).hasMatch() ||
+                   payments::ReadSettingInteger(B(text), kNumberTaken).has_value();
+          },
+          too_big, ui::Icon::kNone);
 }
 
 // A label that names the edit beside it, for the keyboard and for whoever drives the dialog.
@@ -354,13 +371,15 @@ class WidgetDialogs : public ServoraDialogs {
         ui::TextRow(u"Логин:", Text(edited.HttpLogin, kLoginField)),
         ui::HiddenTextRow(u"Пароль:", Text(edited.HttpPassword, kLoginField)),
         ui::TextRow(u"Точка:", Text(edited.Point, kPointField)),
-        ui::TextRow(u"Кол-во дней хранения транзакций:", Number(edited.CountDaysSave, 30))
+        NumberRow(u"Кол-во дней хранения транзакций:", Number(edited.CountDaysSave, 30),
+                  u"Кол-во дней хранения транзакций должно быть от -2147483648 до 2147483647")
             .Required(u"Не задано кол-во дней хранения транзакций", ui::Icon::kNone),
     };
     const ui::Rows receipt = {
         // The dialog takes 99 characters of the header, though its field and the file hold more.
         ui::MultiLineRow(u"Шапка чека:", Lines(edited.Print, kHeaderTaken)).CaptionAbove(),
-        ui::TextRow(u"Ширина чековой ленты:", Number(edited.PrintWidth, 36))
+        NumberRow(u"Ширина чековой ленты:", Number(edited.PrintWidth, 36),
+                  u"Ширина чековой ленты должна быть от -2147483648 до 2147483647")
             .Required(u"Не задана ширина чековой ленты", ui::Icon::kNone),
     };
     QDialog dialog(ui::DialogParent());

@@ -200,18 +200,33 @@ TEST_F(ServoraModule, SettingsDialog) {
     dialog.Type(u"Кол-во дней хранения транзакций:", u"");
     dialog.Screenshot(u"servora_settings");
     dialog.Press(u"OK");  // refused
-    dialog.Type(u"Кол-во дней хранения транзакций:", u"45");
+    // A number its setting cannot hold is refused and stays as typed.
+    dialog.Type(u"Кол-во дней хранения транзакций:", u"99999999999");
+    dialog.Press(u"OK");  // refused
+    EXPECT_EQ(dialog.Text(u"Кол-во дней хранения транзакций:"), u"99999999999");
+    // Leading zeros past the 19 characters that the file's reading takes are still the number.
+    dialog.Type(u"Кол-во дней хранения транзакций:", u"0000000000000000000045");
     dialog.Type(u"Ширина чековой ленты:", u"");
     dialog.Press(u"OK");  // refused
+    dialog.Type(u"Ширина чековой ленты:", u"-2147483649");
+    dialog.Press(u"OK");  // refused
+    EXPECT_EQ(dialog.Text(u"Ширина чековой ленты:"), u"-2147483649");
+    // The edit holds no more than OK takes.
+    dialog.Type(u"Ширина чековой ленты:", QString(120, u'7'));
+    EXPECT_EQ(dialog.Text(u"Ширина чековой ленты:").size(), 99);
     dialog.Type(u"Ширина чековой ленты:", u"abc");
     dialog.Press(u"OK");
   });
   // Each refusal: "Ошибка" over the text, OK alone and no icon.
-  for (const char16_t* refusal :
-       {u"Не задано кол-во дней хранения транзакций", u"Не задана ширина чековой ленты"}) {
+  for (const char16_t* refusal : {u"Не задано кол-во дней хранения транзакций",
+                                  u"Кол-во дней хранения транзакций должно быть от -2147483648 до 2147483647",
+                                  u"Не задана ширина чековой ленты",
+                                  u"Ширина чековой ленты должна быть от -2147483648 до 2147483647"}) {
     user.Expect([refusal](ui::Window& box) {
       EXPECT_EQ(box.Title(), u"Ошибка");
       EXPECT_EQ(box.Message(), QStringView(refusal));
+      if (QStringView(refusal).startsWith(u"Кол-во дней хранения транзакций должно"))
+        box.Screenshot(u"servora_settings_number_refused");
       EXPECT_FALSE(box.ShowsIcon()) << box.Message().toStdString();
       const auto* message_box = qobject_cast<QMessageBox*>(&box.Widget());
       ASSERT_NE(message_box, nullptr);

@@ -110,11 +110,16 @@ TEST_F(Toledo, AutonomousGoodsFileReadsAsTheLoadersFixedFields) {
   EXPECT_EQ(scale.plus.at(42).at(u"price"_s), 7.5_cur);
   EXPECT_EQ(scale.plus.at(42).at(u"shelf"_s), 12);
 
-  // Clearing is refused before the goods file is touched: the goods stay for the loader.
-  const QByteArray loaded = Bytes(Path(u"toledo.txt"_s));
+  // Clearing a scale that works on its own is refused, after its goods file is emptied.
   EXPECT_FALSE(Run(Settings(true), Data(Value()), false));
   EXPECT_EQ(error_, u"Весы работают автономно");
-  EXPECT_EQ(Bytes(Path(u"toledo.txt"_s)), loaded);
+  ASSERT_TRUE(QFile::exists(Path(u"toledo.txt"_s)));
+  EXPECT_EQ(Bytes(Path(u"toledo.txt"_s)), QByteArray());
+  // A goods file that cannot be written is said so, before the refusal.
+  Value settings = Settings(true);
+  settings.Call(u"Вставить", u"ПутьФайлаТоваров"_s, Path(u"нет/toledo.txt"_s));
+  EXPECT_FALSE(Run(settings, Data(Value()), false));
+  EXPECT_EQ(error_, u"Невозможно записать файл для весов \"Весы 7\", проверьте путь и доступ к файлу.");
 }
 
 TEST_F(Toledo, NumbersAreNeverCutToTheirFields) {
