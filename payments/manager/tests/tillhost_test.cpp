@@ -99,7 +99,8 @@ TEST_F(ThroughTillHost, TheArchiverFindsWhatLiesBesideItself) {
     EXPECT_EQ(host.Finish(), 0);
     EXPECT_TRUE(FileExists(archive));
     if (!theirs_above) {
-      EXPECT_EQ(ReadFile(archive + u".packed"), QFileInfo(tools).canonicalFilePath().toUtf8() + "/archiver\n");
+      EXPECT_EQ(ReadFile(archive + u".packed"),
+                QFileInfo(tools).canonicalFilePath().toUtf8() + "/archiver\n");
     } else {
       EXPECT_FALSE(FileExists(archive + u".packed")) << "run under another account's folder";
       EXPECT_THAT(FromAnsi(ReadFile(log_)), HasText(u"Архиватор не запущен"));
