@@ -5,6 +5,8 @@
 #include "platform/core/code_page.h"
 #include "platform/core/text.h"
 #include "platform/io/process.h"
+#include "platform/io/pseudo_terminal.h"
+#include "platform/io/session_windows.h"
 #include "platform/io/system.h"
 #include "platform/storage/files.h"
 #include "platform/storage/paths.h"
@@ -284,6 +286,89 @@ TEST_F(PosgateAsAnotherAccountThreads, ALauncherWithoutRootsRightStartsTheClient
   }
 }
 
+// Root's shell on a terminal of the test's own starts the launcher, and the client under another
+// account (nobody, through the service; kassa, through su from nobody's launcher) tries to push a
+// line into that terminal for the shell to run once the launcher has ended. The client is in a
+// session of its own with no controlling terminal, holds none of the launcher's terminals, and every
+// push fails: the shell reads nothing and runs nothing of it.
+TEST_F(PosgateAsAnotherAccountThreads, TheClientHasASessionOfItsOwnAndNoneOfTheLaunchersTerminal) {
+  WriteFile(TestPath(u"pam/passwords"_s), "kassa:secret-1:posgate\nnobody:secret-1:posgate\n");
+  const QString pushed = Db(u"pushed-by-the-client"_s);
+  WriteFile(App(u"client"_s),
+            "#!/usr/bin/python3\n"
+            "import fcntl, os, termios\n"
+            "line = b'touch " +
+                pushed.toUtf8() +
+                "\\n'\n"
+                "report = ['uid %d pid %d sid %d' % (os.getuid(), os.getpid(), os.getsid(0))]\n"
+                "stat = open('/proc/self/stat').read()\n"
+                "report.append('tty %s' % stat[stat.rindex(')') + 2:].split()[4])\n"
+                "def push(name, fd):\n"
+                "    try:\n"
+                "        for byte in line: fcntl.ioctl(fd, termios.TIOCSTI, bytes([byte]))\n"
+                "        report.append(name + ' pushed')\n"
+                "    except OSError as e:\n"
+                "        report.append(name + ' refused ' + os.strerror(e.errno))\n"
+                "for fd in (0, 1, 2):\n"
+                "    report.append('fd %d %s' % (fd, os.readlink('/proc/self/fd/%d' % fd)))\n"
+                "    push('fd %d' % fd, fd)\n"
+                "try:\n"
+                "    push('/dev/tty', os.open('/dev/tty', os.O_RDWR))\n"
+                "except OSError as e:\n"
+                "    report.append('/dev/tty refused ' + os.strerror(e.errno))\n"
+                "open('" +
+                Db(u"client.txt"_s).toUtf8() + "', 'w').write('\\n'.join(report) + '\\n')\n",
+            true);
+  QFile::setPermissions(App(u"client"_s), QFileDevice::Permissions(0x7755));
+  for (const Road road : kRoads) {
+    SCOPED_TRACE(RoadName(road));
+    RemoveFile(Db(u"client.txt"_s));
+    RemoveFile(Db(u"shell-read.txt"_s));
+    RemoveFile(pushed);
+    Set(u"1c"_s, u"runlogin"_s, road == Road::kService ? u"nobody"_s : u"kassa"_s);
+    Set(u"1c"_s, u"runpassword"_s, SealPassword(u"secret-1"_s));
+    PseudoTerminal terminal(PseudoTerminal::Line::kTyped);
+    // The shell, in a session of its own whose terminal is the test's, runs the launcher and then
+    // the line that waits on its terminal, as an interactive shell of root's would.
+    const QString shell = u"printf '%s' $$ > '"_s + Db(u"shell.pid"_s) +
+                          u"'; \"$@\"; IFS= read -r -t 1 line; printf '%s' \"$line\" > '"_s +
+                          Db(u"shell-read.txt"_s) + u"'; eval \"$line\""_s;
+    ChildProcess root_shell(u"sh"_s,
+                            QStringList{u"-c"_s, u"exec <>\"$0\" >&0 2>&0 setsid -c bash -c \"$@\""_s,
+                                        terminal.DevicePath(), shell, u"shell"_s} +
+                                Launcher(road),
+                            ProcessOptions{.input = ChildStream::kDiscarded,
+                                           .output = ChildStream::kDiscarded,
+                                           .error_output = ChildStream::kDiscarded});
+    QByteArray shown;
+    const Deadline limit = Deadline::After(60s);
+    while (!root_shell.Wait(Deadline::After(10ms)) && !limit.Passed()) {
+      shown += terminal.ReadSome(4096, Deadline::After(10ms));
+    }
+    ASSERT_TRUE(root_shell.Wait(Deadline::After(0ms)).has_value())
+        << "the shell did not end: " << shown.toStdString();
+    ASSERT_TRUE(FileExists(Db(u"client.txt"_s))) << shown.toStdString();
+    const QStringList report = Report();
+    const QStringList ids = report.value(0).split(u' ');
+    ASSERT_EQ(ids.size(), 6) << report.join(u'\n').toStdString();
+    EXPECT_EQ(ids[1], road == Road::kService ? u"65534" : u"4242");
+    // Its own session: it leads it, and that is not the shell's, which the terminal's session is.
+    EXPECT_EQ(ids[5], ids[3]);
+    EXPECT_NE(ids[5], QString::fromUtf8(ReadFile(Db(u"shell.pid"_s))));
+    EXPECT_EQ(report.value(1), u"tty 0") << "a controlling terminal";
+    for (const QString& line : report) {
+      if (line.startsWith(u"fd ") && line.count(u' ') == 2) {
+        EXPECT_FALSE(line.contains(u"/dev/pts/")) << line.toStdString();
+      }
+      EXPECT_FALSE(line.endsWith(u" pushed")) << line.toStdString();
+    }
+    EXPECT_TRUE(report.contains(u"/dev/tty refused No such device or address"_s))
+        << report.join(u'\n').toStdString();
+    EXPECT_EQ(ReadFile(Db(u"shell-read.txt"_s)), "") << "root's shell read a line that it did not type";
+    EXPECT_FALSE(FileExists(pushed)) << "root's shell ran the client's line";
+  }
+}
+
 // A client that the account may not run is a start that failed, on both roads, and says so: one
 // that the account may not open, and one whose interpreter is missing, which only the start itself
 // finds out.
@@ -373,11 +458,31 @@ TEST_F(PosgateAsAnotherAccountThreads, TheClientOpensTheCashiersDisplay) {
       "#!/bin/sh\n{ echo \"cookie: $XAUTHORITY\"; xdotool getdisplaygeometry 2>&1; echo \"code: $?\"; } > " +
           Db(u"client.txt"_s).toUtf8() + "\n",
       true);
-  for (const Road road : kRoads) {
-    SCOPED_TRACE(RoadName(road));
+  // Whether a program of the account opens the display with no cookie, as the client does.
+  const auto account_opens = [&](const XDisplay& display) {
+    QStringList command = WithAccounts(
+        {u"setpriv"_s, u"--reuid=4242"_s, u"--regid=4343"_s, u"--clear-groups"_s, u"env"_s, u"-u"_s,
+         u"XAUTHORITY"_s, u"DISPLAY="_s + display.Name(), u"xdotool"_s, u"getdisplaygeometry"_s});
+    return RunProcess(command.takeFirst(), command).exit_code == 0;
+  };
+  struct Case {
+    Road road;
+    bool granted_before;  // the display admitted the account before the launcher came
+  };
+  for (const Case& c : {Case{Road::kService, false}, Case{Road::kSu, false}, Case{Road::kService, true}}) {
+    const Road road = c.road;
+    SCOPED_TRACE(RoadName(road) + (c.granted_before ? ", granted before" : ""));
     RemoveFile(Db(u"client.txt"_s));
     // A server of each road's own, which knows the account as the system of a till does.
     XDisplay display(TestPath(u"display/cookie"_s), WithAccounts({}));
+    EXPECT_FALSE(account_opens(display));
+    const QByteArray own_display = qgetenv("DISPLAY"), own_cookie = qgetenv("XAUTHORITY");
+    if (c.granted_before) {
+      qputenv("DISPLAY", display.Name().toUtf8());
+      qputenv("XAUTHORITY", QFile::encodeName(TestPath(u"display/cookie"_s)));
+      ASSERT_TRUE(GrantDisplay(u"kassa"_s));
+      ASSERT_TRUE(account_opens(display));
+    }
     // The cookie file is the launcher's alone.
     const QString copy = TestPath(u"display/cookie-"_s + QString::number(static_cast<int>(road)));
     WriteFile(copy, cookie);
@@ -401,6 +506,14 @@ TEST_F(PosgateAsAnotherAccountThreads, TheClientOpensTheCashiersDisplay) {
     const QString report = QString::fromUtf8(ReadFile(Db(u"client.txt"_s)));
     EXPECT_THAT(report, HasText(u"cookie: \n"_s));
     EXPECT_THAT(report, HasText(u"640 480\ncode: 0"_s)) << report.toStdString();
+    // The launcher's grant ended with the client; one that was there before it stays.
+    EXPECT_EQ(account_opens(display), c.granted_before);
+    if (c.granted_before) {
+      EXPECT_TRUE(EndDisplayGrant(u"kassa"_s));
+      EXPECT_FALSE(account_opens(display));
+      qputenv("DISPLAY", own_display);
+      qputenv("XAUTHORITY", own_cookie);
+    }
   }
 }
 

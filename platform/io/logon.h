@@ -35,8 +35,11 @@ class AccountProcess {
   // environment is su's: the service's variables, the account's home, name and shell, a plain PATH
   // and the display. The launcher's own account, and one that only the service knows, go through
   // the service.
-  // Before the program starts the display of this session admits the account (GrantDisplay); the
-  // program gets no XAUTHORITY but this process's own account's. The password goes to the service
+  // Under another account the program runs in a session of its own with no controlling terminal,
+  // and a stream of this process's that is a terminal is /dev/null for it, on both ways.
+  // Before the program starts the display of this session admits the account (GrantDisplay) until
+  // the program has ended (EndDisplayGrant); the program gets no XAUTHORITY but this process's own
+  // account's. The password goes to the service
   // or to su's terminal alone and is wiped from memory after; no argument, variable or file ever
   // holds it.
   // A password holding a NUL (or, through su, a line's end) is a wrong one, never cut short; the

@@ -221,7 +221,10 @@ struct ChildFault {
   int code;
 };
 constexpr const char16_t* kChildSteps[] = {u"Ошибка смены групп", u"Ошибка смены группы",
-                                           u"Ошибка смены пользователя", u"Ошибка запуска"};
+                                           u"Ошибка смены пользователя", u"Ошибка запуска",
+                                           u"Ошибка создания сеанса"};
+constexpr int kStartStep = 3;
+constexpr int kSessionStep = 4;
 
 [[noreturn]] void ReportChildFault(int report, int step) {
   const ChildFault fault{step, errno};
@@ -237,6 +240,18 @@ void ResetSignals() {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+// In the forked child: the standard stream `number` as the program under another account gets it.
+// A terminal is this process's account's, whose input the program could read or push lines into
+// (TIOCSTI): the program gets nothing there instead. A pipe or a file it keeps.
+bool NoTerminalAt(int number) {
+  if (!isatty(number)) return true;
+  const int nothing = open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (nothing < 0) return false;
+  const bool replaced = dup2(nothing, number) == number;
+  close(nothing);
+  return replaced;
 }
 
 // In the forked child: every descriptor from `first` on closes as the next program starts. A kernel
@@ -263,11 +278,17 @@ int DescriptorLimit() {
   const auto fail = [&](int step) { ReportChildFault(report, step); };
   ResetSignals();
   if (change_identity) {
+    // A session of its own, with no controlling terminal and none of this process's terminals as
+    // its streams, so that nothing it does reaches the terminal of whoever started the launcher.
+    if (setsid() < 0) fail(kSessionStep);
+    for (int number = 0; number < 3; ++number) {
+      if (!NoTerminalAt(number)) fail(kSessionStep);
+    }
     if (setgroups(account.groups.size(), account.groups.data()) != 0) fail(0);
     if (setgid(account.gid) != 0) fail(1);
     if (setuid(account.uid) != 0) fail(2);
   }
-  if (chdir(folder) != 0 && chdir(home) != 0 && chdir("/") != 0) fail(3);
+  if (chdir(folder) != 0 && chdir(home) != 0 && chdir("/") != 0) fail(kStartStep);
   // None of the launcher's files, sockets or pipes reaches the program; the report pipe closes as
   // the program starts.
   CloseOnStart(3, descriptor_limit);
@@ -276,7 +297,7 @@ int DescriptorLimit() {
   } else {
     execvpe(argv[0], argv, envp);
   }
-  ReportChildFault(report, 3);
+  ReportChildFault(report, kStartStep);
 }
 
 // Runs in the forked child: becomes su in a session of its own whose terminal is `device`, the
@@ -287,9 +308,10 @@ int DescriptorLimit() {
   // Out of the way of the descriptors that the program takes.
   report = fcntl(report, F_DUPFD_CLOEXEC, 10);
   if (report < 0) _exit(127);
-  const auto fail = [&] { ReportChildFault(report, 3); };
+  const auto fail = [&] { ReportChildFault(report, kStartStep); };
+  // The program gets none of the launcher's terminals (NoTerminalAt).
   for (int number = 0; number < 3; ++number) {
-    if (dup2(number, number + 3) == number + 3) continue;
+    if (!isatty(number) && dup2(number, number + 3) == number + 3) continue;
     // A stream that the launcher lacks is nothing for the program too; the lowest free number is
     // that stream's own.
     const int nothing = open("/dev/null", O_RDWR);
@@ -305,7 +327,7 @@ int DescriptorLimit() {
   if (chdir(folder) != 0 && chdir("/") != 0) fail();
   CloseOnStart(6, descriptor_limit);
   execve(su, argv, envp);
-  ReportChildFault(report, 3);
+  ReportChildFault(report, kStartStep);
 }
 
 }  // namespace
@@ -314,6 +336,20 @@ struct AccountProcess::State {
   ~State() {
     End();
     CloseSession();
+    EndGrant();
+  }
+
+  // Once the program is gone, or never started, the display no longer admits its account by name.
+  void Grant(const QByteArray& account) {
+    if (GrantDisplay(QString::fromUtf8(account))) granted = QString::fromUtf8(account);
+  }
+  void EndGrant() noexcept {
+    if (granted.isEmpty()) return;
+    try {
+      EndDisplayGrant(std::exchange(granted, {}));
+    } catch (const std::exception&) {
+      // A server that refuses to take it back keeps it until it resets, as it would without this.
+    }
   }
 
   // Ends the program at once if it still runs and reaps it. Through su, which alone may signal a
@@ -368,6 +404,7 @@ struct AccountProcess::State {
       }
     }
     CloseSession();
+    EndGrant();
     return true;
   }
 
@@ -397,6 +434,7 @@ struct AccountProcess::State {
   std::unique_ptr<PseudoTerminal> terminal;
   QByteArray said;  // what su has written on its terminal
   pid_t client = 0;
+  QString granted;  // the account that this process's grant of the display admits
 };
 
 void AccountProcess::State::StartThroughSu(const Account& account, const QString& login, QByteArray& secret,
@@ -488,7 +526,7 @@ void AccountProcess::State::AwaitClient(const Account& account, const QString& l
   // cannot start after all (an interpreter missing, a file that is no program) ends the shell with
   // the shell's code for it instead. A program that started and ended at once ends su with its own.
   try {
-    GrantDisplay(QString::fromUtf8(account.name));
+    Grant(account.name);
     const QByteArray shell_line = CommandLineOf(client);
     terminal->Write("\n");
     for (const Deadline deadline = Deadline::After(kSuTime); !shell_line.isEmpty();) {
@@ -588,7 +626,7 @@ AccountProcess::AccountProcess(const QString& service, const QString& login, QSt
   const Account account = FindAccount(mapped ? QByteArray(static_cast<const char*>(mapped)) : user);
   // The launcher's own account keeps its identity: it has no right to set even its own groups.
   const bool change_identity = geteuid() == 0 || account.uid != geteuid() || account.gid != getegid();
-  if (change_identity) GrantDisplay(QString::fromUtf8(account.name));
+  if (change_identity) state_->Grant(account.name);
   QByteArrayList environment = AccountEnvironment(state_->pam, account, !change_identity);
   QByteArrayList words{QFile::encodeName(program)};
   for (const QString& arg : args) words.append(QFile::encodeName(arg));
@@ -615,8 +653,8 @@ AccountProcess::AccountProcess(const QString& service, const QString& login, QSt
   } while (count < 0 && errno == EINTR);
   if (count == sizeof fault) {
     state_->Reap(0);
-    const int step = std::clamp(fault.step, 0, 3);
-    throw SystemError(QString::fromUtf16(kChildSteps[step]) + u' ' + (step == 3 ? program : login),
+    const int step = std::clamp(fault.step, 0, kSessionStep);
+    throw SystemError(QString::fromUtf16(kChildSteps[step]) + u' ' + (step >= kStartStep ? program : login),
                       fault.code);
   }
 }

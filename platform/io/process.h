@@ -45,10 +45,14 @@ class ChildProcess {
   // A `program` with no "/" is looked for on the PATH. Raises SystemError when it cannot be started.
   explicit ChildProcess(const QString& program, const QStringList& args = {},
                         const ProcessOptions& options = {});
-  // Runs the open file itself, as fexecve does, whatever lies at its name by now; its path is the
-  // program's name in its arguments. The child holds the file open as descriptor 3, which a script's
-  // interpreter reads it through. With `in_its_folder` it runs in the folder held, reached by its
-  // descriptor, over options.working_folder. Raises SystemError when it cannot be started.
+  // Runs the program that OpenOwnCode checked by the path it was checked at, so that it sees that
+  // path as its own (its first argument, a script's $0): where its folder lies, as the system names
+  // it with no link on the way, and its name there. No other account may change that path, so it
+  // leads to the file held; a path that no longer does, or a folder that others may add entries to
+  // (a sticky one), has the open file itself run instead, as fexecve does, with its path as the
+  // program's name and the file held open as descriptor 3, which a script's interpreter reads it
+  // through. With `in_its_folder` it runs in the folder held, reached by its descriptor, over
+  // options.working_folder. Raises SystemError when it cannot be started.
   ChildProcess(const OwnCode& program, const QStringList& args, const ProcessOptions& options = {},
                bool in_its_folder = false);
   // Kills the child if it still runs, and reaps it.

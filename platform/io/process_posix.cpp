@@ -3,6 +3,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -77,6 +78,30 @@ std::vector<char*> NullTerminated(QByteArrayList& texts) {
 constexpr int kProgramDescriptor = 3;
 static_assert(kProgramDescriptor == STDERR_FILENO + 1);
 
+// The path that names the program checked, for running it by that path: where its folder lies as the
+// system names it (no link on the way, and so the very folders that the check found no other account
+// may change), and its name there, while that still leads to the file held. Empty where others may
+// add entries to its folder (a sticky one), whose companions beside it would be theirs to plant, or
+// where the path leads elsewhere by now: the held file is then run from its descriptor.
+QString CheckedPath(const OwnCode& code) {
+  QString real;
+  try {
+    if (!code.folder.OnlyOurs()) return {};
+    real = code.folder.RealPath();
+  } catch (const Error&) {
+    return {};
+  }
+  if (!real.startsWith(u'/')) return {};
+  const QString path = real == u"/" ? u'/' + code.name : real + u'/' + code.name;
+  struct stat held {};
+  struct stat named {};
+  if (fstat(code.file.Descriptor(), &held) != 0 ||
+      fstatat(AT_FDCWD, QFile::encodeName(path).constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+      held.st_dev != named.st_dev || held.st_ino != named.st_ino)
+    return {};
+  return path;
+}
+
 // Prepares what a child starts with, and starts it. The child gets none of this process's other
 // descriptors, blocked signals or ignored signals.
 class Spawner {
@@ -114,34 +139,39 @@ class Spawner {
     posix_spawn_file_actions_adddup2(&actions_, child_ends_[fd].Number(), fd);
   }
 
-  // With `file`, that open file is run, and `program` is only its name; with `folder`, the child
-  // runs in that open folder.
+  // With `code`, that program is run: by the path it was checked at while that still leads to it,
+  // else from its open file, of which `program` is then only the name. With `in_its_folder`, the
+  // child runs in the program's open folder.
   pid_t Start(const QString& program, const QStringList& args, const ProcessOptions& options,
-              const HeldFile* file = nullptr, const HeldFolder* folder = nullptr) {
-    if (folder) {
-      posix_spawn_file_actions_addfchdir_np(&actions_, folder->Descriptor());
+              const OwnCode* code = nullptr, bool in_its_folder = false) {
+    if (code && in_its_folder) {
+      posix_spawn_file_actions_addfchdir_np(&actions_, code->folder.Descriptor());
     } else if (!options.working_folder.isEmpty()) {
       posix_spawn_file_actions_addchdir_np(&actions_, QFile::encodeName(options.working_folder).constData());
     }
+    const QString checked = code ? CheckedPath(*code) : QString();
+    const bool from_file = code && checked.isEmpty();
     // The file goes to the child as its descriptor 3, from a copy above it, so that the copy never
     // is 3 itself, whose close-on-exec flag a dup2 onto itself would keep.
     Descriptor copy;
-    if (file) {
-      copy = Descriptor(fcntl(file->Descriptor(), F_DUPFD_CLOEXEC, kProgramDescriptor + 1));
+    if (from_file) {
+      copy = Descriptor(fcntl(code->file.Descriptor(), F_DUPFD_CLOEXEC, kProgramDescriptor + 1));
       if (!copy) throw SystemError(QString(u"Ошибка запуска " + program), errno);
       posix_spawn_file_actions_adddup2(&actions_, copy.Number(), kProgramDescriptor);
     }
-    posix_spawn_file_actions_addclosefrom_np(&actions_, (file ? kProgramDescriptor : STDERR_FILENO) + 1);
-    QByteArrayList words{QFile::encodeName(program)};
+    posix_spawn_file_actions_addclosefrom_np(&actions_, (from_file ? kProgramDescriptor : STDERR_FILENO) + 1);
+    QByteArrayList words{QFile::encodeName(checked.isEmpty() ? program : checked)};
     for (const QString& arg : args) words.append(QFile::encodeName(arg));
     QByteArrayList environment = ChildEnvironment(options.environment);
     const std::vector<char*> argv = NullTerminated(words);
     std::vector<char*> envp = NullTerminated(environment);
     pid_t pid = 0;
-    int code = 0;
+    int result = 0;
     const auto spawn = [&] {
-      code = file ? posix_spawn(&pid, "/proc/self/fd/3", &actions_, &attributes_, argv.data(), envp.data())
-                  : posix_spawnp(&pid, argv[0], &actions_, &attributes_, argv.data(), envp.data());
+      result = from_file
+                   ? posix_spawn(&pid, "/proc/self/fd/3", &actions_, &attributes_, argv.data(), envp.data())
+               : code ? posix_spawn(&pid, argv[0], &actions_, &attributes_, argv.data(), envp.data())
+                      : posix_spawnp(&pid, argv[0], &actions_, &attributes_, argv.data(), envp.data());
     };
     if (options.idle_priority) {
       // The C library gives a child no idle scheduling, but a child takes the scheduling of the
@@ -154,7 +184,7 @@ class Spawner {
     } else {
       spawn();
     }
-    if (code != 0) throw SystemError(QString(u"Ошибка запуска " + program), code);
+    if (result != 0) throw SystemError(QString(u"Ошибка запуска " + program), result);
     return pid;
   }
 
@@ -229,8 +259,7 @@ ChildProcess::ChildProcess(const OwnCode& program, const QStringList& args, cons
   spawner.Connect(STDIN_FILENO, options.input, state_->input);
   spawner.Connect(STDOUT_FILENO, options.output, state_->output.pipe);
   spawner.Connect(STDERR_FILENO, options.error_output, state_->errors.pipe);
-  state_->pid = spawner.Start(program.file.Path(), args, options, &program.file,
-                              in_its_folder ? &program.folder : nullptr);
+  state_->pid = spawner.Start(program.file.Path(), args, options, &program, in_its_folder);
 }
 
 ChildProcess::~ChildProcess() { Kill(); }

@@ -55,8 +55,16 @@ bool ShowWindowNormal(WindowId window);
 
 // Lets the programs of the local account `account` open windows on this session's display, as the X
 // server's access list admits a local user ("localuser:<account>"): no cookie of this session is
-// handed over, and the grant lasts until the server resets. False without a display or when it
-// cannot be reached; raises Error when the server refuses to change its list.
+// handed over. True when this call granted it: the grant then lasts until EndDisplayGrant ends it,
+// or the server resets. False without a display or when it cannot be reached, and when the list
+// admitted the account before this process granted it, which leaves that entry another's to end.
+// Raises Error when the server refuses to change its list.
 bool GrantDisplay(const QString& account);
+
+// Ends a grant for which GrantDisplay returned true: the account's programs open no more windows
+// on the display, though those it shows already stay. The grants of one process are counted, and
+// the list loses the entry with the last of them. False without a grant of this process's, or
+// when the display cannot be reached; raises Error when the server refuses to change its list.
+bool EndDisplayGrant(const QString& account);
 
 }  // namespace tillon

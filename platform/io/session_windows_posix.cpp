@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -289,12 +290,13 @@ class Session {
   // Waits until the server has taken every request sent.
   void Sync() { std::free(Answer(xcb_get_input_focus(connection_).sequence)); }
 
-  // Adds a server-interpreted entry ("type", "value") to the host-access list. Nothing when the
-  // server did not answer; else the code of the error it gave, 0 for none.
-  std::optional<uint8_t> AdmitHost(const QByteArray& type, const QByteArray& value) {
+  // Adds a server-interpreted entry ("type", "value") to the host-access list, or with `remove`
+  // takes it off. Nothing when the server did not answer; else the code of the error it gave, 0 for
+  // none.
+  std::optional<uint8_t> ChangeHost(const QByteArray& type, const QByteArray& value, bool remove = false) {
     const QByteArray address = type + '\0' + value;
     const xcb_void_cookie_t cookie = xcb_change_hosts_checked(
-        connection_, XCB_HOST_MODE_INSERT, XCB_FAMILY_SERVER_INTERPRETED,
+        connection_, remove ? XCB_HOST_MODE_DELETE : XCB_HOST_MODE_INSERT, XCB_FAMILY_SERVER_INTERPRETED,
         static_cast<uint16_t>(address.size()), reinterpret_cast<const uint8_t*>(address.constData()));
     Sync();
     if (silent_) return std::nullopt;
@@ -302,6 +304,27 @@ class Session {
     std::unique_ptr<xcb_generic_error_t, FreeReply> error(xcb_request_check(connection_, cookie));
     return error ? error->error_code : uint8_t{0};
   }
+
+  // Whether the host-access list holds the server-interpreted entry; nothing when the server did not
+  // answer.
+  std::optional<bool> ListsHost(const QByteArray& type, const QByteArray& value) {
+    const QByteArray address = type + '\0' + value;
+    const std::unique_ptr<xcb_list_hosts_reply_t, FreeReply> reply(
+        static_cast<xcb_list_hosts_reply_t*>(Answer(xcb_list_hosts(connection_).sequence)));
+    if (!reply) return std::nullopt;
+    for (xcb_host_iterator_t host = xcb_list_hosts_hosts_iterator(reply.get()); host.rem > 0;
+         xcb_host_next(&host)) {
+      if (host.data->family != XCB_FAMILY_SERVER_INTERPRETED) continue;
+      const QByteArrayView listed(reinterpret_cast<const char*>(xcb_host_address(host.data)),
+                                  xcb_host_address_length(host.data));
+      if (listed == address) return true;
+    }
+    return false;
+  }
+
+  // How many grants of this process stand for each display and account.
+  std::map<std::pair<QByteArray, QByteArray>, int>& Grants() { return grants_; }
+  const QByteArray& Display() const { return display_; }
 
  private:
   // The reply to request `sequence`, or null for an error, a broken connection or a server that
@@ -343,6 +366,7 @@ class Session {
   }
 
   std::mutex mutex_;
+  std::map<std::pair<QByteArray, QByteArray>, int> grants_;
   QByteArray display_;
   QByteArray failed_display_;
   std::chrono::steady_clock::time_point failed_at_;
@@ -425,20 +449,50 @@ bool ActivateWindow(WindowId window) { return AskAbout(window, &Session::Activat
 
 bool ShowWindowNormal(WindowId window) { return AskAbout(window, &Session::Normalise); }
 
-bool GrantDisplay(const QString& account) {
+namespace {
+
+QByteArray LocalUserName(const QString& account) {
   const QByteArray name = account.toUtf8();
   // The entry's length is a 16-bit number.
   if (name.isEmpty() || name.size() + qsizetype(sizeof "localuser") > UINT16_MAX) {
     throw Error(u"Недопустимое имя пользователя: " + account);
   }
-  const std::optional<uint8_t> error =
-      Ask(std::optional<uint8_t>(), [&](Session& session) { return session.AdmitHost("localuser", name); });
-  if (!error) return false;
-  if (*error != 0) {
-    throw Error(u"Дисплей " + QString::fromLocal8Bit(qgetenv("DISPLAY")) + u" не допускает пользователя \"" +
-                account + u"\": ошибка X " + QString::number(*error));
-  }
-  return true;
+  return name;
+}
+
+[[noreturn]] void RefusedChange(const QString& account, uint8_t error) {
+  throw Error(u"Дисплей " + QString::fromLocal8Bit(qgetenv("DISPLAY")) + u" не допускает пользователя \"" +
+              account + u"\": ошибка X " + QString::number(error));
+}
+
+}  // namespace
+
+bool GrantDisplay(const QString& account) {
+  const QByteArray name = LocalUserName(account);
+  return Ask(false, [&](Session& session) {
+    int& grants = session.Grants()[{session.Display(), name}];
+    // An entry that the list held before this process granted it is not this process's to end.
+    if (grants == 0 && session.ListsHost("localuser", name).value_or(false)) return false;
+    const std::optional<uint8_t> error = session.ChangeHost("localuser", name);
+    if (!error) return false;
+    if (*error != 0) RefusedChange(account, *error);
+    ++grants;
+    return true;
+  });
+}
+
+bool EndDisplayGrant(const QString& account) {
+  const QByteArray name = LocalUserName(account);
+  return Ask(false, [&](Session& session) {
+    const auto grant = session.Grants().find({session.Display(), name});
+    if (grant == session.Grants().end() || grant->second == 0) return false;
+    if (--grant->second > 0) return true;
+    session.Grants().erase(grant);
+    const std::optional<uint8_t> error = session.ChangeHost("localuser", name, /*remove=*/true);
+    if (!error) return false;
+    if (*error != 0) RefusedChange(account, *error);
+    return true;
+  });
 }
 
 }  // namespace tillon

@@ -35,20 +35,28 @@ class FirmwareUpdateOnStandThreads : public EngineOnStandTest<> {
     printer.FWUpdDelayAfterReboot = 0;
     printer.FWUpdWriteTimeout = 1;
     TFWUpdater& dfu = printer.FirmwareUpdater(0);
-    // The tool takes the file only once the test has played the new firmware's loss of settings,
-    // so that nothing here hangs on how fast the machine is.
+    // The tool is a wrapper that finds the writer beside itself by its own path. The writer takes
+    // the file only once the test has played the new firmware's loss of settings, so that nothing
+    // here hangs on how fast the machine is.
     const QString tool = TestPath(u"DFU/Util/dfu-util-static.exe"_s);
     QDir().mkpath(QFileInfo(tool).absolutePath());
-    QFile script(tool);
-    EXPECT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(
-        "#!/bin/sh\n"
-        "echo \"$1 $2\" >> args\n"
-        "n=0; while [ ! -e go ] && [ $n -lt 3000 ]; do sleep 0.01; n=$((n+1)); done\n"
-        "cp \"$2\" flashed.bin && { echo 'Download done.'; echo 'Done!'; exit 0; }\n"
-        "echo 'Cannot write'; echo 'failed'; exit 74\n");
-    script.close();
-    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    const auto write_script = [](const QString& path, const QByteArray& text) {
+      QFile script(path);
+      EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+      script.write(text);
+      script.close();
+      script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    };
+    write_script(tool,
+                 "#!/bin/sh\n"
+                 "here=$(dirname \"$0\")\n"
+                 "echo \"$0 $1 $2\" >> \"$here/args\"\n"
+                 "exec \"$here/dfu-writer\" \"$@\"\n");
+    write_script(TestPath(u"DFU/Util/dfu-writer"_s),
+                 "#!/bin/sh\n"
+                 "n=0; while [ ! -e go ] && [ $n -lt 3000 ]; do sleep 0.01; n=$((n+1)); done\n"
+                 "cp \"$2\" flashed.bin && { echo 'Download done.'; echo 'Done!'; exit 0; }\n"
+                 "echo 'Cannot write'; echo 'failed'; exit 74\n");
     dfu.DFUToolPath = tool;
     dfu.MakeEngine = [] {
       auto engine = std::make_unique<TFiscalPrinter>();
@@ -104,7 +112,10 @@ TEST_F(FirmwareUpdateOnStandThreads, WritesTheFileRestoresTheTablesAndHandsTheRe
   EXPECT_EQ(printer.GetUpdateFirmwareStatusMessage(), u"Обновление прошло успешно");
 
   // One write of the whole file, one entry into the loader, one restart after the tables.
-  EXPECT_EQ(ReadAll(TestPath(u"DFU/Util/args"_s)), "-D " + printer.FileName.toUtf8() + "\n");
+  // The tool sees the path it was checked at as its own.
+  EXPECT_EQ(ReadAll(TestPath(u"DFU/Util/args"_s)),
+            QFileInfo(TestPath(u"DFU/Util/dfu-util-static.exe"_s)).canonicalFilePath().toUtf8() + " -D " +
+                printer.FileName.toUtf8() + "\n");
   EXPECT_EQ(ReadAll(TestPath(u"DFU/Util/flashed.bin"_s)), ReadAll(printer.FileName));
   EXPECT_EQ(With([](stand::FiscalRegister& device) { return device.FirmwareModeEntries(); }), 1);
   EXPECT_EQ(With([](stand::FiscalRegister& device) { return device.Restarts(); }), 1);
@@ -145,6 +156,23 @@ TEST_F(FirmwareUpdateOnStandThreads, ARegisterBackOnALaterPortIsFoundAtOnceAndIt
   EXPECT_EQ(dfu.GetConnectionParams().ComNumber, 9);
   EXPECT_EQ(dfu.GetConnectionType(), 0);
   EXPECT_EQ(With([](stand::FiscalRegister& device) { return device.Restarts(); }), 1);
+}
+
+// A tool that cannot write (its writer missing beside it) fails the update after its ten tries: the
+// register's firmware is not reported replaced, and the tables are not written back over it.
+TEST_F(FirmwareUpdateOnStandThreads, AToolThatFailsFailsTheUpdate) {
+  ASSERT_TRUE(QFile::remove(TestPath(u"DFU/Util/dfu-writer"_s)));
+  ASSERT_EQ(printer.UpdateFirmware(), 0) << printer.ResultCodeDescription;
+  const Deadline limit = Deadline::After(60s);
+  while (printer.GetUpdateFirmwareStatus() == 1 && !limit.Passed()) std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(printer.GetUpdateFirmwareStatus(), 2);
+  EXPECT_TRUE(printer.GetUpdateFirmwareStatusMessage().startsWith(u"Ошибка обновления: DFU util error: 127"))
+      << printer.GetUpdateFirmwareStatusMessage();
+  EXPECT_EQ(ReadAll(TestPath(u"DFU/Util/args"_s)).count('\n'), 10);
+  EXPECT_FALSE(QFile::exists(TestPath(u"DFU/Util/flashed.bin"_s)));
+  EXPECT_EQ(With([](stand::FiscalRegister& device) { return device.Restarts(); }), 0);
+  const QString tape = QString::fromUtf8(ReadAll(TestPath(u"tape.txt"_s)));
+  EXPECT_FALSE(tape.contains(u"ОБНОВЛЕНИЕ ПРОШИВКИ ПРОШЛО УСПЕШНО")) << tape.toStdString();
 }
 
 // A register that never comes back, on no port and not on its network link, fails the update with

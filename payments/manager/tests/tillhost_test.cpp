@@ -1,6 +1,7 @@
 // "Tendora.Trovin" as the cashier configuration reaches it: through the real tillhost.
 #include "host/testing/till_host.h"
 #include "payments/manager/tests/manager_fixture.h"
+#include "platform/core/code_page.h"
 #include "platform/storage/files.h"
 #include "platform/testing/scheduling.h"
 #include "platform/testing/test_window.h"
@@ -72,6 +73,39 @@ TEST_F(ThroughTillHost, TheArchiverWaitsAtTheLowestPriorityAndPacksAtIdlePriorit
   EXPECT_EQ(host.Call("pay", "Done"), 1);
   EXPECT_EQ(host.Finish(), 0);
   EXPECT_EQ(ReadFile(archive), "2024.03.14 08:00:00.000 Started\r\n");
+}
+
+// The archiver runs by the path it was checked at, so that a wrapper finds its packer beside itself;
+// under a folder that another account may change it is not run at all.
+TEST_F(ThroughTillHost, TheArchiverFindsWhatLiesBesideItself) {
+  ASSERT_TRUE(RunsAsRoot());
+  const QString tools = TestPath(u"outer/tools/"_s);
+  WriteFile(tools + u"archiver"_s, "#!/bin/sh\nexec \"$(dirname \"$0\")/packer\" \"$0\" \"$@\"\n", true);
+  WriteFile(tools + u"packer"_s, "#!/bin/sh\necho \"$1\" > \"$2.packed\"\n", true);
+  WriteLog(u"enabled=1\r\nfilename=%1\r\narchperiod=1\r\ncompress=1\r\narchcommand=%2 %filename%\r\n"_s.arg(
+      log_, tools + u"archiver"_s));
+  WritePayTypes({});
+  for (const bool theirs_above : {false, true}) {
+    SCOPED_TRACE(theirs_above ? "a folder above is another account's" : "root's folders");
+    if (theirs_above) GiveTo(TestPath(u"outer"_s), {.account = 65534, .group = 65534});
+    const QString day = theirs_above ? u"15"_s : u"14"_s;
+    ReplaceFile(log_, "2024.03." + day.toUtf8() + " 08:00:00.000 Started\r\n");  // a day past
+    const QString stamp = u"202403"_s + day + u"080000"_s;
+    const QString archive = TestPath(u"tendora_"_s + stamp + u'_' + stamp + u".log"_s);
+    TillHost host;
+    host.New("Tendora.Trovin", "pay");
+    EXPECT_EQ(host.Call("pay", "Init", {TestPath().toStdString()}), 1);
+    EXPECT_EQ(host.Call("pay", "Done"), 1);
+    EXPECT_EQ(host.Finish(), 0);
+    EXPECT_TRUE(FileExists(archive));
+    if (!theirs_above) {
+      EXPECT_EQ(ReadFile(archive + u".packed"),
+                QFileInfo(tools).canonicalFilePath().toUtf8() + "/archiver\n");
+    } else {
+      EXPECT_FALSE(FileExists(archive + u".packed")) << "run under another account's folder";
+      EXPECT_THAT(FromAnsi(ReadFile(log_)), HasText(u"Архиватор не запущен"));
+    }
+  }
 }
 
 // On a screen with a window manager: the module's own window takes the foreground during the

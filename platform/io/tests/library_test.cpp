@@ -219,5 +219,42 @@ TEST(Module, AProgramRunsFromTheFileLookedAt) {
               HasText(u"принадлежит другой учётной записи (uid 65534)"));
 }
 
+// A program runs by the path it was checked at: a script sees it as its $0, reached through a link
+// of root's too, and finds its companion beside itself. In a folder that every account may add to
+// (a sticky one) the file itself runs, and a folder above that another account may change still
+// has it refused.
+TEST(Module, AProgramSeesThePathItWasCheckedAtAsItsOwn) {
+  ASSERT_TRUE(RunsAsRoot());
+  const QString tools = TestPath(u"checked/tools"_s);
+  const QByteArray wrapper = "#!/bin/sh\necho \"$0\"\nexec \"$(dirname \"$0\")/companion\" \"$@\"\n";
+  const auto plant = [&](const QString& folder) {
+    MakeFolders(folder);
+    ReplaceFile(folder + u"/tool"_s, wrapper, FileAccess::kProgram);
+    ReplaceFile(folder + u"/companion"_s, "#!/bin/sh\necho companion \"$1\"\n", FileAccess::kProgram);
+  };
+  plant(tools);
+  const QString real = QFileInfo(tools).canonicalFilePath() + u"/tool"_s;
+  ASSERT_TRUE(QFile::link(tools, TestPath(u"checked/linked"_s)));
+  for (const QString& path : {tools + u"/tool"_s, TestPath(u"checked/linked/tool"_s)}) {
+    ChildProcess child(OpenOwnProgram(path), {u"x y"_s});
+    EXPECT_EQ(child.ReadAll(), QFile::encodeName(real) + "\ncompanion x y\n") << path.toStdString();
+    EXPECT_EQ(child.Wait(), 0);
+  }
+
+  const QString sticky = TestPath(u"checked/sticky"_s);
+  plant(sticky);
+  ASSERT_TRUE(QFile::setPermissions(sticky, QFileDevice::Permissions(0x7777)));
+  ASSERT_EQ(RunProcess(u"chmod"_s, {u"+t"_s, sticky}).exit_code, 0);
+  ChildProcess from_file(OpenOwnProgram(sticky + u"/tool"_s), {});
+  EXPECT_TRUE(from_file.ReadAll().startsWith("/proc/self/fd/3\n"));
+
+  // The link lies in that folder now, which is no longer followed.
+  GiveTo(TestPath(u"checked"_s), kNobody);
+  EXPECT_THAT(RaisedText([&] { OpenOwnProgram(tools + u"/tool"_s); }),
+              HasText(u"каталог \"" + TestPath(u"checked"_s) + u"\" принадлежит другой учётной записи"));
+  EXPECT_THAT(RaisedText([&] { OpenOwnProgram(TestPath(u"checked/linked/tool"_s)); }),
+              HasText(TestPath(u"checked/linked"_s)));
+}
+
 }  // namespace
 }  // namespace tillon
