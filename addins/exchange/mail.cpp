@@ -21,6 +21,7 @@
 #include "platform/io/descriptor.h"
 #include "platform/io/tcp.h"
 #include "platform/storage/beneath.h"
+#include "platform/storage/certificate_files.h"
 #include "platform/storage/files.h"
 
 namespace tillon::swapora {
@@ -49,6 +50,10 @@ struct Easy {
   bool timed_out = false;
   // Ends the handle's connections when its task is told to stop, and no request goes out after it.
   TransferStop* stop = nullptr;
+  // The authorities' file is read once for the handle's session; why it was refused, when it was,
+  // fails every request of the handle before anything goes out.
+  bool authorities_read = false;
+  QByteArray refused;
 
   explicit Easy(TransferStop* told = nullptr) : stop(told) {
     if (!curl) return;
@@ -69,6 +74,10 @@ struct Easy {
   // One request; `quits` is 1 when its own command is QUIT.
   CURLcode Perform(int quits = 0) {
     error[0] = 0;
+    if (!refused.isEmpty()) {
+      std::snprintf(error, sizeof error, "%s", refused.constData());
+      return CURLE_SSL_CACERT_BADFILE;
+    }
     if (timed_out) {
       std::snprintf(error, sizeof error, "no request after a reply that timed out");
       return CURLE_OPERATION_TIMEDOUT;
@@ -144,9 +153,19 @@ void Prepare(Easy& easy, const MailServer& server, const char* scheme, const QSt
   curl_easy_setopt(easy.curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
   curl_easy_setopt(easy.curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy.curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  // This replaces only the system's bundle; the same roots still come from its folder (CAPATH).
-  if (!server.ca_file.isEmpty())
-    curl_easy_setopt(easy.curl, CURLOPT_CAINFO, server.ca_file.toLocal8Bit().constData());
+  // This replaces only the system's bundle; the same roots still come from its folder (CAPATH). The
+  // file goes to libcurl as the bytes read through the door: by its name libcurl would wait on a pipe
+  // put there and follow a link that another account planted. A session without TLS reads none.
+  if (server.ssl && !server.ca_file.isEmpty() && !easy.authorities_read) {
+    easy.authorities_read = true;
+    try {
+      QByteArray bytes = ReadCertificateFile(server.ca_file);
+      curl_blob blob{bytes.data(), static_cast<size_t>(bytes.size()), CURL_BLOB_COPY};
+      curl_easy_setopt(easy.curl, CURLOPT_CAINFO_BLOB, &blob);
+    } catch (const std::exception& error) {
+      easy.refused = ErrorText(error).toUtf8();
+    }
+  }
   server.limits.Apply(easy.curl, largest_bytes);
 }
 

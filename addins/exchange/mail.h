@@ -26,7 +26,9 @@ struct MailServer {
   int port = 0;
   QString mailbox;
   bool ssl = false;
-  QString ca_file;  // trusted besides the system's authorities
+  // Trusted besides the system's authorities; read through the door, as ReadCertificateFile reads a
+  // file, once a session that speaks TLS, which a file refused fails before anything is sent.
+  QString ca_file;
   TransferLimits limits;
 };
 

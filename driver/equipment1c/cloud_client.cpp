@@ -8,6 +8,7 @@
 #include "platform/core/error.h"
 #include "platform/core/format.h"
 #include "platform/io/http.h"
+#include "platform/storage/certificate_files.h"
 #include "platform/storage/files.h"
 #include "platform/storage/folders.h"
 
@@ -497,7 +498,10 @@ TODAnswer TODClientBase::Post(const QString& url, const QString& json, bool log_
   FLogger.Debug(u"OD Send -> "_s + json);
   // The signature covers exactly the bytes that are posted.
   const QByteArray body = json.toUtf8();
-  const QByteArray signature = SignSha256(SignKeyFileName, body).toBase64();
+  // The key is read through the door, never by its name alone: a pipe or a huge file put there
+  // would hold the till or fill its memory. With no name set it holds no key.
+  const QByteArray key = SignKeyFileName.isEmpty() ? QByteArray() : ReadCertificateFile(SignKeyFileName);
+  const QByteArray signature = SignSha256(key, body).toBase64();
   if (log_signature) FLogger.Debug(u"OD Send Signature: "_s + QString::fromLatin1(signature));
   HttpRequest request = Request(*this, url);
   request.method = "POST";

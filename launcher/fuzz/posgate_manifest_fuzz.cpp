@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ReplaceFile(JoinPath(folder, u"a.txt"), "a");
   const QByteArray manifest(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
   ReplaceFile(JoinPath(folder, kManifestName), manifest);
-  ReplaceFile(JoinPath(folder, kManifestSignatureName), SignSha256(Home(u"private.pem"), manifest));
+  ReplaceFile(JoinPath(folder, kManifestSignatureName), SignSha256(ReadFile(Home(u"private.pem")), manifest));
   // sha256("a")
   static const QByteArray kDigestOfA = "ca978112ca1bbdcafac231b39a23dc4da786eff8147c4e72b9807785afee48bb";
   if (!PackageRefusal(folder, Home(u"public.pem")) && !manifest.toLower().contains(kDigestOfA)) std::abort();

@@ -49,7 +49,7 @@ void MakeInstall() {
                 QDir(Update()).relativeFilePath(path).toUtf8() + "\n";
   }
   ReplaceFile(Update(u"manifest.sha256"_s), manifest);
-  ReplaceFile(Update(u"manifest.sha256.sig"_s), SignSha256(TestPath(u"private.pem"_s), manifest));
+  ReplaceFile(Update(u"manifest.sha256.sig"_s), SignSha256(ReadFile(TestPath(u"private.pem"_s)), manifest));
 }
 
 // The update step of one start, with a copied backup (the whole folder, or what its list names); its

@@ -211,7 +211,7 @@ class PackageSwapTest : public BeneathSwapTest {
     }
     ReplaceFile(JoinPath(folder, QString::fromUtf16(kManifestName)), manifest);
     ReplaceFile(JoinPath(folder, QString::fromUtf16(kManifestSignatureName)),
-                SignSha256(TestPath(u"private.pem"_s), manifest));
+                SignSha256(ReadFile(TestPath(u"private.pem"_s)), manifest));
   }
   static std::optional<QString> CopyInto(const QString& state) {
     return CopyCheckedPackage(HeldFolder::Open(Update()), TestPath(u"public.pem"_s),

@@ -75,7 +75,7 @@ void MakeOldInstall() {
                 QDir(Update()).relativeFilePath(path).toUtf8() + "\n";
   }
   ReplaceFile(Update(u"manifest.sha256"_s), manifest);
-  ReplaceFile(Update(u"manifest.sha256.sig"_s), SignSha256(TestPath(u"private.pem"_s), manifest));
+  ReplaceFile(Update(u"manifest.sha256.sig"_s), SignSha256(ReadFile(TestPath(u"private.pem"_s)), manifest));
 }
 
 // The step of one start: a restore when an earlier run never finished, else the update.

@@ -84,7 +84,7 @@ class UpdateTest : public LaunchTest {
     }
     ReplaceFile(JoinPath(folder, u"manifest.sha256"), manifest);
     ReplaceFile(JoinPath(folder, u"manifest.sha256.sig"),
-                SignSha256(TestPath(u"update-private.pem"_s), manifest));
+                SignSha256(ReadFile(TestPath(u"update-private.pem"_s)), manifest));
   }
   int Run(const QStringList& arguments = {}) {
     CLauncherFlow flow(arguments, {.workstation = workstation_,

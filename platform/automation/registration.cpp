@@ -1,8 +1,9 @@
 #include "platform/automation/registration.h"
 
-#include <QDir>
+#include <optional>
 
 #include "platform/core/text.h"
+#include "platform/storage/beneath.h"
 #include "platform/storage/files.h"
 #include "platform/storage/paths.h"
 
@@ -122,7 +123,15 @@ void WriteClassList(const QString& module_path) {
 
 std::vector<ListedClass> ReadClassLists(const QString& folder) {
   std::vector<ListedClass> classes;
-  for (const QString& name : QDir(folder).entryList({u"*"_s + kListExtension}, QDir::Files, QDir::Name)) {
+  // Listed beneath the folder held, as the door lists one: a link there is no list.
+  QStringList names;
+  if (const std::optional<HeldFolder> held = HeldFolder::TryOpen(folder)) {
+    for (const HeldFolder::Entry& entry : held->List()) {
+      if (entry.kind == HeldFolder::Entry::kFile && entry.name.endsWith(kListExtension)) names << entry.name;
+    }
+  }
+  names.sort();
+  for (const QString& name : names) {
     const QString path = JoinPath(folder, name);
     for (const QString& line : SplitLines(QString::fromUtf8(TryReadFile(path).value_or(QByteArray())))) {
       const QStringList names = line.split(u'\t');

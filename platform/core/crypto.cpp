@@ -97,11 +97,10 @@ QByteArray AesDecryptCbc(QByteArrayView key, QByteArrayView iv, QByteArrayView d
   return Aes(Direction::kDecrypt, key, iv, data);
 }
 
-QByteArray SignSha256(const QString& key_file, QByteArrayView data) {
-  QFile file(key_file);
-  const QByteArray pem = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-  const std::unique_ptr<BIO, decltype(&BIO_free)> bio(
-      BIO_new_mem_buf(pem.constData(), static_cast<int>(pem.size())), &BIO_free);
+QByteArray SignSha256(QByteArrayView pem, QByteArrayView data) {
+  if (pem.size() > INT_MAX) throw Error(u"Ошибка чтения закрытого ключа");
+  const std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(In(pem), static_cast<int>(pem.size())),
+                                                      &BIO_free);
   const std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
       bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr) : nullptr, &EVP_PKEY_free);
   ERR_clear_error();

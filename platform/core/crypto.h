@@ -11,11 +11,11 @@ enum class DigestKind { kMd5, kSha1, kSha256 };
 QByteArray Digest(DigestKind kind, QByteArrayView data);
 QByteArray HmacSha256(QByteArrayView key, QByteArrayView data);
 
-// Signs `data` with SHA-256 by the default scheme of the unprotected PEM private key in the file
-// `key_file` (RSASSA-PKCS1-v1_5 for an RSA key). Raises "Unable to read private key" when the file
-// holds none, and "EVP_DigestSignInit failed: ", "EVP_DigestSignUpdate failed: " or
-// "EVP_DigestFinal failed: " with the library's result number.
-QByteArray SignSha256(const QString& key_file, QByteArrayView data);
+// Signs `data` with SHA-256 by the default scheme of the unprotected private key `pem` (the bytes of
+// a PEM file, which the caller reads; RSASSA-PKCS1-v1_5 for an RSA key). Raises "Ошибка чтения
+// закрытого ключа" when they hold none, and "EVP_DigestSignInit failed: ", "EVP_DigestSignUpdate
+// failed: " or "EVP_DigestFinal failed: " with the library's result number.
+QByteArray SignSha256(QByteArrayView pem, QByteArrayView data);
 
 // Whether `signature` is SignSha256's of `data` under the private half of the PEM public key in
 // the file `key_file`. Raises "Unable to read public key" when the file holds none.

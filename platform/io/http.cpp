@@ -2,13 +2,13 @@
 
 #include <curl/curl.h>
 
-#include <QFile>
 #include <QUrl>
 #include <array>
 #include <memory>
 
 #include "platform/core/system_reason.h"
 #include "platform/core/text.h"
+#include "platform/storage/certificate_files.h"
 
 namespace tillon {
 namespace {
@@ -95,8 +95,19 @@ class Transfer {
     if (code != CURLE_OK) Fail(curl_easy_strerror(code), HttpStage::kRequest);
   }
   void Set(CURLoption option, const QByteArray& text) { Set(option, text.constData()); }
-  void SetFile(CURLoption option, const QString& path) {
-    if (!path.isEmpty()) Set(option, QFile::encodeName(path));
+  // A certificate, key or authorities' file goes to libcurl as the bytes read through the door, never
+  // by its name: libcurl would wait on a pipe put at the name and follow a link that another account
+  // planted there.
+  void SetFile(CURLoption blob_option, const QString& path) {
+    if (path.isEmpty()) return;
+    QByteArray bytes;
+    try {
+      bytes = ReadCertificateFile(path);
+    } catch (const Error& error) {
+      Refuse(ErrorText(error));
+    }
+    curl_blob blob{bytes.data(), static_cast<size_t>(bytes.size()), CURL_BLOB_COPY};
+    Set(blob_option, &blob);
   }
 
   void SetConnection() {
@@ -124,14 +135,16 @@ class Transfer {
   void SetTls() {
     Set(CURLOPT_SSL_VERIFYPEER, 1L);
     Set(CURLOPT_SSL_VERIFYHOST, 2L);
+    // A plain request that is led nowhere speaks no TLS, and reads none of its files.
+    if (!request_.url.startsWith(u"https:", Qt::CaseInsensitive) && !request_.follow_redirects) return;
     // This replaces only the system's bundle; the same roots still come from its folder (CAPATH).
-    SetFile(CURLOPT_CAINFO,
+    SetFile(CURLOPT_CAINFO_BLOB,
             request_.ca_file.isEmpty() ? qEnvironmentVariable("TILLON_CA_FILE") : request_.ca_file);
 
     const auto& [file, key_file, password] = request_.client_certificate;
     if (file.isEmpty()) return;
-    SetFile(CURLOPT_SSLCERT, file);
-    SetFile(CURLOPT_SSLKEY, key_file);
+    SetFile(CURLOPT_SSLCERT_BLOB, file);
+    SetFile(CURLOPT_SSLKEY_BLOB, key_file);
     Set(CURLOPT_KEYPASSWD, password.toUtf8());  // even when empty, or OpenSSL asks on the terminal
     if (file.endsWith(u".p12", Qt::CaseInsensitive) || file.endsWith(u".pfx", Qt::CaseInsensitive)) {
       Set(CURLOPT_SSLCERTTYPE, "P12");

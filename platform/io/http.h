@@ -54,7 +54,10 @@ struct HttpRequest {
   Milliseconds connect_timeout = 60s;
   Milliseconds total_timeout = 0ms;
   // The server's certificate and name are always verified: against the system's roots and those of
-  // this PEM file, or, when it is empty, of the file that $TILLON_CA_FILE names.
+  // this PEM file, or, when it is empty, of the file that $TILLON_CA_FILE names. This file and those
+  // of the client certificate are read as ReadCertificateFile reads them (a regular file, through no
+  // link that another account put there, of 1 MiB at most), and only for a request that may speak
+  // TLS; one that is refused fails the request before anything is sent.
   QString ca_file{};
   ClientCertificate client_certificate{};
   // Cookies are kept along the way. A request made over https is never led to plain http.

@@ -10,6 +10,7 @@
 #include "platform/core/error.h"
 #include "platform/core/text.h"
 #include "platform/io/network_adapters.h"
+#include "platform/storage/paths.h"
 
 namespace tillon {
 namespace {
@@ -24,7 +25,7 @@ QString Dotted(const sockaddr* address) {
 // The kind of the interface's driver, as the system names its module.
 QString DriverOf(const QString& name) {
   const QString driver = QFileInfo(u"/sys/class/net/"_s + name + u"/device/driver").symLinkTarget();
-  const QString module = QFileInfo(driver).fileName();
+  const QString module = FileNameOf(driver);
   if (module == u"rndis_host") return u"Remote NDIS"_s;
   return module;
 }

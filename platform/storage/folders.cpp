@@ -6,6 +6,7 @@
 
 #include "platform/core/text.h"
 #include "platform/io/library.h"
+#include "platform/storage/absolute_paths.h"
 #include "platform/storage/files.h"
 #include "platform/storage/locks.h"
 #include "platform/storage/paths.h"
@@ -17,7 +18,7 @@ QString PathVariable(const char* name) { return NativePath(QString::fromUtf8(qge
 
 // Tillon's folder under one XDG base folder. The XDG rules have a relative value ignored.
 QString BaseFolder(const char* xdg_variable, QStringView default_in_home) {
-  if (const QString home = PathVariable("TILLON_HOME"); !home.isEmpty()) return QDir(home).absolutePath();
+  if (const QString home = PathVariable("TILLON_HOME"); !home.isEmpty()) return AbsolutePath(home);
   const QString base = PathVariable(xdg_variable);
   return JoinPath(IsAbsolutePath(base) ? base : JoinPath(QDir::homePath(), default_in_home), u"tillon");
 }

@@ -24,6 +24,7 @@
 #include "platform/io/tcp.h"
 #include "platform/storage/beneath.h"
 #include "platform/storage/registry.h"
+#include "platform/testing/planted_names.h"
 #include "platform/testing/python_peer.h"
 #include "platform/testing/sweeps.h"
 #include "platform/testing/test_certificates.h"
@@ -809,6 +810,56 @@ TEST_F(SwaporaMailbox, TlsTrustsOnlyAVerifiedServer) {
   ASSERT_TRUE(Eventually([&] { return Read(log_).contains("Event=GetEMail Source=Done"); }));
   EXPECT_FALSE(Read(log_).contains("Sm7p-secret")) << LogText();
   EXPECT_FALSE(Read(log_).contains("p0p")) << LogText();
+}
+
+// Run as root with the authorities' file in another account's folder: whatever that account puts at
+// the name fails the send and the receive at once, with nothing sent, and is read no further than
+// such a file may hold; a file of that account's own is still taken.
+TEST_F(SwaporaMailbox, AnAuthoritiesFileThatAnotherAccountPutsAtItsNameFailsAtOnce) {
+  ASSERT_TRUE(RunsAsRoot());
+  const TestCertificates certificates;
+  Post(QStringList{u"--smtp-user"_s, u"till"_s, u"--smtp-password"_s, u"Sm7p-secret"_s} +
+       certificates.ServerArguments());
+  host_.Set("x", "SMTPAuth", 1);
+  host_.Set("x", "UseSSL", true);
+  host_.Set("x", "SMTPUserName", "till");
+  host_.Set("x", "SMTPPassword", "Sm7p-secret");
+  Write(Local(u"a.txt"_s), "secure");
+  const Json send{Local(u"a.txt"_s).toStdString(), "hq@shop.test", 0, 0};
+  const Json receive{Local(u"a.txt"_s).toStdString(), 0, 0};
+  const auto trust = [&](const QString& file) {
+    UpdateRegistry(RegistryRoot::kLocalMachine, u"\\SOFTWARE\\Корвел-Т\\Swapkeeper",
+                   [&](RegistryKey& key) { key.SetText(u"CAFile", file); });
+  };
+  for (const Planted what : kPlanted) {
+    SCOPED_TRACE(Name(what));
+    OthersFolder folder(TestPath(u"others"_s));
+    Plant(folder, u"ca.pem", what, certificates.ca_file);
+    trust(folder.PathOf(u"ca.pem"));
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(RunTask("SendEMail", "SendEMail", send), "Error") << LogText();
+    EXPECT_EQ(RunTask("GetEMail", "GetEMail", receive), "Error") << LogText();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    folder.Unjam();
+    EXPECT_EQ(Mails(), 0);
+    HeldFolder::Open(folder.Path()).Remove(u"ca.pem"_s);  // what Damage would read
+    EXPECT_EQ(folder.Damage(), "");
+  }
+  EXPECT_TRUE(Read(log_).contains("Can not send message: Problem with the SSL CA cert")) << LogText();
+  EXPECT_TRUE(Read(log_).contains("Can not connect to POP3 server: Problem with the SSL CA cert"))
+      << LogText();
+
+  OthersFolder folder(TestPath(u"others"_s));
+  HeldFile own = HeldFolder::Open(folder.Path()).CreateFile(u"ca.pem"_s, 0644);
+  own.Write(ReadFile(certificates.ca_file));
+  own.GiveTo({.account = 65534, .group = 65534});
+  trust(folder.PathOf(u"ca.pem"));
+  ASSERT_EQ(RunTask("SendEMail", "SendEMail", send), "Done") << LogText();
+  ASSERT_EQ(RunTask("GetEMail", "GetEMail", receive), "Done") << LogText();
+  EXPECT_EQ(Read(Local(u"%a.txt"_s)), "secure");
+  const int64_t peak = PeakMemoryOf(host_.Process().Id());
+  RecordProperty("peak memory of the host, MB", std::to_string(peak >> 20));
+  EXPECT_LT(peak, MemoryBound(int64_t{300} << 20));
 }
 
 // A file that cannot take the collected mails (here one on a full disk) fails the confirmation and

@@ -8,6 +8,9 @@
 #include "driver/equipment1c/tests/cloud_stand.h"
 #include "platform/core/clock.h"
 #include "platform/io/http.h"
+#include "platform/io/system.h"
+#include "platform/storage/beneath.h"
+#include "platform/testing/planted_names.h"
 
 namespace tillon::driver::onec::testing {
 namespace {
@@ -137,6 +140,83 @@ TEST_F(CloudClientTest, NothingReachesAServerOfAWrongNameOrCertificate) {
   EXPECT_THAT([&] { anonymous.SendDocument1C(Receipt(), status); },
               ::testing::ThrowsMessage<Error>(HasSubstr("has not confirmed document")));
   EXPECT_TRUE(reference.Posts().empty());
+}
+
+// Run as root with the files that the settings name in another account's folder: whatever that
+// account puts at one of the names fails the receipt and the correction at once, before anything
+// reaches the service, and is read no further than such a file may hold; files of that account's
+// own are still taken.
+TEST_F(CloudClientTest, AFileThatAnotherAccountPutsAtASettingsNameFailsAtOnce) {
+  ASSERT_TRUE(RunsAsRoot());
+  const CloudStand stand;
+  struct Role {
+    const char* name;
+    QString TODClientBase::*setting;  // null: the authorities' file of $TILLON_CA_FILE
+    QString ours;                     // root's own file of the role, which a link at the name leads to
+  };
+  const Role roles[] = {
+      {"ODCertFileName", &TODClientBase::CertFileName, stand.Certificates().client_file},
+      {"ODKeyFileName", &TODClientBase::KeyFileName, stand.Certificates().client_key_file},
+      {"ODSignKeyFileName", &TODClientBase::SignKeyFileName, stand.SignKey()},
+      {"TILLON_CA_FILE", nullptr, stand.Certificates().ca_file},
+  };
+  const auto client_with = [&](const Role& role, const QString& path) {
+    TODClient2 client = ClientFor(stand);
+    if (role.setting) client.*role.setting = path;
+    qputenv("TILLON_CA_FILE", (role.setting ? stand.Certificates().ca_file : path).toUtf8());
+    return client;
+  };
+  TCheckCorrectionParamsRec3 correction;
+  correction.Id = u"{0B1C2D3E-0000-4000-8000-0000000000C1}"_s;
+  for (const Role& role : roles) {
+    SCOPED_TRACE(role.name);
+    for (const Planted what : kPlanted) {
+      SCOPED_TRACE(Name(what));
+      OthersFolder folder(TestPath(u"others"_s));
+      Plant(folder, u"file.pem", what, role.ours);
+      const TODClient2 client = client_with(role, folder.PathOf(u"file.pem"));
+      TODDocStatus2 status;
+      int raised = 0;
+      EXPECT_TRUE(FinishesWithin(
+          10,
+          [&] {
+            try {
+              client.SendDocument1C(Receipt(), status);
+            } catch (const Error&) {
+              ++raised;
+            }
+            try {
+              client.SendCorrection1C(correction, status);
+            } catch (const Error&) {
+              ++raised;
+            }
+          },
+          [&] { folder.Unjam(); }));
+      EXPECT_EQ(raised, 2);
+      EXPECT_TRUE(stand.Posts().empty());
+      HeldFolder::Open(folder.Path()).Remove(u"file.pem"_s);  // what Damage would read
+      EXPECT_EQ(folder.Damage(), "");
+    }
+  }
+  OthersFolder folder(TestPath(u"others"_s));
+  const HeldFolder held = HeldFolder::Open(folder.Path());
+  TODClient2 client = ClientFor(stand);
+  for (const Role& role : roles) {
+    const QString name = QString::fromLatin1(role.name);
+    HeldFile own = held.CreateFile(name, 0644);
+    own.Write(ReadFile(role.ours));
+    own.GiveTo({.account = 65534, .group = 65534});
+    if (role.setting) client.*role.setting = folder.PathOf(name);
+  }
+  qputenv("TILLON_CA_FILE", folder.PathOf(u"TILLON_CA_FILE").toUtf8());
+  TODDocStatus2 status;
+  client.SendDocument1C(Receipt(), status);
+  EXPECT_EQ(status.fp, u"1000000001");
+  ASSERT_EQ(stand.Posts().size(), 1u);
+  EXPECT_TRUE(stand.SignatureVerifies(stand.Posts()[0]));
+  const int64_t peak = PeakMemoryOf(static_cast<int>(CurrentProcessId()));
+  RecordProperty("peak memory, MB", std::to_string(peak >> 20));
+  EXPECT_LT(peak, MemoryBound(int64_t{200} << 20));
 }
 
 TEST_F(CloudClientTest, RefusalsAndUnconfirmedDocumentsRaise) {

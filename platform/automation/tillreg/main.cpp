@@ -1,10 +1,11 @@
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdio>
 
 #include "platform/automation/registration.h"
 #include "platform/core/text.h"
 #include "platform/io/library.h"
+#include "platform/storage/absolute_paths.h"
+#include "platform/storage/files.h"
 
 namespace tillon {
 namespace {
@@ -26,8 +27,7 @@ constexpr int kBadUsage = 2;
 
 // A module in the current folder is taken before one of that name among our own.
 SharedLibrary Load(const QString& module) {
-  const QFileInfo file(module);
-  return SharedLibrary(file.isFile() ? file.absoluteFilePath() : module);
+  return SharedLibrary(FileExists(module) ? AbsolutePath(module) : module);
 }
 
 void Install(const SharedLibrary& module, bool install, bool for_user) {

@@ -9,6 +9,11 @@
 namespace tillon {
 namespace {
 
+QByteArray BytesOf(const QString& name) {
+  QFile file(name);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 TEST(Crypto, DigestsMatchThePublishedAnswers) {
   EXPECT_EQ(Digest(DigestKind::kMd5, {}), Hex("d41d8cd98f00b204e9800998ecf8427e"));
   EXPECT_EQ(Digest(DigestKind::kSha1, "abc"), Hex("a9993e364706816aba3e25717850c26c9cd0d89d"));
@@ -55,7 +60,7 @@ TEST(Crypto, SignSha256IsAcceptedByTheOpensslTool) {
       RunProcess(u"openssl"_s, {u"rsa"_s, u"-in"_s, key, u"-pubout"_s, u"-out"_s, public_key}).exit_code, 0);
   const QByteArray data = "{\"text\": \"\xD0\xAF\"}";
   for (const auto& [name, bytes] :
-       {std::pair{data_file, data}, std::pair{signature_file, SignSha256(key, data)}}) {
+       {std::pair{data_file, data}, std::pair{signature_file, SignSha256(BytesOf(key), data)}}) {
     QFile file(name);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
@@ -71,9 +76,9 @@ TEST(Crypto, SignSha256IsAcceptedByTheOpensslTool) {
   file.write(" ");
   file.close();
   EXPECT_NE(verify(), 0);
-  EXPECT_THAT([&] { SignSha256(TestPath(u"missing.pem"_s), data); },
+  EXPECT_THAT([&] { SignSha256({}, data); },
               testing::ThrowsMessage<Error>(testing::StrEq("Ошибка чтения закрытого ключа")));
-  EXPECT_THAT([&] { SignSha256(public_key, data); },
+  EXPECT_THAT([&] { SignSha256(BytesOf(public_key), data); },
               testing::ThrowsMessage<Error>(testing::StrEq("Ошибка чтения закрытого ключа")));
 }
 
@@ -102,7 +107,7 @@ TEST(Crypto, VerifySha256TakesWhatTheOpensslToolSigns) {
   EXPECT_FALSE(VerifySha256(public_key, data + " ", signature));
   EXPECT_FALSE(VerifySha256(public_key, data, signature.left(signature.size() - 1)));
   EXPECT_FALSE(VerifySha256(public_key, data, {}));
-  EXPECT_TRUE(VerifySha256(public_key, data, SignSha256(key, data)));
+  EXPECT_TRUE(VerifySha256(public_key, data, SignSha256(BytesOf(key), data)));
   EXPECT_THAT([&] { VerifySha256(TestPath(u"missing.pem"_s), data, signature); },
               testing::ThrowsMessage<Error>(testing::StrEq("Ошибка чтения открытого ключа")));
 }

@@ -1,7 +1,11 @@
 #include "platform/io/http.h"
 
 #include "platform/core/scope_guard.h"
+#include "platform/io/system.h"
+#include "platform/storage/files.h"
+#include "platform/testing/planted_names.h"
 #include "platform/testing/python_peer.h"
+#include "platform/testing/swaps.h"
 #include "platform/testing/test_certificates.h"
 #include "platform/testing/testing.h"
 
@@ -127,6 +131,69 @@ TEST(Https, PresentsTheClientCertificate) {
   EXPECT_EQ(SendHttp(request).body, "client");
   request.client_certificate.password = u"wrong"_s;
   EXPECT_EQ(FailureOf(request), Failure(HttpStage::kTls, false));
+}
+
+// Run as root with the authorities' file, the client certificate or its key in another account's
+// folder: what that account puts at the name is refused at once, before anything is sent, and read
+// no further than such a file may hold; a file of that account's own is still taken.
+TEST(Https, ACertificateOrKeyThatAnotherAccountPutsAtItsNameIsRefusedAtOnce) {
+  ASSERT_TRUE(RunsAsRoot());
+  const TestCertificates certificates;
+  const PythonPeer peer(kPeer, certificates.MutualArguments());
+  struct Role {
+    const char* name;
+    QString HttpRequest::*ca = nullptr;
+    QString ClientCertificate::*client = nullptr;
+    QString ours;  // root's own file of the role, which a link at the name leads to
+  };
+  const Role roles[] = {
+      {"the authorities' file", &HttpRequest::ca_file, nullptr, certificates.ca_file},
+      {"the client certificate", nullptr, &ClientCertificate::file, certificates.client_file},
+      {"the client key", nullptr, &ClientCertificate::key_file, certificates.client_key_file},
+  };
+  const auto request_with = [&](const Role& role, const QString& path) {
+    HttpRequest request{.url = peer.Url(u"/client"),
+                        .ca_file = certificates.ca_file,
+                        .client_certificate = {certificates.client_file, certificates.client_key_file}};
+    if (role.ca) request.*role.ca = path;
+    if (role.client) request.client_certificate.*role.client = path;
+    return request;
+  };
+  for (const Role& role : roles) {
+    SCOPED_TRACE(role.name);
+    for (const Planted what : kPlanted) {
+      SCOPED_TRACE(Name(what));
+      OthersFolder folder(TestPath(u"others"_s));
+      Plant(folder, u"file.pem", what, role.ours);
+      std::optional<Failure> failure;
+      EXPECT_TRUE(FinishesWithin(
+          10, [&] { failure = FailureOf(request_with(role, folder.PathOf(u"file.pem"))); },
+          [&] { folder.Unjam(); }));
+      EXPECT_EQ(failure, Failure(HttpStage::kRequest, false));
+      EXPECT_EQ(folder.Damage(), "");
+    }
+    OthersFolder folder(TestPath(u"others"_s));
+    const QString own = folder.PathOf(u"file.pem");
+    ReplaceFile(own, ReadFile(role.ours));
+    GiveTo(own, {.account = 65534, .group = 65534});
+    EXPECT_EQ(SendHttp(request_with(role, own)).body, "client");
+  }
+  const int64_t peak = PeakMemoryOf(static_cast<int>(CurrentProcessId()));
+  RecordProperty("peak memory, MB", std::to_string(peak >> 20));
+  EXPECT_LT(peak, MemoryBound(int64_t{200} << 20));
+}
+
+TEST(Http, ATooLargeCertificateIsRefusedWithItsBound) {
+  const QString huge = TestPath(u"huge.pem"_s);
+  ReplaceFile(huge, {});
+  TruncateFile(huge, int64_t{2} << 30);
+  try {
+    SendHttp({.url = u"https://127.0.0.1:1/"_s, .ca_file = huge});
+    ADD_FAILURE() << "sent";
+  } catch (const HttpError& error) {
+    EXPECT_EQ(error.Stage(), HttpStage::kRequest);
+    EXPECT_THAT(error.what(), ::testing::HasSubstr("больше 1024 КБ"));
+  }
 }
 
 TEST(Http, PercentEncoding) {

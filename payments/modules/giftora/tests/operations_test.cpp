@@ -435,6 +435,15 @@ TEST_F(GiftoraOperations, OnlyAGatewayOutOfReachPassesForOffLine) {
          Start();
        },
        {}},
+      // Refused before anything is sent, never waited on: no gateway was out of reach.
+      {"an authorities' file that is a pipe",
+       [&] {
+         const QByteArray pipe = QFile::encodeName(TestPath(u"authorities.pipe"_s));
+         ASSERT_EQ(mkfifo(pipe.constData(), 0600), 0);
+         qputenv("TILLON_CA_FILE", pipe);
+       },
+       [&] { qputenv("TILLON_CA_FILE", ca_file); },
+       {}},
       {"401", [&] { Start({.password = "wrong"}); }, [&] { Start(); }, Ansi(u"401 Доступ запрещен")},
       {"an HTML page",
        [&] {
