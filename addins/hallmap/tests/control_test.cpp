@@ -42,6 +42,7 @@ class RecordingSink : public Dispatch {
 
   QStringList Take() { return std::exchange(seen_, {}); }
   std::map<QString, Variant> replies;
+  std::map<QString, std::function<void()>> actions;  // what the client does on an event, in its handler
 
  protected:
   CallResult DoInvoke(DispId id, InvokeKind, Args args) override {
@@ -55,6 +56,7 @@ class RecordingSink : public Dispatch {
     QStringList texts;
     for (const Variant& arg : args) texts.append(arg.ToText());
     seen_.append(name + u'(' + texts.join(u", ") + u')');
+    if (const auto action = actions.find(name); action != actions.end()) action->second();
     return {};
   }
 
@@ -615,6 +617,33 @@ TEST_F(HallMap, AHandleOfAReadyFrameResizesItsItemAndItsBodyMovesItFromWhereItIs
               testing::ElementsAre(u"OnItemDrag(True)", u"OnItemDrop(49, 69, 31, 21)", u"OnItemClick()"));
   EXPECT_EQ(handles(), 0);
   EXPECT_EQ(bounds(0), QRect(10, 10, 250, 170));
+}
+
+// The client may delete the item that it is told was dropped or resized, from its handler.
+TEST_F(HallMap, AnItemDeletedWhenItsDropIsToldLeavesTheMapWorking) {
+  control_.Set(u"EditMode", true);
+  control_.Set(u"AlowResize", true);
+  Add(1, {40, 40, 60, 30});
+  Add(1, {150, 40, 60, 30});
+  QWindow* window = form_->windowHandle();
+  const auto drag = [&](QPoint from, QPoint by) {
+    QTest::mousePress(window, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 4; ++step) QTest::mouseMove(window, from + by * step / 4);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, from + by);
+  };
+  sink_->actions[u"OnItemDrop"_s] = [&] { control_.Call(u"DeleteItem"); };
+  QTest::mouseClick(window, Qt::LeftButton, {}, Item(0).mapTo(form_, QPoint(30, 15)));
+  QWidget& corner = *form_->findChild<QWidget*>(u"SizePoint4"_s);
+  drag(corner.mapTo(form_, QPoint(2, 2)), {30, 20});
+  QTest::mouseClick(window, Qt::LeftButton, {},
+                    QPoint(20, 20));  // the events that follow reach nothing freed
+  drag(Item(1).mapTo(form_, QPoint(10, 10)), {20, 30});
+  QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(20, 20));
+  EXPECT_THAT(sink_->Take(),
+              testing::ElementsAre(u"OnItemDrag(True)", u"OnItemClick()", u"OnItemDrop(40, 40, 89, 49)",
+                                   u"OnClick()", u"OnItemDrag(True)", u"OnItemClick()",
+                                   u"OnItemDrop(170, 70, 60, 30)", u"OnClick()"));
+  EXPECT_EQ(form_->findChildren<QWidget*>(QRegularExpression(u"^(Item|SizePoint)"_s)).size(), 0);
 }
 
 TEST(HallMapEvents, OneSinkAtATimeByItsInterface) {
