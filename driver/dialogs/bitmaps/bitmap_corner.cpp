@@ -40,6 +40,81 @@ class Channel {
   uint32_t most_;
 };
 
+// The bytes of the file from `from` to its end, read a piece at a time.
+class ByteStream {
+ public:
+  ByteStream(const ReadAt& read, int64_t from, int64_t end) : read_(read), offset_(from), end_(end) {}
+  bool Next(uint8_t& byte) {
+    if (at_ == piece_.size()) {
+      if (offset_ >= end_) return false;
+      piece_ = read_(offset_, qsizetype(std::min<int64_t>(kPiece, end_ - offset_)));
+      if (piece_.isEmpty()) return false;
+      offset_ += piece_.size();
+      at_ = 0;
+    }
+    byte = uint8_t(piece_[at_++]);
+    return true;
+  }
+
+ private:
+  static constexpr int64_t kPiece = 64 * 1024;
+  const ReadAt& read_;
+  int64_t offset_, end_;
+  QByteArray piece_;
+  qsizetype at_ = 0;
+};
+
+// Decodes the runs of a bitmap compressed by runs of bytes or of half-bytes into the corner, whose
+// lines are the last that the file holds: the whole stream is gone through, but only the dots of the
+// corner are kept. Dots that no run gives keep index 0. False when the stream breaks off inside a
+// run or an escape; a stream that ends without its end mark ends the picture.
+bool DecodeRuns(ByteStream& stream, bool nibbles, int64_t height, QImage& corner) {
+  int64_t x = 0, y = 0;  // y counts the file's lines from the bottom
+  const auto put = [&](uint8_t index) {
+    const int64_t row = height - 1 - y;
+    if (row < corner.height() && x < corner.width()) corner.scanLine(int(row))[x] = index;
+    ++x;
+  };
+  uint8_t count = 0, value = 0;
+  while (y < height && stream.Next(count)) {
+    if (!stream.Next(value)) return false;
+    if (count > 0) {
+      const bool shown = height - 1 - y < corner.height() && x < corner.width();
+      if (!shown) {
+        x += count;
+        continue;
+      }
+      for (int dot = 0; dot < count; ++dot) put(nibbles ? (dot % 2 ? value & 0x0F : value >> 4) : value);
+      continue;
+    }
+    if (value == 0) {  // end of line
+      x = 0;
+      ++y;
+    } else if (value == 1) {  // end of picture
+      break;
+    } else if (value == 2) {  // a jump right and up
+      uint8_t right = 0, up = 0;
+      if (!stream.Next(right) || !stream.Next(up)) return false;
+      x += right;
+      y += up;
+    } else {  // `value` dots as they are, their bytes padded to a whole word
+      const int bytes = nibbles ? (value + 1) / 2 : value;
+      uint8_t byte = 0;
+      for (int at = 0; at < bytes; ++at) {
+        if (!stream.Next(byte)) return false;
+        if (nibbles) {
+          put(byte >> 4);
+          if (2 * at + 1 < value) put(byte & 0x0F);
+        } else {
+          put(byte);
+        }
+      }
+      if (bytes % 2 && !stream.Next(byte)) return false;
+    }
+  }
+  return true;
+}
+
 bool IsInfoHeader(uint32_t size) {
   return size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
 }
@@ -77,11 +152,11 @@ std::optional<QImage> ReadBitmapCorner(const ReadAt& read, int64_t file_size, QS
     compression = U32(fields + 16);
     colours_used = U32(fields + 32);
   }
-  if (compression == kRle8 || compression == kRle4 || compression == kJpeg || compression == kPng) {
-    return std::nullopt;
-  }
+  if (compression == kJpeg || compression == kPng) return std::nullopt;
   const bool fields_given = compression == kBitFields || compression == kAlphaBitFields;
-  if (compression != kRgb && !fields_given) return broken;
+  const bool runs = compression == kRle8 || compression == kRle4;
+  if (compression != kRgb && !fields_given && !runs) return broken;
+  if (runs && (top_down || bits != (compression == kRle8 ? 8 : 4))) return broken;
   if (planes != 1 || width <= 0 || height <= 0) return broken;
   if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return broken;
   if (fields_given && bits != 16 && bits != 32) return broken;
@@ -131,6 +206,11 @@ std::optional<QImage> ReadBitmapCorner(const ReadAt& read, int64_t file_size, QS
                 : bits <= 8 ? QImage::Format_Indexed8
                             : QImage::Format_RGB32);
   if (bits <= 8) corner.setColorTable(palette);
+  if (runs) {
+    corner.fill(0);
+    ByteStream stream(read, data_offset, file_size);
+    return DecodeRuns(stream, compression == kRle4, height, corner) ? corner : broken;
+  }
   const Channel red(masks[0]), green(masks[1]), blue(masks[2]);
 
   for (int y = 0; y < shown_height; ++y) {

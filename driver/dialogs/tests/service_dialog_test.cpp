@@ -172,10 +172,17 @@ TEST_F(ServiceDialog, ThePageShowsAndLoadsTheFirstDotsOfABitmapOfAnyKindAndSize)
   five_five_five.masks[0] = 0x7C00;
   five_five_five.masks[1] = 0x03E0;
   five_five_five.masks[2] = 0x001F;
+  Bitmap byte_runs = Patterned(40, 8, 500, 300);
+  byte_runs.runs = 1;
+  byte_runs.pixel = [](int x, int y) { return uint32_t((x / 9 + y / 4) % 16); };
+  Bitmap nibble_runs = Patterned(40, 4, 333, 250);
+  nibble_runs.runs = 2;
   const struct {
     const char* what;
     Bitmap bitmap;
   } kinds[] = {
+      {"8 bits, compressed by runs", byte_runs},
+      {"4 bits, compressed by runs", nibble_runs},
       {"1 bit, 8000 by 8000, 8 MB", Patterned(40, 1, 8000, 8000)},
       {"1 bit, white first, top-down", inverted},
       {"1 bit, a width of no whole bytes", Patterned(40, 1, 101, 5)},

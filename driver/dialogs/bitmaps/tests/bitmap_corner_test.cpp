@@ -92,7 +92,14 @@ TEST(BitmapCorner, RefusesHostileHeadersAndLeavesOtherKindsAlone) {
   } cases[] = {
       {"a whole one", Stripes(4, 33, 7), {}, -1, kRead},
       {"no bitmap", Stripes(1, 8, 8), [](QByteArray& h) { h[0] = 'P'; }, -1, kOtherKind},
-      {"compressed by runs", Stripes(8, 8, 8), at(30, 1), -1, kOtherKind},
+      {"a picture of another format inside", Stripes(8, 8, 8), at(30, 4), -1, kOtherKind},
+      {"runs of bytes on 24 bits", Stripes(24, 8, 8), at(30, 1), -1, kRefused},
+      {"runs, top-down", Stripes(8, 8, 8),
+       [](QByteArray& h) {
+         qToLittleEndian<uint32_t>(1, h.data() + 30);
+         qToLittleEndian<uint32_t>(uint32_t(-8), h.data() + 22);
+       },
+       -1, kRefused},
       {"a header of an unknown size", Stripes(1, 8, 8), at(14, 44), -1, kOtherKind},
       {"cut inside the header", Stripes(1, 8, 8), {}, 30, kRefused},
       {"no width", Stripes(1, 8, 8), at(18, 0), -1, kRefused},
@@ -122,6 +129,36 @@ TEST(BitmapCorner, RefusesHostileHeadersAndLeavesOtherKindsAlone) {
     const Outcome outcome = !corner ? kOtherKind : corner->isNull() ? kRefused : kRead;
     EXPECT_EQ(outcome, row.outcome) << row.what;
     EXPECT_LE(file.asked, 4096) << row.what;
+  }
+}
+
+// A line given by runs, one by dots as they are and a jump over dots that keep index 0; the lines
+// of a picture compressed by runs are bottom-up, and a stream cut inside a run is refused.
+TEST(BitmapCorner, DecodesRunsTheirEscapesAndJumps) {
+  Bitmap bitmap{.bits = 8, .width = 6, .height = 2, .runs = 1};
+  bitmap.palette = {qRgb(0, 0, 0), qRgb(1, 1, 1), qRgb(2, 2, 2), qRgb(3, 3, 3), qRgb(4, 4, 4), qRgb(5, 5, 5)};
+  const QByteArray runs = QByteArray::fromHex(
+      "0605 0000"              // the bottom line: six dots of 5
+      "0003 010203 00"         // the top: 1 2 3 as they are, to a whole word
+      "0002 0200 0101 0001");  // two to the right, one 1, the end
+  const QByteArray file = bitmap.Headers() + runs;
+  for (const qsizetype size : {file.size(), file.size() - 5}) {
+    const QByteArray cut = file.left(size);
+    const ReadAt read = [&cut](int64_t offset, qsizetype wanted) { return cut.mid(offset, wanted); };
+    const std::optional<QImage> corner = ReadBitmapCorner(read, cut.size(), {320, 200});
+    ASSERT_TRUE(corner);
+    if (size < file.size()) {
+      EXPECT_TRUE(corner->isNull());
+      continue;
+    }
+    ASSERT_EQ(corner->size(), QSize(6, 2));
+    QList<int> top, bottom;
+    for (int x = 0; x < 6; ++x) {
+      top.append(corner->pixelIndex(x, 0));
+      bottom.append(corner->pixelIndex(x, 1));
+    }
+    EXPECT_EQ(top, QList<int>({1, 2, 3, 0, 0, 1}));
+    EXPECT_EQ(bottom, QList<int>({5, 5, 5, 5, 5, 5}));
   }
 }
 

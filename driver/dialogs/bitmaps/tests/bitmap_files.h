@@ -19,7 +19,8 @@ struct Bitmap {
   int width = 0;
   int height = 0;
   bool top_down = false;
-  bool bit_fields = false;                             // 16 and 32 bits: the masks below
+  int runs = 0;             // compressed by runs: 1 of bytes (8 bits), 2 of half-bytes (4 bits)
+  bool bit_fields = false;  // 16 and 32 bits: the masks below
   uint32_t masks[3] = {0xFF0000, 0x00FF00, 0x0000FF};  // red, green, blue
   QList<QRgb> palette;                                 // up to eight bits
   // A palette index up to eight bits, a colour above; y counts from the top.
@@ -49,7 +50,7 @@ struct Bitmap {
       put32(info, uint32_t(top_down ? -height : height));
       put16(info, 1);
       put16(info, uint32_t(bits));
-      put32(info, bit_fields ? 3 : 0);
+      put32(info, runs ? uint32_t(runs) : bit_fields ? 3 : 0);
       put32(info, 0);
       put32(info, 2835);
       put32(info, 2835);
@@ -114,7 +115,41 @@ struct Bitmap {
     return line;
   }
 
+  // The lines compressed by runs, bottom-up: each begins with its first three dots as they are, then
+  // runs of one value, and ends with the end of a line; the last with the end of the picture.
+  QByteArray Runs() const {
+    QByteArray data;
+    const auto add = [&data](uint32_t byte) { data.append(char(byte & 0xFF)); };
+    for (int y = height - 1; y >= 0; --y) {
+      int x = 0;
+      if (width >= 4) {
+        add(0);
+        add(3);
+        if (runs == 1) {
+          for (; x < 3; ++x) add(pixel(x, y));
+          add(0);  // to a whole word
+        } else {
+          add(pixel(0, y) << 4 | pixel(1, y));
+          add(pixel(2, y) << 4);
+          x = 3;
+        }
+      }
+      while (x < width) {
+        const uint32_t value = pixel(x, y);
+        int count = 1;
+        while (x + count < width && count < 255 && pixel(x + count, y) == value) ++count;
+        add(uint32_t(count));
+        add(runs == 1 ? value : value << 4 | value);
+        x += count;
+      }
+      add(0);
+      add(y == 0 ? 1 : 0);
+    }
+    return data;
+  }
+
   QByteArray File() const {
+    if (runs) return Headers() + Runs();
     QByteArray file = Headers();
     file.reserve(file.size() + Stride() * height);
     for (int row = 0; row < height; ++row) file += Row(row);
