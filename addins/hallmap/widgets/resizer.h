@@ -23,7 +23,6 @@ class TSizePoint : public QWidget {
  public:
   TSizePoint(TResizer& owner, int index);
 
-  bool Shown() const { return shown_; }
   void SetShown(bool shown);
 
  protected:
