@@ -30,6 +30,8 @@ std::vector<QByteArray> PictureLines(const QImage& picture) {
       for (int bit = 0; bit < 8; ++bit) {
         if (source & (0x80 >> bit)) reversed |= static_cast<uint8_t>(1 << bit);
       }
+      // The dots past the picture's width in its last byte are none of its own: never printed.
+      if (8 * i + 8 > width) reversed &= static_cast<uint8_t>((1 << (width - 8 * i)) - 1);
       line[i] = static_cast<char>(reversed);
     }
     lines.push_back(line);

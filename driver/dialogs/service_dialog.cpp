@@ -20,6 +20,7 @@
 #include "driver/automation/fiskora49_members.h"
 #include "driver/common/resources.h"
 #include "driver/dialogs/base_form.h"
+#include "driver/dialogs/bitmaps/bitmap_corner.h"
 #include "driver/dialogs/connection_pages.h"
 #include "driver/dialogs/picture_lines.h"
 #include "platform/core/clock.h"
@@ -28,6 +29,7 @@
 #include "platform/core/text.h"
 #include "platform/io/prompts.h"
 #include "platform/storage/files.h"
+#include "platform/storage/opened_file.h"
 #include "platform/ui/application.h"
 
 namespace tillon::driver::dialogs {
@@ -283,14 +285,7 @@ class TfmPicture : public TParamPage {
   void Open() {
     const std::optional<QString> path = ui::ChooseFileToOpen({.filter = u"Bitmaps (*.bmp)"_s});
     if (!path) return;
-    // Read as the platform reads a file that the user names, no further than a picture the register
-    // can take may fill, and decoded from those bytes.
-    QImage picture;
-    try {
-      if (const std::optional<QByteArray> data = TryReadFile(*path, 8 * 1024 * 1024))
-        picture.loadFromData(*data);
-    } catch (const SystemError&) {
-    }
+    const QImage picture = ReadPictureCorner(*path);
     if (picture.isNull()) throw Error(u"Не удалось открыть изображение "_s + *path);
     // What is shown is what will be printed.
     const QImage mono = Monochrome(picture);
@@ -298,6 +293,29 @@ class TfmPicture : public TParamPage {
     image_->setPixmap(QPixmap::fromImage(mono));
     write_->setEnabled(true);
     print_->setEnabled(true);
+  }
+
+  // The dots of the picture that the register takes, read as the platform reads a file that the user
+  // names. Of a Windows bitmap only they are read, whatever its size; a picture of another kind is
+  // read whole up to a bound and decoded from those bytes.
+  static QImage ReadPictureCorner(const QString& chosen) {
+    constexpr qint64 kWholeMost = 8 * 1024 * 1024;
+    QFile file;
+    try {
+      if (!OpenFile(file, chosen, QIODevice::ReadOnly)) return {};
+    } catch (const SystemError&) {
+      return {};
+    }
+    const ReadAt read = [&file](int64_t offset, qsizetype size) {
+      return file.seek(offset) ? file.read(size) : QByteArray();
+    };
+    const QSize most(kPictureWidth, kPictureHeight);
+    if (std::optional<QImage> corner = ReadBitmapCorner(read, file.size(), most)) return *corner;
+    if (file.size() > kWholeMost || !file.seek(0)) return {};
+    QImage picture;
+    picture.loadFromData(file.read(kWholeMost));
+    return picture.copy(0, 0, std::min(picture.width(), most.width()),
+                        std::min(picture.height(), most.height()));
   }
 
   void Write() {

@@ -24,6 +24,11 @@
 #include "platform/ui/testing/dialog_driver.h"
 #include "platform/ui/testing/window.h"
 
+void PrintTo(const QRect& rect, std::ostream* out) {
+  *out << rect.x() << "," << rect.y() << " " << rect.width() << "x" << rect.height();
+}
+void PrintTo(const QPoint& point, std::ostream* out) { *out << point.x() << "," << point.y(); }
+
 namespace tillon {
 namespace {
 
@@ -37,6 +42,7 @@ class RecordingSink : public Dispatch {
 
   QStringList Take() { return std::exchange(seen_, {}); }
   std::map<QString, Variant> replies;
+  std::map<QString, std::function<void()>> actions;  // what the client does on an event, in its handler
 
  protected:
   CallResult DoInvoke(DispId id, InvokeKind, Args args) override {
@@ -50,6 +56,7 @@ class RecordingSink : public Dispatch {
     QStringList texts;
     for (const Variant& arg : args) texts.append(arg.ToText());
     seen_.append(name + u'(' + texts.join(u", ") + u')');
+    if (const auto action = actions.find(name); action != actions.end()) action->second();
     return {};
   }
 
@@ -527,6 +534,116 @@ TEST_F(HallMap, AHallBuiltReadBackAndBuiltAgainLooksTheSame) {
   control_.Call(u"SetItemPicture", 1);
   EXPECT_TRUE(again->grab().toImage() == before);
   ui::Screenshot(*again, u"hallmap_rebuilt");
+}
+
+// Through the window, as the window system hands the mouse over: a handle's press, moves and release
+// go to the handle, whatever lies beneath it. A handle edge follows the pointer, so that a press one
+// dot inside the corner leaves the item one dot short of the pointer's travel.
+TEST_F(HallMap, AHandleOfAReadyFrameResizesItsItemAndItsBodyMovesItFromWhereItIsPressed) {
+  control_.Set(u"EditMode", true);
+  control_.Set(u"AlowResize", true);
+  Add(4, {10, 10, 250, 170});
+  control_.Call(u"SetItemText", u"Зал");
+  control_.Call(u"SetItemFont", control_.Get(u"Font"), 90, 90, 90);
+  Add(1, {150, 120, 60, 30});
+  control_.Call(u"SetItemText", u"Стол 5");
+  control_.Call(u"SetItemFont", control_.Get(u"Font"), 255, 255, 255);
+  control_.Call(u"SetButtonProp", 6, false);
+  control_.Call(u"SetButtonProp", 5, ObjectPtr(std::make_shared<Colour>(60, 110, 180)));
+  control_.Call(u"SetButtonProp", 7, 255);
+  form_->resize(420, 320);  // room for the item to grow
+  QWindow* window = form_->windowHandle();
+  QWidget& page = *form_->findChild<QWidget*>(u"Page01"_s);
+  const auto at = [&](QWidget& widget, QPoint point) { return widget.mapTo(form_, point); };
+  // The handles as drawn: nothing else on the page is black. While the item is dragged by one of its
+  // handles, its own handles follow it and those of every other selection stay hidden.
+  const auto handles = [&] {
+    const QImage shown = page.grab().toImage();
+    int dots = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+      for (int x = 0; x < shown.width(); ++x) dots += shown.pixelColor(x, y) == QColor(Qt::black);
+    }
+    return dots / 25;
+  };
+  const auto drag = [&](QPoint from, QPoint by, int steps, const std::function<void()>& midway = {}) {
+    QTest::mousePress(window, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= steps; ++step) {
+      QTest::mouseMove(window, from + by * step / steps);
+      if (step == steps / 2 && midway) midway();
+    }
+    QTest::mouseRelease(window, Qt::LeftButton, {}, from + by);
+  };
+  const auto bounds = [&](int item) {
+    control_.Set(u"ItemNo", item);
+    return Bounds();
+  };
+  EXPECT_EQ(handles(), 0);
+  QTest::mouseClick(window, Qt::LeftButton, {}, at(Item(1), {30, 15}));
+  EXPECT_EQ(handles(), 8);
+  sink_->Take();
+  ui::Screenshot(*form_, u"hallmap_resize_before");
+
+  QWidget& corner = *form_->findChild<QWidget*>(u"SizePoint4"_s);
+  int midway_handles = -1;
+  QRect midway_bounds;
+  drag(at(corner, {2, 2}), {80, 60}, 8, [&] {
+    midway_handles = handles();
+    midway_bounds = bounds(1);
+    ui::Screenshot(*form_, u"hallmap_resize_during");
+  });
+  EXPECT_EQ(midway_handles, 8);
+  EXPECT_EQ(midway_bounds, QRect(150, 120, 99, 59));
+  EXPECT_EQ(bounds(1), QRect(150, 120, 139, 89));
+  EXPECT_EQ(handles(), 8);
+  EXPECT_EQ(corner.pos(), QPoint(150 + 139 - 3, 120 + 89 - 3));
+  EXPECT_THAT(sink_->Take(), testing::ElementsAre(u"OnItemDrop(150, 120, 139, 89)"));
+  ui::Screenshot(*form_, u"hallmap_resize_after");
+
+  // The handle's outermost dot is the handle still, over the frame beneath, which stays as it is.
+  drag(at(corner, {4, 4}), {-40, -30}, 6);
+  EXPECT_EQ(bounds(1), QRect(150, 120, 100, 60));
+  EXPECT_EQ(bounds(0), QRect(10, 10, 250, 170));
+  EXPECT_THAT(sink_->Take(), testing::ElementsAre(u"OnItemDrop(150, 120, 100, 60)"));
+
+  // Past the opposite corner the handle turns, and the item stays upright.
+  drag(at(corner, {2, 2}), {-130, -80}, 13);
+  EXPECT_EQ(bounds(1), QRect(119, 99, 31, 21));
+  sink_->Take();
+
+  // The body moves by the pointer's travel from where it was pressed, and the drop ends the selection.
+  drag(at(Item(1), {10, 10}), {-70, -30}, 10);
+  EXPECT_EQ(bounds(1), QRect(49, 69, 31, 21));
+  EXPECT_THAT(sink_->Take(),
+              testing::ElementsAre(u"OnItemDrag(True)", u"OnItemDrop(49, 69, 31, 21)", u"OnItemClick()"));
+  EXPECT_EQ(handles(), 0);
+  EXPECT_EQ(bounds(0), QRect(10, 10, 250, 170));
+}
+
+// The client may delete the item that it is told was dropped or resized, from its handler.
+TEST_F(HallMap, AnItemDeletedWhenItsDropIsToldLeavesTheMapWorking) {
+  control_.Set(u"EditMode", true);
+  control_.Set(u"AlowResize", true);
+  Add(1, {40, 40, 60, 30});
+  Add(1, {150, 40, 60, 30});
+  QWindow* window = form_->windowHandle();
+  const auto drag = [&](QPoint from, QPoint by) {
+    QTest::mousePress(window, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 4; ++step) QTest::mouseMove(window, from + by * step / 4);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, from + by);
+  };
+  sink_->actions[u"OnItemDrop"_s] = [&] { control_.Call(u"DeleteItem"); };
+  QTest::mouseClick(window, Qt::LeftButton, {}, Item(0).mapTo(form_, QPoint(30, 15)));
+  QWidget& corner = *form_->findChild<QWidget*>(u"SizePoint4"_s);
+  drag(corner.mapTo(form_, QPoint(2, 2)), {30, 20});
+  QTest::mouseClick(window, Qt::LeftButton, {},
+                    QPoint(20, 20));  // the events that follow reach nothing freed
+  drag(Item(1).mapTo(form_, QPoint(10, 10)), {20, 30});
+  QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(20, 20));
+  EXPECT_THAT(sink_->Take(),
+              testing::ElementsAre(u"OnItemDrag(True)", u"OnItemClick()", u"OnItemDrop(40, 40, 89, 49)",
+                                   u"OnClick()", u"OnItemDrag(True)", u"OnItemClick()",
+                                   u"OnItemDrop(170, 70, 60, 30)", u"OnClick()"));
+  EXPECT_EQ(form_->findChildren<QWidget*>(QRegularExpression(u"^(Item|SizePoint)"_s)).size(), 0);
 }
 
 TEST(HallMapEvents, OneSinkAtATimeByItsInterface) {

@@ -171,6 +171,10 @@ void TActiveFormX::Select(QWidget& item, bool selected) {
   frame->SetControl(&item);
   frame->SetLastPoint(item.mapToGlobal(press_point_));
   frame->SetCanResize(alow_resize_);
+  // A resize by a handle ends as a drag does, but keeps the selection for the next one.
+  frame->SetOnResized([this, resized = QPointer<QWidget>(&item)] {
+    if (resized) RaiseDrop(*resized);
+  });
 }
 
 void TActiveFormX::PutOnPage(QWidget& item, int page) {
@@ -233,11 +237,16 @@ void TActiveFormX::RemoveAllSelections() {
   }
 }
 
-void TActiveFormX::DropSelection(QWidget& item) {
+void TActiveFormX::RaiseDrop(QWidget& item) {
   item_no_ = ItemNumber(&item);
   Variant bounds[] = {item.x(), item.y(), item.width(), item.height()};
   Raise(HallEvent::kOnItemDrop, bounds);
-  Select(item, false);
+}
+
+void TActiveFormX::DropSelection(QWidget& item) {
+  QPointer<QWidget> dropped = &item;
+  RaiseDrop(item);
+  if (dropped) Select(*dropped, false);
 }
 
 void TActiveFormX::ClickBackground() {

@@ -76,6 +76,7 @@ class TActiveFormX : public QWidget {
   bool PreviewKey(QObject* watched, QEvent* event);
   void ClickBackground();
   void RemoveAllSelections();
+  void RaiseDrop(QWidget& item);  // OnItemDrop with the item's bounds
   void DropSelection(QWidget& item);
   void OpenMenu(QWidget& item, QPoint global);
   void MenuEntry(int entry);

@@ -12,6 +12,7 @@ struct Frames {
   std::list<TResizer*> all;
   TResizer* active = nullptr;
   QObject* hook = nullptr;
+  bool telling = false;  // inside a frame's handler, while the mouse event that caused it is delivered
 };
 
 namespace {
@@ -49,21 +50,25 @@ class ResizerHook : public QObject {
     Frames& frames = TheFrames();
     const QPoint point = seen.point;
     if (type == QEvent::MouseButtonPress && mouse.button() == Qt::LeftButton) {
+      // A drag whose release went elsewhere (out of the application) ends before the next begins.
+      if (frames.active) EndDrag();
       if (TResizer* frame = FrameAt(point)) {
-        frame->ReadRect();
         frame->last_point_ = point;
         frame->ready_ = false;
+        frame->pressed_bounds_ = frame->control_->geometry();
         for (TResizer* other : frames.all) other->SetPointsVisible(false);
         frames.active = frame;
       }
     } else if (type == QEvent::MouseButtonRelease && mouse.button() == Qt::LeftButton) {
-      if (frames.active) {
-        frames.active->ready_ = true;
-        for (TResizer* frame : frames.all) {
-          frame->UpdatePoints();
-          frame->SetPointsVisible(true);
+      if (TResizer* frame = frames.active) {
+        EndDrag();
+        if (frame->mode_ != kMove && frame->control_ &&
+            frame->control_->geometry() != frame->pressed_bounds_ && frame->on_resized_) {
+          const std::function<void()> told = frame->on_resized_;  // the frame may not outlive it
+          frames.telling = true;
+          told();
+          frames.telling = false;
         }
-        frames.active = nullptr;
       }
     } else if (type == QEvent::MouseMove && (mouse.buttons() & Qt::LeftButton) && frames.active) {
       TResizer& frame = *frames.active;
@@ -87,20 +92,38 @@ class ResizerHook : public QObject {
     bool operator==(const Seen&) const = default;
   };
 
-  // The first frame, in list order, whose body or handle lies under the point.
+  // The first frame, in list order, whose handle or body lies under the point, its rectangle read.
+  // A handle half over the item is the handle, where the frame may resize.
   static TResizer* FrameAt(QPoint point) {
     for (TResizer* frame : TheFrames().all) {
       if (!frame->control_ || !frame->points_visible_) continue;
+      frame->ReadRect();
+      const int handle = frame->PointIndex(point);
+      if (handle >= 0 && frame->ready_ && frame->can_resize_) {
+        frame->mode_ = handle;
+        return frame;
+      }
       if (frame->rect_.Rect().contains(point) || frame->IsNear(point)) {
         if (frame->ready_) frame->mode_ = kMove;
         return frame;
       }
-      if (const int index = frame->PointIndex(point); index >= 0 && frame->ready_) {
-        frame->mode_ = index;
+      if (handle >= 0 && frame->ready_) {
+        frame->mode_ = handle;
         return frame;
       }
     }
     return nullptr;
+  }
+
+  // Every frame ready, with its handles placed and shown.
+  static void EndDrag() {
+    Frames& frames = TheFrames();
+    frames.active->ready_ = true;
+    for (TResizer* frame : frames.all) {
+      frame->UpdatePoints();
+      frame->SetPointsVisible(true);
+    }
+    frames.active = nullptr;
   }
 
   Seen last_;
@@ -113,10 +136,22 @@ TSizePoint::TSizePoint(TResizer& owner, int index) : QWidget(nullptr) {
   setCursor(CursorOf(index));
 }
 
+void TSizePoint::SetShown(bool shown) {
+  if (shown == shown_) return;
+  shown_ = shown;
+  update();
+}
+
 void TSizePoint::paintEvent(QPaintEvent*) {
+  if (!shown_) return;
   QPainter painter(this);
   painter.fillRect(rect(), Qt::black);
 }
+
+void TSizePoint::mousePressEvent(QMouseEvent* event) { event->accept(); }
+void TSizePoint::mouseMoveEvent(QMouseEvent* event) { event->accept(); }
+void TSizePoint::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
+void TSizePoint::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
 
 TResizer::TResizer(QObject* owner) : QObject(owner) {
   for (int index = 0; index < 8; ++index) points_[index] = new TSizePoint(*this, index);
@@ -132,7 +167,17 @@ TResizer::~TResizer() {
   Frames& frames = TheFrames();
   if (frames.active == this) frames.active = nullptr;
   frames.all.remove(this);
-  for (const QPointer<TSizePoint>& point : points_) delete point.data();
+  for (const QPointer<TSizePoint>& point : points_) {
+    if (!point) continue;
+    if (!frames.telling) {
+      delete point.data();
+      continue;
+    }
+    // One of them may be receiving the release that is being handled.
+    point->hide();
+    point->setParent(nullptr);
+    point->deleteLater();
+  }
   if (frames.all.empty() && frames.hook) {
     qApp->removeEventFilter(frames.hook);
     delete frames.hook;
@@ -151,7 +196,7 @@ void TResizer::SetPointsVisible(bool visible) {
   if (visible == points_visible_) return;
   points_visible_ = visible;
   for (const QPointer<TSizePoint>& point : points_) {
-    if (point) point->setVisible(visible && point->parentWidget());
+    if (point) point->SetShown(visible);
   }
 }
 
@@ -165,7 +210,8 @@ void TResizer::UpdatePoints() {
     if (point->parentWidget() != parent) point->setParent(parent);
     if (!parent) continue;
     point->move(places[index]);
-    point->setVisible(points_visible_);
+    point->SetShown(points_visible_);
+    point->show();
     point->raise();
   }
 }

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <array>
+#include <functional>
 
 #include "addins/hallmap/resizer_geometry.h"
 
@@ -14,13 +15,25 @@ namespace tillon::hallmap {
 
 class TResizer;
 
-// One handle: a black square of 5 × 5 pixels on the item's parent.
+// One handle: a black square of 5 × 5 pixels on the item's parent. A hidden handle is drawn no more
+// but stays in its place, so that the one pressed keeps the mouse until its release: the window
+// system gives a press's moves and release to the widget pressed, and to nothing once it is gone.
+// It takes its own mouse events, which never fall through to the page beneath as a click there.
 class TSizePoint : public QWidget {
  public:
   TSizePoint(TResizer& owner, int index);
 
+  void SetShown(bool shown);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  bool shown_ = true;
 };
 
 class TResizer : public QObject {
@@ -54,6 +67,9 @@ class TResizer : public QObject {
 
   // Makes this the frame that the mouse drags, as a press on its body would.
   void StartDrag();
+  // Told after the release that ends a drag by one of the handles, when the item's bounds changed.
+  // It may free the frame.
+  void SetOnResized(std::function<void()> told) { on_resized_ = std::move(told); }
 
  private:
   friend class ResizerHook;
@@ -66,6 +82,8 @@ class TResizer : public QObject {
   bool can_resize_ = true;
   bool ready_ = true;
   QPoint last_point_;
+  QRect pressed_bounds_;  // the item's, in its parent, when a handle was pressed
+  std::function<void()> on_resized_;
 };
 
 }  // namespace tillon::hallmap

@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "driver/automation/fiskora49_members.h"
+#include "driver/dialogs/bitmaps/tests/bitmap_files.h"
 #include "host/testing/till_host.h"
 #include "platform/storage/files.h"
 #include "platform/testing/testing.h"
@@ -22,6 +23,7 @@ namespace tillon::driver {
 namespace {
 
 namespace fk = fiskora;
+using testing_bitmaps::Bitmap;
 
 class ServiceDialog : public testing::Test {
  protected:
@@ -66,7 +68,6 @@ TEST_F(ServiceDialog, APictureArrivesByteForByteAndPrintsDotForDot) {
     service.Press(u"Открыть файл");
     service.Press(u"Записать в ФР");
     service.Press(u"Пробная печать");
-    service.Screenshot(u"driver_service_picture");
   });
   user_.ExpectChooser(file);
   ASSERT_EQ(driver_.Call(fk::ShowProperties), 0);
@@ -123,6 +124,184 @@ TEST_F(ServiceDialog, TheOpenedPictureShowsTheDotsThatAreLoaded) {
     }
   }
   EXPECT_EQ(dots, 4 * 32) << "the dark half";
+}
+
+// Shades from a palette of dark and light ones, none near the middle grey where a dot is decided.
+QList<QRgb> Shades(int count) {
+  QList<QRgb> shades;
+  for (int k = 0; k < count; ++k) {
+    const int grey = k % 3 == 0 ? 25 + k : 230 - k;
+    shades.append(qRgb(std::min(255, grey + 20), grey, std::max(0, grey - 20)));
+  }
+  return shades;
+}
+
+// Unlike its mirror in either direction, so that lines read in the wrong order or from the wrong
+// side show.
+uint32_t Pattern(int x, int y) { return uint32_t(x * 7 + y * 3 + (x * y) % 5 + (y < 10 && x < 20 ? 1 : 0)); }
+
+Bitmap Patterned(int header, int bits, int width, int height, bool top_down = false) {
+  Bitmap bitmap{.header = header, .bits = bits, .width = width, .height = height, .top_down = top_down};
+  const QList<QRgb> shades = Shades(16);
+  if (bits <= 8) {
+    bitmap.palette = Shades(1 << std::min(bits, 4));
+    const int count = int(bitmap.palette.size());
+    bitmap.pixel = [count](int x, int y) { return Pattern(x, y) % count; };
+  } else {
+    bitmap.pixel = [shades](int x, int y) { return uint32_t(shades[Pattern(x, y) % 16]); };
+  }
+  return bitmap;
+}
+
+// Of a Windows bitmap of any kind and size the page shows the dots that the register gets: the first
+// 320 of the first 200 lines as the picture stands, whichever order the file keeps its lines in.
+TEST_F(ServiceDialog, ThePageShowsAndLoadsTheFirstDotsOfABitmapOfAnyKindAndSize) {
+  Bitmap inverted = Patterned(40, 1, 400, 300, true);
+  inverted.palette = {qRgb(255, 255, 255), qRgb(0, 0, 0)};
+  Bitmap masked = Patterned(124, 32, 321, 201, true);
+  masked.bit_fields = true;
+  masked.masks[0] = 0x0000FF00;
+  masked.masks[1] = 0x00FF0000;
+  masked.masks[2] = 0xFF000000;
+  Bitmap five_six_five = Patterned(40, 16, 100, 3);
+  five_six_five.bit_fields = true;
+  five_six_five.masks[0] = 0xF800;
+  five_six_five.masks[1] = 0x07E0;
+  five_six_five.masks[2] = 0x001F;
+  Bitmap five_five_five = Patterned(40, 16, 250, 260);
+  five_five_five.masks[0] = 0x7C00;
+  five_five_five.masks[1] = 0x03E0;
+  five_five_five.masks[2] = 0x001F;
+  Bitmap byte_runs = Patterned(40, 8, 500, 300);
+  byte_runs.runs = 1;
+  byte_runs.pixel = [](int x, int y) { return uint32_t((x / 9 + y / 4) % 16); };
+  Bitmap nibble_runs = Patterned(40, 4, 333, 250);
+  nibble_runs.runs = 2;
+  const struct {
+    const char* what;
+    Bitmap bitmap;
+  } kinds[] = {
+      {"8 bits, compressed by runs", byte_runs},
+      {"4 bits, compressed by runs", nibble_runs},
+      {"1 bit, 8000 by 8000, 8 MB", Patterned(40, 1, 8000, 8000)},
+      {"1 bit, white first, top-down", inverted},
+      {"1 bit, a width of no whole bytes", Patterned(40, 1, 101, 5)},
+      {"4 bits, an odd width", Patterned(40, 4, 333, 250)},
+      {"8 bits, fewer lines than the register's", Patterned(40, 8, 1000, 150)},
+      {"8 bits, the oldest header", Patterned(12, 8, 50, 40)},
+      {"16 bits, 5-6-5 masks", five_six_five},
+      {"16 bits, 5-5-5", five_five_five},
+      {"24 bits, 2000 by 1500, 9 MB", Patterned(40, 24, 2000, 1500)},
+      {"32 bits, masks of their own, top-down", masked},
+  };
+  std::vector<QString> files;
+  for (const auto& kind : kinds) {
+    files.push_back(TestPath(u"kind%1.bmp"_s.arg(files.size())));
+    ReplaceFile(files.back(), kind.bitmap.File());
+  }
+  struct Loaded {
+    QImage shown;
+    std::vector<QByteArray> lines;
+  };
+  std::vector<Loaded> loaded;
+  OnServicePage(1, [&](ui::Window& service) {
+    for (size_t kind = 0; kind < files.size(); ++kind) {
+      service.Press(u"Открыть файл");
+      service.Press(u"Записать в ФР");
+      Loaded now{service.Find<QLabel>(u"imgPicture").pixmap().toImage(), {}};
+      now.lines = stand_.With([&](stand::FiscalRegister& device, stand::RegisterWire&) {
+        std::vector<QByteArray> lines;
+        for (int line = 0; line < now.shown.height(); ++line) lines.push_back(device.GraphicsLine(line));
+        return lines;
+      });
+      loaded.push_back(now);
+    }
+  });
+  for (const QString& file : files) user_.ExpectChooser(file);
+  ASSERT_EQ(driver_.Call(fk::ShowProperties), 0);
+  ASSERT_EQ(loaded.size(), files.size());
+  for (size_t kind = 0; kind < files.size(); ++kind) {
+    const Bitmap& bitmap = kinds[kind].bitmap;
+    const QImage& shown = loaded[kind].shown;
+    ASSERT_EQ(shown.size(), QSize(std::min(bitmap.width, 320), std::min(bitmap.height, 200)))
+        << kinds[kind].what;
+    int wrong = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+      const QByteArray& line = loaded[kind].lines[size_t(y)];
+      ASSERT_EQ(line.size(), 40) << kinds[kind].what << ", line " << y;
+      for (int x = 0; x < 320; ++x) {
+        const bool dot = (uint8_t(line[x / 8]) >> (x % 8)) & 1;
+        const bool black = x < shown.width() && qGray(bitmap.Colour(x, y)) < 128;
+        const bool shown_black = x < shown.width() && qGray(shown.pixel(x, y)) < 128;
+        if (dot != black || shown_black != black) {
+          if (++wrong <= 3) ADD_FAILURE() << kinds[kind].what << ": dot " << x << "," << y;
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0) << kinds[kind].what;
+  }
+}
+
+// A picture far larger than the register's shows its first dots, not its middle: a black circle of
+// 3000 dots shows its white corner, which the register gets; a bitmap of 100 000 by 100 000 dots
+// (30 GB, a sparse file of zeros) opens in a moment and loads its corner black.
+TEST_F(ServiceDialog, AHugeBitmapShowsAndLoadsItsCornerAndNotItsMiddle) {
+  Bitmap circle{.bits = 1, .width = 3000, .height = 3000};
+  circle.palette = {qRgb(0, 0, 0), qRgb(255, 255, 255)};
+  circle.pixel = [](int x, int y) {
+    return uint32_t((x - 1500) * (x - 1500) + (y - 1500) * (y - 1500) > 1500 * 1500);
+  };
+  const QString round = TestPath(u"circle.bmp"_s), huge = TestPath(u"huge.bmp"_s);
+  ReplaceFile(round, circle.File());
+  const Bitmap zeros{.bits = 24, .width = 100000, .height = 100000, .pixel = [](int, int) { return 0u; }};
+  ReplaceFile(huge, zeros.Headers());
+  TruncateFile(huge, zeros.Headers().size() + zeros.Stride() * zeros.height);
+  std::vector<QImage> shown;
+  std::vector<QByteArray> lines;
+  OnServicePage(1, [&](ui::Window& service) {
+    for (int picture = 0; picture < 2; ++picture) {
+      service.Press(u"Открыть файл");
+      service.Press(u"Записать в ФР");
+      if (picture == 0) service.Screenshot(u"driver_service_picture");
+      shown.push_back(service.Find<QLabel>(u"imgPicture").pixmap().toImage());
+      lines.push_back(stand_.With(
+          [](stand::FiscalRegister& device, stand::RegisterWire&) { return device.GraphicsLine(199); }));
+    }
+  });
+  user_.ExpectChooser(round);
+  user_.ExpectChooser(huge);
+  ASSERT_EQ(driver_.Call(fk::ShowProperties), 0);
+  ASSERT_EQ(shown.size(), 2u);
+  for (const QImage& picture : shown) ASSERT_EQ(picture.size(), QSize(320, 200));
+  EXPECT_EQ(qGray(shown[0].pixel(319, 199)), 255);
+  EXPECT_EQ(lines[0], QByteArray(40, '\0'));
+  EXPECT_EQ(qGray(shown[1].pixel(319, 199)), 0);
+  EXPECT_EQ(lines[1], QByteArray(40, '\xff'));
+}
+
+// A bitmap whose lines the file does not hold, and a file that is no picture, are refused, and the
+// picture opened before stays.
+TEST_F(ServiceDialog, ABitmapCutShortIsRefusedAndThePictureBeforeItStays) {
+  const QString whole = TestPath(u"whole.bmp"_s), cut = TestPath(u"cut.bmp"_s),
+                text = TestPath(u"text.bmp"_s);
+  const QByteArray file = Patterned(40, 24, 400, 300).File();
+  ReplaceFile(whole, file);
+  ReplaceFile(cut, file.left(file.size() / 2));
+  ReplaceFile(text, QByteArray("not a picture"));
+  QSize shown;
+  OnServicePage(1, [&](ui::Window& service) {
+    service.Press(u"Открыть файл");
+    service.Press(u"Открыть файл");
+    service.Press(u"Открыть файл");
+    shown = service.Find<QLabel>(u"imgPicture").pixmap().size();
+  });
+  user_.ExpectChooser(whole);
+  user_.ExpectChooser(cut);
+  user_.ExpectMessage(u"Не удалось открыть изображение " + cut);
+  user_.ExpectChooser(text);
+  user_.ExpectMessage(u"Не удалось открыть изображение " + text);
+  ASSERT_EQ(driver_.Call(fk::ShowProperties), 0);
+  EXPECT_EQ(shown, QSize(320, 200));
 }
 
 // A font of three symbols 12 dots wide and 2 lines high, whose dots hold the bytes that texts lose.
