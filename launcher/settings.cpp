@@ -257,12 +257,13 @@ QString CLauncherSettings::IniPath() const {
 namespace {
 
 // Whether the refusal of the update file as `folder` holds it now is yet to be logged: every test and
-// step of a start loads the settings, and the same file refused is logged once a start, as long as
+// step of a start loads the settings, and the same file refused is logged once a start into each log
+// the start writes (the settings are first loaded before the debug switch names its log), as long as
 // it stays as it was.
 bool FirstRefusal(const HeldFolder& folder, const QString& name) {
   static std::mutex mutex;
   static std::set<QString> logged;
-  QString key = folder.PathOf(name);
+  QString key = LauncherLogPath() + u'|' + folder.PathOf(name);
   try {
     const HeldFolder::Entry self = folder.Self();
     key += u"|%1:%2"_s.arg(self.device).arg(self.inode);
