@@ -7,8 +7,11 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <chrono>
 #include <functional>
+#include <optional>
 
+#include "launcher/package_check.h"
 #include "launcher/tests/launch_fixture.h"
 #include "platform/core/code_page.h"
 #include "platform/core/text.h"
@@ -268,6 +271,25 @@ TEST_F(TakenTest, APackageRunsOnlyUnderRootsKeyWholeAndWithNoOlderLauncher) {
     ReplaceFile(Db(u"1Cv8.1CD"_s), "the information base");
     Client("afterpack=0\\nall is well\n");
   }
+}
+
+// The key is read through the door up to a key's bound: a huge sparse file or a pipe at its name is
+// refused at once, unread, and says which key.
+TEST_F(TakenTest, AKeyBeyondAKeysBoundOrNoFileIsRefusedUnread) {
+  MakePackage("touch {db}/ExtFiles/ran.txt\r\n");
+  const QString huge = TestPath(u"huge.pem"_s), pipe = TestPath(u"pipe.pem"_s);
+  ASSERT_EQ(RunProcess(u"truncate"_s, {u"-s"_s, u"8G"_s, huge}).exit_code, 0);
+  ASSERT_EQ(RunProcess(u"mkfifo"_s, {pipe}).exit_code, 0);
+  for (const QString& key : {huge, pipe, TestPath(u"missing.pem"_s)}) {
+    SCOPED_TRACE(key.toStdString());
+    const auto started = std::chrono::steady_clock::now();
+    const std::optional<QString> refusal = PackageRefusal(Package(), key);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    ASSERT_TRUE(refusal.has_value());
+    EXPECT_THAT(refusal->toStdString(), HasSubstr("update_key"));
+    EXPECT_THAT(refusal->toStdString(), HasSubstr(key.toStdString()));
+  }
+  EXPECT_EQ(PackageRefusal(Package(), TestPath(u"root-public.pem"_s)), std::nullopt);
 }
 
 }  // namespace
