@@ -10,6 +10,9 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "launcher/package_check.h"
 #include "launcher/tests/launch_fixture.h"
@@ -93,7 +96,7 @@ class TakenTest : public LaunchTest {
 
   // The database folder and all it holds become the cashier's, but for `roots`, then the built
   // launcher starts as root, without a display.
-  ProcessResult Start(const QStringList& roots = {}) {
+  ProcessResult Start(const QStringList& roots = {}, const QStringList& before = {}) {
     EXPECT_EQ(RunProcess(u"chown"_s, {u"-R"_s, QString::fromLatin1(kCashier), Db()}).exit_code, 0);
     if (!roots.isEmpty()) {
       EXPECT_EQ(RunProcess(u"chown"_s, QStringList{u"0:0"_s} + roots).exit_code, 0);
@@ -103,8 +106,35 @@ class TakenTest : public LaunchTest {
       ReplaceFile(App(u"Posgate"_s), ReadFile(BuildPath(u"bin/Posgate"_s)));
       QFile::setPermissions(App(u"Posgate"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
-    return RunProcess(u"env"_s,
-                      {u"-u"_s, u"QT_QPA_PLATFORM"_s, u"-u"_s, u"DISPLAY"_s, App(u"Posgate"_s), u"-d"_s});
+    return RunProcess(u"env"_s, QStringList{u"-u"_s, u"QT_QPA_PLATFORM"_s, u"-u"_s, u"DISPLAY"_s} + before +
+                                    QStringList{App(u"Posgate"_s), u"-d"_s});
+  }
+  // The same under `strace -f`: the launcher's own file calls (not those of the programs it starts)
+  // that name a path beneath the database folder.
+  std::vector<std::string> StartTraced(const QStringList& roots, int& calls) {
+    const QString trace = TestPath(u"calls.txt"_s);
+    Start(roots, QStringList{u"strace"_s, u"-f"_s, u"-qq"_s} + StraceChildOptions() +
+                     QStringList{u"-o"_s, trace, u"-e"_s, u"trace=%file"_s});
+    const QByteArray beneath = (Db() + u"/").toUtf8();
+    std::set<QByteArray> others;
+    std::vector<std::string> named;
+    for (const QByteArray& line : ReadFile(trace).split('\n')) {
+      const QByteArray pid = line.left(line.indexOf(' '));
+      if (line.isEmpty() || others.contains(pid)) continue;
+      if (line.contains(" execve(") && !line.contains("Posgate\"")) {
+        others.insert(pid);
+        continue;
+      }
+      ++calls;
+      QByteArray asked = line;
+      if (line.contains(" readlink(") || line.contains(" readlinkat(")) {
+        const qsizetype open = line.indexOf('"');
+        asked = line.left(line.indexOf('"', open + 1) + 1);
+      }
+      if (asked.contains("\"" + beneath)) named.push_back(line.toStdString());
+    }
+    RemoveFile(trace);
+    return named;
   }
 };
 
@@ -162,8 +192,14 @@ TEST_F(TakenTest, WhatTheCashierMayChangeIsNeverTakenAsInstructions) {
     const QByteArray before = ReadFile(c.refused);
     const bool settings = c.refused.endsWith(u"Posgate.sett");
     // Root's folder inside the cashier's stays root's: only what lies above it is the cashier's.
-    const ProcessResult run =
-        Start(c.refused.contains(u"/drop/") ? QStringList{Db(u"drop"_s), c.refused} : QStringList{});
+    int calls = 0;
+    const std::vector<std::string> named = StartTraced(
+        c.refused.contains(u"/drop/") ? QStringList{Db(u"drop"_s), c.refused} : QStringList{}, calls);
+    RecordProperty(std::string(c.name) + ": calls traced, calls at a path beneath",
+                   std::to_string(calls) + ", " + std::to_string(named.size()));
+    std::string all;
+    for (const std::string& line : named) all += line + "\n";
+    EXPECT_TRUE(named.empty()) << named.size() << " of " << calls << " calls:\n" << all;
     const QString log = Log();
     EXPECT_THAT(log.toStdString(), HasSubstr(("Файл \"" + c.refused + u"\" не принят").toStdString()));
     EXPECT_THAT(log.toStdString(), HasSubstr("его может изменить учётная запись 65534"));
@@ -181,7 +217,7 @@ TEST_F(TakenTest, WhatTheCashierMayChangeIsNeverTakenAsInstructions) {
     MakeFolders(Db(u"ExtFiles/SelfUpdateEx"_s));
     ReplaceFile(Db(u"1Cv8.1CD"_s), "the information base");
     Client("afterpack=0\\nall is well\n");
-    if (HasFailure()) ADD_FAILURE() << run.error_output.toStdString() << log.toStdString();
+    if (HasFailure()) ADD_FAILURE() << log.toStdString();
   }
 }
 
