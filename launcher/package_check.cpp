@@ -19,14 +19,11 @@ namespace tillon::posgate {
 namespace {
 
 constexpr char16_t kBeginMarker[] = u"begin-au.sem";  // the launcher's own, written before a script
+constexpr qsizetype kBlock = 1 << 20;
 
 // The flags of a package's top folder that the launcher itself removes once it has dealt with them
 // (the new launcher's, each phase's), after which the rest of the package is checked again.
-bool IsRemovedFlag(const QString& name) {
-  return name.compare(u"StrtUpBeg.sem", Qt::CaseInsensitive) == 0 ||
-         name.compare(u"StrtUpAfter.sem", Qt::CaseInsensitive) == 0;
-}
-constexpr qsizetype kBlock = 1 << 20;
+bool IsRemovedFlag(const QString& name) { return name == u"StrtUpBeg.sem" || name == u"StrtUpAfter.sem"; }
 
 // The hidden draft that a launcher killed while it wrote its begin marker left (files.h, RemoveDrafts).
 bool IsDraftName(const QString& name) {

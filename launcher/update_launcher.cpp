@@ -63,8 +63,6 @@ std::optional<QString> CUpdateService::OlderLauncher(const HeldFile& file) const
   return u"Версия стартера %1 (%2) старше работающей %3"_s.arg(offered, file.Path(), running);
 }
 
-namespace {}  // namespace
-
 bool CUpdateService::ReplaceLauncher(bool after_phase, bool debug, int code) {
   const QString flag = JoinPath(update_folder_, after_phase ? u"StrtUpAfter.sem" : u"StrtUpBeg.sem");
   if (!InUpdateFolder(FileNameOf(flag))) return false;
