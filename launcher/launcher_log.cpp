@@ -144,6 +144,12 @@ void SetLauncherLogPath(const QString& path) {
   state.path = path;
 }
 
+QString LauncherLogPath() {
+  LauncherLogState& state = State();
+  std::lock_guard lock(state.mutex);
+  return state.path;
+}
+
 QString FillBraces(QStringView format, std::initializer_list<QString> values) {
   QString text;
   auto value = values.begin();

@@ -18,6 +18,8 @@ Logger GetLauncherLogger(const QString& name);
 
 // Channels made afterwards write to `path` (none: nowhere); those made before keep their file.
 void SetLauncherLogPath(const QString& path);
+// The path that channels made now write to; empty when they write nowhere.
+QString LauncherLogPath();
 
 // `format` with each "{}" replaced by the next value, in order.
 QString FillBraces(QStringView format, std::initializer_list<QString> values = {});

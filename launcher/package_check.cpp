@@ -3,13 +3,16 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "platform/core/crypto.h"
 #include "platform/core/error.h"
 #include "platform/core/text.h"
 #include "platform/storage/beneath.h"
+#include "platform/storage/files.h"
 #include "platform/storage/paths.h"
+#include "platform/storage/taken.h"
 
 namespace tillon::posgate {
 
@@ -17,6 +20,10 @@ namespace {
 
 constexpr char16_t kBeginMarker[] = u"begin-au.sem";  // the launcher's own, written before a script
 constexpr qsizetype kBlock = 1 << 20;
+
+// The flags of a package's top folder that the launcher itself removes once it has dealt with them
+// (the new launcher's, each phase's), after which the rest of the package is checked again.
+bool IsRemovedFlag(const QString& name) { return name == u"StrtUpBeg.sem" || name == u"StrtUpAfter.sem"; }
 
 // The hidden draft that a launcher killed while it wrote its begin marker left (files.h, RemoveDrafts).
 bool IsDraftName(const QString& name) {
@@ -128,8 +135,19 @@ std::optional<QString> CopyCheckedPackage(const HeldFolder& package, const QStri
   const std::optional<QByteArray> manifest = ReadBounded(manifest_file, kManifestMost);
   const std::optional<QByteArray> signature = ReadBounded(signature_file, kSignatureMost);
   if (!manifest || !signature) return u"Подписанный список файлов пакета слишком велик."_s;
+  // The key decides what root runs: it is taken only where no account but this one and root may
+  // change it or a folder above it, and no further than a key's bound.
+  std::optional<QByteArray> key;
   try {
-    if (!VerifySha256(key_file, *manifest, *signature)) return u"Подпись списка файлов неверна."_s;
+    key = TryReadTakenFile(key_file, kKeyMost);
+  } catch (const UntrustedFileError& distrust) {
+    return u"Ключ обновления (update_key) не принят: "_s + distrust.Message();
+  } catch (const std::exception& error) {
+    return u"Ключ обновления (update_key) не прочитан: "_s + ErrorText(error);
+  }
+  if (!key) return u"Файл ключа обновления (update_key) не найден: "_s + key_file;
+  try {
+    if (!VerifySha256(*key, *manifest, *signature)) return u"Подпись списка файлов неверна."_s;
   } catch (const std::exception& error) {
     return ErrorText(error) + u": " + key_file;
   }
@@ -164,10 +182,17 @@ std::optional<QString> CopyCheckedPackage(const HeldFolder& package, const QStri
   }
   std::vector<Listed> files;
   if (auto refusal = Walk(package, {}, files)) return refusal;
+  std::set<QString> present;
   for (const Listed& file : files) {
     if (file.name == kBeginMarker || file.name == kManifestName || file.name == kManifestSignatureName)
       continue;
     if (!listed.contains(file.name)) return u"Файла нет в подписанном списке: " + file.name;
+    present.insert(file.name);
+  }
+  // What the list names is the package: one with a file gone would run a part of what was signed.
+  for (const auto& [name, digest] : listed) {
+    if (!present.contains(name) && !IsRemovedFlag(name))
+      return u"В пакете нет файла из подписанного списка: " + name;
   }
   std::optional<HeldFolder> into;
   std::function<const HeldFolder&()> into_folder;

@@ -1,9 +1,13 @@
 // An update package is run only when it is the one its maker signed: the folder carries
 // "manifest.sha256", a list of the SHA-256 of each of its files in the form of sha256sum, and
 // "manifest.sha256.sig", the signature of that list under the installation's update key (the
-// setting `update_key`). Every file in the folder must be in the list with its digest; a listed
-// file that is gone is no refusal, since the launcher itself deletes the semaphore files that it
-// has dealt with. Lines that begin with "#" are comments, as sha256sum's check takes them; a comment
+// setting `update_key`). Every file in the folder must be in the list with its digest, and every
+// file the list names must be there, as sha256sum's check has it: a package with one gone would run
+// a part of what was signed. Only the new launcher's flags (StrtUpBeg.sem, StrtUpAfter.sem), which
+// the launcher itself removes once it has dealt with them, may be gone. The key is taken only where
+// no account but this one and root may change it or a folder above it (platform/storage/taken.h),
+// and read no further than kKeyMost. Lines that begin with "#" are comments, as sha256sum's check takes them;
+// a comment
 // "#size <bytes> <path>" gives the size of a listed file, which is then refused unread when its
 // descriptor has another size, so that a file grown after signing costs no read of what it grew by.
 //
@@ -29,9 +33,12 @@ inline constexpr char16_t kManifestSignatureName[] = u"manifest.sha256.sig";
 // The most that the list and its signature may hold; a larger one refuses the package unread.
 inline constexpr qsizetype kManifestMost = 4 << 20;
 inline constexpr qsizetype kSignatureMost = 64 << 10;
+// The most that the update key is read to: a PEM public key, of any size in use, holds far less.
+inline constexpr qsizetype kKeyMost = 64 << 10;
 
 // Why the package beneath `package` must not run, or nothing when it may. `key_file` is the PEM
-// public key; empty, the package is refused. With `make_copy`, every listed file that is there is
+// public key's file; empty, or a key that another account may change, and the package is refused
+// with the key's name and who may change it. With `make_copy`, every listed file that is there is
 // copied, each synced, under its listed name into the empty folder that no other account can change
 // which `make_copy` makes and holds when the first file has matched its digest; what a refused
 // package copied is left for the caller to remove.

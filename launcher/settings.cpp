@@ -1,6 +1,8 @@
 #include "launcher/settings.h"
 
+#include <mutex>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "launcher/launcher_log.h"
@@ -15,6 +17,7 @@
 #include "platform/storage/folders.h"
 #include "platform/storage/ini_file.h"
 #include "platform/storage/paths.h"
+#include "platform/storage/taken.h"
 
 namespace tillon::posgate {
 
@@ -253,27 +256,29 @@ QString CLauncherSettings::IniPath() const {
 
 namespace {
 
-// Who but this account and root may change the file `name` of `folder`, or the folder, for the line
-// that refuses it: an owning account, a group that may write, or every account.
-QString WhoMayChange(const HeldFolder& folder, const QString& name) {
-  const auto [account, group] = ThisAccount();
-  QStringList who;
-  const auto add = [&](const HeldFolder::Entry& entry) {
-    QString text;
-    if (entry.owner.account != account && entry.owner.account != 0)
-      text = u"учётная запись %1"_s.arg(entry.owner.account);
-    else if ((entry.mode & 0002) != 0)
-      text = u"любая учётная запись"_s;
-    else if ((entry.mode & 0020) != 0 && entry.owner.group != group && entry.owner.group != 0)
-      text = u"группа %1"_s.arg(entry.owner.group);
-    if (!text.isEmpty() && !who.contains(text)) who << text;
-  };
+// Whether the refusal of the update file as `folder` holds it now is yet to be logged: every test and
+// step of a start loads the settings, and the same file refused is logged once a start into each log
+// the start writes (the settings are first loaded before the debug switch names its log), as long as
+// it stays as it was.
+bool FirstRefusal(const HeldFolder& folder, const QString& name) {
+  static std::mutex mutex;
+  static std::set<QString> logged;
+  QString key = LauncherLogPath() + u'|' + folder.PathOf(name);
   try {
-    add(folder.Self());
-    if (const auto file = folder.Look(name)) add(*file);
+    const HeldFolder::Entry self = folder.Self();
+    key += u"|%1:%2"_s.arg(self.device).arg(self.inode);
+    if (const auto file = folder.Look(name)) {
+      key += u"|%1:%2:%3:%4:%5:%6"_s.arg(file->device)
+                 .arg(file->inode)
+                 .arg(file->modified_ns)
+                 .arg(file->owner.account)
+                 .arg(file->owner.group)
+                 .arg(file->mode);
+    }
   } catch (const std::exception&) {
   }
-  return who.isEmpty() ? u"другая учётная запись"_s : who.join(u", ");
+  const std::lock_guard lock(mutex);
+  return logged.insert(key).second;
 }
 
 }  // namespace
@@ -316,18 +321,20 @@ bool CLauncherSettings::Load() {
   const QString name = QString::fromUtf16(kUpdateName);
   const QString update = folder->PathOf(name);
   // Its keys name the client's program and the folders that root works in: they are taken only from
-  // a file, in a folder, that no account but this one and root may change, as the payment manager
-  // takes its settings. Another's is refused and stays where it is.
+  // a file that no account but this one and root may change, nor a folder above it, as every
+  // instruction is. Another's is refused and stays where it is.
   std::optional<IniFile> ini;
   try {
-    const std::optional<QByteArray> bytes = TryReadOwnFile(*folder, name, kSettingsMost);
+    const std::optional<QByteArray> bytes = TryReadTakenFile(*folder, name, kSettingsMost);
     if (!bytes) return true;
     ini = IniFile::FromBytes(*bytes);
   } catch (const UntrustedFileError& distrust) {
-    LogError(logger,
-             u"Файл \"{}\" не принят: {}; его может изменить {}. Настройки берутся только из файла и "
-             u"каталога, которые могут менять лишь эта учётная запись и root; файл оставлен на месте",
-             {update, distrust.Message(), WhoMayChange(*folder, name)});
+    if (FirstRefusal(*folder, name)) {
+      LogError(logger,
+               u"{}. Настройки берутся только из файла и каталогов, которые могут менять лишь эта "
+               u"учётная запись и root; файл оставлен на месте",
+               {distrust.Message()});
+    }
     return false;
   } catch (const std::exception& error) {
     LogError(logger, u"{} is kept: it could not be read: {}", {update, ErrorText(error)});
@@ -353,7 +360,8 @@ QString CLauncherSettings::ReadFileFailure(const QString& path) {
   if (FolderExists(path)) return {};  // a folder holds no settings: there is no file
   std::optional<IniFile> ini;
   try {
-    ini = IniFile::FromBytes(TryReadFile(path, kSettingsMost).value_or(QByteArray()));
+    // The settings name what root runs and where: taken as every instruction is.
+    ini = IniFile::FromBytes(TryReadTakenFile(path, kSettingsMost).value_or(QByteArray()));
   } catch (const std::exception& error) {
     LogError(GetLauncherLogger(u"StarterProperties"_s), u"{}", {ErrorText(error)});
     return ErrorText(error);

@@ -44,9 +44,10 @@ class CLauncherSettings {
   // Reads "Posgate.ini", then merges "Posgate.sett", which is deleted only once the merged values
   // are saved. A missing file leaves the values as they are. False when a file that is there could
   // not be read, or the merge could not be saved; the update file then stays for the next load, and
-  // is not merged over an ini file that could not be read (ReadFailure). An update file that another
-  // account than this one and root may change, or whose folder it may change, is refused so, and
-  // logged with who may change it: its keys name the program that is run and the folders worked in.
+  // is not merged over an ini file that could not be read (ReadFailure). Either file, when another
+  // account than this one and root may change it or a folder above it, is refused so, and the update
+  // file's refusal logged once a start with who may change it: their keys name the program that is
+  // run and the folders worked in.
   bool Load();
   // Reads the keys that `path` holds over the current values. False, with nothing changed, when the
   // file is there but cannot be read.

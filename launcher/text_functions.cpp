@@ -7,6 +7,7 @@
 #include "platform/core/text.h"
 #include "platform/storage/beneath.h"
 #include "platform/storage/paths.h"
+#include "platform/storage/taken.h"
 
 namespace tillon::posgate {
 
@@ -102,13 +103,15 @@ QList<QByteArray> ReadFileLines(const QString& path, qsizetype most) {
 }
 
 // Read beneath the folder it lies in, which may be another account's (a script in the database
-// folder): never through a link put at its name, never from a pipe or a device.
+// folder): never through a link put at its name, never from a pipe or a device, and taken only as
+// instructions are (taken.h), since what it says is run.
 std::optional<QList<QByteArray>> TryReadFileLines(const QString& path, qsizetype most, QString* failure) {
   const QString native = QString(path).replace(u'\\', u'/');
   QByteArray bytes;
   try {
     const QString folder = FolderOf(native);
-    bytes = HeldFolder::Open(folder.isEmpty() ? u"."_s : folder).OpenFile(FileNameOf(native)).ReadAll(most);
+    bytes =
+        OpenTakenFile(HeldFolder::Open(folder.isEmpty() ? u"."_s : folder), FileNameOf(native)).ReadAll(most);
   } catch (const std::exception& error) {
     if (failure) *failure = ErrorText(error);
     return std::nullopt;

@@ -36,10 +36,12 @@ QString ReadTextLine(QByteArray line, LineEncoding& encoding);
 std::optional<QString> DecodeTextLine(QByteArray line, LineEncoding& encoding);
 
 // The lines of a file as a text stream reads them: each ends at a LF, a CR before it is dropped,
-// and a last line without one counts. A file that cannot be read, or holds more than `most` bytes,
-// has none.
+// and a last line without one counts. They are what the launcher does (a script), so the file is
+// taken only where no account but this one and root may change it or a folder above it. A file that
+// cannot be read or taken, or holds more than `most` bytes, has none.
 QList<QByteArray> ReadFileLines(const QString& path, qsizetype most);
-// The same, or nothing when the file is missing or cannot be read whole, with why in `failure`.
+// The same, or nothing when the file is missing or cannot be read whole or taken, with why in
+// `failure` (for a refused one, the file and who may change it).
 std::optional<QList<QByteArray>> TryReadFileLines(const QString& path, qsizetype most,
                                                   QString* failure = nullptr);
 

@@ -14,6 +14,7 @@
 #include "platform/storage/beneath.h"
 #include "platform/storage/files.h"
 #include "platform/storage/paths.h"
+#include "platform/storage/taken.h"
 
 namespace tillon::posgate {
 
@@ -22,12 +23,13 @@ using namespace update_step;
 namespace {
 
 // The lines of a list that lies beneath the database folder, read beneath it, at most kListMost
-// bytes: none when it is not there, nothing when it is and cannot be read, with why in `failure`.
+// bytes: none when it is not there, nothing when it is and cannot be read, or may be changed by
+// another account than this one and root (it names what root copies), with why in `failure`.
 std::optional<QList<QByteArray>> ListLines(const HeldFolder& folder, const QString& relative,
                                            QString& failure) {
   try {
     if (!folder.Look(relative)) return QList<QByteArray>();
-    const QByteArray bytes = folder.OpenFile(relative).ReadAll(kListMost);
+    const QByteArray bytes = OpenTakenFile(folder, relative).ReadAll(kListMost);
     if (bytes.isEmpty()) return QList<QByteArray>();
     QList<QByteArray> lines = bytes.split('\n');
     if (lines.last().isEmpty()) lines.removeLast();

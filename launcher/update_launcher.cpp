@@ -3,14 +3,18 @@
 #include "launcher/update_service.h"
 
 #include <QDir>
+#include <optional>
+#include <vector>
 
 #include "launcher/package_check.h"
 #include "launcher/text_functions.h"
 #include "launcher/update_step.h"
+#include "launcher/utilities.h"
 #include "launcher/workstation.h"
 #include "platform/core/error.h"
 #include "platform/core/scope_guard.h"
 #include "platform/core/text.h"
+#include "platform/io/library.h"
 #include "platform/storage/absolute_paths.h"
 #include "platform/storage/beneath.h"
 #include "platform/storage/paths.h"
@@ -26,7 +30,38 @@ QString FirstLine(const QString& path) {
   return lines.isEmpty() ? QString() : DecodeLine(lines.first());
 }
 
+// A version's numbers ("1.0.0.12"), a missing one as 0; nothing when a part is no number.
+std::optional<std::vector<uint64_t>> VersionNumbers(const QString& version) {
+  std::vector<uint64_t> numbers;
+  for (const QString& part : version.split(u'.')) {
+    bool number = false;
+    numbers.push_back(part.toULongLong(&number));
+    if (!number) return std::nullopt;
+  }
+  return numbers;
+}
+
 }  // namespace
+
+// A launcher older than the running one would undo what was mended since it was signed, signed as
+// it is: it never takes the running one's place. A vendor who means to go back ships the old code
+// under a higher version. One that carries no version, or none that reads as numbers, is not known
+// to be newer and is refused as well, unless the running one carries none either.
+std::optional<QString> CUpdateService::OlderLauncher(const HeldFile& file) const {
+  const QString running = GetProductInfo().version;
+  if (running.isEmpty()) return std::nullopt;
+  const QString offered = ModuleFileVersion(file);
+  const auto running_numbers = VersionNumbers(running);
+  const auto offered_numbers = VersionNumbers(offered);
+  if (offered.isEmpty() || !offered_numbers)
+    return u"Файл %1 не несёт версии стартера; работает версия %2"_s.arg(file.Path(), running);
+  if (!running_numbers) return std::nullopt;
+  std::vector<uint64_t> a = *offered_numbers, b = *running_numbers;
+  a.resize(std::max(a.size(), b.size()));
+  b.resize(a.size());
+  if (a >= b) return std::nullopt;
+  return u"Версия стартера %1 (%2) старше работающей %3"_s.arg(offered, file.Path(), running);
+}
 
 bool CUpdateService::ReplaceLauncher(bool after_phase, bool debug, int code) {
   const QString flag = JoinPath(update_folder_, after_phase ? u"StrtUpAfter.sem" : u"StrtUpBeg.sem");
@@ -95,6 +130,19 @@ bool CUpdateService::ReplaceLauncher(bool after_phase, bool debug, int code) {
   }();
   if (!FileBeneath(checked_flag) || !inside_copy) {
     Refuse(u"Новый стартер"_s, u"Файл стартера лежит вне папки обновления: " + checked);
+    return false;
+  }
+  // An older launcher refuses the package, which stays as it is: nothing of it runs.
+  try {
+    const HeldFile program = HeldFolder::Open(FolderOf(checked)).OpenFile(FileNameOf(checked));
+    if (const auto older = OlderLauncher(program)) {
+      launcher_refused_ = true;
+      Refuse(u"Новый стартер"_s, *older);
+      return false;
+    }
+  } catch (const std::exception& error) {
+    launcher_refused_ = true;
+    Refuse(u"Новый стартер"_s, ErrorText(error));
     return false;
   }
   if (!InstallLauncher(checked)) return false;
@@ -192,6 +240,16 @@ void CUpdateService::SwapInNewLauncher() {
     if (!found) return;
     if (found->kind != HeldFolder::Entry::kFile || found->links != 1) {
       LogError(logger_, u"The new launcher is no plain file of its own: {}", {program_backup_});
+      return;
+    }
+    const HeldFile program = folder.OpenFile(FileNameOf(program_backup_));
+    const HeldFolder::Entry opened = program.Look();
+    if (opened.device != found->device || opened.inode != found->inode) {
+      LogError(logger_, u"The new launcher was replaced while it was installed: {}", {program_});
+      return;
+    }
+    if (const auto older = OlderLauncher(program)) {
+      LogError(logger_, u"Новый стартер {} не установлен: {}", {program_backup_, *older});
       return;
     }
     folder.Remove(FileNameOf(program_old_));

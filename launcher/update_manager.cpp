@@ -381,6 +381,7 @@ int CUpdateManager::RunBeforeStep(const QString& folder, int code, bool debug) {
     LogInfo(logger_, u"-- Завершено для обновления ---");
     return kRestartUnderWay;
   }
+  if (service.LauncherRefused()) return UnlessRestoreDue(kStepFailed, service);
   return UnlessRestoreDue(service.RunUpdate(false), service);
 }
 
@@ -394,6 +395,7 @@ int CUpdateManager::RunAfterStep(const QString& folder, int code, bool debug) {
     return kRestartUnderWay;
   }
   if (service.ReplaceLauncher(true, debug, code)) return kRestartUnderWay;
+  if (service.LauncherRefused()) return UnlessRestoreDue(kStepFailed, service);
   return UnlessRestoreDue(service.RunUpdate(true), service);
 }
 

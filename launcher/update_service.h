@@ -12,6 +12,7 @@
 
 #include "launcher/launcher_log.h"
 #include "launcher/paths.h"
+#include "platform/storage/beneath.h"
 
 namespace tillon {
 class HeldFolder;
@@ -70,6 +71,9 @@ class CUpdateService {
   void NoteOutcomeWith(std::function<void(bool succeeded)> note);
   // True when the launcher's executable was replaced and the new one started.
   bool ReplaceLauncher(bool after_phase, bool debug, int code);
+  // Whether ReplaceLauncher refused the package's launcher as older than the running one (or of no
+  // version): nothing of the package is then to run.
+  bool LauncherRefused() const { return launcher_refused_; }
   // 0, 1 or 5.
   int RunUpdate(bool after_phase);
   bool RestartLauncher(bool resume_final_upgrade, bool debug, int code);
@@ -100,6 +104,8 @@ class CUpdateService {
   bool NoteOutcome(bool succeeded);
   std::optional<QString> TakeCheckedCopy(const QString& what);
   bool InstallLauncher(const QString& file);
+  // Why the launcher in `file` may not take the running one's place: it is older.
+  std::optional<QString> OlderLauncher(const HeldFile& file) const;
   void Refuse(const QString& what, const QString& reason);
   void Status(const QString& text);
 
@@ -112,6 +118,7 @@ class CUpdateService {
   int backup_kind_ = 0;
   std::function<void(bool)> note_outcome_;
   bool markers_not_stored_ = false;
+  bool launcher_refused_ = false;
 };
 
 }  // namespace tillon::posgate

@@ -176,11 +176,11 @@ TEST_F(SettingsDialogTest, WhatTheDialogCannotReadIsWrittenToTheLaunchersLog) {
   const QString log = TestPath(u"posgate.log"_s);
   SetLauncherLogPath(log);
   RemoveFile(Ini());
-  ASSERT_TRUE(QFile::link(u"/proc/self/mem"_s, Ini()));  // refuses every read, root's as well
+  ASSERT_TRUE(QFile::link(u"/proc/self/mem"_s, Ini()));  // never followed, nor read
   user_.Expect([](Window& box) { box.Press(u"OK"); });
   Open();
   SetLauncherLogPath({});
-  EXPECT_THAT(FromAnsi(ReadFile(log)), HasText(u"StarterProperties | Ошибка чтения файла \""_s + Ini()));
+  EXPECT_THAT(FromAnsi(ReadFile(log)), HasText(u"StarterProperties | Ошибка открытия файла \""_s + Ini()));
 }
 
 TEST_F(SettingsDialogTest, TaskSlotsShowWhatTheirKindNeeds) {

@@ -128,14 +128,14 @@ TEST(OwnerSwaps, ARestoreLeadsNothingOutOfTheCashiersFolder) {
   }
 }
 
-// A copied backup, of the whole folder or of what its list names, reads the cashier's folder
-// beneath it: a swapped folder or file is never copied through, and a backup that says done holds
-// every file.
+// A copied backup of the whole folder reads the cashier's folder beneath it: a swapped folder or
+// file is never copied through, and a backup that says done holds every file. (A listed backup
+// takes its list from the cashier's folder, which root refuses before anything is copied.)
 TEST(OwnerSwaps, ACopiedBackupCopiesNothingOfRootsThroughTheCashiersFolder) {
   ASSERT_TRUE(RunsAsRoot());
   ReplaceFile(TestPath(u"Posgate"_s), "the launcher");
   SweepSample sample("copied backup with the owner's swaps", 3);
-  for (const int kind : {0, 1}) {
+  for (const int kind : {0}) {
     SCOPED_TRACE(kind == 0 ? "whole folder" : "listed");
     MakeFolders(TestPath(u"bck"_s));
     SwapAtEveryStep sweep(Db());

@@ -118,14 +118,15 @@ class PosgateAsAnotherAccountThreads : public PosgateProgram {
               "for open in /proc/$$/fd/*; do echo \"open: $(readlink \"$open\")\"; done; } > " +
                   Db(u"client.txt"_s).toUtf8() + "\n",
               true);
-    for (const QString& folder : {TestPath(), App(), Db(), App(u"client"_s), App(u"Posgate"_s)}) {
-      QFile::setPermissions(folder, QFileDevice::Permissions(0x7777));
-    }
-    // The launcher's data folder, made by this test's root, is the launcher's to write too.
+    for (const QString& file : {App(u"client"_s), App(u"Posgate"_s)})
+      QFile::setPermissions(file, QFileDevice::Permissions(0x7777));
+    // The launcher's data folder, made by this test's root, is the launcher's to write too. Sticky,
+    // as a shared folder is: a folder that every account may change would refuse the settings.
+    QStringList folders{TestPath(), App(), Db()};
     for (QString folder = FolderOf(Ini()); folder.startsWith(TestPath(u"modules"_s));
-         folder = FolderOf(folder)) {
-      QFile::setPermissions(folder, QFileDevice::Permissions(0x7777));
-    }
+         folder = FolderOf(folder))
+      folders << folder;
+    EXPECT_EQ(RunProcess(u"chmod"_s, QStringList{u"1777"_s} + folders).exit_code, 0);
     Set(u"1c"_s, u"exefile1c"_s, App(u"client"_s));
     Set(u"1c"_s, u"runasuser"_s, u"1"_s);
     Set(u"1c"_s, u"runlogin"_s, u"kassa"_s);
@@ -164,7 +165,8 @@ class PosgateAsAnotherAccountThreads : public PosgateProgram {
       if (FileExists(TestPath(u"protection.key"_s))) {
         EXPECT_EQ(RunProcess(u"chown"_s, {u"65534:65534"_s, TestPath(u"protection.key"_s)}).exit_code, 0);
       }
-      QFile::setPermissions(Ini(), QFileDevice::Permissions(0x6666));
+      // Its settings too: one that every account may write would be refused.
+      EXPECT_EQ(RunProcess(u"chown"_s, {u"65534:65534"_s, Ini()}).exit_code, 0);
       if (FileExists(Db(u"posgate.log"_s)))
         QFile::setPermissions(Db(u"posgate.log"_s), QFileDevice::Permissions(0x6666));
       launcher =

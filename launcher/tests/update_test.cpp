@@ -158,9 +158,11 @@ TEST_F(UpdateTest, UpdateStartsNameNoPathBeneathTheDatabaseOrBackupFolder) {
     int archived, listed;
     bool fails;
   };
+  // The list of a listed backup lies in the cashier's folder, which root takes nothing from: that
+  // update is refused for want of a backup, its calls traced all the same.
   const Kind kinds[] = {{"archived", 1, 0, false},
                         {"copied", 0, 0, false},
-                        {"listed", 0, 1, false},
+                        {"listed", 0, 1, true},
                         {"archived, failing", 1, 0, true}};
   const QString trace = TestPath(u"calls.txt"_s);
   const QByteArray beneath_db = (Db() + u"/").toUtf8(), beneath_backup = (TestPath(u"bck"_s) + u"/").toUtf8();
@@ -352,7 +354,8 @@ TEST_F(UpdateTest, ListedFileGrownAfterSigningIsRefusedUnreadByItsListedSize) {
 TEST_F(UpdateTest, ListLinesGoOnlyIntoRegularFilesOfTheCashiersAndAPackageNotRecordedIsNotDone) {
   ASSERT_TRUE(RunsAsRoot()) << "only root can give files to another account";
   constexpr uint32_t kCashier = 4242, kShop = 4343;
-  // A backup of what its list names, which the lists are not.
+  // A backup of what its list names, which the lists are not. The list is root's, in root's folders,
+  // as root takes a list only there: the package area is the cashier's.
   Set(u"backup"_s, u"backup_upgrade_type"_s, u"1"_s);
   ReplaceFile(Db(u"ExtFiles/posgateer_include_backuplist.lst"_s), "ExtFiles/data.txt\r\n");
   struct Case {
@@ -374,7 +377,7 @@ TEST_F(UpdateTest, ListLinesGoOnlyIntoRegularFilesOfTheCashiersAndAPackageNotRec
     MakePackage(Package(), c.script_fails ? "fails\r\n" : "touch {db}/ExtFiles/data.txt new\r\n");
     Client("afterpack=0\n");
     ReplaceFile(Lists(u"UpdateList.txt"_s), "Pack1\r\nPack2");
-    for (const QString& level : {Db(), Db(u"ExtFiles"_s), Lists(u""_s), Lists(u"UpdateList.txt"_s)})
+    for (const QString& level : {Lists(u""_s), Lists(u"UpdateList.txt"_s)})
       ASSERT_EQ(lchown(level.toUtf8().constData(), kCashier, kShop), 0);
     const QString planted = c.planted_at[0] ? Lists(QString::fromUtf8(c.planted_at)) : QString();
     const QByteArray at = planted.toUtf8();
@@ -427,11 +430,14 @@ TEST_F(UpdateTest, ListLinesGoOnlyIntoRegularFilesOfTheCashiersAndAPackageNotRec
     EXPECT_EQ(ReadFile(Lists(u"UpdateList.txt"_s)), "Pack2");
     QStringList made = {u"UpdateList.txt"_s, u"UpdateListFin.txt"_s, u"Journals"_s, u"Journals/Pack1.jnl"_s};
     if (c.script_fails) made << u"UpdateError.txt"_s;
+    // The lists are the package area's owner's; the journals' folder, as every folder root makes
+    // there, the database folder's owner's (root's here).
     for (const QString& name : made) {
       struct stat status {};
       ASSERT_EQ(lstat(Lists(name).toUtf8().constData(), &status), 0) << name.toStdString();
-      EXPECT_EQ(status.st_uid, kCashier) << name.toStdString();
-      EXPECT_EQ(status.st_gid, kShop) << name.toStdString();
+      const bool journal = name.startsWith(u"Journals");
+      EXPECT_EQ(status.st_uid, journal ? 0 : kCashier) << name.toStdString();
+      EXPECT_EQ(status.st_gid, journal ? 0 : kShop) << name.toStdString();
     }
     EXPECT_THAT(ReadFile(Lists(c.script_fails ? u"UpdateError.txt"_s : u"UpdateListFin.txt"_s)).toStdString(),
                 HasSubstr(":000 Pack1\r\n"));

@@ -6,6 +6,7 @@
 #include <openssl/rand.h>
 
 #include <QFile>
+#include <limits>
 #include <memory>
 
 #include "platform/core/error.h"
@@ -131,11 +132,10 @@ QByteArray SignSha256(QByteArrayView pem, QByteArrayView data) {
   return signature;
 }
 
-bool VerifySha256(const QString& key_file, QByteArrayView data, QByteArrayView signature) {
-  QFile file(key_file);
-  const QByteArray pem = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+bool VerifySha256(QByteArrayView public_key, QByteArrayView data, QByteArrayView signature) {
+  if (public_key.size() > std::numeric_limits<int>::max()) throw Error(u"Ошибка чтения открытого ключа");
   const std::unique_ptr<BIO, decltype(&BIO_free)> bio(
-      BIO_new_mem_buf(pem.constData(), static_cast<int>(pem.size())), &BIO_free);
+      BIO_new_mem_buf(public_key.data(), static_cast<int>(public_key.size())), &BIO_free);
   const std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
       bio ? PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr) : nullptr, &EVP_PKEY_free);
   ERR_clear_error();

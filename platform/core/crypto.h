@@ -17,9 +17,10 @@ QByteArray HmacSha256(QByteArrayView key, QByteArrayView data);
 // failed: " or "EVP_DigestFinal failed: " with the library's result number.
 QByteArray SignSha256(QByteArrayView pem, QByteArrayView data);
 
-// Whether `signature` is SignSha256's of `data` under the private half of the PEM public key in
-// the file `key_file`. Raises "Unable to read public key" when the file holds none.
-bool VerifySha256(const QString& key_file, QByteArrayView data, QByteArrayView signature);
+// Whether `signature` is SignSha256's of `data` under the private half of the PEM public key
+// `public_key`, the bytes of a key file that the caller has read as what it takes as trust allows.
+// Raises "Ошибка чтения открытого ключа" when the bytes hold none.
+bool VerifySha256(QByteArrayView public_key, QByteArrayView data, QByteArrayView signature);
 
 // Fit for keys.
 QByteArray RandomBytes(int count);

@@ -18,6 +18,7 @@
 #include "platform/io/system.h"
 #include "platform/storage/beneath.h"
 #include "platform/storage/paths.h"
+#include "platform/storage/taken.h"
 
 namespace tillon {
 namespace {
@@ -248,18 +249,6 @@ QString ModuleFileVersion(const QString& path) {
 
 namespace {
 
-// Why another account than this one and root may change what `status` describes, or nothing.
-std::optional<QString> WhyOthersMayChange(const struct stat& status) {
-  if (status.st_uid != geteuid() && status.st_uid != 0)
-    return u"принадлежит другой учётной записи (uid %1)"_s.arg(status.st_uid);
-  // In a sticky folder others may add entries of their own, but move or remove none of ours.
-  if (S_ISDIR(status.st_mode) && (status.st_mode & S_ISVTX) != 0) return std::nullopt;
-  if ((status.st_mode & S_IWOTH) != 0) return u"открыт для записи всем учётным записям"_s;
-  if ((status.st_mode & S_IWGRP) != 0 && status.st_gid != getegid() && status.st_gid != 0)
-    return u"открыт для записи группе другой учётной записи (gid %1)"_s.arg(status.st_gid);
-  return std::nullopt;
-}
-
 [[noreturn]] void Refuse(const QString& file, const QString& what, const QString& why) {
   throw UntrustedFileError(
       u"Файл \"%1\" не принят: %2 %3. Библиотеки, сборки и программы берутся только из файлов и "
@@ -267,37 +256,10 @@ std::optional<QString> WhyOthersMayChange(const struct stat& status) {
 }
 
 // Refuses the file unless neither it nor any folder above the held one, up to "/", may be changed
-// by another account. The folders are those the file lies beneath now, wherever it was looked for.
+// by another account: code is taken as every instruction is (taken.h).
 void RequireNoOtherMayChange(const HeldFolder& folder, const HeldFile& file) {
-  struct stat status {};
-  if (fstat(file.Descriptor(), &status) != 0)
-    throw SystemError(u"Ошибка чтения свойств файла " + file.Path(), errno);
-  if (const auto why = WhyOthersMayChange(status)) Refuse(file.Path(), u"файл"_s, *why);
-  int at = fcntl(folder.Descriptor(), F_DUPFD_CLOEXEC, 0);
-  if (at < 0) throw SystemError(u"Ошибка чтения свойств папки " + folder.Path(), errno);
-  QString shown = folder.Path();
-  for (;;) {
-    struct stat level {};
-    if (fstat(at, &level) != 0) {
-      const int code = errno;
-      close(at);
-      throw SystemError(u"Ошибка чтения свойств папки " + shown, code);
-    }
-    if (const auto why = WhyOthersMayChange(level)) {
-      close(at);
-      Refuse(file.Path(), u"каталог \"%1\""_s.arg(shown), *why);
-    }
-    const int parent = openat(at, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    struct stat above {};
-    const bool top = parent < 0 || fstat(parent, &above) != 0 ||
-                     (above.st_dev == level.st_dev && above.st_ino == level.st_ino);
-    close(at);
-    if (top) {
-      if (parent >= 0) close(parent);
-      return;
-    }
-    at = parent;
-    shown = FolderOf(shown).isEmpty() || shown == u"/" ? u".."_s : FolderOf(shown);
+  if (const auto others = WhoElseMayChange(folder, &file)) {
+    Refuse(file.Path(), others->folder ? u"каталог \"%1\""_s.arg(others->path) : u"файл"_s, others->why);
   }
 }
 

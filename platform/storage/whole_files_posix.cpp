@@ -17,6 +17,7 @@
 #include "platform/storage/files.h"
 #include "platform/storage/paths.h"
 #include "platform/storage/resolution.h"
+#include "platform/storage/taken.h"
 #include "platform/storage/whole_files.h"
 
 namespace tillon {
@@ -214,29 +215,13 @@ UntrustedFileError::~UntrustedFileError() = default;
 
 namespace {
 
-// Refuses what an account other than this one and root owns, what every account may write, and
-// what the members of a group other than this account's own and root's may write.
-void RequireOwn(int descriptor, const QString& what) {
-  struct stat status;
-  if (fstat(descriptor, &status) != 0) Fail(u"чтения свойств файла", what);
-  if (status.st_uid != geteuid() && status.st_uid != 0)
-    throw UntrustedFileError(u"%1 принадлежит другой учётной записи"_s.arg(what));
-  if ((status.st_mode & S_IWOTH) != 0)
-    throw UntrustedFileError(u"%1 открыт для записи всем учётным записям"_s.arg(what));
-  if ((status.st_mode & S_IWGRP) != 0 && status.st_gid != getegid() && status.st_gid != 0)
-    throw UntrustedFileError(u"%1 открыт для записи группе другой учётной записи"_s.arg(what));
-}
-
-}  // namespace
-
-namespace {
-
-// The file `name` of the open folder, read as TryReadOwnFile says.
-std::optional<QByteArray> ReadOwnFileIn(int directory, const QString& folder, const QString& native,
+// The file `name` of the open folder, read as TryReadOwnFile says: taken as what is taken as
+// instructions is (taken.h), the folder and every one above it, and the file.
+std::optional<QByteArray> ReadOwnFileIn(const HeldFolder& directory, const QString& native,
                                         qsizetype most = kNoBound) {
-  RequireOwn(directory, u"Каталог \"%1\""_s.arg(folder));
+  if (const auto others = WhoElseMayChange(directory)) throw UntrustedFileError(others->Text());
   const QByteArray name = SystemPath(FileNameOf(native));
-  const Descriptor file(Beneath(directory, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+  const Descriptor file(Beneath(directory.Descriptor(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
   if (file < 0) {
     if (IsMissing(errno)) return std::nullopt;
     if (errno == ELOOP) throw UntrustedFileError(u"Файл \"%1\" является ссылкой"_s.arg(native));
@@ -245,7 +230,7 @@ std::optional<QByteArray> ReadOwnFileIn(int directory, const QString& folder, co
   struct stat status;
   if (fstat(file, &status) != 0) Fail(u"чтения свойств файла", native);
   if (!S_ISREG(status.st_mode)) throw UntrustedFileError(u"\"%1\" не является файлом"_s.arg(native));
-  RequireOwn(file, u"Файл \"%1\""_s.arg(native));
+  if (const auto others = WhoElseMayChangeFile(file, native)) throw UntrustedFileError(others->Text());
   return ReadAll(file, native, most);
 }
 
@@ -265,7 +250,7 @@ std::optional<QByteArray> TryReadOwnFile(QStringView path) {
         u"Каталог \"%1\" открыт через ссылку, которую могла поставить другая учётная запись"_s.arg(folder));
   }
   if (!held) return std::nullopt;
-  return ReadOwnFileIn(held->Descriptor(), folder, native);
+  return ReadOwnFileIn(*held, native);
 }
 
 std::optional<QByteArray> TryReadOwnFile(const HeldFolder& folder, QStringView name) {
@@ -275,11 +260,12 @@ std::optional<QByteArray> TryReadOwnFile(const HeldFolder& folder, QStringView n
 std::optional<QByteArray> TryReadOwnFile(const HeldFolder& folder, QStringView name, qsizetype most) {
   if (name.contains(u'/') || name.contains(u'\\') || name.isEmpty() || name == u"." || name == u"..")
     throw Error(u"Имя файла \"%1\" не является именем в каталоге"_s.arg(name));
-  return ReadOwnFileIn(folder.Descriptor(), folder.Path(), folder.PathOf(name), most);
+  return ReadOwnFileIn(folder, folder.PathOf(name), most);
 }
 
 void RequireOwnFile(const HeldFile& file) {
-  RequireOwn(file.Descriptor(), u"Файл \"%1\""_s.arg(file.Path()));
+  if (const auto others = WhoElseMayChangeFile(file.Descriptor(), file.Path()))
+    throw UntrustedFileError(others->Text());
 }
 
 namespace file_calls {

@@ -332,7 +332,11 @@ TEST_P(ManagerFolderTrap, NothingOfAnotherAccountIsLoadedAndNothingIsWaitedOn) {
   // A log that cannot be written loses its lines, and nothing more.
   EXPECT_EQ(result == 1, trap == Trap::kLogPipe);
   if (trap == Trap::kSwapped) {
-    ASSERT_TRUE(FileExists(home + u"held/Tendora.ini"_s)) << "the folders stayed";
+    // The settings lie beneath their home, which they may rename away: refused before any module
+    // loads, so that the folders never change places under a module.
+    EXPECT_FALSE(FileExists(home + u"held/Tendora.ini"_s)) << "a module ran from beneath their home";
+    EXPECT_THAT(host.Get("pay", "LastErrorMsg").get<std::string>(),
+                testing::HasSubstr("принадлежит другой учётной записи (uid 65534)"));
   }
   EXPECT_FALSE(MapsFile(host.Process().Id(), their_library)) << "another account's library was loaded";
   if (trap == Trap::kPipe) {

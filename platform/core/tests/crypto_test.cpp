@@ -103,13 +103,19 @@ TEST(Crypto, VerifySha256TakesWhatTheOpensslToolSigns) {
   QFile signed_file(signature_file);
   ASSERT_TRUE(signed_file.open(QIODevice::ReadOnly));
   const QByteArray signature = signed_file.readAll();
-  EXPECT_TRUE(VerifySha256(public_key, data, signature));
-  EXPECT_FALSE(VerifySha256(public_key, data + " ", signature));
-  EXPECT_FALSE(VerifySha256(public_key, data, signature.left(signature.size() - 1)));
-  EXPECT_FALSE(VerifySha256(public_key, data, {}));
-  EXPECT_TRUE(VerifySha256(public_key, data, SignSha256(BytesOf(key), data)));
-  EXPECT_THAT([&] { VerifySha256(TestPath(u"missing.pem"_s), data, signature); },
-              testing::ThrowsMessage<Error>(testing::StrEq("Ошибка чтения открытого ключа")));
+  QFile public_file(public_key);
+  ASSERT_TRUE(public_file.open(QIODevice::ReadOnly));
+  const QByteArray pem = public_file.readAll();
+  EXPECT_TRUE(VerifySha256(pem, data, signature));
+  EXPECT_FALSE(VerifySha256(pem, data + " ", signature));
+  EXPECT_FALSE(VerifySha256(pem, data, signature.left(signature.size() - 1)));
+  EXPECT_FALSE(VerifySha256(pem, data, {}));
+  EXPECT_TRUE(VerifySha256(pem, data, SignSha256(BytesOf(key), data)));
+  // The path of a key, or any bytes that hold none, is no key.
+  for (const QByteArray& none : {QByteArray(), public_key.toUtf8(), pem.left(pem.size() / 2)}) {
+    EXPECT_THAT([&] { VerifySha256(none, data, signature); },
+                testing::ThrowsMessage<Error>(testing::StrEq("Ошибка чтения открытого ключа")));
+  }
 }
 
 }  // namespace

@@ -141,17 +141,18 @@ TEST_F(Digi, ALogThatAnotherAccountCouldHaveWrittenIsNotTaken) {
        [&](const QString& folder) {
          run(u"chown"_s, {other, folder});
        },
-       u"Каталог \"%1\" принадлежит другой учётной записи"_s},
+       u"Каталог \"%1\" принадлежит другой учётной записи (uid 4321)"_s},
+      // (A sticky one lets nobody move or remove the till's own file, and is taken.)
       {"folder all may write",
        [&](const QString& folder) {
-         run(u"chmod"_s, {u"1777"_s, folder});
+         run(u"chmod"_s, {u"777"_s, folder});
        },
        u"Каталог \"%1\" открыт для записи всем учётным записям"_s},
       {"file of another account",
        [&](const QString& folder) {
          run(u"chown"_s, {other, folder + u"/sclogo.csv"});
        },
-       u"Файл \"%1/sclogo.csv\" принадлежит другой учётной записи"_s},
+       u"Файл \"%1/sclogo.csv\" принадлежит другой учётной записи (uid 4321)"_s},
       {"file all may write",
        [&](const QString& folder) {
          run(u"chmod"_s, {u"666"_s, folder + u"/sclogo.csv"});
@@ -162,13 +163,13 @@ TEST_F(Digi, ALogThatAnotherAccountCouldHaveWrittenIsNotTaken) {
          run(u"chgrp"_s, {u"4321"_s, folder + u"/sclogo.csv"});
          run(u"chmod"_s, {u"664"_s, folder + u"/sclogo.csv"});
        },
-       u"Файл \"%1/sclogo.csv\" открыт для записи группе другой учётной записи"_s},
+       u"Файл \"%1/sclogo.csv\" открыт для записи группе другой учётной записи (gid 4321)"_s},
       {"folder another group may write",
        [&](const QString& folder) {
          run(u"chgrp"_s, {u"4321"_s, folder});
          run(u"chmod"_s, {u"775"_s, folder});
        },
-       u"Каталог \"%1\" открыт для записи группе другой учётной записи"_s},
+       u"Каталог \"%1\" открыт для записи группе другой учётной записи (gid 4321)"_s},
       {"file a link to the till's own log",
        [&](const QString& folder) {
          RenameFile(folder + u"/sclogo.csv", Path(u"own.csv"_s));
@@ -181,7 +182,7 @@ TEST_F(Digi, ALogThatAnotherAccountCouldHaveWrittenIsNotTaken) {
          run(u"chown"_s, {u"-R"_s, other, folder + u"_theirs"});
          run(u"ln"_s, {u"-s"_s, folder + u"_theirs", folder});
        },
-       u"Каталог \"%1\" принадлежит другой учётной записи"_s},
+       u"Каталог \"%1\" принадлежит другой учётной записи (uid 4321)"_s},
   };
   int number = 0;
   for (const Case& row : cases) {
