@@ -8,7 +8,7 @@
 #include "host/application_window.h"
 #include "host/installed_stands.h"
 #include "host/session.h"
-#include "platform/io/system.h"
+#include "platform/io/record_output.h"
 #include "platform/storage/files.h"
 
 namespace tillon::host {
@@ -25,7 +25,7 @@ std::optional<std::string> WindowAnswer(const std::string& line, const Applicati
 
 // `source` names the requests' file, or standard input, in what goes wrong with reading them.
 void Serve(std::istream& requests, const QString& source, const Options& options) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> answers(DivertStandardOutput(), std::fclose);
+  RecordOutput answers = RecordOutput::DivertStandardOutput();
   std::unique_ptr<ApplicationWindow> window;
   if (options.window) window = std::make_unique<ApplicationWindow>();
   const InstalledStands stands(options.stands);
@@ -42,15 +42,22 @@ void Serve(std::istream& requests, const QString& source, const Options& options
     if (line->find_first_not_of(" \t\r") == std::string::npos) continue;
     const std::optional<std::string> own = WindowAnswer(*line, window.get());
     const std::string answer = (own ? *own : session.Answer(*line, line_number)) + '\n';
-    // An answer that does not reach the output ends the host: a later one in its place would be
-    // taken by a caller that pairs answers with requests by their lines for this request's.
-    if (std::fwrite(answer.data(), 1, answer.size(), answers.get()) != answer.size() ||
-        std::fflush(answers.get()) != 0)
-      throw SystemError(u"cannot write the answer to line %1"_s.arg(line_number), errno);
+    // An answer that does not reach the output whole ends the host, a reader gone as a disk full: a
+    // later one in its place would be taken by a caller that pairs answers with requests by their
+    // lines for this request's. What was written of it is taken back from a file.
+    try {
+      answers.Write(answer);
+    } catch (const SystemError& error) {
+      throw SystemError(u"cannot write the answer to line %1"_s.arg(line_number), error.Code());
+    }
   }
   if (requests.bad() || std::ferror(stdin))
     throw SystemError(u"cannot read the requests from " + source, errno);
-  if (std::fclose(answers.release()) != 0) throw SystemError(u"cannot write the answers"_s, errno);
+  try {
+    answers.Close();
+  } catch (const SystemError& error) {
+    throw SystemError(u"cannot write the answers"_s, error.Code());
+  }
 }
 
 void Run(const Options& options) {

@@ -2,7 +2,9 @@
 #include "platform/automation/variant.h"
 #include "platform/io/process.h"
 #include "platform/storage/files.h"
+#include "platform/storage/paths.h"
 #include "platform/testing/folders.h"
+#include "platform/testing/kills.h"
 #include "platform/testing/testing.h"
 
 namespace tillon {
@@ -245,6 +247,96 @@ TEST(HostProgram, AnAnswerThatCannotBeWrittenEndsTheHostAndNoLaterOneTakesItsPla
   }
   RecordProperty("writes, answers lost", std::to_string(writes) + ", " + std::to_string(lost));
   EXPECT_GE(lost, 13);
+}
+
+// Requests of distinct answers: an object made, then each value set and read back in turn, so that
+// an answer in another's line shows.
+QByteArray ReadBackRequests(int values) {
+  QByteArray requests = R"({"new":"Tillon.HostProbe","as":"x"})"
+                        "\n";
+  for (int i = 0; i < values; ++i) {
+    const QByteArray value = QByteArray::number(i) + ":" + QByteArray(i % 47, 'v');
+    requests +=
+        R"({"on":"x","set":"Value","value":")" + value + "\"}\n" + R"({"on":"x","get":"Value"})" + "\n";
+  }
+  return requests;
+}
+
+// A reader that has gone, before the first answer or after it, is an output that failed: the host
+// ends with the message and status 1, not by the signal of a broken pipe. The requests wait for the
+// reader to be gone, so that the answer that finds it gone is the one named.
+TEST(HostProgram, AReaderThatHasGoneEndsTheHostWithAMessageAndNoSignal) {
+  const QString folder = TestPath(u"pipe"_s);
+  MakeFolders(folder);
+  const struct {
+    const char* reader;  // reads what it reads, then closes its end and leaves "gone"
+    int named_line;
+    const char* read;
+  } readers[] = {
+      {"exec 0<&-; : >gone", 1, ""},
+      {"head -n 1 >read; : >gone", 2,
+       R"({"ok":true,"value":{"object":"x"},"args":[]})"
+       "\n"},
+  };
+  const QByteArray requests = ReadBackRequests(3);
+  const qsizetype first_end = requests.indexOf('\n') + 1;
+  ReplaceFile(JoinPath(folder, u"first"_s), requests.first(first_end));
+  ReplaceFile(JoinPath(folder, u"rest"_s), requests.sliced(first_end));
+  for (const auto& [reader, named_line, read] : readers) {
+    SCOPED_TRACE(reader);
+    RemoveFile(JoinPath(folder, u"gone"_s));
+    ReplaceFile(JoinPath(folder, u"read"_s), "");
+    const QString script =
+        uR"({ %1 cat first; until [ -e gone ]; do sleep 0.01; done; cat rest; } |
+{ "$0" 2>told; echo $? >status; } | { %2; })"_s.arg(
+            named_line == 1 ? u"until [ -e gone ]; do sleep 0.01; done;"_s : QString(),
+            QString::fromUtf8(reader));
+    const ProcessResult run =
+        RunProcess(u"sh"_s, {u"-c"_s, script, BuildPath("bin/tillhost")}, {}, {.working_folder = folder});
+    ASSERT_EQ(run.exit_code, 0) << run.error_output.toStdString();
+    EXPECT_EQ(ReadFile(JoinPath(folder, u"status"_s)), "1\n");
+    EXPECT_TRUE(
+        ReadFile(JoinPath(folder, u"told"_s))
+            .startsWith("tillhost: cannot write the answer to line " + QByteArray::number(named_line) + ": "))
+        << ReadFile(JoinPath(folder, u"told"_s)).toStdString();
+    EXPECT_EQ(ReadFile(JoinPath(folder, u"read"_s)), read);
+  }
+}
+
+// An output file on a disk that fills, with no room, a page or a few: the file holds the first
+// answers whole, each its own request's, and no part of the one that did not fit, which the message
+// names by its request's line.
+TEST(HostProgram, AnAnswerThatDoesNotFitOnTheDiskIsTakenBackWhole) {
+  const QByteArray requests = ReadBackRequests(400);
+  const ProcessResult clean = RunHost({}, requests);
+  ASSERT_EQ(clean.exit_code, 0);
+  const QByteArrayList answers = clean.output.split('\n');
+  SmallDisk disk(256 << 10);
+  if (!OnTheSmallDisk(disk)) return;
+  if (RoomOnTheDisk(disk.Path()) != INT64_MAX)
+    GTEST_SKIP() << "the small disk is emulated in this process alone, and tillhost is another";
+  for (const int64_t room : {int64_t{0}, int64_t{4096}, int64_t{3 * 4096}}) {
+    SCOPED_TRACE("room " + std::to_string(room));
+    RemoveFile(disk.Path(u"answers.jsonl"_s));
+    RemoveFile(disk.Path(u"filler"_s));
+    disk.Fill(room);
+    const ProcessResult run = RunProcess(
+        u"sh"_s,
+        {u"-c"_s, u"exec \"$0\" >\"$1\""_s, BuildPath("bin/tillhost"), disk.Path(u"answers.jsonl"_s)},
+        requests, {.error_output = ChildStream::kPiped});
+    const QByteArray written = ReadFile(disk.Path(u"answers.jsonl"_s));
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_TRUE(written.isEmpty() || written.endsWith('\n'))
+        << "a torn answer: " << written.right(60).toStdString();
+    const QByteArrayList lines = written.split('\n');
+    const qsizetype whole = lines.size() - 1;
+    ASSERT_LT(whole, answers.size() - 1) << "every answer fitted";
+    for (qsizetype line = 0; line < whole; ++line) ASSERT_EQ(lines[line], answers[line]) << line;
+    EXPECT_TRUE(run.error_output.startsWith("tillhost: cannot write the answer to line " +
+                                            QByteArray::number(whole + 1) + ": "))
+        << run.error_output.toStdString();
+    RecordProperty("answers whole with " + std::to_string(room) + " bytes of room", static_cast<int>(whole));
+  }
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 
 #include <QString>
 #include <cstdint>
-#include <cstdio>
 
 namespace tillon {
 
@@ -37,9 +36,5 @@ QString UserName();
 
 // The absolute path of the running program.
 QString ProgramPath();
-
-// From now on whatever the process prints to standard output goes to standard error. Returns the
-// original standard output, which the caller owns and no child process inherits.
-std::FILE* DivertStandardOutput();
 
 }  // namespace tillon

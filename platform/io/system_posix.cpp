@@ -1,4 +1,3 @@
-#include <fcntl.h>
 #include <pwd.h>
 #include <sched.h>
 #include <sys/prctl.h>
@@ -109,16 +108,6 @@ QString ProgramPath() {
     throw SystemError(u"Ошибка получения пути программы", errno);
   }
   return QFile::decodeName(path.data());
-}
-
-std::FILE* DivertStandardOutput() {
-  std::fflush(stdout);
-  const int original = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-  std::FILE* file = original < 0 ? nullptr : fdopen(original, "w");
-  if (!file || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
-    throw SystemError(u"Cannot divert standard output", errno);
-  }
-  return file;
 }
 
 }  // namespace tillon

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/io/process.h"
+#include "platform/io/record_output.h"
 
 #include "platform/testing/scheduling.h"
 #include "platform/testing/testing.h"
@@ -106,9 +107,9 @@ TEST(SystemThreads, ARaiseThatTheSystemRefusesFailsAndLeavesThePriority) {
 TEST(SystemDeathTest, DivertedOutputGoesToStandardError) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const auto print = [] {
-    std::FILE* original = DivertStandardOutput();
-    std::fputs("\n", original);
-    std::fclose(original);
+    RecordOutput original = RecordOutput::DivertStandardOutput();
+    original.Write("\n");
+    original.Close();
     std::fputs("stray", stdout);
     std::fflush(stdout);
     std::_Exit(0);
