@@ -864,6 +864,7 @@ TEST_F(HeldFolders, TheProgramNamesNoPathBeneathTheCashiersFolders) {
     Task(0, 0);
     prepare();
     MakeFolders(Base(u"bck/BackupForUpdate"_s));
+    ASSERT_EQ(chmod(Base(u"db/1Cv8.1CD"_s).toUtf8().constData(), 0600), 0);
     {
       CZipZh zip(nullptr);
       zip.Add(u"posgate.log"_s);  // as the update's own archive leaves out the log that the launcher holds
@@ -877,6 +878,9 @@ TEST_F(HeldFolders, TheProgramNamesNoPathBeneathTheCashiersFolders) {
     traced();
     EXPECT_EQ(ReadFile(Base(u"db/1Cv8.1CD"_s)), "the cashier's base");
     EXPECT_EQ(OwnershipOf(Base(u"db/1Cv8.1CD"_s)).account, kCashier);
+    struct stat base {};
+    ASSERT_EQ(lstat(Base(u"db/1Cv8.1CD"_s).toUtf8().constData(), &base), 0);
+    EXPECT_EQ(base.st_mode & 07777, 0600u) << "the base comes back as closed as it was";
   }
   RecordProperty("starts, calls traced, looks at a path beneath, other calls at a path beneath",
                  std::to_string(starts) + ", " + std::to_string(calls) + ", " + std::to_string(looks) + ", " +
