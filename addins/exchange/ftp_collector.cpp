@@ -8,7 +8,6 @@
 #include "addins/exchange/logger.h"
 #include "platform/core/error.h"
 #include "platform/core/format.h"
-#include "platform/storage/made_for_owner.h"
 
 namespace tillon::swapora {
 namespace {
@@ -499,7 +498,6 @@ int FtpCollector::Download(bool modal, const FtpServer& server, const QString& r
         HeldFile part;
         try {
           part = held.CreateFile(draft, 0666);
-          SettleReplacing(held, part, local->Named());
         } catch (const std::exception& error) {
           task.Log(u"DownloadFile Exception: "_s + ErrorText(error));
           return fail();
