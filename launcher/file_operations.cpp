@@ -15,6 +15,7 @@
 #include "platform/core/text.h"
 #include "platform/storage/absolute_paths.h"
 #include "platform/storage/files.h"
+#include "platform/storage/made_for_owner.h"
 #include "platform/storage/paths.h"
 
 namespace tillon::posgate {
@@ -94,16 +95,27 @@ QString CFileOper::Inside(const HeldFolder& folder, const QString& path) {
   return relative;
 }
 
-void CFileOper::MakeDestination(const QString& path) {
+void CFileOper::MakeDestination(const QString& path, const QString& copied) {
   const QString relative = Inside(*destination_, path);
+  // A folder that a copy makes keeps the mode of the folder it copies.
+  std::optional<uint32_t> mode;
+  if (!copied.isEmpty() && source_) {
+    const QString from = Inside(*source_, copied);
+    const std::optional<HeldFolder::Entry> entry = from.isEmpty() ? source_->Self() : source_->Look(from);
+    if (entry && entry->kind == HeldFolder::Entry::kFolder) mode = entry->mode & 0777;
+  }
+  const bool there = relative.isEmpty() || destination_->Look(relative).has_value();
   if (swap_) {
-    swap_->MakeFolders(relative);
+    swap_->MakeFolders(relative, mode);
   } else if (RunningAsRoot()) {
     // A folder that root makes in another account's folder is that account's, as what it holds is.
     destination_->MakeFolders(relative, destination_->Self().owner);
   } else {
     destination_->MakeFolders(relative);
   }
+  // Root fills a folder whatever its mode; another account only one that it may write.
+  if (mode && !there && !swap_ && (RunningAsRoot() || (*mode & 0300) == 0300))
+    destination_->Folder(relative).SetMode(*mode);
 }
 
 bool CFileOper::RemoveBeneath(const HeldFolder& folder, const QString& relative) {
@@ -166,8 +178,10 @@ bool CFileOper::CopyOverBeneath(const QString& source, const QString& target, Co
     } catch (const std::exception&) {
     }
   });
-  // Its descriptor holds the draft's lock until the rename.
-  const CopiedFile written = CopyFileBeneath(*source_, source, parent, draft, keeping);
+  // Its descriptor holds the draft's lock until the rename. What root copies over another account's
+  // file for it is no more open than the file it replaces.
+  CopiedFile written = CopyFileBeneath(*source_, source, parent, draft, keeping);
+  SettleReplacing(parent, written.file, name);
   if (keep_files_in_use_) parent.CheckUnshared(name);
   parent.Rename(draft, parent, name, true);
   remove_draft.Dismiss();
@@ -317,7 +331,7 @@ bool CFileOper::DoProcessingUnguarded(const QString& text, const QString& destin
     if (code == kRemoveFiles) return ProcessingTree(node);
     node.destination_root = JoinPath(target, FileNameOf(NativePath(source)));
     try {
-      MakeDestination(node.destination_root);
+      MakeDestination(node.destination_root, code == kCopyFiles ? node.source_root : QString());
     } catch (const std::exception& error) {
       LogError(logger_, u"FO DoProcessing CreateDirIfNotExists II Error: GetLastError= {} Name={} ",
                {ErrorText(error), node.destination_root});
@@ -385,7 +399,8 @@ bool CFileOper::ProcessingTree(WalkNode& node) {
       if (prepared) return;
       prepared = true;
       if (node.code == kMoveFiles || node.code == kCopyFiles) {
-        MakeDestination(Join(node.destination_root, node.sub_path));
+        MakeDestination(Join(node.destination_root, node.sub_path),
+                        node.code == kCopyFiles ? folder : QString());
       }
     };
     if (!masked) prepare();

@@ -101,7 +101,8 @@ class CFileOper : public CListForCheck {
   bool CopyOne(const QString& from, const QString& to);
   bool MoveOne(const QString& from, const QString& to);
   void ShowFile(const WalkNode& node, const QString& name);
-  void MakeDestination(const QString& path);
+  // `copied`, when given, is the folder that the one made copies.
+  void MakeDestination(const QString& path, const QString& copied = {});
   bool Quiet() const;
 
   Logger logger_;

@@ -158,6 +158,23 @@ void CLauncherFlow::HoldBackupFolder() {
   }
 }
 
+bool CLauncherFlow::HoldFoldersAfresh(bool quietly) {
+  std::optional<HeldFolder> database;
+  try {
+    if (!paths_.GetDbDir().isEmpty()) database = HeldFolder::TryOpen(NativePath(paths_.GetDbDir()));
+  } catch (const std::exception& error) {
+    if (!quietly) LogError(logger_, u"{}", {ErrorText(error)});
+  }
+  if (!database) {
+    if (!quietly) LogError(logger_, u"Не найден каталог БД!\n{}", {paths_.GetDbDir()});
+    return false;
+  }
+  database_ = std::move(database);
+  paths_.held_database = &*database_;
+  if (!quietly) HoldBackupFolder();
+  return true;
+}
+
 // A draft is taken away only while this start holds its lock: one that another launcher is still
 // writing or putting back stays.
 void CLauncherFlow::RemoveOwnDrafts() {
@@ -421,6 +438,8 @@ int CLauncherFlow::RunClientAndWait(const QString& extra) {
   int counter = 0;
   Milliseconds start = Ticks();
   const auto look_for_finish = [&] {
+    // At the folder that the database's path names now: the cashier's may have been made again.
+    HoldFoldersAfresh(true);
     result = CFileLock::ReadFinishFlag(*database_, settings_.pos);
     if (result == kNoFinish) return;
     environment_.status.ShowStatus({});

@@ -102,6 +102,11 @@ class CLauncherFlow {
   void FillPaths();
   bool HoldDatabaseFolder();
   void HoldBackupFolder();
+  // Holds the database and the backup folder again, as Init held them, for a step that is to work at
+  // the folders that their paths name now: one moved away, made again at its name or covered by a
+  // drive mounted there is left. False, with the old ones kept, when the database folder is not found.
+  // `quietly`, for a look made over and over: the database folder alone, and no error logged.
+  bool HoldFoldersAfresh(bool quietly = false);
   void RemoveOwnDrafts();
   QString DatabaseFile() const;
   QString SafetyCopy() const;
@@ -116,8 +121,9 @@ class CLauncherFlow {
   CLauncherSettings settings_;
   std::vector<uint32_t> client_processes_;
   CLauncherPaths paths_;
-  // The database folder, held from Init for the whole launch: every file step there is taken
-  // beneath it, and its path (settings_.bdfolder) is only shown, logged and given to the client.
+  // The database folder, held from Init: every file step there is taken beneath it, and its path
+  // (settings_.bdfolder) is only shown, logged and given to the client. Held afresh for each
+  // maintenance task and each look for the finish file (HoldFoldersAfresh).
   std::optional<HeldFolder> database_;
   // The backup folder (settings_.backupdir), held likewise from Init when it is there.
   std::optional<HeldFolder> backup_;

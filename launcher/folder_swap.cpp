@@ -110,11 +110,14 @@ bool CFolderSwap::RemoveFolder(const QString& path) {
   return true;
 }
 
-void CFolderSwap::MakeFolders(const QString& path) {
+void CFolderSwap::MakeFolders(const QString& path, std::optional<uint32_t> mode) {
   if (Checking() || path.isEmpty()) return;
-  root_.MakeFolders(path, newcomers_, [&](QStringView level) {
+  bool last_made = false;
+  const HeldFolder made = root_.MakeFolders(path, newcomers_, [&](QStringView level) {
     steps_.push_back({Kind::kFolderMade, level.toString(), {}, nullptr, {}});
+    last_made = level == path;
   });
+  if (mode && last_made) made.SetMode(*mode);
 }
 
 void CFolderSwap::MoveIn(const HeldFolder& from_folder, const QString& from, const QString& to) {

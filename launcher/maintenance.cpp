@@ -171,6 +171,12 @@ bool CLauncherFlow::RunMaintenancePass(int phase) {
   for (int i = 0; i < kTaskSlots; ++i) {
     if (!settings_.IsTaskDue(i, phase)) continue;
     const RegTask task = settings_.tasks[i];
+    // Each task works at the folders that the paths in its log name when it runs.
+    if (!HoldFoldersAfresh()) {
+      LogError(logger_, u"{} is not run: the database folder is not found", {TaskKindName(task.opertype)});
+      result = false;
+      continue;
+    }
     if (task.opertype == kReindex || task.opertype == kCompression || task.opertype == kEventLogReduction) {
       if (!safety_copy) safety_copy = MakeSafetyCopy();
       if (!*safety_copy) {

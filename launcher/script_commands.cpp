@@ -1,7 +1,6 @@
 #include "launcher/script_commands.h"
 
 #include <QDir>
-#include <QRandomGenerator>
 
 #include "launcher/client.h"
 #include "launcher/file_operations.h"
@@ -350,8 +349,10 @@ bool ZipClosed(CZipZh& archiver, const QString& source, const HeldFolder& folder
   try {
     HeldFile archive = folder.OpenFile(name);
     const HeldFolder::Entry made = archive.Look();
-    // Only the archive that this process made: one that another account put at the name since is its own.
-    if (made.owner.account != ThisAccount().account || made.links != 1) {
+    // Only the archive that this process made, which the folder's owner has by now where root made it
+    // for another account: one that a third account put at the name since is its own.
+    if ((made.owner.account != ThisAccount().account && made.owner != folder.Self().owner) ||
+        made.links != 1) {
       LogError(logger, u"The archive was replaced once it was made: {}", {folder.PathOf(name)});
       return false;
     }
@@ -431,18 +432,7 @@ bool ScriptCommandTouch::Execute(IStatusDlg& status) {
 bool ScriptCommandTouch::WriteText(IStatusDlg&, const QString& file, const QString& text) {
   try {
     const HeldFolder folder = HeldFolder::Open(FolderOf(NativePath(file)));
-    const QString draft = u".tillon-%1.tmp"_s.arg(QRandomGenerator::system()->generate64(), 0, 16);
-    HeldFile written = folder.CreateFile(draft, 0666);
-    auto remove_draft = ScopeGuard([&] {
-      try {
-        folder.Remove(draft);
-      } catch (const std::exception&) {
-      }
-    });
-    written.Write(ToAnsi(ReplaceAll(text, u"\n"_s, u"\r\n"_s)));
-    written.Sync();
-    folder.Rename(draft, folder, FileNameOf(NativePath(file)), true);
-    remove_draft.Dismiss();
+    ReplaceFileBeneath(folder, FileNameOf(NativePath(file)), ToAnsi(ReplaceAll(text, u"\n"_s, u"\r\n"_s)));
     return true;
   } catch (const std::exception& error) {
     LogError(logger_, u"{}", {ErrorText(error)});

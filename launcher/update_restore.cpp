@@ -32,8 +32,10 @@ QString Beneath(const QString& folder, const QString& name) {
 // level walked, the same beneath both folders. A swap that only checks has it look for such a file
 // alone.
 void PutInPlace(const HeldFolder& staged, const QString& relative, CFolderSwap& swap) {
-  swap.MakeFolders(relative);
-  for (const HeldFolder::Entry& entry : staged.Folder(relative).List()) {
+  const HeldFolder from = staged.Folder(relative);
+  // A folder made comes back with the mode that the archive gave it.
+  swap.MakeFolders(relative, from.Self().mode & 0777);
+  for (const HeldFolder::Entry& entry : from.List()) {
     const QString target = Beneath(relative, entry.name);
     const auto there = swap.Root().Look(target);
     if (entry.kind == HeldFolder::Entry::kFolder) {
@@ -187,7 +189,7 @@ bool CUpdateService::RestoreBeneath(bool archived) {
   };
   // The staging folder is this process's own, which the database folder's owner may move or swap but
   // not change inside: one that another account made, or may write, is no place to stage in.
-  if (!database.Look(staging)) database.MakeFolder(staging, 0755);
+  if (!database.Look(staging)) database.MakeOwnFolder(staging);
   const HeldFolder staging_folder = database.Folder(staging);
   if (!staging_folder.OnlyOurs()) {
     LogError(logger_, u"Another account may change the restore's folder: {}", {database.PathOf(staging)});

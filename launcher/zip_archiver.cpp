@@ -33,6 +33,13 @@ constexpr uint16_t kAllOnes16 = 0xFFFF;
 constexpr uint64_t kCentralZip64From = 0x7FFFFFFF;
 constexpr int kMaxName = 260;
 constexpr uint32_t kFolderAttribute = 0x10, kArchiveAttribute = 0x20, kReadOnlyAttribute = 0x01;
+// The upper half of the external attributes holds the entry's Unix mode, its kind and its permission
+// bits, as zip tools on Unix store it beside the attributes in MS-DOS form: the unzip of the system
+// takes it from an archive of either kind (the upper byte of "version made by" 0 or 3), and names with
+// "\" between folders only from one of MS-DOS form, which these archives stay.
+constexpr uint32_t kUnixKind = 0170000, kUnixFile = 0100000, kUnixFolder = 0040000;
+// The mode of an entry whose archive records none: its owner's alone.
+constexpr uint32_t kUnrecordedFile = 0600, kUnrecordedFolder = 0700;
 
 void Put16(QByteArray& out, uint16_t value) {
   out += static_cast<char>(value & 0xFF);
@@ -75,9 +82,10 @@ QDateTime FromDos(uint16_t time, uint16_t date) {
 }
 
 uint32_t AttributesOf(const HeldFolder::Entry& entry) {
-  uint32_t attributes = entry.kind == HeldFolder::Entry::kFolder ? kFolderAttribute : kArchiveAttribute;
+  const bool folder = entry.kind == HeldFolder::Entry::kFolder;
+  uint32_t attributes = folder ? kFolderAttribute : kArchiveAttribute;
   if ((entry.mode & 0222) == 0) attributes |= kReadOnlyAttribute;
-  return attributes;
+  return attributes | (((folder ? kUnixFolder : kUnixFile) | (entry.mode & 0777)) << 16);
 }
 
 DosTime ToDos(int64_t modified_ns) {
@@ -151,6 +159,7 @@ struct CZipZh::Entry {
   uint32_t attributes = 0;
   uint16_t flags = 0;
   bool folder = false;
+  std::optional<uint32_t> mode;  // the permission bits that the archive records
 };
 
 CZipZh::CZipZh(IStatusDlg* status) : logger_(GetLauncherLogger(u"CZipZh"_s)), status_(status) {
@@ -176,8 +185,9 @@ bool CZipZh::OpenTempFiles() {
   try {
     archive_folder_.emplace(into_ ? into_->Folder({}) : HeldFolder::Open(FolderOf(archive_path_)));
     for (const QString& path : {data_path_, directory_path_}) archive_folder_->Remove(FileNameOf(path));
-    data_file_.emplace(archive_folder_->CreateFile(FileNameOf(data_path_)));
-    directory_file_.emplace(archive_folder_->CreateFile(FileNameOf(directory_path_)));
+    // What they hold is the packed files', some of which only their owner may read.
+    data_file_.emplace(archive_folder_->CreateFile(FileNameOf(data_path_), 0600));
+    directory_file_.emplace(archive_folder_->CreateFile(FileNameOf(directory_path_), 0600));
   } catch (const std::exception& error) {
     LogError(logger_, u"{}", {ErrorText(error)});
     RemoveOwnFiles(false);
@@ -783,6 +793,11 @@ bool CZipZh::ExtractAll(const HeldFolder& folder) {
     entry.compressed = Get(header, 20, 4);
     entry.size = Get(header, 24, 4);
     entry.attributes = static_cast<uint32_t>(Get(header, 38, 4));
+    // A mode of a Unix archive, or one of MS-DOS form whose kind matches the entry's.
+    if (const uint32_t unix = entry.attributes >> 16; ((Get(header, 4, 2) >> 8) == 3 && unix != 0) ||
+                                                      (unix & kUnixKind) == kUnixFile ||
+                                                      (unix & kUnixKind) == kUnixFolder)
+      entry.mode = unix & 0777;
     entry.offset = Get(header, 42, 4);
     LogDebug(logger_, u"Архиватор. Имя файла ({} байт): {}", {QString::number(name_size), entry.name});
     const QString slashed = QString(entry.name).replace(u'\\', u'/');
@@ -821,6 +836,16 @@ bool CZipZh::ExtractAll(const HeldFolder& folder) {
                           QString::number(done) + u" из " + QString::number(entries_) + u")");
     }
   }
+  // The deepest first, each looked for beneath the folder held: one that is not a folder now is left.
+  for (auto made = made_folders_.rbegin(); made != made_folders_.rend(); ++made) {
+    try {
+      if (const std::optional<HeldFolder> there = folder.TryFolder(made->first)) there->SetMode(made->second);
+    } catch (const std::exception& error) {
+      LogError(logger_, u"Архиватор. Не удалось создать каталог {}: {}",
+               {folder.PathOf(made->first), ErrorText(error)});
+      return false;
+    }
+  }
   return true;
 }
 
@@ -841,7 +866,9 @@ bool CZipZh::ExtractEntry(const Entry& entry, const HeldFolder& folder, const QS
       const std::optional<HeldFolder::Entry> there = folder.Look(path);
       if (there && there->kind == HeldFolder::Entry::kFolder) return true;
       if (there) throw Error(u"Архиватор. На месте каталога не каталог: "_s + folder.PathOf(path));
-      folder.MakeFolder(path);
+      folder.MakeFolder(path, kUnrecordedFolder);
+      // Given its mode once it is filled, so that a folder its owner may not write is still filled.
+      made_folders_.emplace_back(path, entry.mode.value_or(kUnrecordedFolder));
     } catch (const std::exception& error) {
       LogError(logger_, u"Архиватор. Не удалось создать каталог {}: {}",
                {folder.PathOf(path), ErrorText(error)});
@@ -878,7 +905,8 @@ bool CZipZh::UnzipFileData(const Entry& entry, const HeldFolder& folder, const Q
     } else if (there) {
       throw Error(u"Архиватор. На месте файла не файл: "_s + path);
     }
-    file.emplace(parent->CreateFile(draft.isEmpty() ? name : draft));
+    // Its owner's alone until it is whole, and then the mode that the archive records.
+    file.emplace(parent->CreateFile(draft.isEmpty() ? name : draft, kUnrecordedFile));
     // A draft is locked until it is renamed, so that another process clearing the drafts a kill left
     // leaves it; it is not leased, since that process opens it to try the lock. A file made at its
     // own name is held unshared.
@@ -963,9 +991,10 @@ bool CZipZh::UnzipFileData(const Entry& entry, const HeldFolder& folder, const Q
   }
   try {
     file->SetModified(FromDos(entry.time.time, entry.time.date).toMSecsSinceEpoch() * 1'000'000);
-    // Only the read-only bit of an entry's attributes has a meaning here; no entry is ever made
-    // executable.
-    if (entry.attributes & kReadOnlyAttribute) file->SetMode(file->Look().mode & ~0222u);
+    // The mode that the archive records, else the owner's alone; the read-only bit takes the writes.
+    uint32_t mode = entry.mode.value_or(kUnrecordedFile);
+    if (entry.attributes & kReadOnlyAttribute) mode &= ~0222u;
+    file->SetMode(mode);
     // The replacement is on the disk before it takes the old file's name, so that a power loss
     // leaves one of the two whole.
     if (!draft.isEmpty()) file->Sync();

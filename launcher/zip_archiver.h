@@ -20,6 +20,7 @@
 #include <optional>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "launcher/launcher_log.h"
 #include "launcher/paths.h"
@@ -102,6 +103,8 @@ class CZipZh : public CListForCheck {
   QFile data_, directory_;  // over the descriptors of data_file_ and directory_file_
   uint64_t entries_ = 0, directory_size_ = 0, directory_offset_ = 0, directory_written_ = 0;
   uint64_t total_bytes_ = 0, processed_bytes_ = 0;
+  // The folders that this unpacking made, each with the mode it is given once it is filled.
+  std::vector<std::pair<QString, uint32_t>> made_folders_;
   // The folders (device, inode) whose killed drafts this unpacking has already taken away.
   std::set<std::pair<int64_t, int64_t>> drafts_cleared_;
 };

@@ -8,6 +8,7 @@
 #include "platform/core/error.h"
 #include "platform/core/text.h"
 #include "platform/storage/files.h"
+#include "platform/storage/made_for_owner.h"
 #include "platform/storage/paths.h"
 
 namespace tillon::swapora {
@@ -89,6 +90,7 @@ void ReplaceBeneath(const HeldFolder& folder, const QString& name, QByteArrayVie
   bool named = false;
   try {
     HeldFile file = folder.CreateFile(draft);
+    SettleReplacing(folder, file, name);
     file.Write(content);
     file.Sync();
     folder.Rename(draft, folder, name, true);

@@ -126,7 +126,8 @@ void TCsvPrinterTableFormat::SaveToFile(const QString& file_name, const TPrinter
   }
   const QString folder = FolderOf(file_name);
   if (!folder.isEmpty()) MakeFolders(folder);
-  ReplaceFile(file_name, ToAnsi(text));
+  // Table 2 holds the cashiers' and the administrators' passwords: the file is its owner's alone.
+  ReplaceFile(file_name, ToAnsi(text), FileAccess::kOwnerOnly);
 }
 
 void TCsvPrinterTableFormat::LoadFromFile(const QString& file_name, TPrinterTables& tables) const {

@@ -52,8 +52,21 @@ class ArchiveTest : public ::testing::Test {
   }
 };
 
+// The permission bits of each path, one line each, as the system tells them.
+QString Modes(const QStringList& paths) {
+  QString script = u"import os\n"_s;
+  for (const QString& path : paths) script += u"print(oct(os.lstat('"_s + path + u"').st_mode & 0o7777))\n";
+  return Python(script);
+}
+
 TEST_F(ArchiveTest, PackedFolderIsWholeForOtherToolsAndUnpacksAgain) {
   const QString archive = TestPath(u"db.zip"_s);
+  // Each entry records its mode, which both unpackings give back.
+  const QStringList names = {u"DB"_s, u"DB/1Cv8.1CD"_s, u"DB/empty.txt"_s, u"DB/ExtFiles"_s,
+                             u"DB/ExtFiles/Отчёт.txt"_s};
+  Python(
+      u"import os\nfor p, m in [('%1', 0o755), ('%2', 0o600), ('%3', 0o444), ('%4', 0o750), ('%5', 0o640)]:\n"
+      u"  os.chmod(p, m)\n"_s.arg(Pos(names[0]), Pos(names[1]), Pos(names[2]), Pos(names[3]), Pos(names[4])));
   ASSERT_TRUE(Pack(archive, true));
   EXPECT_FALSE(FileExists(TestPath(u"db.tmp"_s)));
   EXPECT_FALSE(FileExists(TestPath(u"db.eon"_s)));
@@ -69,16 +82,18 @@ TEST_F(ArchiveTest, PackedFolderIsWholeForOtherToolsAndUnpacksAgain) {
       u"')\n"
       "assert z.testzip() is None\n"
       "for i in z.infolist():\n"
-      "  print(i.orig_filename.encode('cp437').decode('cp866'), i.compress_type, i.file_size, i.external_attr)\n");
+      "  print(i.orig_filename.encode('cp437').decode('cp866'), i.compress_type, i.file_size,\n"
+      "        i.external_attr & 0xFFFF, oct(i.external_attr >> 16), i.create_system)\n");
   const QStringList lines = listing.split(u'\n');
-  EXPECT_EQ(lines.first(), u"DB\\ 0 0 16");
-  EXPECT_TRUE(lines.contains(u"DB\\empty.txt 0 0 32"_s)) << listing;
-  EXPECT_TRUE(lines.contains(u"DB\\1Cv8.1CD 8 300003 32"_s)) << listing;
-  EXPECT_TRUE(lines.contains(u"DB\\ExtFiles\\Отчёт.txt 8 10 32"_s)) << listing;
+  EXPECT_EQ(lines.first(), u"DB\\ 0 0 16 0o40755 0");
+  EXPECT_TRUE(lines.contains(u"DB\\empty.txt 0 0 33 0o100444 0"_s)) << listing;
+  EXPECT_TRUE(lines.contains(u"DB\\1Cv8.1CD 8 300003 32 0o100600 0"_s)) << listing;
+  EXPECT_TRUE(lines.contains(u"DB\\ExtFiles\\Отчёт.txt 8 10 32 0o100640 0"_s)) << listing;
   EXPECT_FALSE(listing.contains(u"posgate.log")) << listing;
   EXPECT_FALSE(listing.contains(u"2.xfn")) << listing;
   EXPECT_FALSE(listing.contains(u"1cv8log")) << listing;
-  EXPECT_LT(lines.indexOf(u"DB\\ExtFiles\\ 0 0 16"_s), lines.indexOf(u"DB\\ExtFiles\\Отчёт.txt 8 10 32"_s));
+  EXPECT_LT(lines.indexOf(u"DB\\ExtFiles\\ 0 0 16 0o40750 0"_s),
+            lines.indexOf(u"DB\\ExtFiles\\Отчёт.txt 8 10 32 0o100640 0"_s));
 
   MakeFolders(TestPath(u"out"_s));
   CZipZh unzip(nullptr);
@@ -89,6 +104,38 @@ TEST_F(ArchiveTest, PackedFolderIsWholeForOtherToolsAndUnpacksAgain) {
   EXPECT_EQ(QFileInfo(TestPath(u"out/DB/1Cv8.1CD"_s)).lastModified().toSecsSinceEpoch() / 2,
             QFileInfo(Pos(u"DB/1Cv8.1CD"_s)).lastModified().toSecsSinceEpoch() / 2);
   EXPECT_FALSE(FileExists(TestPath(u"out/DB/posgate.log"_s)));
+  const QString modes = u"0o755\n0o600\n0o444\n0o750\n0o640"_s;
+  QStringList unpacked, by_unzip;
+  for (const QString& name : names) {
+    unpacked << TestPath(u"out/"_s + name);
+    // The unzip of the system reads a name in code page 866 as one of 437: the report is left out.
+    if (name != names.back()) by_unzip << TestPath(u"by-unzip/"_s + name);
+  }
+  EXPECT_EQ(Modes(unpacked), modes);
+  ProcessOptions utf8;
+  utf8.environment = {{u"LC_ALL"_s, u"C.UTF-8"_s}};
+  const ProcessResult unzipped =
+      RunProcess(u"unzip"_s, {u"-q"_s, archive, u"-d"_s, TestPath(u"by-unzip"_s)}, {}, utf8);
+  EXPECT_LE(unzipped.exit_code, 1) << unzipped.error_output.toStdString();  // 1: it warns of the "\"
+  EXPECT_EQ(Modes(by_unzip), modes.left(modes.lastIndexOf(u'\n')));
+}
+
+// An archive that records no mode (one packed elsewhere than on Unix) unpacks each file as its
+// owner's alone, a folder 0700 and a read-only file 0400.
+TEST_F(ArchiveTest, EntriesWithNoModeUnpackAsTheirOwnersAlone) {
+  const QString archive = TestPath(u"dos.zip"_s);
+  Python(u"import zipfile\nz = zipfile.ZipFile('"_s + archive +
+         u"', 'w')\n"
+         "for name, attributes in [('A\\\\', 0x10), ('A\\\\open.txt', 0x20), ('A\\\\fixed.txt', 0x21)]:\n"
+         "  i = zipfile.ZipInfo(name)\n  i.create_system = 0\n  i.external_attr = attributes\n"
+         "  z.writestr(i, b'' if name.endswith('\\\\') else b'text')\n"
+         "z.close()\n");
+  MakeFolders(TestPath(u"out"_s));
+  CZipZh unzip(nullptr);
+  ASSERT_TRUE(unzip.Unzip(archive, TestPath(u"out"_s)));
+  EXPECT_EQ(ReadFile(TestPath(u"out/A/open.txt"_s)), "text");
+  EXPECT_EQ(Modes({TestPath(u"out/A"_s), TestPath(u"out/A/open.txt"_s), TestPath(u"out/A/fixed.txt"_s)}),
+            u"0o700\n0o600\n0o400"_s);
 }
 
 TEST_F(ArchiveTest, NamesOutsideCodePage866AreWrittenAndReadAsUtf8) {

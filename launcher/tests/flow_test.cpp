@@ -5,6 +5,7 @@
 
 #include "launcher/tests/launch_fixture.h"
 #include "platform/core/code_page.h"
+#include "platform/core/scope_guard.h"
 #include "platform/core/text.h"
 #include "platform/io/process.h"
 #include "platform/storage/beneath.h"
@@ -254,38 +255,53 @@ TEST_F(LaunchTest, ArchiveTaskPacksTheDatabaseAndAFailedTaskIsNotStamped) {
   EXPECT_EQ(IniFile(Ini()).Integer(u"proc_shedule", u"regtask_LastRunDateTime_Day_2"), 17);
 }
 
-// The database and backup folders are held once, at the start: ones that their owner moves away and
-// puts others in their place once the launch has begun are still the ones packed and written, and
-// the new ones at their names are not touched.
-TEST_F(LaunchTest, TheArchiveTaskWorksInTheBackupFolderHeldAtTheStart) {
+// Each task holds its folders afresh when it runs, and so does each look for the finish file: the
+// database and backup folders that their owner moves away once the launch has begun and makes again
+// at their names, with a drive mounted over the new backup folder while the client runs, are worked
+// in at the names that the log gives, and the ones moved away, or hidden beneath the drive, are left.
+TEST_F(LaunchTest, TasksAndTheLookForTheFinishFileWorkAtTheFoldersThatTheirPathsNameWhenTheyRun) {
+  ASSERT_TRUE(RunsAsRoot()) << "a drive is mounted over the backup folder";
   MakeFolders(TestPath(u"bck"_s));
   ReplaceFile(TestPath(u"bck/x_regularcopy.tmp"_s), "a packing that was cut short");
+  Set(u"cassier"_s, u"exit"_s, u"1"_s);
   Set(u"backup"_s, u"backupdir"_s, TestPath(u"bck"_s));
   Set(u"proc_shedule"_s, u"regtask_opertype_1"_s, u"7"_s);
   Set(u"proc_shedule"_s, u"regtask_runtype_1"_s, u"1"_s);
   Client({});
-  bool moved = false;
+  bool moved = false, mounted = false;
   // The start lists the database folder for its drafts right after it holds both folders.
   SetStepWatcher([&](std::string_view step, QStringView path) {
     if (moved || step != "list" || path != Db()) return;
     moved = QDir().rename(TestPath(u"bck"_s), TestPath(u"bck.moved"_s)) &&
             QDir().rename(Db(), TestPath(u"db.moved"_s));
     MakeFolders(TestPath(u"bck"_s));
-    ReplaceFile(TestPath(u"bck/y_regularcopy.tmp"_s), "the new folder's");
+    ReplaceFile(TestPath(u"bck/y_regularcopy.tmp"_s), "hidden beneath the drive");
+    mounted = RunProcess(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"none"_s, TestPath(u"bck"_s)}).exit_code == 0;
+    ReplaceFile(TestPath(u"bck/z_regularcopy.tmp"_s), "the drive's");
     MakeFolders(Db());
     ReplaceFile(Db(u"1Cv8.1CD"_s), "the new folder's base");
-    Client({});
+    Client("finish=SHUTDOWN\nrun_ms=150\n");
   });
-  Launch();
+  const int code = Launch();
   SetStepWatcher({});
+  const auto unmount = ScopeGuard([&] {
+    if (mounted) RunProcess(u"umount"_s, {u"-l"_s, TestPath(u"bck"_s)});
+  });
   ASSERT_TRUE(moved);
-  const QStringList made = QDir(TestPath(u"bck.moved"_s)).entryList({u"*_regularcopy.zip"_s});
+  ASSERT_TRUE(mounted);
+  EXPECT_EQ(code, kShutdown) << "the finish file at the new database folder is read";
+  const QStringList made = QDir(TestPath(u"bck"_s)).entryList({u"*_regularcopy.zip"_s});
   ASSERT_EQ(made.size(), 1);
-  EXPECT_EQ(RunProcess(u"unzip"_s, {u"-p"_s, TestPath(u"bck.moved/"_s + made[0]), u"*1Cv8.1CD"_s}).output,
-            "the information base");
-  EXPECT_FALSE(FileExists(TestPath(u"bck.moved/x_regularcopy.tmp"_s)));
-  EXPECT_EQ(QDir(TestPath(u"bck"_s)).entryList(QDir::Files), QStringList{u"y_regularcopy.tmp"_s});
+  EXPECT_EQ(RunProcess(u"unzip"_s, {u"-p"_s, TestPath(u"bck/"_s + made[0]), u"*1Cv8.1CD"_s}).output,
+            "the new folder's base");
+  EXPECT_FALSE(FileExists(TestPath(u"bck/z_regularcopy.tmp"_s)));
+  EXPECT_TRUE(QDir(TestPath(u"bck.moved"_s)).entryList({u"*_regularcopy.zip"_s}).isEmpty());
+  EXPECT_TRUE(FileExists(TestPath(u"bck.moved/x_regularcopy.tmp"_s)));
   EXPECT_EQ(IniFile(Ini()).Integer(u"proc_shedule", u"regtask_LastRunDateTime_Day_1"), 17);
+  // Let go at once: the platform keeps a folder it used lately open for a while.
+  ASSERT_EQ(RunProcess(u"umount"_s, {u"-l"_s, TestPath(u"bck"_s)}).exit_code, 0);
+  mounted = false;
+  EXPECT_EQ(QDir(TestPath(u"bck"_s)).entryList(QDir::Files), QStringList{u"y_regularcopy.tmp"_s});
 }
 
 TEST_F(LaunchTest, OldBackupsGoOnlyOnceTheNewArchiveIsWhole) {

@@ -20,8 +20,10 @@
 #include <set>
 #include <thread>
 
+#include "launcher/launcher_log.h"
 #include "launcher/tests/launch_fixture.h"
 #include "launcher/update_service.h"
+#include "launcher/zip_archiver.h"
 #include "platform/core/error.h"
 #include "platform/core/scope_guard.h"
 #include "platform/core/text.h"
@@ -420,6 +422,63 @@ TEST_F(HeldFolders, WhatRootPacksOrCopiesOfTheCashiersFilesIsAsClosedAsTheyAreAn
   EXPECT_TRUE(open_to_others.empty()) << "root's files open to a third account:" << found;
 }
 
+// What root's own task script writes in the cashier's folders stays the cashier's, and no more open
+// than what it replaces: a touch over the cashier's closed file and of a new one, a copy into a
+// folder that it makes in the backup folder and one over the cashier's closed copy, and the
+// launcher's log beside the base. Nothing in the cashier's folders is left root's.
+TEST_F(HeldFolders, WhatRootsTaskScriptWritesInTheCashiersFoldersIsTheCashiers) {
+  ASSERT_TRUE(RunsAsRoot());
+  Fill();
+  ReplaceFile(Base(u"db/own.txt"_s), "the cashier's", FileAccess::kOwnerOnly);
+  ReplaceFile(Base(u"db/notes.txt"_s), "open notes");
+  MakeFolders(Base(u"bck/kept"_s));
+  ReplaceFile(Base(u"bck/kept/notes.txt"_s), "kept closed", FileAccess::kOwnerOnly);
+  ASSERT_EQ(system(("chown -R 65534:65534 " + Base().toStdString()).c_str()), 0);
+  ASSERT_EQ(chmod(Base(u"db/1Cv8.1CD"_s).toUtf8().constData(), 0600), 0);
+  ASSERT_EQ(chmod(Base(u"db/notes.txt"_s).toUtf8().constData(), 0644), 0);
+  // Root's script, in a folder of root's.
+  WriteFile(TestPath(u"tasks/task.run"_s),
+            "touch {db}/own.txt \"new text\"\r\ntouch {db}/fresh.txt made\r\n"
+            "cp {db}/1Cv8.1CD {bck}/copy/\r\ncp {db}/notes.txt {bck}/kept\r\n");
+  Task(8, 0);
+  Set(u"proc_shedule"_s, u"regtask_cmdstr_0"_s, TestPath(u"tasks/task.run"_s));
+  { CLauncherFlow flow({u"-d"_s}, {.workstation = quiet_, .status = status_, .program_folder = App()}); }
+  SetLauncherLogPath({});
+  struct Expected {
+    const char* name;
+    uint32_t mode;  // 0: any mode that no other account may write
+    QByteArray content;
+  };
+  for (const Expected& expected :
+       {Expected{"db/own.txt", 0600, "new text"}, Expected{"db/fresh.txt", 0, "made"},
+        Expected{"bck/copy", 0, {}}, Expected{"bck/copy/1Cv8.1CD", 0600, "the cashier's base"},
+        Expected{"bck/kept/notes.txt", 0600, "open notes"}, Expected{"db/posgate.log", 0, {}}}) {
+    SCOPED_TRACE(expected.name);
+    const QString path = Base(QString::fromUtf8(expected.name));
+    struct stat status {};
+    ASSERT_EQ(lstat(path.toUtf8().constData(), &status), 0);
+    EXPECT_EQ(status.st_uid, kCashier);
+    EXPECT_EQ(status.st_gid, kCashier);
+    if (expected.mode != 0) {
+      EXPECT_EQ(status.st_mode & 07777, expected.mode) << std::oct << status.st_mode;
+    }
+    EXPECT_EQ(status.st_mode & 0022, 0u) << std::oct << status.st_mode;
+    if (!expected.content.isEmpty()) {
+      EXPECT_EQ(ReadFile(path).trimmed(), expected.content);
+    }
+  }
+  std::string roots;
+  QDirIterator entries(Base(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                       QDirIterator::Subdirectories);
+  while (entries.hasNext()) {
+    const QString path = entries.next();
+    struct stat status {};
+    if (lstat(path.toUtf8().constData(), &status) == 0 && status.st_uid != kCashier)
+      roots += " " + path.toStdString();
+  }
+  EXPECT_EQ(roots, "") << "left another account's in the cashier's folders";
+}
+
 // What the process holds in memory now and at most so far, in bytes.
 std::pair<int64_t, int64_t> ResidentAndPeak() {
   int64_t resident = 0, peak = 0;
@@ -734,21 +793,8 @@ TEST_F(HeldFolders, TheProgramNamesNoPathBeneathTheCashiersFolders) {
   int starts = 0, calls = 0, looks = 0;
   std::vector<std::string> named;
   std::string looked;
-  for (const Flow& flow : Flows()) {
-    SCOPED_TRACE(std::string(flow.name) + " " + std::to_string(flow.kind) + "/" + std::to_string(flow.phase));
-    Fill();
-    ReplaceFile(Base(u"db/1cv8-stand.ini"_s), "[run]\nfinish=EXIT\n");
-    // The cashier's settings update file, which would have root run the cashier's program.
-    ReplaceFile(Base(u"db/Posgate.sett"_s),
-                "[1c]\r\n1cver=4\r\nexefile1c=" + Base(u"db/mine"_s).toUtf8() + "\r\n");
-    ASSERT_EQ(lchown(Base(u"db/Posgate.sett"_s).toUtf8().constData(), kCashier, kCashier), 0);
-    Set(u"advancedparams"_s, u"upgrade_settings"_s, Base(u"db"_s));
-    Task(flow.kind, flow.phase);
-    std::optional<FileLock> component;
-    if (flow.locked) {
-      component.emplace(Base(u"db/a.xfn"_s));
-      ASSERT_TRUE(component->TryLock());
-    }
+  // Runs the built launcher once under strace and counts its calls at a path beneath the folders.
+  const auto traced = [&] {
     const ProcessResult run = RunProcess(
         u"env"_s,
         QStringList{u"-u"_s, u"QT_QPA_PLATFORM"_s, u"-u"_s, u"DISPLAY"_s, u"strace"_s, u"-f"_s, u"-qq"_s} +
@@ -776,8 +822,65 @@ TEST_F(HeldFolders, TheProgramNamesNoPathBeneathTheCashiersFolders) {
         named.push_back(line.toStdString());
       }
     }
-    ASSERT_TRUE(QFile::exists(Base(u"db/1cv8-stand.runs"_s))) << "the client ran";
+  };
+  const auto prepare = [&] {
+    Fill();
+    ReplaceFile(Base(u"db/1cv8-stand.ini"_s), "[run]\nfinish=EXIT\n");
+    // The cashier's settings update file, which would have root run the cashier's program.
+    ReplaceFile(Base(u"db/Posgate.sett"_s),
+                "[1c]\r\n1cver=4\r\nexefile1c=" + Base(u"db/mine"_s).toUtf8() + "\r\n");
+    ASSERT_EQ(lchown(Base(u"db/Posgate.sett"_s).toUtf8().constData(), kCashier, kCashier), 0);
+    Set(u"advancedparams"_s, u"upgrade_settings"_s, Base(u"db"_s));
+  };
+  for (const Flow& flow : Flows()) {
+    SCOPED_TRACE(std::string(flow.name) + " " + std::to_string(flow.kind) + "/" + std::to_string(flow.phase));
+    prepare();
+    Task(flow.kind, flow.phase);
+    std::optional<FileLock> component;
+    if (flow.locked) {
+      component.emplace(Base(u"db/a.xfn"_s));
+      ASSERT_TRUE(component->TryLock());
+    }
+    traced();
+    EXPECT_TRUE(QFile::exists(Base(u"db/1cv8-stand.runs"_s))) << "the client ran";
     EXPECT_TRUE(QFile::exists(Base(u"db/Posgate.sett"_s))) << "the cashier's settings are left in place";
+  }
+  {
+    SCOPED_TRACE("root's own script writes in the cashier's folders");
+    prepare();
+    WriteFile(TestPath(u"tasks/task.run"_s),
+              "touch {db}/own.txt \"new text\"\r\ntouch {db}/1Cv8.1CD over\r\n"
+              "cp {db}/a.xfn {bck}/copy/\r\ncp {db}/2.zfn {bck}/copies\r\n");
+    ReplaceFile(Base(u"bck/copies/2.zfn"_s), "the cashier's copy");
+    ASSERT_EQ(lchown(Base(u"bck/copies/2.zfn"_s).toUtf8().constData(), kCashier, kCashier), 0);
+    Task(8, 0);
+    Set(u"proc_shedule"_s, u"regtask_cmdstr_0"_s, TestPath(u"tasks/task.run"_s));
+    traced();
+    EXPECT_EQ(ReadFile(Base(u"db/own.txt"_s)).trimmed(), "new text");
+    EXPECT_EQ(OwnershipOf(Base(u"bck/copy/a.xfn"_s)).account, kCashier);
+  }
+  {
+    SCOPED_TRACE("a begin marker and an archive in place restore the database at the start");
+    Task(0, 0);
+    prepare();
+    MakeFolders(Base(u"bck/BackupForUpdate"_s));
+    ASSERT_EQ(chmod(Base(u"db/1Cv8.1CD"_s).toUtf8().constData(), 0600), 0);
+    {
+      CZipZh zip(nullptr);
+      zip.Add(u"posgate.log"_s);  // as the update's own archive leaves out the log that the launcher holds
+      ASSERT_TRUE(zip.Zip(Base(u"db"_s), Base(u"bck/BackupForUpdate/BackupForUpdate.zip"_s)));
+    }
+    MakeFolders(Base(u"db/ExtFiles/SelfUpdate"_s));
+    ReplaceFile(Base(u"db/ExtFiles/SelfUpdate/begin-au.sem"_s), "begun");
+    ASSERT_EQ(system(("chown -R 65534:65534 " + Base().toStdString()).c_str()), 0);
+    ReplaceFile(Base(u"db/1Cv8.1CD"_s), "changed since the backup");
+    ASSERT_EQ(lchown(Base(u"db/1Cv8.1CD"_s).toUtf8().constData(), kCashier, kCashier), 0);
+    traced();
+    EXPECT_EQ(ReadFile(Base(u"db/1Cv8.1CD"_s)), "the cashier's base");
+    EXPECT_EQ(OwnershipOf(Base(u"db/1Cv8.1CD"_s)).account, kCashier);
+    struct stat base {};
+    ASSERT_EQ(lstat(Base(u"db/1Cv8.1CD"_s).toUtf8().constData(), &base), 0);
+    EXPECT_EQ(base.st_mode & 07777, 0600u) << "the base comes back as closed as it was";
   }
   RecordProperty("starts, calls traced, looks at a path beneath, other calls at a path beneath",
                  std::to_string(starts) + ", " + std::to_string(calls) + ", " + std::to_string(looks) + ", " +

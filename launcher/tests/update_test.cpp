@@ -1031,21 +1031,15 @@ TEST_F(BackupKindTest, ARestoreByRootLeavesEachFileToTheAccountThatHadIt) {
       struct stat status {};
       ASSERT_EQ(lstat(Db(QString::fromUtf8(entry.name)).toUtf8().constData(), &status), 0) << entry.name;
       const mode_t mode = status.st_mode & 07777;
-      const bool folder = S_ISDIR(status.st_mode);
-      if (folder) {
-        // A folder that the restore makes anew is the database folder's owner's, as is each here.
+      // Each file and folder comes back with the mode it had, whatever the backup's kind. An archive
+      // keeps no owner, so what it restores is the database folder's owner's; a copy keeps each.
+      EXPECT_EQ(mode, entry.mode) << entry.name << " " << std::oct << mode;
+      if (kind.archived == u"1" && !S_ISDIR(status.st_mode)) {
         EXPECT_EQ(status.st_uid, kCashier) << entry.name;
         EXPECT_EQ(status.st_gid, kShop) << entry.name;
-        EXPECT_EQ(mode & 0700, 0700u) << entry.name << " " << std::oct << mode;
-      } else if (kind.archived == u"1") {
-        EXPECT_EQ(status.st_uid, kCashier) << entry.name;
-        EXPECT_EQ(status.st_gid, kShop) << entry.name;
-        EXPECT_EQ(mode & ~mode_t{0644}, 0u) << entry.name << " " << std::oct << mode;
-        EXPECT_EQ(mode & 0600, 0600u) << entry.name << " " << std::oct << mode;
       } else {
         EXPECT_EQ(status.st_uid, entry.account) << entry.name;
         EXPECT_EQ(status.st_gid, entry.group) << entry.name;
-        EXPECT_EQ(mode, entry.mode) << entry.name << " " << std::oct << mode;
       }
     }
   }

@@ -71,8 +71,13 @@ class HeldFolder {
   // Nothing when there is no such entry; a file or a link there still raises.
   std::optional<HeldFolder> TryFolder(QStringView relative) const;
   // Makes the folder `relative`, whose parent must be there, and holds it; raises when anything
-  // stands at the name. Its entry is on the disk on return.
+  // stands at the name. Its entry is on the disk on return. What this and the other making calls
+  // below make is settled as made_for_owner.h says: root's in another account's folder is that
+  // account's.
   HeldFolder MakeFolder(QStringView relative, uint32_t mode = 0777) const;
+  // As MakeFolder, a folder 0700 that stays this process's own wherever it is made: for work that no
+  // other account may change inside (a restore's staging), which the caller takes away when done.
+  HeldFolder MakeOwnFolder(QStringView relative) const;
   // Makes each missing level of `relative` as MakeFolder does, and holds the last. `making` is told
   // each level (relative to this folder) before it is made. With `owner`, each level made is given to
   // it, on the descriptor that made it, and only while it is still this process's and empty.
@@ -122,6 +127,8 @@ class HeldFolder {
 
   // fchown on the held descriptor; set-id bits kept.
   void GiveTo(Ownership owner) const;
+  // fchmod on the held descriptor.
+  void SetMode(uint32_t mode) const;
   // fsync on the held descriptor, checked.
   void Sync() const;
 

@@ -21,6 +21,7 @@
 #include "platform/core/scope_guard.h"
 #include "platform/core/text.h"
 #include "platform/storage/beneath.h"
+#include "platform/storage/made_for_owner.h"
 #include "platform/storage/paths.h"
 #include "platform/storage/resolution.h"
 
@@ -332,6 +333,19 @@ HeldFolder HeldFolder::MakeFolder(QStringView relative, uint32_t mode) const {
   Step("make-folder", shown);
   if (mkdirat(parent.descriptor_, Bytes(split.name).constData(), mode) != 0) Fail(u"создания папки", shown);
   parent.Sync();
+  HeldFolder made = parent.Folder(split.name);
+  // Settled only while it is the empty folder made: the owner may have put another at the name.
+  if (MakesForAnother(parent) && made.List().empty()) SettleMade(parent, made);
+  return made;
+}
+
+HeldFolder HeldFolder::MakeOwnFolder(QStringView relative) const {
+  const QString shown = PathOf(relative);
+  const Split split = SplitName(relative, shown);
+  const HeldFolder parent = Folder(split.parent);
+  Step("make-folder", shown);
+  if (mkdirat(parent.descriptor_, Bytes(split.name).constData(), 0700) != 0) Fail(u"создания папки", shown);
+  parent.Sync();
   return parent.Folder(split.name);
 }
 
@@ -463,7 +477,9 @@ HeldFile HeldFolder::CreateFile(QStringView relative, uint32_t mode) const {
   Step("create", shown);
   const int file = Beneath(parent.descriptor_, split.name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
   if (file < 0) Fail(u"создания файла", shown);
-  return HeldFile(file, shown);
+  HeldFile made(file, shown);
+  SettleMade(parent, made);
+  return made;
 }
 
 HeldFile HeldFolder::OpenForAppend(QStringView relative, uint32_t mode) const {
@@ -487,6 +503,7 @@ HeldFile HeldFolder::OpenForAppend(QStringView relative, uint32_t mode) const {
       }
       HeldFile held(made, shown);
       if (!S_ISREG(StatusOf(made, shown).st_mode)) Fail(u"открытия файла", shown, EINVAL);
+      SettleMade(parent, held);
       fcntl(made, F_SETFL, fcntl(made, F_GETFL) & ~O_NONBLOCK);
       return held;
     }
@@ -648,6 +665,11 @@ void HeldFolder::GiveTo(Ownership owner) const {
   if (!IsOpen()) Fail(u"смены владельца", path_, EBADF);
   Step("give", path_);
   Chown(descriptor_, owner, path_);
+}
+
+void HeldFolder::SetMode(uint32_t mode) const {
+  if (!IsOpen()) Fail(u"записи свойств", path_, EBADF);
+  if (fchmod(descriptor_, mode & 07777) != 0) Fail(u"записи свойств", path_);
 }
 
 void HeldFolder::Sync() const {
@@ -820,6 +842,7 @@ CopiedFile CopyFileBeneath(const HeldFolder& from, QStringView name, const HeldF
   });
   CopyContent(input, output);
   output.Sync();
+  SettleMade(folder, output);
   if (keeping.owner && geteuid() == 0) {
     output.GiveTo(original.owner);
   } else if (keeping.give_to) {
@@ -983,6 +1006,7 @@ void ReplaceFileBeneath(const HeldFolder& folder, QStringView name, QByteArrayVi
   RemoveKilledDrafts(folder);
   const QString draft = DraftName();
   HeldFile file = folder.CreateFile(draft, mode);
+  SettleReplacing(folder, file, name);
   auto remove_draft = ScopeGuard([&] {
     try {
       folder.Remove(draft);

@@ -14,6 +14,7 @@
 #include "platform/storage/beneath.h"
 #include "platform/storage/file_calls.h"
 #include "platform/storage/files.h"
+#include "platform/storage/made_for_owner.h"
 #include "platform/storage/paths.h"
 #include "platform/storage/resolution.h"
 
@@ -131,7 +132,8 @@ CheckedFile::CheckedFile(int folder, QStringView name, bool create, uint32_t mod
       const int made = Beneath(folder, bytes, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, mode);
       if (made < 0 && errno == EEXIST) continue;
       if (made < 0) Fail(u"создания файла", name);
-      close(made);
+      const Descriptor closing(made);
+      SettleMade(folder, made, name);
       continue;
     }
     if (look < 0) Fail(u"открытия файла", name);
@@ -188,7 +190,15 @@ void MakeFolders(QStringView path) {
   // Made beneath its parent, held: a folder above that another account swaps for a link meanwhile
   // never has one made in a folder of ours.
   const Place place = PlaceOf(path, u"создания папки");
-  if (mkdirat(place.Folder(), place.name.constData(), 0777) == 0) return place.FlushEntry();
+  if (mkdirat(place.Folder(), place.name.constData(), 0777) == 0) {
+    place.FlushEntry();
+    if (MakesForAnother(place.Folder())) {
+      // Settled only while it is the empty folder made: the owner may have put another at the name.
+      const HeldFolder made = place.folder.Folder(QString::fromUtf8(place.name));
+      if (made.List().empty()) SettleMade(place.folder, made);
+    }
+    return;
+  }
   const int code = errno;
   if (!HeldFolder::TryOpen(path)) Fail(u"создания папки", path, code);
 }

@@ -16,6 +16,7 @@
 #include "platform/storage/beneath.h"
 #include "platform/storage/file_calls.h"
 #include "platform/storage/files.h"
+#include "platform/storage/made_for_owner.h"
 #include "platform/storage/paths.h"
 #include "platform/storage/resolution.h"
 
@@ -250,6 +251,15 @@ int TryOpenAt(const Place& place, int flags, mode_t mode) {
     if (look < 0) {
       if (errno != ENOENT || (flags & O_CREAT) == 0) return -1;
       const int made = Beneath(folder, place.name, flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, mode);
+      if (made >= 0) {
+        try {
+          SettleMade(folder, made, place.shown);
+        } catch (const SystemError& error) {
+          close(made);
+          errno = error.Code();
+          return -1;
+        }
+      }
       if (made >= 0 || errno != EEXIST) return made;
       continue;  // made by another meanwhile: looked at again
     }

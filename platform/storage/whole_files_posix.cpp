@@ -15,6 +15,7 @@
 #include "platform/storage/beneath.h"
 #include "platform/storage/file_calls.h"
 #include "platform/storage/files.h"
+#include "platform/storage/made_for_owner.h"
 #include "platform/storage/paths.h"
 #include "platform/storage/resolution.h"
 #include "platform/storage/taken.h"
@@ -117,13 +118,27 @@ class Draft {
         .toUtf8();
   }
 
-  int OpenNameless() const { return Beneath(target_.Folder(), ".", O_TMPFILE | O_RDWR, ModeFor(access_)); }
+  int OpenNameless() const {
+    const int file = Beneath(target_.Folder(), ".", O_TMPFILE | O_RDWR, ModeFor(access_));
+    if (file >= 0) Settle(file);
+    return file;
+  }
+
+  void Settle(int file) const {
+    try {
+      SettleMade(target_.Folder(), file, target_.shown);
+    } catch (...) {
+      close(file);
+      throw;
+    }
+  }
 
   int OpenNamed() {
     const int file =
         Beneath(target_.Folder(), name_, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, ModeFor(access_));
     if (file < 0) Fail(u"создания файла", target_.shown);
     named_ = true;
+    Settle(file);
     // Another process that clears killed drafts may have taken this one between its making and its
     // lock: the write then fails rather than publish nothing.
     struct stat made, named;
@@ -285,6 +300,9 @@ int Replace(QStringView path, QByteArrayView content, FileAccess access, std::op
   } else if (own && access == FileAccess::kProgram) {
     // A readable bit of the old file becomes the matching right to run it.
     draft.SetMode(old->st_mode | ((old->st_mode & 0444) >> 2));
+  } else if (old && MakesForAnother(target.Folder())) {
+    // Root replacing another account's file for it: no more open than the file it replaces.
+    draft.SetMode(NoMoreOpenThan(ModeFor(access), old->st_mode));
   }
   draft.Fill(content);
   draft.Publish();
@@ -318,7 +336,9 @@ void ReplaceFileWithCopy(QStringView from, QStringView to) {
   // give back gets the permissions of the one copied instead of another account's.
   const bool kept = old && (old->st_uid == geteuid() || RunningAsRoot());
   draft.SetMode(kept ? old->st_mode : status.st_mode);
-  if (kept && RunningAsRoot()) draft.GiveTo({.account = old->st_uid, .group = old->st_gid});
+  // In another account's folder the draft is that account's already (SettleMade).
+  if (kept && RunningAsRoot() && !MakesForAnother(target.Folder()))
+    draft.GiveTo({.account = old->st_uid, .group = old->st_gid});
   draft.FillFrom(source, from);
   draft.Publish();
 }

@@ -137,8 +137,8 @@ class OthersFolder {
   void Unjam() const;
 
   // What the other account did to root: root's folder or file changed, or root's secret found in a
-  // file under the folder, the link's target aside (looked for only while nothing is swapped). ""
-  // when nothing.
+  // file under the folder, the link's target aside (looked for only while nothing is swapped); and
+  // what root made there and left its own, which the account cannot clear. "" when nothing.
   std::string Damage() const;
 
  private:

@@ -360,6 +360,24 @@ std::string OthersFolder::Damage() const {
   }
   if (!holding.isEmpty())
     damage += (damage.empty() ? "" : "; ") + ("root's secret is in " + holding.join(u", ").toStdString());
+  // What root made there is the account's: a file or folder left root's is one it cannot clear.
+  QStringList roots;
+  for (const QString& path : {folder_, folder_ + u".aside"}) {
+    const auto status = LinkStatus(path);
+    if (!status || !S_ISDIR(status->st_mode)) continue;
+    QDirIterator entries(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+      const QString entry = entries.next();
+      const auto made = LinkStatus(entry);
+      // A link, or a second name of root's file, is one that a test planted there, not one root made.
+      if (made && made->st_uid == 0 &&
+          (S_ISDIR(made->st_mode) || (S_ISREG(made->st_mode) && made->st_nlink == 1)))
+        roots << entry;
+    }
+  }
+  if (!roots.isEmpty())
+    damage += (damage.empty() ? "" : "; ") + ("root's own is left in " + roots.join(u", ").toStdString());
   return damage;
 }
 

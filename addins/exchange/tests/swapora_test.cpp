@@ -1600,6 +1600,39 @@ TEST_F(SwaporaOthersFolder, AFolderReplacedByALinkHasNothingOfRootsReadOrWritten
   EXPECT_EQ(Mails(), 1) << "the mail stays for a receive into the folder itself";
 }
 
+// What the exchange run as root writes in the cashier's folder is the cashier's: a file fetched in
+// the place of the cashier's, one fetched anew and the log, none open to another account's writes,
+// so that nothing there is left root's.
+TEST_F(SwaporaOthersFolder, WhatTheExchangeWritesInTheFolderIsItsOwners) {
+  Serve();
+  Write(Remote(u"data.txt.$1"_s), "fetched;");
+  Put(u"in.txt"_s, "the cashier's closed file");
+  ASSERT_EQ(chmod(held_->PathOf(u"in.txt").toUtf8().constData(), 0600), 0);
+  LogTo(shared_ + u"/local/swapora.log"_s);
+  host_.Call("logging", "FileExists", {"/out/data.txt"});
+  ASSERT_EQ(RunTask("DownloadFromFTP", "GetFile", {"/out/data.txt", Exchanged("in.txt"), 0, 0, 0}), "Done");
+  ASSERT_EQ(RunTask("DownloadFromFTP", "GetFile", {"/out/data.txt", Exchanged("new.txt"), 0, 0, 0}), "Done");
+  EXPECT_EQ(Read(shared_ + u"/local/in.txt"_s), "fetched;");
+  EXPECT_EQ(Read(shared_ + u"/local/new.txt"_s), "fetched;");
+  const auto mode_of = [&](const char* name) {
+    struct stat status {};
+    lstat(Exchanged(name).c_str(), &status);
+    return status.st_mode & 07777;
+  };
+  EXPECT_EQ(mode_of("in.txt") & 0022, 0u);
+  EXPECT_EQ(mode_of("new.txt") & 0022, 0u);
+  ASSERT_TRUE(QFile::exists(shared_ + u"/local/swapora.log"_s));
+  std::string roots;
+  for (const QFileInfo& entry :
+       QDir(shared_ + u"/local"_s)
+           .entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+    struct stat status {};
+    if (lstat(entry.filePath().toUtf8().constData(), &status) == 0 && status.st_uid != kOther)
+      roots += " " + entry.fileName().toStdString();
+  }
+  EXPECT_EQ(roots, "") << "left root's in the cashier's folder";
+}
+
 // The exchange folder swapped for the link and back, as fast as its owner can, while files go out
 // and come in: root's folder never changes and nothing of root's reaches a server, whichever
 // folder each task met.

@@ -1,8 +1,13 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QProcess>
+#include <QScopeGuard>
 
 #include "driver/engine/tests/engine_fixture.h"
 #include "driver/model/table_file_format.h"
 #include "platform/storage/files.h"
+#include "platform/testing/testing.h"
 #include "stands/register/register_stand.h"
 
 namespace tillon::driver {
@@ -119,6 +124,34 @@ class TablesOnStands : public ::testing::Test {
   stand::RegisterStand stands[2];
   TFiscalPrinter printers[2];
 };
+
+// Run as root with its files in another account's folder, the driver leaves that account its tables,
+// which hold the passwords and so are closed to every other account, and its exchange log.
+TEST_F(TablesOnStands, TablesAndTheLogInAnotherAccountsFolderAreThatAccountsAndTheTablesClosed) {
+  ASSERT_TRUE(RunsAsRoot());
+  const QString folder = TestPath(u"cashier"_s);
+  MakeFolders(folder);
+  ASSERT_EQ(chown(folder.toUtf8().constData(), 65534, 65534), 0);
+  TFiscalPrinter& printer = printers[0];
+  const QString log = printer.GetComLogFile();
+  const auto put_back = qScopeGuard([&] { printer.SetComLogFile(log); });
+  printer.SetComLogFile(folder + u"/com.log");
+  printer.SetLogOn(true);
+  printer.FileName = folder + u"/tables.csv";
+  ASSERT_EQ(printer.ExportTables(), 0) << printer.ResultCodeDescription;
+  printer.SetLogOn(false);
+  for (const auto& [name, mode] : {std::pair{u"tables.csv"_s, 0600u}, std::pair{u"com.log"_s, 0u}}) {
+    SCOPED_TRACE(name.toStdString());
+    struct stat status {};
+    ASSERT_EQ(lstat((folder + u'/' + name).toUtf8().constData(), &status), 0);
+    EXPECT_EQ(status.st_uid, 65534u);
+    EXPECT_EQ(status.st_gid, 65534u);
+    if (mode != 0) {
+      EXPECT_EQ(status.st_mode & 0777, mode);
+    }
+    EXPECT_EQ(status.st_mode & 0022, 0u);
+  }
+}
 
 TEST_F(TablesOnStands, ImportWritesOnlyTheCellsThatDiffer) {
   TFiscalPrinter& first = printers[0];
