@@ -430,14 +430,13 @@ TEST_F(UpdateTest, ListLinesGoOnlyIntoRegularFilesOfTheCashiersAndAPackageNotRec
     EXPECT_EQ(ReadFile(Lists(u"UpdateList.txt"_s)), "Pack2");
     QStringList made = {u"UpdateList.txt"_s, u"UpdateListFin.txt"_s, u"Journals"_s, u"Journals/Pack1.jnl"_s};
     if (c.script_fails) made << u"UpdateError.txt"_s;
-    // The lists are the package area's owner's; the journals' folder, as every folder root makes
-    // there, the database folder's owner's (root's here).
+    // The lists, and the journals' folder and journal that root makes beside them, are the package
+    // area's owner's, as everything root makes in a folder of another account's.
     for (const QString& name : made) {
       struct stat status {};
       ASSERT_EQ(lstat(Lists(name).toUtf8().constData(), &status), 0) << name.toStdString();
-      const bool journal = name.startsWith(u"Journals");
-      EXPECT_EQ(status.st_uid, journal ? 0 : kCashier) << name.toStdString();
-      EXPECT_EQ(status.st_gid, journal ? 0 : kShop) << name.toStdString();
+      EXPECT_EQ(status.st_uid, kCashier) << name.toStdString();
+      EXPECT_EQ(status.st_gid, kShop) << name.toStdString();
     }
     EXPECT_THAT(ReadFile(Lists(c.script_fails ? u"UpdateError.txt"_s : u"UpdateListFin.txt"_s)).toStdString(),
                 HasSubstr(":000 Pack1\r\n"));
