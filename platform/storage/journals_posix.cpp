@@ -35,12 +35,29 @@ int64_t AppendFile::Size() const {
 void AppendToFile(QStringView path, QByteArrayView bytes, Durability durability) {
   const Place place = FollowedPlace(path, u"открытия файла");
   const Descriptor file(OpenAt(place, O_WRONLY | O_CREAT | O_APPEND, FileAccess::kShared));
-  WriteAll(file, bytes, place.shown);
-  if (durability == Durability::kCached) return;
-  Flush(file, place.shown);
+  // The appenders of a file take turns, as a journal's do, so that what one wrote of an append that
+  // failed is still at the end of the file when it is taken back. A file system without flock only
+  // has them not take turns.
+  const bool turn = Uninterrupted([&] { return flock(file, LOCK_EX); }) == 0;
+  const auto unlock = ScopeGuard([&] {
+    if (turn) flock(file, LOCK_UN);
+  });
   struct stat status;
-  const bool may_be_new = fstat(file, &status) != 0 || status.st_size == bytes.size();
-  if (may_be_new) place.FlushEntry();
+  if (fstat(file, &status) != 0) Fail(u"чтения свойств файла", place.shown);
+  const off_t start = status.st_size;
+  try {
+    WriteAll(file, bytes, place.shown);
+    if (durability == Durability::kSynced) Flush(file, place.shown);
+  } catch (const SystemError&) {
+    // Each write ends where the file then ended: only what this append wrote, with nothing of
+    // another's after it, is cut off.
+    const off_t end = lseek(file, 0, SEEK_CUR);
+    if (end > start && end - start <= bytes.size() && fstat(file, &status) == 0 && status.st_size == end &&
+        Uninterrupted([&] { return ftruncate(file, start); }) == 0)
+      fdatasync(file);
+    throw;
+  }
+  if (durability == Durability::kSynced && start == 0) place.FlushEntry();
 }
 
 namespace {
