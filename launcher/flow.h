@@ -103,6 +103,7 @@ class CLauncherFlow {
   bool HoldDatabaseFolder();
   void HoldBackupFolder();
   void RemoveOwnDrafts();
+  void RemoveKilledWritersDrafts();
   QString DatabaseFile() const;
   QString SafetyCopy() const;
   UpdateContext Context();
