@@ -19,6 +19,7 @@
 #include "platform/storage/files.h"
 #include "platform/testing/kills.h"
 #include "platform/testing/python_peer.h"
+#include "platform/testing/sweeps.h"
 #include "platform/testing/testing.h"
 
 namespace tillon {
@@ -347,9 +348,9 @@ TILLON_TEST_CHILD(FtpDownloader) {
   return 0;
 }
 
-// A download killed at each write, sync and rename of the thread that writes its draft leaves at most
-// that draft, unlocked, and the next download into the folder takes it away and ends whole; a draft
-// that another download holds locked meanwhile stays.
+// A download killed at each write (a sample of them but in the soak), sync and rename of the thread
+// that writes its draft leaves at most that draft, unlocked, and the next download into the folder
+// takes it away and ends whole; a draft that another download holds locked meanwhile stays.
 TEST(SwaporaDownloadKill, TheNextDownloadTakesAwayTheDraftAKillLeft) {
   ASSERT_EQ(RunProcess(u"strace"_s, {u"-V"_s}).exit_code, 0)
       << "strace, which packages.txt names, is missing";
@@ -394,10 +395,14 @@ TEST(SwaporaDownloadKill, TheNextDownloadTakesAwayTheDraftAKillLeft) {
   ASSERT_NE(writer, counted.end());
   ASSERT_GT(writer->second["write"], 8) << "the draft is written in one piece";
   ASSERT_GE(writer->second["renameat2"], 1);
+  // Every sync and rename; of the writes, which are alike but for how much the draft holds, a sample
+  // but in the soak.
+  const SweepSample sample("kills of a download's writes", 3);
   int points = 0, left = 0;
   std::vector<std::string> damaged;
   for (const auto& [call, count] : writer->second) {
     for (int n = 1; n <= count; ++n) {
+      if (call == "write" && !sample.Takes(n - 1)) continue;
       ++points;
       const std::string where = call.toStdString() + " " + std::to_string(n) + " of " + std::to_string(count);
       const QByteArray killed =
