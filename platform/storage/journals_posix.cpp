@@ -35,24 +35,20 @@ int64_t AppendFile::Size() const {
 void AppendToFile(QStringView path, QByteArrayView bytes, Durability durability) {
   const Place place = FollowedPlace(path, u"открытия файла");
   const Descriptor file(OpenAt(place, O_WRONLY | O_CREAT | O_APPEND, FileAccess::kShared));
-  // The appenders of a file take turns, as a journal's do, so that what one wrote of an append that
-  // failed is still at the end of the file when it is taken back. A file system without flock only
-  // has them not take turns.
-  const bool turn = Uninterrupted([&] { return flock(file, LOCK_EX); }) == 0;
-  const auto unlock = ScopeGuard([&] {
-    if (turn) flock(file, LOCK_UN);
-  });
   struct stat status;
   if (fstat(file, &status) != 0) Fail(u"чтения свойств файла", place.shown);
   const off_t start = status.st_size;
+  qsizetype written = 0;
   try {
-    WriteAll(file, bytes, place.shown);
+    WriteAll(file, bytes, place.shown, &written);
     if (durability == Durability::kSynced) Flush(file, place.shown);
   } catch (const SystemError&) {
-    // Each write ends where the file then ended: only what this append wrote, with nothing of
-    // another's after it, is cut off.
+    // Each write of an append ends where the file then ended. What this one wrote is cut off only
+    // where it is all that came after `start` and nothing came after it: no other appender's bytes
+    // are taken with it. The appenders of a file take no turns, as a caller may hold a lock on the
+    // very file that it appends to.
     const off_t end = lseek(file, 0, SEEK_CUR);
-    if (end > start && end - start <= bytes.size() && fstat(file, &status) == 0 && status.st_size == end &&
+    if (written > 0 && end - start == written && fstat(file, &status) == 0 && status.st_size == end &&
         Uninterrupted([&] { return ftruncate(file, start); }) == 0)
       fdatasync(file);
     throw;
