@@ -14,7 +14,9 @@
 #include "platform/core/text.h"
 #include "platform/io/prompts.h"
 #include "platform/io/system.h"
+#include "platform/storage/beneath.h"
 #include "platform/storage/files.h"
+#include "platform/storage/folders.h"
 #include "platform/storage/paths.h"
 
 namespace tillon::posgate {
@@ -115,6 +117,7 @@ bool CLauncherFlow::Init(const QStringList& arguments) {
   if (!HoldDatabaseFolder()) return false;
   HoldBackupFolder();
   RemoveOwnDrafts();
+  RemoveKilledWritersDrafts();
   return true;
 }
 
@@ -201,6 +204,31 @@ void CLauncherFlow::RemoveOwnDrafts() {
     } catch (const std::exception& error) {
       LogError(logger_, u"{}", {ErrorText(error)});
     }
+  }
+}
+
+// The platform's drafts of the folders that the launcher keeps, from a writer killed before its
+// rename: the folders it holds, its state folder and the checked package's copy there, which a start
+// that replaces nothing in them would otherwise leave for good. A draft still locked is another
+// writer's, and stays.
+void CLauncherFlow::RemoveKilledWritersDrafts() {
+  const auto clear = [&](const HeldFolder& folder) {
+    try {
+      for (const QString& removed : RemoveKilledDrafts(folder))
+        LogInfo(logger_, u"Removed a draft that an interrupted write left: {}", {folder.PathOf(removed)});
+    } catch (const std::exception& error) {
+      LogError(logger_, u"{}", {ErrorText(error)});
+    }
+  };
+  clear(*database_);
+  if (backup_) clear(*backup_);
+  try {
+    if (const std::optional<HeldFolder> state = HeldFolder::TryOpen(JoinPath(StateFolder(), u"posgate"_s))) {
+      clear(*state);
+      if (const std::optional<HeldFolder> copy = state->TryFolder(u"checked-package"_s)) clear(*copy);
+    }
+  } catch (const std::exception& error) {
+    LogError(logger_, u"{}", {ErrorText(error)});
   }
 }
 

@@ -108,6 +108,7 @@ class CLauncherFlow {
   // `quietly`, for a look made over and over: the database folder alone, and no error logged.
   bool HoldFoldersAfresh(bool quietly = false);
   void RemoveOwnDrafts();
+  void RemoveKilledWritersDrafts();
   QString DatabaseFile() const;
   QString SafetyCopy() const;
   UpdateContext Context();

@@ -1,6 +1,5 @@
 #include "addins/exchange/ftp_collector.h"
 
-#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <cmath>
 
@@ -492,11 +491,13 @@ int FtpCollector::Download(bool modal, const FtpServer& server, const QString& r
         };
         // The versions gather in a draft beside the local file, which takes the local name only
         // once all of them are whole: a download cut short never looks like a finished one. A
-        // download that fails takes its draft away.
+        // download that fails takes its draft away; one killed leaves it unlocked, and the next
+        // download into the folder takes it away, while a draft that another download holds stays.
         const HeldFolder& held = local->Place();
-        const QString draft = u".swapora-"_s + QString::number(QRandomGenerator::global()->generate64(), 16);
+        const QString draft = DraftName();
         HeldFile part;
         try {
+          RemoveKilledDrafts(held);
           part = held.CreateFile(draft, 0666);
         } catch (const std::exception& error) {
           task.Log(u"DownloadFile Exception: "_s + ErrorText(error));
@@ -513,6 +514,10 @@ int FtpCollector::Download(bool modal, const FtpServer& server, const QString& r
         };
         // Also when the work raises, before its failure is told.
         const auto drop_on_raise = qScopeGuard([&] { drop_draft(); });
+        if (!TryLockExclusive(part)) {
+          task.Log(u"DownloadFile Exception: the draft "_s + Quoted(held.PathOf(draft)) + u" is locked");
+          return fail();
+        }
         for (const Version& version : versions) {
           const QString file = name + u".$" + QString::number(version.number);
           task.Log(u"Начинатся скачивание файла"_s + Quoted(file) + u" в " + Quoted(local_path));

@@ -3,13 +3,15 @@
 #include <QDateTime>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
-#include <optional>
 #include <thread>
 
 #include "addins/exchange/local_file.h"
 #include "platform/core/code_page.h"
 #include "platform/core/text.h"
+#include "platform/storage/beneath.h"
+#include "platform/storage/files.h"
 #include "platform/storage/paths.h"
 
 namespace tillon::swapora {
@@ -71,15 +73,20 @@ class Logger {
   }
 
   // Opens the file for the line and closes it after, so that others may move or delete it between
-  // lines. Its folder is held from the first line on, and held again only once it is gone, or the
-  // name changes: a link put in place of the folder meanwhile never takes a line elsewhere. The
-  // logger's thread alone.
+  // lines. Its folder is found from the name for each line as every appender of the platform finds
+  // it, a folder held before used again only while the name still leads to it: a folder renamed
+  // away, made again or mounted over has the line go to the one that stands at the name now, and a
+  // link put in place of the folder is followed only where the platform follows one. The logger's
+  // thread alone.
   bool Append(const QString& name, const QByteArray& line) {
     try {
-      if (!held_ || held_->Path() != NativePath(name) || !held_->Held() || held_->Folder().Self().links == 0)
-        held_.emplace(name);
-      HeldFile file = held_->OpenForAppend();
-      file.Write(line);
+      if (noted_ != name) {
+        LocalFile{name};  // its look at the folder says once when another account may change it
+        noted_ = name;
+      }
+      QString file;
+      const std::unique_ptr<HeldFolder> folder = HoldFolderOfFile(name, file);
+      folder->OpenForAppend(file).Write(line);
       return true;
     } catch (const std::exception&) {
       return false;
@@ -92,7 +99,7 @@ class Logger {
   std::deque<QByteArray> queue_;
   QString file_;
   bool stop_ = false;
-  std::optional<LocalFile> held_;
+  QString noted_;  // the name whose folder LocalFile has looked at
   std::thread thread_;
 };
 

@@ -1737,6 +1737,57 @@ class PackagePassKillTest : public UpdateTest {
   }
 };
 
+// A kill at each rename of a begin marker's draft, in the package and in its checked copy in the
+// launcher's state folder: the next start, which replaces nothing there, leaves no draft behind.
+TEST_F(PackagePassKillTest, TheNextStartTakesAwayTheDraftOfAMarkerThatAKillLeft) {
+  ASSERT_TRUE(RunsAsRoot()) << "the launcher runs as root over another account's folder";
+  MakePass();
+  ASSERT_EQ(Start().exit_code, 0);
+  MakePass();
+  const QString trace = TestPath(u"calls.txt"_s);
+  const QString calls = u"rename,renameat,renameat2"_s;
+  ASSERT_EQ(Start({}, QStringList{u"strace"_s, u"-f"_s, u"-qq"_s} + StraceChildOptions() +
+                          QStringList{u"-o"_s, trace, u"-e"_s, u"trace="_s + calls})
+                .exit_code,
+            0);
+  std::vector<std::pair<QString, int>> onto_marker;  // the call, and which of its kind
+  std::map<QString, int> counted;
+  QByteArray launcher;
+  for (const QByteArray& line : ReadFile(trace).split('\n')) {
+    const QByteArray pid = line.left(line.indexOf(' '));
+    if (launcher.isEmpty()) launcher = pid;
+    const QByteArray simple = line.simplified();
+    const QString call = QString::fromLatin1(simple.mid(simple.indexOf(' ') + 1).split('(').first());
+    if (pid != launcher || !calls.split(u',').contains(call)) continue;
+    const int n = ++counted[call];
+    if (line.contains("\"begin-au.sem\"")) onto_marker.emplace_back(call, n);
+  }
+  ASSERT_GE(onto_marker.size(), 4u) << "each package's marker and its checked copy's";
+  const auto drafts = [] {
+    QStringList found;
+    for (QDirIterator entry(TestPath(), {u".tillon-*.tmp"_s}, QDir::Files | QDir::Hidden | QDir::System,
+                            QDirIterator::Subdirectories);
+         entry.hasNext();)
+      found << entry.next();
+    return found;
+  };
+  int left = 0;
+  for (const auto& [call, at] : onto_marker) {
+    SCOPED_TRACE((u"killed at %1 %2"_s.arg(call).arg(at)).toStdString());
+    MakePass();
+    const ProcessResult killed =
+        Start({}, QStringList{u"strace"_s, u"-f"_s, u"-qq"_s} + StraceChildOptions() +
+                      QStringList{u"-o"_s, u"/dev/null"_s, u"-e"_s, u"trace="_s + call, u"-e"_s,
+                                  u"inject=%1:signal=KILL:when=%2"_s.arg(call).arg(at)});
+    EXPECT_NE(killed.exit_code, 0) << "not killed";
+    left += !drafts().isEmpty();
+    ASSERT_EQ(Start().exit_code, 0);
+    EXPECT_EQ(drafts(), QStringList()) << "a draft that the kill left stays after the next start";
+  }
+  RecordProperty("kills at a marker's rename", static_cast<int>(onto_marker.size()));
+  EXPECT_EQ(left, static_cast<int>(onto_marker.size())) << "a kill left no draft to take away";
+}
+
 TEST_F(PackagePassKillTest, AKillAnywhereInThePassEndsWithEachPackageRunOnceAndListedOnce) {
   ASSERT_TRUE(RunsAsRoot()) << "the launcher runs as root over another account's folder";
   const QStringList calls = {u"fsync"_s,     u"fdatasync"_s, u"rename"_s,

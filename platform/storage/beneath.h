@@ -258,6 +258,10 @@ std::optional<int64_t> CreatedNs(const HeldFolder& folder, QStringView name);
 // holds one. Released when the file is closed.
 [[nodiscard]] bool TryLockExclusive(const HeldFile& file);
 
+// A fresh name of a draft (".tillon-<hex>.tmp"), which RemoveKilledDrafts knows: for a writer that
+// gathers a file beside its target, holds the draft under TryLockExclusive from its making to its
+// rename, and removes the killed writers' drafts before it makes its own.
+QString DraftName();
 // Removes the drafts (".tillon-<hex>.tmp") directly beneath `folder` that a writer killed between
 // naming one and renaming it left behind: each regular file of such a name that no process holds
 // locked. Every writer of a draft holds an exclusive flock on it (TryLockExclusive) from its naming

@@ -810,11 +810,11 @@ void CopyContent(HeldFile& input, HeldFile& output) {
   }
 }
 
+}  // namespace
+
 QString DraftName() {
   return u".tillon-"_s + QString::number(QRandomGenerator::global()->generate64(), 16) + u".tmp"_s;
 }
-
-}  // namespace
 
 CopiedFile CopyFileBeneath(const HeldFolder& from, QStringView name, const HeldFolder& to,
                            QStringView new_name, const CopyKeeping& keeping) {

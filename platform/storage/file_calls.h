@@ -50,8 +50,9 @@ std::optional<struct stat> Status(QStringView path);
 // a huge file, sparse or not, costs no more than the bound.
 QByteArray ReadAll(int descriptor, QStringView path, qsizetype most = kNoBound);
 
-// All of `bytes`, as far as the disk has room for them.
-void WriteAll(int descriptor, QByteArrayView bytes, QStringView path);
+// All of `bytes`, as far as the disk has room for them. `written`, when given, counts the bytes
+// written, also when it raises.
+void WriteAll(int descriptor, QByteArrayView bytes, QStringView path, qsizetype* written = nullptr);
 
 // EINVAL comes from a device or file system that has nothing to flush.
 void Flush(int descriptor, QStringView path);

@@ -77,12 +77,13 @@ qsizetype Fitting(int descriptor, QByteArrayView bytes, QStringView path) {
 
 }  // namespace
 
-void WriteAll(int descriptor, QByteArrayView bytes, QStringView path) {
+void WriteAll(int descriptor, QByteArrayView bytes, QStringView path, qsizetype* written) {
   while (!bytes.isEmpty()) {
     const qsizetype fitting = Fitting(descriptor, bytes, path);
     if (fitting <= 0) Fail(u"записи файла", path, ENOSPC);
     const ssize_t count = Uninterrupted([&] { return write(descriptor, bytes.data(), fitting); });
     if (count < 0) Fail(u"записи файла", path);
+    if (written) *written += count;
     bytes = bytes.sliced(count);
   }
 }

@@ -95,8 +95,10 @@ void RemoveDrafts(QStringView folder);
 [[nodiscard]] bool CreateNewFile(QStringView path, QByteArrayView content,
                                  FileAccess access = FileAccess::kShared);
 
-// Creates the file when it is missing. This and the other appenders below follow a link at the
-// path only as ReplaceFile does.
+// Creates the file when it is missing. An append that fails (a full disk, a failing write or sync)
+// is taken back before the error is raised, so that the file holds each append whole or not at all,
+// unless another appender wrote to the file in the middle of it, whose bytes are never cut. This and
+// the other appenders below follow a link at the path only as ReplaceFile does.
 void AppendToFile(QStringView path, QByteArrayView bytes, Durability durability = Durability::kCached);
 
 // Appends to a journal of records, which then holds only whole records whatever befalls its

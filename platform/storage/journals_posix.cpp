@@ -35,12 +35,25 @@ int64_t AppendFile::Size() const {
 void AppendToFile(QStringView path, QByteArrayView bytes, Durability durability) {
   const Place place = FollowedPlace(path, u"открытия файла");
   const Descriptor file(OpenAt(place, O_WRONLY | O_CREAT | O_APPEND, FileAccess::kShared));
-  WriteAll(file, bytes, place.shown);
-  if (durability == Durability::kCached) return;
-  Flush(file, place.shown);
   struct stat status;
-  const bool may_be_new = fstat(file, &status) != 0 || status.st_size == bytes.size();
-  if (may_be_new) place.FlushEntry();
+  if (fstat(file, &status) != 0) Fail(u"чтения свойств файла", place.shown);
+  const off_t start = status.st_size;
+  qsizetype written = 0;
+  try {
+    WriteAll(file, bytes, place.shown, &written);
+    if (durability == Durability::kSynced) Flush(file, place.shown);
+  } catch (const SystemError&) {
+    // Each write of an append ends where the file then ended. What this one wrote is cut off only
+    // where it is all that came after `start` and nothing came after it: no other appender's bytes
+    // are taken with it. The appenders of a file take no turns, as a caller may hold a lock on the
+    // very file that it appends to.
+    const off_t end = lseek(file, 0, SEEK_CUR);
+    if (written > 0 && end - start == written && fstat(file, &status) == 0 && status.st_size == end &&
+        Uninterrupted([&] { return ftruncate(file, start); }) == 0)
+      fdatasync(file);
+    throw;
+  }
+  if (durability == Durability::kSynced && start == 0) place.FlushEntry();
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include <deque>
 #include <mutex>
 
+#include "platform/core/clock.h"
 #include "platform/core/error.h"
 #include "platform/core/text.h"
 #include "platform/storage/beneath.h"
@@ -80,7 +81,7 @@ class KeptFolders {
       if (kept == kept_.end()) return std::nullopt;
       again = kept->folder.Again();
       held = kept->status;
-      kept->used = std::chrono::steady_clock::now();
+      kept->used = Ticks();
     }
     StepOfHeldFolders("open", path);
     struct stat named;
@@ -94,8 +95,7 @@ class KeptFolders {
   void Keep(const QString& path, const HeldFolder& folder) {
     struct stat status;
     if (fstat(folder.Descriptor(), &status) != 0) return;
-    Kept kept{
-        .path = path, .folder = folder.Again(), .status = status, .used = std::chrono::steady_clock::now()};
+    Kept kept{.path = path, .folder = folder.Again(), .status = status, .used = Ticks()};
     const std::lock_guard lock(mutex_);
     LetGoOfUnused();
     std::erase_if(kept_, [&](const Kept& k) { return k.path == path; });
@@ -110,16 +110,16 @@ class KeptFolders {
 
  private:
   static constexpr size_t kMost = 16;
-  static constexpr std::chrono::seconds kUnused{10};
+  static constexpr Milliseconds kUnused = 10s;  // on the process's clock
   struct Kept {
     QString path;
     HeldFolder folder;
     struct stat status;
-    std::chrono::steady_clock::time_point used;
+    Milliseconds used;
   };
 
   void LetGoOfUnused() {
-    const auto now = std::chrono::steady_clock::now();
+    const Milliseconds now = Ticks();
     std::erase_if(kept_, [&](const Kept& k) { return now - k.used > kUnused; });
   }
 

@@ -1,21 +1,25 @@
 // A receiver of files by mail killed with SIGKILL at random moments of its receives and its
 // confirmations, against real mail servers: the files hold whole records but for the end of a
 // write that the next step takes back, and after the next exchange every record is in the file
-// once, in its order.
+// once, in its order. A download from a real FTP server killed at each of its calls leaves nothing
+// that the next download does not take away.
 #include <QDir>
 #include <QFile>
 #include <future>
 #include <map>
 #include <set>
 
+#include "addins/exchange/ftp_collector.h"
 #include "addins/exchange/mail.h"
 #include "addins/exchange/mail_collector.h"
 #include "addins/exchange/waiting_file.h"
 #include "platform/io/process.h"
 #include "platform/io/system.h"
+#include "platform/storage/beneath.h"
 #include "platform/storage/files.h"
 #include "platform/testing/kills.h"
 #include "platform/testing/python_peer.h"
+#include "platform/testing/sweeps.h"
 #include "platform/testing/testing.h"
 
 namespace tillon {
@@ -324,6 +328,113 @@ TEST_F(SwaporaKill, ASendKilledAfterTheServerTookTheMailIsNeverMailedAgain) {
   std::string listed;
   for (const std::string& damage : damaged) listed += damage + "\n";
   EXPECT_TRUE(damaged.empty()) << damaged.size() << " of " << points << ":\n" << listed;
+}
+
+// Downloads "/out/up.bin" into "local/down.bin" once and says how the download ended.
+TILLON_TEST_CHILD(FtpDownloader) {
+  std::promise<QString> ended;
+  bool told = false;
+  swapora::FtpCollector collector([&](const QString&, const QString& message, const QString&) {
+    if ((message == u"Done" || message == u"Error") && !std::exchange(told, true)) ended.set_value(message);
+  });
+  const swapora::FtpServer server{
+      .host = u"127.0.0.1"_s,
+      .port = static_cast<uint16_t>(qEnvironmentVariable("SWAPORA_FTP_PORT").toInt()),
+      .passive = true,
+      .user = u"cashier"_s,
+      .password = u"s3cret"_s};
+  if (collector.StartDownload(server, u"/out/up.bin"_s, 0, 0, TestPath(u"local/down.bin"_s)) <= 0) return 1;
+  Acknowledge(ended.get_future().get().toUtf8());
+  return 0;
+}
+
+// A download killed at each write (a sample of them but in the soak), sync and rename of the thread
+// that writes its draft leaves at most that draft, unlocked, and the next download into the folder
+// takes it away and ends whole; a draft that another download holds locked meanwhile stays.
+TEST(SwaporaDownloadKill, TheNextDownloadTakesAwayTheDraftAKillLeft) {
+  ASSERT_EQ(RunProcess(u"strace"_s, {u"-V"_s}).exit_code, 0)
+      << "strace, which packages.txt names, is missing";
+  const QString root = TestPath(u"ftp"_s);
+  MakeFolders(root + u"/out");
+  MakeFolders(TestPath(u"local"_s));
+  QByteArray payload;
+  for (int n = 0; payload.size() < 200000; ++n) payload += QByteArray::number(n) + ';';
+  payload.truncate(200000);
+  ReplaceFile(root + u"/out/up.bin.$1", payload);
+  PythonPeer ftp(u"stands/exchange/real_ftp.py"_s, {root, u"cashier"_s, u"s3cret"_s});
+  const ProcessOptions options{.environment = {{u"SWAPORA_FTP_PORT"_s, QString::number(ftp.Port())}}};
+  const QString trace = TestPath(u"calls.txt"_s);
+  const auto download = [&](const QStringList& strace) {
+    return RunProcess(u"strace"_s,
+                      QStringList{u"-f"_s, u"-qq"_s, u"-o"_s, trace} + strace + StraceChildOptions() +
+                          QStringList{ProgramPath()} + ChildArguments("FtpDownloader"),
+                      {}, options)
+        .output;
+  };
+  const auto local = [] {
+    return QDir(TestPath(u"local"_s)).entryList(QDir::Files | QDir::Hidden | QDir::System);
+  };
+  const auto downloaded_whole = [&] {
+    const bool whole = download({u"-e"_s, u"trace=none"_s}).contains("Done") &&
+                       TryReadFile(TestPath(u"local/down.bin"_s)) == payload;
+    RemoveFile(TestPath(u"local/down.bin"_s));
+    return whole;
+  };
+  const QString calls = u"write,fdatasync,renameat2"_s;
+  ASSERT_TRUE(download({u"-e"_s, u"trace="_s + calls}).contains("Done"));
+  RemoveFile(TestPath(u"local/down.bin"_s));
+  // The calls of the thread that writes the draft: the one that writes most.
+  std::map<QByteArray, std::map<QByteArray, int>> counted;  // thread, call: count
+  for (const QByteArray& line : ReadFile(trace).split('\n')) {
+    const QByteArray simple = line.simplified();
+    const QByteArray call = simple.mid(simple.indexOf(' ') + 1).split('(').first();
+    if (calls.toLatin1().split(',').contains(call)) ++counted[simple.left(simple.indexOf(' '))][call];
+  }
+  const auto writer = std::ranges::max_element(
+      counted, [](const auto& a, const auto& b) { return a.second.at("write") < b.second.at("write"); });
+  ASSERT_NE(writer, counted.end());
+  ASSERT_GT(writer->second["write"], 8) << "the draft is written in one piece";
+  ASSERT_GE(writer->second["renameat2"], 1);
+  // Every sync and rename; of the writes, which are alike but for how much the draft holds, a sample
+  // but in the soak.
+  const SweepSample sample("kills of a download's writes", 3);
+  int points = 0, left = 0;
+  std::vector<std::string> damaged;
+  for (const auto& [call, count] : writer->second) {
+    for (int n = 1; n <= count; ++n) {
+      if (call == "write" && !sample.Takes(n - 1)) continue;
+      ++points;
+      const std::string where = call.toStdString() + " " + std::to_string(n) + " of " + std::to_string(count);
+      const QByteArray killed =
+          download({u"-e"_s, u"trace="_s + QString::fromLatin1(call), u"-e"_s,
+                    u"inject=%1:signal=KILL:when=%2"_s.arg(QString::fromLatin1(call)).arg(n)});
+      if (killed.contains("Done") || killed.contains("Error")) damaged.push_back(where + ": not killed");
+      const QStringList after_kill = local();
+      left += !after_kill.isEmpty();
+      if (after_kill.size() > 1 || (after_kill.size() == 1 && !after_kill[0].startsWith(u".tillon-")))
+        damaged.push_back(where + ": the kill left " + after_kill.join(u' ').toStdString());
+      if (!downloaded_whole()) damaged.push_back(where + ": the next download did not end whole");
+      if (!local().isEmpty())
+        damaged.push_back(where + ": the next download left " + local().join(u' ').toStdString());
+    }
+  }
+  RecordProperty("kill points, leaving a draft", std::to_string(points) + ", " + std::to_string(left));
+  std::string listed;
+  for (const std::string& damage : damaged) listed += damage + "\n";
+  EXPECT_TRUE(damaged.empty()) << damaged.size() << " of " << points << ":\n" << listed;
+  EXPECT_GT(left, 0) << "no kill fell where a draft is left";
+
+  // Another download's draft, still locked, stays; once its writer is gone, the next takes it away.
+  const HeldFolder folder = HeldFolder::Open(TestPath(u"local"_s));
+  const QString held_name = DraftName();
+  {
+    HeldFile held = folder.CreateFile(held_name);
+    ASSERT_TRUE(TryLockExclusive(held));
+    EXPECT_TRUE(downloaded_whole());
+    EXPECT_EQ(local(), QStringList{held_name});
+  }
+  EXPECT_TRUE(downloaded_whole());
+  EXPECT_EQ(local(), QStringList());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <algorithm>
 #include <thread>
 
@@ -20,9 +21,12 @@
 #include "addins/exchange/mail_collector.h"
 #include "addins/exchange/transfer_stop.h"
 #include "host/testing/till_host.h"
+#include "platform/core/clock.h"
 #include "platform/core/code_page.h"
+#include "platform/io/process.h"
 #include "platform/io/tcp.h"
 #include "platform/storage/beneath.h"
+#include "platform/storage/files.h"
 #include "platform/storage/registry.h"
 #include "platform/testing/planted_names.h"
 #include "platform/testing/python_peer.h"
@@ -1479,6 +1483,49 @@ TEST(SwaporaLoggerThreads, LinesOfManyThreadsKeepTheirOrder) {
     EXPECT_EQ(fields[3].toInt(), next[writer]++) << line.toStdString();
   }
   for (int writer = 1; writer <= 4; ++writer) EXPECT_EQ(next[writer], 200);
+}
+
+// A log whose folder is renamed away and made again, or mounted over, goes on in the folder that
+// stands at its name, and nothing more reaches the one it wrote to before: at once, and after the
+// log was idle for longer than a folder is kept.
+TEST(SwaporaLoggerFolder, TheLogGoesToTheFolderThatStandsAtItsName) {
+  ASSERT_TRUE(RunsAsRoot()) << "the test mounts a file system over the log's folder";
+  ManualClock clock;
+  const QString folder = QDir(TestPath()).filePath(u"logs"_s);
+  const QString file = folder + u"/swapora.log";
+  ASSERT_TRUE(QDir().mkpath(folder));
+  swapora::StartLogger();
+  const auto stop = qScopeGuard([] { swapora::StopLogger(); });
+  swapora::SetLogFile(file);
+  int lines = 0;
+  const auto log_line = [&] {
+    const QString text = u"line "_s + QString::number(++lines) + u';';
+    swapora::Log(0, text);
+    const bool written =
+        Eventually([&] { return TryReadFile(file).value_or(QByteArray()).contains(text.toUtf8()); });
+    return written ? text.toUtf8() : QByteArray();
+  };
+  ASSERT_FALSE(log_line().isEmpty());
+  for (const bool idle : {false, true}) {
+    SCOPED_TRACE(idle ? "idle for 11 s" : "at once");
+    if (idle) clock.Advance(11s);
+    const QString away = folder + (idle ? u".idle" : u".away");
+    ASSERT_TRUE(QDir().rename(folder, away));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QByteArray renamed = log_line();
+    EXPECT_FALSE(renamed.isEmpty()) << "the folder made again at the name has no line";
+    EXPECT_FALSE(ReadFile(away + u"/swapora.log").contains(renamed));
+
+    ASSERT_FALSE(log_line().isEmpty());
+    if (idle) clock.Advance(11s);
+    ASSERT_EQ(RunProcess(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=1m"_s, u"tillon-test"_s, folder})
+                  .exit_code,
+              0);
+    const QByteArray mounted = log_line();
+    EXPECT_FALSE(mounted.isEmpty()) << "the file system mounted at the name has no line";
+    ASSERT_EQ(RunProcess(u"umount"_s, {u"-l"_s, folder}).exit_code, 0);
+    EXPECT_FALSE(ReadFile(file).contains(mounted)) << "the folder beneath the mount had the line";
+  }
 }
 
 // The folders that 1C names may be another account's (a shared exchange folder, the cashier's

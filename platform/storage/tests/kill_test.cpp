@@ -302,6 +302,32 @@ TEST_F(FullDisk, AnAppendFailsAndLeavesNoTornLine) {
   EXPECT_EQ(JournalLines(ReadFile(path), false), n);
 }
 
+// An append of a file that is no journal fails whole too: what it wrote before the disk filled is
+// taken back, so that the line written again once there is room stands once.
+TEST_F(FullDisk, AnAppendToAFileIsTakenBackWhole) {
+  if (!OnTheSmallDisk(disk_)) return;
+  for (const Durability durability : {Durability::kCached, Durability::kSynced}) {
+    const QString path = disk_.Path(u"lines.txt"_s);
+    RemoveFile(path);
+    RemoveFile(disk_.Path(u"filler"_s));
+    AppendToFile(path, JournalLine(1), durability);
+    disk_.Fill(1500);
+    QByteArray whole = JournalLine(1);
+    int n = 2;
+    EXPECT_THAT(RaisedText([&] {
+                  for (;; ++n) {
+                    AppendToFile(path, JournalLine(n), durability);
+                    whole += JournalLine(n);
+                  }
+                }),
+                HasText(u"На устройстве не осталось места"));
+    EXPECT_EQ(ReadFile(path), whole);
+    RemoveFile(disk_.Path(u"filler"_s));
+    AppendToFile(path, JournalLine(n), durability);
+    EXPECT_EQ(ReadFile(path), whole + JournalLine(n));
+  }
+}
+
 TEST_F(FullDisk, AJournalHeldOpenFailsAnAppendAndGoesOnOnceThereIsRoom) {
   if (!OnTheSmallDisk(disk_)) return;
   const QString path = disk_.Path(u"journal.txt"_s);

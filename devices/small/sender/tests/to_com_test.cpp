@@ -7,6 +7,7 @@
 #include "platform/storage/beneath.h"
 #include "platform/storage/files.h"
 #include "platform/storage/registry.h"
+#include "platform/testing/kills.h"
 #include "platform/testing/planted_names.h"
 #include "platform/testing/swaps.h"
 #include "platform/testing/testing.h"
@@ -125,6 +126,36 @@ TEST_F(Sender, TextAfterRawBytesLeavesThemWhole) {
     sender.Call(u"SendHexToCom", QString::fromLatin1(c.hex));
     sender.Call(u"SendToCom", u"Молоко");
     EXPECT_EQ(ReadFile(path), c.file) << c.hex;
+  }
+}
+
+// Lines that meet a full disk wait, none of them torn, and go out with the next text once there is
+// room again: each line stands in the file once, whole and in its order, wherever the disk filled.
+TEST(SenderFullDisk, EachLineStandsOnceAndWhole) {
+  SmallDisk disk(64 << 10);
+  if (!OnTheSmallDisk(disk)) return;
+  const auto line = [](int n) { return u"L%1-"_s.arg(n, 3, 10, QChar(u'0')).leftJustified(305, u'x'); };
+  for (const int64_t room : {8192, 4096, 1000, 0}) {
+    SCOPED_TRACE(room);
+    const QString path = disk.Path(u"out.txt"_s);
+    RemoveFile(path);
+    RemoveFile(disk.Path(u"filler"_s));
+    disk.Fill(room);
+    Variant sender = CreateObject(u"Sender.ToCOM");
+    sender.Set(u"FileName", path);
+    sender.Set(u"InFile", 1);
+    for (int n = 1; n <= 40; ++n) sender.Call(u"SendToCom", line(n));
+    RemoveFile(disk.Path(u"filler"_s));
+    for (int n = 41; n <= 50; ++n) sender.Call(u"SendToCom", line(n));
+    QByteArray expected;
+    for (int n = 1; n <= 50; ++n) expected += ToAnsi(line(n)) + "\r\n";
+    const QByteArray written = ReadFile(path);
+    qsizetype differ = 0;
+    while (differ < std::min(written.size(), expected.size()) && written[differ] == expected[differ])
+      ++differ;
+    EXPECT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected) << "from byte " << differ << ": "
+                                     << written.mid(differ, 60).toStdString();
   }
 }
 
