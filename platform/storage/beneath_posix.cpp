@@ -979,12 +979,13 @@ QStringList RemoveKilledDraftsAt(int descriptor) {
   if (!ListDrafts(descriptor, drafts)) return removed;
   for (const std::string& name : drafts) {
     struct stat listed, held;
-    if (fstatat(descriptor, name.c_str(), &listed, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(listed.st_mode))
-      continue;
-    const Closer draft(Uninterrupted([&] {
-      return openat(descriptor, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    }));
-    if (draft < 0 || fstat(draft, &held) != 0 || !S_ISREG(held.st_mode)) continue;
+    // Looked at by a descriptor that opens nothing, and opened for its lock only as the very regular
+    // file looked at: a device or a pipe that another account swaps in at the name is never opened.
+    const QByteArray bytes(name.data(), static_cast<qsizetype>(name.size()));
+    const Closer looked(Beneath(descriptor, QString::fromUtf8(bytes), O_PATH | O_NOFOLLOW));
+    if (looked < 0 || fstat(looked, &held) != 0 || !S_ISREG(held.st_mode)) continue;
+    const Closer draft(Reopen(looked, held, descriptor, bytes, O_RDONLY | O_NONBLOCK));
+    if (draft < 0) continue;
     if (Uninterrupted([&] { return flock(draft, LOCK_EX | LOCK_NB); }) != 0) continue;  // its writer lives
     // Still the file that was locked: another remover may have taken it and a writer reused the name.
     if (fstatat(descriptor, name.c_str(), &listed, AT_SYMLINK_NOFOLLOW) != 0 ||

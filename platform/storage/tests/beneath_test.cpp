@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -155,6 +156,43 @@ TEST(Beneath, ADeviceSwappedInForAFileIsNeverOpened) {
   cashier.join();
   EXPECT_GT(swaps.load(), 1000);
   EXPECT_EQ(opened, "") << "the device was opened by" << opened;
+}
+
+// The clearing of killed writers' drafts opens a draft only to learn whether its writer lives: a
+// device that the folder's owner swaps in at a draft's name is never opened, nor a live draft removed.
+TEST(Beneath, TheClearingOfKilledDraftsNeverOpensADeviceSwappedInForADraft) {
+  ASSERT_TRUE(RunsAsRoot());
+  MakeOthersFolder();
+  ReplaceFile(Held(u".tillon-ab12.tmp"_s), "a live writer's draft");
+  const int live = open(Native(Held(u".tillon-ab12.tmp"_s)).constData(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(live, 0);
+  const auto close_live = ScopeGuard([&] { close(live); });
+  ASSERT_EQ(flock(live, LOCK_EX | LOCK_NB), 0);
+  ASSERT_EQ(mknod(Native(Held(u"device"_s)).constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  const auto close_watch = ScopeGuard([&] { close(watch); });
+  ASSERT_GE(inotify_add_watch(watch, Native(Held(u"device"_s)).constData(), IN_OPEN), 0);
+  const HeldFolder db = HeldFolder::Open(Held());
+  std::atomic<int> swaps = 0;
+  std::jthread cashier([&](std::stop_token stop) {
+    const QByteArray draft = Native(Held(u".tillon-ab12.tmp"_s)), device = Native(Held(u"device"_s));
+    while (!stop.stop_requested())
+      if (syscall(SYS_renameat2, AT_FDCWD, draft.constData(), AT_FDCWD, device.constData(),
+                  RENAME_EXCHANGE) == 0)
+        ++swaps;
+  });
+  int removed = 0;
+  for (int round = 0; round < 3000; ++round) removed += static_cast<int>(RemoveKilledDrafts(db).size());
+  cashier.request_stop();
+  cashier.join();
+  char events[4096];
+  int opened = 0;
+  for (ssize_t got; (got = read(watch, events, sizeof events)) > 0;)
+    opened += static_cast<int>(got / sizeof(inotify_event));
+  EXPECT_GT(swaps.load(), 1000);
+  EXPECT_EQ(opened, 0) << "the device was opened";
+  EXPECT_EQ(removed, 0) << "a draft whose writer holds it was removed";
 }
 
 // A held folder stays the folder it was: swapped for a link to root's folder meanwhile, what is
