@@ -14,6 +14,7 @@
 #include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "launcher/paths.h"
 #include "launcher/utilities.h"
@@ -44,15 +45,19 @@ int KindOfPosition(int position) {
   return position >= 0 && position < static_cast<int>(kKindOfPosition.size()) ? kKindOfPosition[position] : 0;
 }
 
-// The leading decimal digits of an edit; none is 0.
-int32_t LeadingNumber(const QLineEdit* edit) {
+// The leading decimal digits of an edit; none is 0. Nothing when they pass the 32 bits of a setting.
+std::optional<int32_t> FittingNumber(const QLineEdit* edit) {
   int64_t number = 0;
   for (QChar c : edit->text()) {
     if (c < u'0' || c > u'9') break;
-    number = std::min<int64_t>(number * 10 + (c.unicode() - u'0'), INT32_MAX);
+    number = number * 10 + (c.unicode() - u'0');
+    if (number > INT32_MAX) return std::nullopt;
   }
   return static_cast<int32_t>(number);
 }
+
+// An edit's number, which Save has found to fit.
+int32_t LeadingNumber(const QLineEdit* edit) { return FittingNumber(edit).value_or(INT32_MAX); }
 
 QLineEdit* Edit(const char* name, int max_length = 0) {
   auto* edit = new QLineEdit;
@@ -438,6 +443,19 @@ void PropertiesDlg::ShowTaskSlot(int index) {
 }
 
 bool PropertiesDlg::Save() {
+  // A number that its setting cannot hold is refused, shown on its page and kept as typed, rather
+  // than stored as another one. The edits of four digits always fit.
+  for (const auto& [edit, message] :
+       {std::pair{pos_, u"Pos № должен быть не больше 2147483647"},
+        std::pair{waittime_, u"Время ожидания завершения 1С должно быть не больше 2147483647"}}) {
+    if (FittingNumber(edit)) continue;
+    for (int page = 0; page < tabs_->count(); ++page) {
+      if (tabs_->widget(page)->isAncestorOf(edit)) tabs_->setCurrentIndex(page);
+    }
+    edit->setFocus();
+    ui::ShowError(kErrorCaption, QString::fromUtf16(message));
+    return false;
+  }
   CLauncherSettings& s = settings_;
   s.debug = Checked(debug_);
   s.iepictures = Checked(iepictures_);

@@ -116,6 +116,41 @@ TEST_F(SettingsDialogTest, NumberEditsTakeDigitsAlone) {
   EXPECT_EQ(IniFile(Ini()).Text(u"backup", u"dayssavebackup"), u"7");
 }
 
+// A number that its setting cannot hold is refused on OK, on its own page, and stays as typed,
+// rather than stored as the largest one; the largest that fits is stored as it stands.
+TEST_F(SettingsDialogTest, NumbersTheSettingsCannotHoldAreRefusedAsTyped) {
+  struct Number {
+    QString key;
+    int tab;
+    QString message;
+  };
+  const std::vector<Number> numbers = {
+      {u"pos"_s, 0, u"Pos № должен быть не больше 2147483647"_s},
+      {u"waittime"_s, 1, u"Время ожидания завершения 1С должно быть не больше 2147483647"_s}};
+  user_.Expect([&](Window& dialog) {
+    for (const auto& [key, tab, message] : numbers) dialog.Type(key, u"99999999999");
+    for (const auto& [key, tab, message] : numbers) {
+      ToTab(dialog, 3);
+      dialog.Press(u"OK");  // refused
+      EXPECT_EQ(dialog.Widget().findChild<QTabWidget*>()->currentIndex(), tab);
+      EXPECT_EQ(dialog.Text(key), u"99999999999");
+      dialog.Type(key, u"2147483647");
+    }
+    dialog.Press(u"OK");
+  });
+  for (const auto& [key, tab, message] : numbers) {
+    user_.Expect([&message](Window& box) {
+      EXPECT_EQ(box.Title(), u"Posgate: Ошибка");
+      EXPECT_EQ(box.Message(), message);
+      if (message.startsWith(u"Pos")) box.Screenshot(u"posgate_settings_number_refused");
+      box.Press(u"OK");
+    });
+  }
+  Open();
+  EXPECT_EQ(IniFile(Ini()).Text(u"cassier", u"pos"), u"2147483647");
+  EXPECT_EQ(IniFile(Ini()).Text(u"cassier", u"waittime"), u"2147483647");
+}
+
 TEST_F(SettingsDialogTest, ApplyingTheStartupModeMakesAShortcutThatStartsTheLauncher) {
   user_.Expect([](Window& dialog) {
     ToTab(dialog, 1);

@@ -5,12 +5,14 @@
 #include <QSpinBox>
 
 #include "driver/automation/fiskora49_members.h"
+#include "driver/common/driver_types.h"
 #include "driver/dialogs/tests/own_driver_module.h"
 #include "driver/model/firmware_update_params.h"
 #include "host/testing/till_host.h"
 #include "platform/storage/files.h"
 #include "platform/storage/folders.h"
 #include "platform/storage/paths.h"
+#include "platform/testing/python_peer.h"
 #include "platform/testing/testing.h"
 #include "platform/ui/testing/dialog_driver.h"
 #include "stands/register/register_stand.h"
@@ -86,6 +88,38 @@ TEST_F(FirmwareUpdatePage, OkStoresTheDriversValuesAndThePluginsSettings) {
   EXPECT_EQ(next.Get("d", "FWUpdDelayBeforeWrite"), 15000);
   EXPECT_EQ(next.Get("d", "FWUpdateFFDParams"), 15);
   EXPECT_EQ(next.Get("d", "FWUpdateEnabled"), true);
+}
+
+// Against the update server: the check shows the offer and enables the update; a download that
+// arrives short is said in the memo and starts nothing, leaves no file, and "Отмена" stores
+// nothing that the page was given.
+TEST_F(FirmwareUpdatePage, TheServersOfferIsShownAndADownloadCutShortStartsNothing) {
+  PythonPeer server(u"stands/firmware/update_server.py"_s, {u"--firmware-date"_s, u"29991231"_s, u"--cut"_s});
+  const QString url = server.Url(u"/check_firmware");
+  const QString downloaded = JoinPath(GetUserKorvelPath(), u"Temp"_s);
+  user_.Expect([&](ui::Window& dialog) {
+    dialog.Choose(u"cbUpdateSource", u"Сервер обновления");
+    dialog.Type(u"edtServerUrl", url);
+    dialog.Press(u"Проверить наличие обновления");
+    const QString offer = dialog.Find<QPlainTextEdit>(u"memInfo").toPlainText();
+    EXPECT_THAT(offer, HasText(u"\n Наличие обновления: Да\n"_s));
+    EXPECT_THAT(offer, HasText(u"\n Версия прошивки: 7\n"_s));
+    EXPECT_THAT(offer, HasText(server.Url(u"/files/upd_app.bin")));
+    ASSERT_TRUE(dialog.Find<QWidget>(u"btnUpdateFirmware").isEnabled());
+    dialog.Screenshot(u"driver_settings_firmware_offer");
+    dialog.Press(u"Обновить прошивку сейчас");
+    const QString failure = dialog.Find<QPlainTextEdit>(u"memInfo").toPlainText();
+    EXPECT_TRUE(failure.startsWith(u"Ошибка: ")) << failure;
+    EXPECT_TRUE(dialog.Find<QWidget>(u"btnCheckConnection").isEnabled());
+    dialog.Press(u"Отмена");
+  });
+  ASSERT_EQ(driver_.Call(fk::ShowAdditionalParams), 0);
+  EXPECT_EQ(driver_.Get(fk::UpdateFirmwareStatus), 0);
+  EXPECT_FALSE(FileExists(JoinPath(downloaded, u"upd_app.bin"_s)));
+  EXPECT_FALSE(FileExists(JoinPath(downloaded, u"upd_app_for_old_frs.bin"_s)));
+  TFirmwareUpdateParams stored;
+  stored.Load();
+  EXPECT_NE(stored.ServerUrl, url);
 }
 
 // Settings that cannot be read are said as the page opens, the sub-page's memo gives the reason,

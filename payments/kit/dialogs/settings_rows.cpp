@@ -132,15 +132,19 @@ ui::Row NumberRow(QStringView caption, int32_t& field, QStringView too_big) {
       .Validated([](const QString& text) { return LeadingNumber(text).has_value(); }, too_big);
 }
 
-ui::Row ReceiptHeaderRow(QString& caption) {
+ui::Row ReceiptHeaderRow(QString& caption, qsizetype longest) {
+  const auto stored = [](QString text) { return text.replace(u"\r\n"_s, u"\n"_s); };
   return ui::MultiLineRow(u"Заголовок чека:", {[&caption] { return caption; },
-                                               [&caption](const QString& text) {
-                                                 QString header = text.left(1000);
-                                                 header.replace(u"\r\n"_s, u"\n"_s);
+                                               [&caption, stored](const QString& text) {
+                                                 QString header = stored(text);
+                                                 // The line feed added at the end is all that the
+                                                 // file may drop of a header as long as it keeps.
                                                  if (!header.isEmpty() && !header.endsWith(u'\n'))
                                                    header += u'\n';
                                                  caption = header;
-                                               }});
+                                               }})
+      .Validated([stored, longest](const QString& text) { return stored(text).size() <= longest; },
+                 u"Заголовок чека должен быть не длиннее "_s + QString::number(longest) + u" символов"_s);
 }
 
 ui::Row DayClosePrintRow(int32_t& print_close_day) {

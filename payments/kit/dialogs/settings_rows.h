@@ -34,8 +34,9 @@ ui::Row NumberRow(QStringView caption, int32_t& field, QStringView too_big);
 std::vector<ui::Choice> BaudRateChoices();
 
 // The terminal modules' receipt header: a multi-line edit whose CR LF pairs become line feeds, with
-// a line feed after a header that has none at its end; at most 1000 characters are taken.
-ui::Row ReceiptHeaderRow(QString& caption);
+// a line feed after a header that has none at its end. A header of more characters than the
+// settings file keeps (`longest`, a CR LF pair counted as one) is refused on OK and stays as typed.
+ui::Row ReceiptHeaderRow(QString& caption, qsizetype longest);
 // What the terminal modules print at the day close: 2 the detailed receipt, 1 the total only, 0
 // nothing (any other value shows as 0).
 ui::Row DayClosePrintRow(int32_t& print_close_day);

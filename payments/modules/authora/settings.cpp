@@ -11,7 +11,9 @@ using payments::IntegerSetting;
 using payments::TextSetting;
 using Settings = CTerminalSettings;
 
-constexpr qsizetype kLongestFile = 2000;
+// Room for the longest file written: every key with its longest value, a path of 1999 characters
+// and a header of 999 come to some 3,210 bytes, so that nothing written is left unread.
+constexpr qsizetype kLongestFile = 4000;
 constexpr qsizetype kLongestCaption = 999;
 
 const payments::SettingsFormat format{

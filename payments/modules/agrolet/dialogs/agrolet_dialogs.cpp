@@ -9,9 +9,6 @@
 namespace tillon::agrolet {
 namespace {
 
-// At most this many characters are taken from an edit.
-constexpr int kLongestEdit = 99;
-
 class WidgetDialogs : public AgroletDialogs {
  public:
   bool EditSettings(CTerminalSettings& settings, const std::function<void()>& save) override {
@@ -20,9 +17,10 @@ class WidgetDialogs : public AgroletDialogs {
     for (int port = 1; port <= 10; ++port) ports << QString::number(port);
     const auto ethernet = [](ui::Row row) { return row.InGroup(u"Настройки Ethernet"); };
     const auto serial = [](ui::Row row) { return row.InGroup(u"Настройки RS232"); };
-    // The rows are checked in this order on OK.
+    // The rows are checked in this order on OK. Each text's edit holds no more than its setting
+    // keeps, so that what OK stores is what the edit shows.
     const ui::Rows rows = {
-        ui::TextRow(u"ID терминала:", payments::TextBinding(settings.TerminalID, 19), kLongestEdit)
+        ui::TextRow(u"ID терминала:", payments::TextBinding(settings.TerminalID, 19), 19)
             .Required(u"Не введён ID терминала"),
         // A value that neither radio shows is stored as 0 when no choice is made.
         ui::RadioRow(u"",
@@ -31,7 +29,7 @@ class WidgetDialogs : public AgroletDialogs {
                      {{u"RS232"_s, 1}, {u"Ethernet"_s, 0}})
             .Named(u"Тип подключения")
             .InGroup(u"Тип подключения"),
-        ethernet(ui::TextRow(u"IP адрес:", payments::TextBinding(settings.CC_IPAddress, 39), kLongestEdit)
+        ethernet(ui::TextRow(u"IP адрес:", payments::TextBinding(settings.CC_IPAddress, 39), 39)
                      .Required(u"Не введён IP адрес канала управления")),
         ethernet(payments::NumberRow(u"IP порт:", settings.CC_IPPort,
                                      u"IP порт канала управления должен быть не больше 2147483647")

@@ -82,5 +82,23 @@ TEST_F(AgroletDialogsTest, OpensOnTheFileChecksTheMandatoryFieldsAndSavesOnOk) {
   EXPECT_THAT(ReadFile(SettingsPath()).toStdString(), testing::HasSubstr("UseComPort=0"));
 }
 
+// Each text's edit holds no more than its setting keeps, so that OK stores what the dialog shows.
+TEST_F(AgroletDialogsTest, EditsHoldNoMoreThanTheSettingsKeep) {
+  Start("");
+  const QString typed = u"1234567890123456789012345678901234567890123456789"_s;
+  user_.Expect([&](ui::Window& form) {
+    form.Type(u"ID терминала:", typed);
+    EXPECT_EQ(form.Text(u"ID терминала:"), typed.left(19));
+    form.Type(u"IP адрес:", typed);
+    EXPECT_EQ(form.Text(u"IP адрес:"), typed.left(39));
+    form.Press(u"OK");
+  });
+  EXPECT_EQ(show_properties_(), 1);
+  const QByteArray file = ReadFile(SettingsPath());
+  for (const char* line : {"\r\nCC_IPAddress=123456789012345678901234567890123456789\r\n",
+                           "\r\nTerminalID=1234567890123456789\r\n"})
+    EXPECT_TRUE(file.contains(line)) << line << "\n" << file.toStdString();
+}
+
 }  // namespace
 }  // namespace tillon

@@ -115,7 +115,7 @@ class WidgetDialogs : public AuthoraDialogs {
                      {[&edited] { return edited.CardEntryMode == 3; },
                       [&edited](bool device) { edited.CardEntryMode = device ? 3 : 2; }}),
         payments::DayClosePrintRow(edited.PrintCloseDay),
-        payments::ReceiptHeaderRow(edited.Caption),
+        payments::ReceiptHeaderRow(edited.Caption, 999),
         ConfigurationRow(edited.PathConf, folder).Required(u"Не введён путь к конфигурационному файлу"),
         EditConfigurationRow(folder, TextEditorCommand()),
     };

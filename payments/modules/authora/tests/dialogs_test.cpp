@@ -132,6 +132,39 @@ TEST_F(AuthoraDialogsTest, NumbersTheSettingsCannotHoldAreRefusedAsTyped) {
     EXPECT_TRUE(file.contains(line)) << line << "\n" << file.toStdString();
 }
 
+// The longest path and header that the settings keep are written whole and open again as typed, with
+// the settings after them; a header longer than the file keeps is refused and stays as typed.
+TEST_F(AuthoraDialogsTest, TheLongestTextsTheSettingsKeepOpenAgainAsTyped) {
+  Start("PathConf=city.cfg\r\nTimeoutOperation=0\r\n");
+  const QString path = u"city/"_s + QString(1990, u'п') + u".cfg"_s;
+  const QString header = QString(500, u'Ш') + u"\n"_s + QString(497, u'к');
+  user_.Expect([&](ui::Window& form) {
+    form.Type(u"Путь к конфигурационному файлу:", path + u"xyz"_s);
+    EXPECT_EQ(form.Text(u"Путь к конфигурационному файлу:"), path);
+    form.Type(u"Заголовок чека:", header + u"ab"_s);
+    form.Type(u"Вермя ожидания ответа(мск):", u"4321");
+    form.Press(u"OK");  // refused: 1000 characters
+    EXPECT_EQ(form.Text(u"Заголовок чека:"), header + u"ab"_s);
+    form.Type(u"Заголовок чека:", header + u"a"_s);
+    form.Press(u"OK");
+  });
+  user_.Expect([](ui::Window& box) {
+    EXPECT_EQ(box.Message(), u"Заголовок чека должен быть не длиннее 999 символов");
+    box.Screenshot(u"authora_settings_header_refused");
+    box.Press(u"OK");
+  });
+  EXPECT_EQ(show_properties_(), 1);
+  done_();
+  ASSERT_EQ(init_((Folder() + u"Authora.so"_s).toUtf8().constData(), nullptr), 1);
+  user_.Expect([&](ui::Window& form) {
+    EXPECT_EQ(form.Text(u"Путь к конфигурационному файлу:"), path);
+    EXPECT_EQ(form.Text(u"Заголовок чека:"), header + u"a"_s);
+    EXPECT_EQ(form.Text(u"Вермя ожидания ответа(мск):"), u"4321");
+    form.Press(u"Cancel");
+  });
+  EXPECT_EQ(show_properties_(), 0);
+}
+
 TEST_F(AuthoraDialogsTest, TheEditButtonOpensTheConfigurationWithTheRegisteredEditor) {
   Start("PathConf=city/new.cfg\r\nTimeoutOperation=0\r\n");
   // An editor command without a place for the file cannot open it.

@@ -56,6 +56,23 @@ ui::Row Columns(QStringView group, const std::vector<ui::Rows>& columns) {
                           [editors] {
                             for (const ui::Editor& editor : editors) editor.store();
                           },
+                      // Each cell's own rules, as the form applies a row's.
+                      .validate =
+                          [columns, editors] {
+                            std::size_t at = 0;
+                            for (const ui::Rows& column : columns) {
+                              for (const ui::Row& cell : column) {
+                                const ui::Editor& editor = editors[at++];
+                                for (const ui::Row::Rule& rule : cell.rules) {
+                                  if (editor.widget->isEnabled() && !rule.accepts(editor.text())) {
+                                    editor.widget->setFocus();
+                                    throw ui::RefusedInput(rule.message, rule.icon);
+                                  }
+                                }
+                                if (editor.validate) editor.validate();
+                              }
+                            }
+                          },
                       .shows_caption = true};
   };
   return row.InGroup(group);
@@ -77,23 +94,29 @@ class WidgetDialogs : public GiftoraDialogs {
       return row.CaptionAbove().InGroup(u"Чек");
     };
     const auto limits = [](ui::Row row) { return row.InGroup(u"Лимиты"); };
+    // A header is kept as typed, its CR LF pairs included, up to its setting's bytes: a longer
+    // one is refused on OK rather than cut.
+    const auto whole = [](ui::Row row) {
+      const QString message = row.caption + u": не больше "_s + QString::number(kHeaderText) + u" символов"_s;
+      return row.Validated([](const QString& text) { return ToAnsi(text).size() <= kHeaderText; }, message);
+    };
     // Every field is stored at once on OK, before the file is written.
     const ui::Rows rows = {
-        header(ui::MultiLineRow(u"Заголовок чека, подтверждающего первоначальный лимит карты",
-                                Text(settings.ConfirmationBillHeader, kHeaderText))),
-        header(ui::MultiLineRow(u"Заголовок чека активации предоплаченной карты",
-                                Text(settings.ActivationBillheader, kHeaderText))),
-        header(ui::MultiLineRow(u"Заголовок чека активации пополняемой карты",
-                                Text(settings.RefillActivationBillHeader, kHeaderText))),
-        header(ui::MultiLineRow(u"Текст для кассового чека", Text(settings.BillHeader, kHeaderText))),
+        header(whole(ui::MultiLineRow(u"Заголовок чека, подтверждающего первоначальный лимит карты",
+                                      Text(settings.ConfirmationBillHeader, kHeaderText)))),
+        header(whole(ui::MultiLineRow(u"Заголовок чека активации предоплаченной карты",
+                                      Text(settings.ActivationBillheader, kHeaderText)))),
+        header(whole(ui::MultiLineRow(u"Заголовок чека активации пополняемой карты",
+                                      Text(settings.RefillActivationBillHeader, kHeaderText)))),
+        header(whole(ui::MultiLineRow(u"Текст для кассового чека", Text(settings.BillHeader, kHeaderText)))),
         payments::NumberRow(u"Ширина кассовой ленты", settings.Width,
                             u"Ширина кассовой ленты должна быть не больше 2147483647")
             .InGroup(u"Чек"),
         Columns(u"Связь",
                 {{ui::TextRow(u"Адрес шлюза", Text(settings.Host, 0)),
                   payments::NumberRow(u"Порт", settings.Port, u"Порт должен быть не больше 2147483647")},
-                 {ui::TextRow(u"Логин", Text(settings.Login, kShortText)),
-                  ui::HiddenTextRow(u"Пароль", Text(settings.Password, kShortText))}}),
+                 {ui::TextRow(u"Логин", Text(settings.Login, kShortText), kShortText),
+                  ui::HiddenTextRow(u"Пароль", Text(settings.Password, kShortText), kShortText)}}),
         limits(payments::NumberRow(u"Минимальная сумма пополнения, руб", settings.MinimalPrice,
                                    u"Минимальная сумма пополнения должна быть не больше 2147483647")),
         limits(payments::NumberRow(u"Максимальная сумма пополнения, руб", settings.MaximumPrice,

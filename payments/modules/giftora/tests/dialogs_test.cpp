@@ -74,6 +74,43 @@ TEST_F(GiftoraDialogsTest, ShowsTheSettingsAndOkWritesThemAtOnce) {
   EXPECT_EQ(slip.error, 3);  // no such gateway here
 }
 
+// What a setting cannot hold is never cut or dropped on OK: the login and password edits hold no
+// more than their settings, and a port past 32 bits or a header past its 300 characters is refused
+// and stays as typed.
+TEST_F(GiftoraDialogsTest, NothingTypedIsStoredOtherThanShown) {
+  // 300 characters with the CR LF between its lines, as the setting keeps them.
+  const QString header = QString(149, u'Ш') + u"\r\n"_s + QString(148, u'к') + u"к"_s;
+  const QString shown = QString(header).replace(u"\r\n"_s, u"\n"_s);
+  user_.Expect([&](ui::Window& form) {
+    form.Type(u"Логин", u"kassa-1234567890");
+    EXPECT_EQ(form.Text(u"Логин"), u"kassa-12345678");
+    form.Type(u"Пароль", u"пароль-1234567890");
+    EXPECT_EQ(form.Text(u"Пароль"), u"пароль-1234567");
+    form.Type(u"Порт", u"99999999999");
+    form.Press(u"OK");  // refused
+    EXPECT_EQ(form.Text(u"Порт"), u"99999999999");
+    form.Type(u"Порт", u"8443");
+    form.Type(u"Текст для кассового чека", header + u"к"_s);
+    form.Press(u"OK");  // refused: 301 characters
+    EXPECT_EQ(form.Text(u"Текст для кассового чека"), shown + u"к"_s);
+    form.Type(u"Текст для кассового чека", header);
+    form.Press(u"OK");
+  });
+  user_.ExpectMessage(u"Порт должен быть не больше 2147483647");
+  user_.Expect([](ui::Window& box) {
+    EXPECT_EQ(box.Message(), u"Текст для кассового чека: не больше 300 символов");
+    box.Screenshot(u"giftora_settings_header_refused");
+    box.Press(u"OK");
+  });
+  EXPECT_EQ(show_properties_(), 1);
+  PaySettings saved;
+  ReadSettings(saved, SettingsPath());
+  EXPECT_EQ(saved.Login, "kassa-12345678");
+  EXPECT_EQ(saved.Password, Ansi(u"пароль-1234567"));
+  EXPECT_EQ(saved.Port, 8443);
+  EXPECT_EQ(saved.BillHeader, Ansi(header));
+}
+
 TEST_F(GiftoraDialogsTest, ASettingsFileThatCannotBeWrittenKeepsTheDialogOpen) {
   RemoveFile(SettingsPath());
   MakeFolders(SettingsPath());  // a folder where the file should be

@@ -9,8 +9,6 @@
 namespace tillon::procomo {
 namespace {
 
-constexpr int kLongestEdit = 39;
-
 class WidgetDialogs : public ProcomoDialogs {
  public:
   bool EditSettings(CTerminalSettings& settings, const std::function<void()>& save) override {
@@ -21,22 +19,23 @@ class WidgetDialogs : public ProcomoDialogs {
     const auto channel = [](ui::Row row) { return row.InGroup(u"Настроки канала для авторизации"); };
     const auto control = [](ui::Row row) { return row.InGroup(u"Настроки канала управления"); };
     const auto device = [](ui::Row row) { return row.InGroup(u"Настроки устройства"); };
-    // The rows are checked in this order on OK.
+    // The rows are checked in this order on OK. Each text's edit holds no more than its setting
+    // keeps, so that what OK stores is what the edit shows.
     const ui::Rows rows = {
-        ui::TextRow(u"ID терминала:", payments::TextBinding(edited.TerminalID, 19), kLongestEdit)
+        ui::TextRow(u"ID терминала:", payments::TextBinding(edited.TerminalID, 19), 19)
             .Required(u"Не введён ID терминала"),
-        ui::TextRow(u"Код валюты:", payments::TextBinding(edited.CurrencyCode, 9), kLongestEdit)
+        ui::TextRow(u"Код валюты:", payments::TextBinding(edited.CurrencyCode, 9), 9)
             .Required(u"Не введён код валюты"),
         payments::NumberRow(u"Ширина ленты:", edited.Width, u"Ширина ленты должна быть не больше 2147483647")
             .Required(u"Не введена ширина ленты"),
-        channel(ui::TextRow(u"IP адрес:", payments::TextBinding(edited.Ch_IPAddress, 39), kLongestEdit)
+        channel(ui::TextRow(u"IP адрес:", payments::TextBinding(edited.Ch_IPAddress, 39), 39)
                     .Named(u"Ch_IPAddress")
                     .Required(u"Не введён IP адрес канала для авторизации")),
         channel(payments::NumberRow(u"IP порт:", edited.Ch_IPPort,
                                     u"IP порт канала для авторизации должен быть не больше 2147483647")
                     .Named(u"Ch_IPPort")
                     .Required(u"Не введён IP порт канала для авторизации")),
-        control(ui::TextRow(u"IP адрес:", payments::TextBinding(edited.CC_IPAddress, 39), kLongestEdit)
+        control(ui::TextRow(u"IP адрес:", payments::TextBinding(edited.CC_IPAddress, 39), 39)
                     .Named(u"CC_IPAddress")
                     .Required(u"Не введён IP адрес канала управления")),
         control(payments::NumberRow(u"IP порт:", edited.CC_IPPort,
@@ -62,7 +61,7 @@ class WidgetDialogs : public ProcomoDialogs {
             ui::Numbered(QStringList{u"один стоп-бит"_s, u"1,5 стоп-бита"_s, u"два стоп-бита"_s}))),
         device(ui::ChoiceRow(u"Поток:", edited.FlowCtrl,
                              ui::Numbered(QStringList{u"Xon/Xoff"_s, u"Hardware"_s, u"None"_s}))),
-        payments::ReceiptHeaderRow(edited.Caption),
+        payments::ReceiptHeaderRow(edited.Caption, 999),
     };
     const auto store = [&] {
       settings = edited;  // the X.25 script comes along as the file had it

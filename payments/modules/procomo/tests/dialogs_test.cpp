@@ -57,6 +57,28 @@ TEST_F(ProcomoDialogsTest, ChecksTheMandatoryFieldsAndKeepsTheX25Script) {
       "CardEntryMode=2\r\nWidth=36\r\nPrintCloseDay=0\r\nCaption=\r\n");
 }
 
+// Each text's edit holds no more than its setting keeps, so that OK stores what the dialog shows.
+TEST_F(ProcomoDialogsTest, EditsHoldNoMoreThanTheSettingsKeep) {
+  MakeFolders(TestPath(u"pos"_s));
+  ASSERT_EQ(init_(TestPath(u"pos/Procomo.so"_s).toUtf8().constData(), nullptr), 1);
+  const QString typed = u"1234567890123456789012345678901234567890123456789"_s;
+  const std::vector<std::pair<QString, qsizetype>> texts = {
+      {u"ID терминала:"_s, 19}, {u"Код валюты:"_s, 9}, {u"Ch_IPAddress"_s, 39}, {u"CC_IPAddress"_s, 39}};
+  user_.Expect([&](ui::Window& form) {
+    for (const auto& [field, longest] : texts) {
+      form.Type(field, typed);
+      EXPECT_EQ(form.Text(field), typed.left(longest)) << field.toStdString();
+    }
+    form.Press(u"OK");
+  });
+  EXPECT_EQ(show_properties_(), 1);
+  const QByteArray file = ReadFile(SettingsPath());
+  for (const char* line : {"\r\nCh_IPAddress=123456789012345678901234567890123456789\r\n",
+                           "\r\nCC_IPAddress=123456789012345678901234567890123456789\r\n",
+                           "\r\nCurrencyCode=123456789\r\n", "\r\nTerminalID=1234567890123456789\r\n"})
+    EXPECT_TRUE(file.contains(line)) << line << "\n" << file.toStdString();
+}
+
 TEST_F(ProcomoDialogsTest, TheWaitWindowShowsForAnOperationAndClosesAfterIt) {
   MakeFolders(TestPath(u"pos"_s));
   ASSERT_EQ(init_(TestPath(u"pos/Procomo.so"_s).toUtf8().constData(), nullptr), 1);

@@ -366,11 +366,13 @@ class WidgetDialogs : public ServoraDialogs {
     ServoraSettings edited = settings;
     // The account on the left, the receipt on the right, as the dialog's template lays them out.
     const ui::Rows account = {
-        ui::TextRow(u"Дилер:", Text(edited.Dealer, kDealerField)),
-        ui::TextRow(u"Строка соединения:", Text(edited.HttpStrConnect, kConnectField)).CaptionAbove(),
-        ui::TextRow(u"Логин:", Text(edited.HttpLogin, kLoginField)),
-        ui::HiddenTextRow(u"Пароль:", Text(edited.HttpPassword, kLoginField)),
-        ui::TextRow(u"Точка:", Text(edited.Point, kPointField)),
+        // Each edit holds no more than OK takes of it.
+        ui::TextRow(u"Дилер:", Text(edited.Dealer, kDealerField), kDealerField),
+        ui::TextRow(u"Строка соединения:", Text(edited.HttpStrConnect, kConnectField), kConnectField)
+            .CaptionAbove(),
+        ui::TextRow(u"Логин:", Text(edited.HttpLogin, kLoginField), kLoginField),
+        ui::HiddenTextRow(u"Пароль:", Text(edited.HttpPassword, kLoginField), kLoginField),
+        ui::TextRow(u"Точка:", Text(edited.Point, kPointField), kPointField),
         NumberRow(u"Кол-во дней хранения транзакций:", Number(edited.CountDaysSave, 30),
                   u"Кол-во дней хранения транзакций должно быть от -2147483648 до 2147483647")
             .Required(u"Не задано кол-во дней хранения транзакций", ui::Icon::kNone),

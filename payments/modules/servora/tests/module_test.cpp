@@ -254,6 +254,34 @@ TEST_F(ServoraModule, SettingsDialog) {
   EXPECT_EQ(show_properties_(), 0);
 }
 
+// Each text's edit holds no more than OK takes of it, so that what is stored is what it shows.
+TEST_F(ServoraModule, TheSettingsTextEditsHoldNoMoreThanOkTakes) {
+  WriteHostSettings(HostSettings());
+  Start();
+  const QString typed = QString(150, u'д') + QString(100, u'7');
+  const std::vector<std::pair<QString, qsizetype>> texts = {{u"Дилер:"_s, 99},
+                                                            {u"Строка соединения:"_s, 199},
+                                                            {u"Логин:"_s, 49},
+                                                            {u"Пароль:"_s, 49},
+                                                            {u"Точка:"_s, 99}};
+  ui::DialogDriver user;
+  user.Expect([&](ui::Window& dialog) {
+    for (const auto& [field, longest] : texts) {
+      dialog.Type(field, typed);
+      EXPECT_EQ(dialog.Text(field), typed.left(longest)) << field.toStdString();
+    }
+    dialog.Press(u"OK");
+  });
+  EXPECT_EQ(show_properties_(), 1);
+  ServoraSettings saved;
+  ASSERT_TRUE(LoadSettings(saved, ModuleDataPath(Folder(), u"AlphaProcessingProperty.ini")));
+  EXPECT_EQ(saved.Dealer, ToAnsi(typed.left(99)));
+  EXPECT_EQ(saved.HttpStrConnect, ToAnsi(typed.left(199)));
+  EXPECT_EQ(saved.HttpLogin, ToAnsi(typed.left(49)));
+  EXPECT_EQ(saved.HttpPassword, ToAnsi(typed.left(49)));
+  EXPECT_EQ(saved.Point, ToAnsi(typed.left(99)));
+}
+
 TEST_F(ServoraModule, TheEndOfShiftReportsEveryTransactionOnceAndSaysWhenItCannot) {
   WriteHostSettings(HostSettings());
   Seed({kClosed, kRefused});
