@@ -594,7 +594,7 @@ int FtpCollector::Download(bool modal, const FtpServer& server, const QString& r
               // A folder that could not be synced raises after the rename: the file that took the
               // name is taken away again, so that no download looks finished that was not told so.
               // Only the very file that this download wrote: a draft taken away meanwhile fails the
-              // rename, and the earlier file at the local name stays.
+              // rename, and a file that another download finished at the local name stays.
               try {
                 if (is_draft(local->Named())) held.Remove(local->Named());
               } catch (const std::exception&) {
