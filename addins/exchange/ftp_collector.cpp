@@ -518,6 +518,18 @@ int FtpCollector::Download(bool modal, const FtpServer& server, const QString& r
           task.Log(u"DownloadFile Exception: the draft "_s + Quoted(held.PathOf(draft)) + u" is locked");
           return fail();
         }
+        // Another download that clears killed drafts may have taken this one between its making and
+        // its lock; it is the draft only while its name still leads to it.
+        const HeldFolder::Entry made = part.Look();
+        const auto is_draft = [&](QStringView at) {
+          const std::optional<HeldFolder::Entry> named = held.Look(at);
+          return named && named->device == made.device && named->inode == made.inode;
+        };
+        if (!is_draft(draft)) {
+          drop_draft = [] {};  // what stands at the draft's name, if anything, is another's
+          task.Log(u"DownloadFile Exception: the draft "_s + Quoted(held.PathOf(draft)) + u" was taken away");
+          return fail();
+        }
         for (const Version& version : versions) {
           const QString file = name + u".$" + QString::number(version.number);
           task.Log(u"Начинатся скачивание файла"_s + Quoted(file) + u" в " + Quoted(local_path));
@@ -581,8 +593,10 @@ int FtpCollector::Download(bool modal, const FtpServer& server, const QString& r
               refusal = ErrorText(error);
               // A folder that could not be synced raises after the rename: the file that took the
               // name is taken away again, so that no download looks finished that was not told so.
+              // Only the very file that this download wrote: a draft taken away meanwhile fails the
+              // rename, and a file that another download finished at the local name stays.
               try {
-                if (!held.Look(draft)) held.Remove(local->Named());
+                if (is_draft(local->Named())) held.Remove(local->Named());
               } catch (const std::exception&) {
                 // What is left is a file whose versions 1C takes again with the next download.
               }

@@ -720,6 +720,24 @@ TEST_F(SwaporaFtpFaults, ADownloadOntoAFullDiskLeavesNoPartAndNoDraft) {
   EXPECT_GT(failed, 10);
 }
 
+// A draft that another process takes away while the versions come in (a clearing of killed
+// downloads' drafts that met it before its lock, say), while another download into the same name
+// finishes: this download fails, and the file that the other one was told done with stays.
+TEST_F(SwaporaFtpFaults, ADownloadThatLostItsDraftRemovesNoFileButItsOwn) {
+  Write(Remote(u"data.txt.$1"_s), QByteArray(40000, '1') + ";");
+  proxy_->Arm(Fault::kNone, -1);
+  proxy_->When("RETR", 0, [&] {
+    for (const QString& name : QDir(local_).entryList({u".tillon-*.tmp"_s}, QDir::Files | QDir::Hidden))
+      QFile::remove(Local(name));
+    Write(Local(u"in.txt"_s), "another's;");
+  });
+  const int id = collector_.StartDownload(server_, u"/out/data.txt"_s, 0, 0, Local(u"in.txt"_s));
+  EXPECT_EQ(outcomes_.Await(u"DownloadFromFTP"_s, id, kOutcomeLimit), "Error");
+  EXPECT_EQ(Read(Local(u"in.txt"_s)), "another's;");
+  EXPECT_EQ(LocalFiles(), QStringList{u"in.txt"_s});
+  EXPECT_EQ(collector_.DeleteVersions(server_, u"/out/data.txt"_s, false), 1) << "nothing was fetched";
+}
+
 // A server that refuses the rename, as a folder stands where the next version would go: whatever
 // reply is lost, damaged, repeated or cut, the publication is never told done and no version
 // appears. A repeated reply leaves the control connection one answer behind, and the rename
@@ -1277,6 +1295,48 @@ TEST_F(SwaporaMailFaults, AReceiveTakesMailsWholeAndDeletesOnlyWhatItStored) {
           {Fault::kDrop, "QUIT", 0},  // deleted, and told as failed
       });
   std::printf("Failures settled by the next receive: %d\n", settled);
+}
+
+// A receive onto a disk that fills at any byte of what it keeps: it fails with the waiting file as
+// it was and both mails on the server, or is done with both attachments in it once; a receive with
+// room after it takes whatever is left, once.
+TEST_F(SwaporaMailFaults, AReceiveOntoAFullDiskDeletesNothingItDidNotStore) {
+  const QByteArray first = QByteArray(3000, 'f') + ";";
+  const QByteArray second = QByteArray(2000, 'g') + ";";
+  const QString waiting = Local(u"%a.txt"_s);
+  int failed = 0;
+  for (int64_t room = 0; room <= first.size() + second.size() + 600; room += 150) {
+    SCOPED_TRACE(room);
+    EXPECT_TRUE(pop3_proxy_->Settle(10s)) << "the server still holds the previous connection";
+    EmptyMailbox();
+    Leave(MarkedMail(first));
+    Leave(MarkedMail(second));
+    Write(waiting, "kept;");
+    for (const QString& name : LocalFiles())
+      if (name != u"%a.txt") QFile::remove(Local(name));
+    pop3_proxy_->Arm(Fault::kNone, -1);
+    EmulateSmallDisk(local_, 5 + room);
+    const int id = collector_.StartReceive(Pop3(), Local(u"a.txt"_s), 0);
+    const std::string outcome = outcomes_.Await(u"GetEMail"_s, id, kOutcomeLimit);
+    EmulateSmallDisk({}, 0);
+    ASSERT_NE(outcome, "none");
+    if (outcome == "Done") {
+      EXPECT_EQ(Runs(Read(waiting)), Runs("kept;" + first + second));
+      EXPECT_TRUE(Mails().empty());
+    } else {
+      ++failed;
+      EXPECT_EQ(Runs(Read(waiting)), "kept;") << "a failed receive leaves the waiting file as it was";
+      EXPECT_EQ(Mails().size(), 2u) << "a failed receive deletes nothing";
+    }
+    if (outcome == "Done") continue;
+    EXPECT_TRUE(pop3_proxy_->Settle(10s));
+    const int next = collector_.StartReceive(Pop3(), Local(u"a.txt"_s), 0);
+    EXPECT_EQ(outcomes_.Await(u"GetEMail"_s, next, kOutcomeLimit), "Done") << "with room";
+    EXPECT_EQ(Runs(Read(waiting)), Runs("kept;" + first + second)) << "each attachment once";
+    EXPECT_TRUE(Mails().empty());
+  }
+  EXPECT_GT(failed, 3);
+  std::printf("%d of the rooms failed the receive, the rest took both mails\n", failed);
 }
 
 // A receive whose question for the unique ids got no answer deletes nothing and asks the stalled

@@ -9,6 +9,7 @@
 #include "platform/core/error.h"
 #include "platform/core/format.h"
 #include "platform/io/dialog_library.h"
+#include "platform/storage/files.h"
 #include "platform/storage/folders.h"
 
 namespace tillon::giftora {
@@ -229,8 +230,22 @@ int32_t CControlPay::Activated(TPayStructure5& record, GatewayResponse answer, b
 }
 
 int32_t CControlPay::CloseDay(TPayStructure5& record) {
+  // A journal that is there but cannot be read holds off-line activations that the close would not
+  // know of: it fails with the journal kept, rather than send nothing and clear it as empty.
+  const auto unread = [&](int32_t read) {
+    if (read == 0) return false;
+    try {
+      return FileExists(transactions_path_);
+    } catch (const std::exception&) {
+      return true;
+    }
+  };
+  const auto fail_unread = [&] {
+    return Fail(record, kJournalFailure,
+                ToAnsi(u"Невозможно прочитать журнал транзакций: "_s + transactions_path_));
+  };
   std::vector<Transaction> offline, online;
-  ReadOfflineTransactions(offline, transactions_path_);
+  if (unread(ReadOfflineTransactions(offline, transactions_path_))) return fail_unread();
   for (const Transaction& stored : offline) {
     if (!GatewayReady(record)) return 0;
     const GatewayResponse answer = SendPay(settings_, stored.CardNumber, stored.TransactionId,
@@ -258,7 +273,7 @@ int32_t CControlPay::CloseDay(TPayStructure5& record) {
     UpdateTransaction(transactions_path_, update);
   }
   TransactionTotals totals;
-  ReadOfflineTransactions(offline, transactions_path_);
+  if (unread(ReadOfflineTransactions(offline, transactions_path_))) return fail_unread();
   ReadOnlineTransactions(online, transactions_path_);
   CountTransactions(totals, transactions_path_);
   if (offline.empty()) ClearTransactions(transactions_path_);

@@ -405,6 +405,30 @@ TEST_F(GiftoraOperations, ACloseDayThatCannotSendChangesNothing) {
   EXPECT_EQ(Journal(), journal);
 }
 
+// A journal that is there but cannot be read (grown past what is read into memory, here): the close
+// of day cannot know the off-line activations it holds, so it fails, sends nothing and clears
+// nothing, and the cards sold off line are still there for the next close.
+TEST_F(GiftoraOperations, ACloseDayThatCannotReadTheJournalFailsAndClearsNothing) {
+  ASSERT_EQ(Nominal().result, 1);
+  Start({.port = kNobodyListens});
+  ASSERT_EQ(Activate({.amount = 100000, .check_number = 1}).result, 1);
+  const QString path = ModuleDataPath(Folder(), u"Transactions.dt"_s);
+  const int64_t record = FileSize(path);
+  const int64_t grown = (64 * 1024 * 1024 / record + 1) * record;
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite) && file.resize(grown));
+  }
+  Start();
+  const size_t sent = PayRequests(Steer(u"state"_s)).size();
+  const PayAnswer day = CloseDay();
+  EXPECT_EQ(day.result, 0) << "a close of day that read no journal is not done";
+  EXPECT_EQ(day.error, 4);
+  EXPECT_TRUE(day.print.isEmpty());
+  EXPECT_EQ(FileSize(path), grown) << "the journal is kept as it was";
+  EXPECT_EQ(PayRequests(Steer(u"state"_s)).size(), sent);
+}
+
 // Off line only when the request never left: every answer that cannot be used, every refusal and
 // every certificate that does not verify fails the activation with its own text, prints nothing
 // and journals nothing, though the card was looked up before.
