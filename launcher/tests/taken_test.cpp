@@ -76,20 +76,21 @@ class TakenTest : public LaunchTest {
     Sign(key);
     ReplaceFile(Db(u"ExtFiles/SelfUpdateEx/UpdateList.txt"_s), "Pack1\r\n");
   }
-  void Sign(const QString& key) {
+  void Sign(const QString& key, const QString& package = {}) {
+    const QString folder = package.isEmpty() ? Package() : package;
     QByteArray manifest;
-    QDirIterator files(Package(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (files.hasNext()) {
       const QString path = files.next();
-      const QString name = QDir(Package()).relativeFilePath(path);
+      const QString name = QDir(folder).relativeFilePath(path);
       if (name.startsWith(u"manifest.sha256")) continue;
       manifest += QCryptographicHash::hash(ReadFile(path), QCryptographicHash::Sha256).toHex() + "  " +
                   name.toUtf8() + "\n";
     }
-    ReplaceFile(Package(u"manifest.sha256"_s), manifest);
+    ReplaceFile(JoinPath(folder, u"manifest.sha256"_s), manifest);
     ReplaceFile(TestPath(u"manifest"_s), manifest);
     ASSERT_EQ(RunProcess(u"openssl"_s, {u"dgst"_s, u"-sha256"_s, u"-sign"_s, key, u"-out"_s,
-                                        Package(u"manifest.sha256.sig"_s), TestPath(u"manifest"_s)})
+                                        JoinPath(folder, u"manifest.sha256.sig"_s), TestPath(u"manifest"_s)})
                   .exit_code,
               0);
   }
@@ -302,6 +303,73 @@ TEST_F(TakenTest, APackageRunsOnlyUnderRootsKeyWholeAndWithNoOlderLauncher) {
     EXPECT_EQ(left, files) << "the package was changed";
     if (HasFailure()) ADD_FAILURE() << run.error_output.toStdString() << log.toStdString();
     Set(u"advancedparams"_s, u"update_key"_s, TestPath(u"root-public.pem"_s));
+    QDir(Db()).removeRecursively();
+    MakeFolders(Db(u"ExtFiles/SelfUpdateEx"_s));
+    ReplaceFile(Db(u"1Cv8.1CD"_s), "the information base");
+    Client("afterpack=0\\nall is well\n");
+  }
+}
+
+// An older launcher, signed as it may be, never takes the running one's place on any road: the fixed
+// update folder's, a package's after the client's run, or the one that a package's script leaves
+// beside the launcher. Each is refused with both versions named, and the running launcher stays.
+TEST_F(TakenTest, AnOlderLauncherIsRefusedOnEveryRoad) {
+  ASSERT_TRUE(RunsAsRoot());
+  const QByteArray launcher = ReadFile(BuildPath(u"bin/Posgate"_s));
+  const QString version = ModuleFileVersion(BuildPath(u"bin/Posgate"_s));
+  QByteArray older = launcher;
+  const QByteArray running = version.toLatin1() + '\0';
+  ASSERT_EQ(older.count(running), 1);
+  QByteArray lower = running;
+  for (char& c : lower)
+    if (c >= '1' && c <= '9') c = '0';
+  older.replace(running, lower);
+  ReplaceFile(TestPath(u"older"_s), older);
+  const QString fixed = Db(u"ExtFiles/SelfUpdate/"_s);
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    QString said;
+  };
+  const Case cases[] = {
+      {"the fixed update folder's",
+       [&] {
+         MakeFolders(fixed);
+         ReplaceFile(fixed + u"Posgate.new", older);
+         ReplaceFile(fixed + u"StrtUpBeg.sem", "{updt}/Posgate.new\r\n");
+         Sign(TestPath(u"root-private.pem"_s), fixed);
+       },
+       u"Новый стартер из папки " + fixed.chopped(1) + u" отклонён!\nВерсия стартера " +
+           QString::fromLatin1(lower.chopped(1))},
+      {"a package's after the client's run",
+       [&] {
+         MakeFolders(Package());
+         ReplaceFile(Package(u"Posgate.new"_s), older);
+         ReplaceFile(Package(u"StrtUpAfter.sem"_s), "{updt}/Posgate.new\r\n");
+         MakePackage("sh /bin/true\r\n");
+         ReplaceFile(Package(u"start.sem"_s), "AFTER_FINISH\r\n");
+         Sign(TestPath(u"root-private.pem"_s));
+       },
+       u"Новый стартер из папки " + Package().chopped(1) + u" отклонён!\nВерсия стартера"},
+      {"the one a package's script leaves beside it",
+       [&] {
+         ReplaceFile(TestPath(u"leave.sh"_s), "#!/bin/sh\ncp " + TestPath(u"older"_s).toUtf8() + " " +
+                                                  App(u"Posgate.bck"_s).toUtf8() + "\n");
+         QFile::setPermissions(TestPath(u"leave.sh"_s), QFileDevice::Permissions(0x7755));
+         MakePackage("sh " + TestPath(u"leave.sh"_s).toUtf8() + "\r\n");
+       },
+       u"Новый стартер " + App(u"Posgate.bck"_s) + u" не установлен: Версия стартера"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange();
+    const ProcessResult run = Start();
+    const QString log = Log();
+    EXPECT_THAT(log.toStdString(), HasSubstr(c.said.toStdString()));
+    EXPECT_THAT(log.toStdString(), HasSubstr(("старше работающей " + version).toStdString()));
+    EXPECT_EQ(ReadFile(App(u"Posgate"_s)), launcher) << "the running launcher was replaced";
+    if (HasFailure()) ADD_FAILURE() << run.error_output.toStdString() << log.toStdString();
+    RemoveFile(App(u"Posgate.bck"_s));
     QDir(Db()).removeRecursively();
     MakeFolders(Db(u"ExtFiles/SelfUpdateEx"_s));
     ReplaceFile(Db(u"1Cv8.1CD"_s), "the information base");
