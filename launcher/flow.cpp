@@ -656,6 +656,11 @@ bool CLauncherFlow::RefuseStartOverUnstoredMarkers(const QString& update_folder)
 bool CLauncherFlow::RestartSelf(bool resume_final_upgrade, int code) {
   const QString program = Program();
   const QString parameters = RestartParameters(resume_final_upgrade, switches_.debug, code);
+  // Started again from where another account may change it, it would be that account's program.
+  if (const auto refusal = OwnProgramRefusal(program)) {
+    LogError(logger_, u"Стартер {} не запущен: {}", {program, *refusal});
+    return false;
+  }
   LogDebug(logger_, u"Запуск исполняемого файла {}: {}", {program, parameters});
   uint32_t started = 0;
   try {

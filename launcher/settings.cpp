@@ -233,12 +233,21 @@ std::optional<DateTime> RegTask::LastRunDate() const {
 namespace {
 
 // The launcher's file `name` among the files that it writes. One that an earlier launcher left
-// beside the program and that cannot be taken over is logged, and the file begins anew.
+// beside the program and that cannot be taken over (another account may change it there) is logged,
+// once a start into each log, and the file begins anew.
 QString DataPath(const QString& program_folder, QStringView name, FileAccess access = FileAccess::kShared) {
   try {
     return ModuleDataPath(program_folder, name, access);
   } catch (const std::exception& error) {
-    LogError(GetLauncherLogger(u"StarterProperties"_s), u"{}", {ErrorText(error)});
+    static std::mutex mutex;
+    static std::set<QString> logged;
+    const QString text = ErrorText(error);
+    bool first = false;
+    {
+      const std::lock_guard lock(mutex);
+      first = logged.insert(LauncherLogPath() + u'|' + text).second;
+    }
+    if (first) LogError(GetLauncherLogger(u"StarterProperties"_s), u"{}", {text});
     return JoinPath(ModuleDataFolder(program_folder), name);
   }
 }

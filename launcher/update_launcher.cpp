@@ -100,6 +100,13 @@ bool CUpdateService::ReplaceLauncher(bool after_phase, bool debug, int code) {
     return false;
   }
   LogDebug(logger_, u"Найден файл обновления стартера:  {}", {file});
+  // A launcher put where another account may change it would be that account's once started: the
+  // package is refused, left as it was, and nothing of it runs.
+  if (const auto refusal = OwnProgramRefusal(program_)) {
+    launcher_refused_ = true;
+    Refuse(u"Новый стартер"_s, *refusal);
+    return false;
+  }
   const auto guard = ScopeGuard(RemoveCheckedCopy);
   const std::optional<QString> copy = TakeCheckedCopy(u"Новый стартер"_s);
   if (!copy) return false;
@@ -214,6 +221,10 @@ bool CUpdateService::InstallLauncher(const QString& file) {
 }
 
 bool CUpdateService::RestartLauncher(bool resume_final_upgrade, bool debug, int code) {
+  if (const auto refusal = OwnProgramRefusal(program_)) {
+    LogError(logger_, u"Стартер {} не запущен: {}", {program_, *refusal});
+    return false;
+  }
   QString parameters = code < 0 ? u"-rst"_s : u"-rau"_s;
   if (debug) parameters += u" -d";
   if (resume_final_upgrade) parameters += u" -rfu";
@@ -238,6 +249,12 @@ void CUpdateService::SwapInNewLauncher() {
     const HeldFolder folder = HeldFolder::Open(program_folder_);
     const auto found = folder.Look(FileNameOf(program_backup_));
     if (!found) return;
+    // Beside a launcher that another account may change, what lies under the new one's name may be
+    // that account's: it is left where it is.
+    if (const auto refusal = OwnProgramRefusal(program_)) {
+      LogError(logger_, u"Новый стартер {} не установлен: {}", {program_backup_, *refusal});
+      return;
+    }
     if (found->kind != HeldFolder::Entry::kFile || found->links != 1) {
       LogError(logger_, u"The new launcher is no plain file of its own: {}", {program_backup_});
       return;

@@ -15,6 +15,7 @@
 #include "platform/storage/files.h"
 #include "platform/storage/folders.h"
 #include "platform/storage/paths.h"
+#include "platform/storage/taken.h"
 
 namespace tillon::posgate {
 
@@ -36,6 +37,19 @@ std::unique_ptr<StartedProgram> ShellExecuteProgram(Workstation& workstation, co
     // The parameters may carry passwords, so only the program is named.
     LogError(Utilities(), u"{}: {}", {file, ErrorText(error)});
     return nullptr;
+  }
+}
+
+std::optional<QString> OwnProgramRefusal(const QString& program) {
+  const QString native = NativePath(program);
+  try {
+    const HeldFolder folder = HeldFolder::Open(FolderOf(native));
+    std::optional<HeldFile> file;
+    if (folder.Look(FileNameOf(native))) file.emplace(folder.OpenFile(FileNameOf(native)));
+    RequireTaken(folder, file ? &*file : nullptr, native);
+    return std::nullopt;
+  } catch (const std::exception& error) {
+    return ErrorText(error);
   }
 }
 
@@ -80,6 +94,11 @@ QString CreateLauncherShortcut(Workstation& workstation, const CLauncherSettings
   if (name.endsWith(u".lnk", Qt::CaseInsensitive)) name.chop(4);
   const QString entry = u"[Desktop Entry]\nType=Application\nName=" + name + u"\nExec=\"" + program +
                         u"\"\nPath=" + settings.ProgramFolder() + u"\n";
+  // The session would start whatever another account put at that name.
+  if (const auto refusal = OwnProgramRefusal(program)) {
+    LogError(Utilities(), u"{}", {*refusal});
+    return *refusal;
+  }
   try {
     MakeFolders(FolderOf(path));
     ReplaceFile(path, entry.toUtf8());
@@ -136,6 +155,11 @@ QString SetWinlogonShell(Workstation& workstation, const CLauncherSettings& sett
     if (restore) {
       workstation.RestoreShell();
       return {};
+    }
+    // The session's program would be whatever another account put at the launcher's name.
+    if (const auto refusal = OwnProgramRefusal(JoinPath(settings.ProgramFolder(), kProgramName))) {
+      LogError(Utilities(), u"{}", {*refusal});
+      return *refusal;
     }
     const QString batch = settings.WriteLauncherBatch();
     if (batch.isEmpty()) return u"Не удалось записать файл запуска программы"_s;

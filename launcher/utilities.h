@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <memory>
+#include <optional>
 
 #include "platform/core/date_time.h"
 
@@ -22,6 +23,12 @@ ProductInfo GetProductInfo();
 // available here.
 std::unique_ptr<StartedProgram> ShellExecuteProgram(Workstation& workstation, const QString& file,
                                                     const QString& parameters);
+
+// Why this process may not start the launcher's program at `program` again, install another over
+// it or name it as a session's program: another account than this one and root may change it or a
+// folder above it (as when it lies in the cashier's database folder), so that what would start is
+// that account's. Nothing when no one else may.
+std::optional<QString> OwnProgramRefusal(const QString& program);
 
 // The launcher's folder with its trailing separator.
 QString GetModuleFolder();

@@ -317,39 +317,35 @@ TEST_F(PackageSwapTest, SemaphoresPutAsLinksOrPipesAreReadAsNone) {
   EXPECT_TRUE(workstation_.actions.isEmpty());
 }
 
-// The launcher's replacement, its executable in the cashier's folder, from a package of root's (the
-// package's own copy has the sweep above): every step in the launcher's folder with every swap. The
-// launcher's name holds the new program when the replacement says done.
-TEST_F(PackageSwapTest, LauncherReplacementWritesNothingOfRootsWhateverIsSwapped) {
+// The launcher's replacement, its executable in the cashier's folder, from a package of root's: the
+// launcher that root would start next is the cashier's to change there, so nothing is installed and
+// nothing is written in that folder; the refusal names the launcher and who may change it.
+TEST_F(PackageSwapTest, NoLauncherIsInstalledInTheCashiersFolder) {
   ASSERT_TRUE(RunsAsRoot());
   const QString update = TestPath(u"update"_s);
-  const auto make = [&] {
-    MakeDatabase();
-    ReplaceFile(Cashiers(u"ExtFiles/Posgate"_s), "the launcher of today");
-    QDir(update).removeRecursively();
-    MakePackage(
-        {{u"Posgate.new"_s, "the launcher of tomorrow"}, {u"StrtUpBeg.sem"_s, "{updt}/Posgate.new\r\n"}},
-        update);
-  };
-  const auto replace = [&] {
-    paths_.database_folder = Cashiers();
-    CUpdateService service({.paths = paths_,
-                            .workstation = workstation_,
-                            .status = status_,
-                            .program = Cashiers(u"ExtFiles/Posgate"_s),
-                            .update_key = TestPath(u"public.pem"_s)},
-                           update);
-    return service.ReplaceLauncher(false, false, 3);
-  };
-  const auto installed = [&]() -> std::string {
-    const QString program = Where(Cashiers(u"ExtFiles/Posgate"_s));
-    struct stat status;
-    if (lstat(Native(program).constData(), &status) != 0 || !S_ISREG(status.st_mode) ||
-        status.st_nlink != 1 || ReadFile(program) != "the launcher of tomorrow")
-      return "a replacement said done has not the new program under the launcher's name";
-    return {};
-  };
-  ExpectNoDamage(sweep_, make, replace, installed, {update});
+  MakeDatabase();
+  ReplaceFile(Cashiers(u"ExtFiles/Posgate"_s), "the launcher of today");
+  MakePackage(
+      {{u"Posgate.new"_s, "the launcher of tomorrow"}, {u"StrtUpBeg.sem"_s, "{updt}/Posgate.new\r\n"}},
+      update);
+  ASSERT_EQ(RunProcess(u"chown"_s, {u"-R"_s, u"65534:65534"_s, Cashiers()}).exit_code, 0);
+  const QStringList before = QDir(Cashiers(u"ExtFiles"_s)).entryList(QDir::AllEntries | QDir::Hidden);
+  paths_.database_folder = Cashiers();
+  CUpdateService service({.paths = paths_,
+                          .workstation = workstation_,
+                          .status = status_,
+                          .program = Cashiers(u"ExtFiles/Posgate"_s),
+                          .update_key = TestPath(u"public.pem"_s)},
+                         update);
+  user_.ExpectMessage(
+      u"!\nФайл \"" + Cashiers(u"ExtFiles/Posgate"_s) + u"\" не принят: файл \"" +
+      Cashiers(u"ExtFiles/Posgate"_s) +
+      u"\" принадлежит другой учётной записи (uid 65534); его может изменить учётная запись 65534");
+  EXPECT_FALSE(service.ReplaceLauncher(false, false, 3));
+  EXPECT_TRUE(service.LauncherRefused());
+  EXPECT_EQ(ReadFile(Cashiers(u"ExtFiles/Posgate"_s)), "the launcher of today");
+  EXPECT_EQ(QDir(Cashiers(u"ExtFiles"_s)).entryList(QDir::AllEntries | QDir::Hidden), before);
+  EXPECT_TRUE(workstation_.actions.isEmpty()) << "no launcher was started";
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "launcher/tests/launch_fixture.h"
 #include "platform/core/code_page.h"
 #include "platform/core/text.h"
+#include "platform/io/process.h"
 #include "platform/storage/files.h"
 #include "platform/storage/folders.h"
 #include "platform/storage/ini_file.h"
@@ -205,6 +206,40 @@ TEST_F(SettingsDialogTest, AShellModeThatCannotBeAppliedIsShownAndTheSettingsAre
   Open();
   EXPECT_EQ(IniFile(Ini()).Text(u"program", u"progruntype"), u"0");
   EXPECT_TRUE(workstation_.actions.isEmpty()) << "the session was not pointed at a file that is not there";
+}
+
+// Root's session file and shortcuts never name a launcher that another account may change: its
+// program folder is the cashier's. Each start mode says so, and nothing names it.
+TEST_F(SettingsDialogTest, NoStartModeNamesALauncherThatAnotherAccountMayChange) {
+  ASSERT_EQ(RunProcess(u"chown"_s, {u"65534:65534"_s, App()}).exit_code, 0);
+  const QString refused = u"Файл \"" + App(u"Posgate"_s) + u"\" не принят: каталог \"" + App() +
+                          u"\" принадлежит другой учётной записи (uid 65534)";
+  struct Case {
+    QString mode, failure;
+  };
+  for (const Case& c : {Case{u"Shell"_s, u"Не удалось изменить программу сеанса:\n"_s},
+                        Case{u"Автозагрузка"_s, u"Не удалось изменить ярлык программы:\n"_s},
+                        Case{u"Обычный"_s, u"Не удалось изменить ярлык программы:\n"_s}}) {
+    SCOPED_TRACE(c.mode.toStdString());
+    user_.Expect([&](Window& dialog) {
+      ToTab(dialog, 1);
+      dialog.Choose(u"progruntype", c.mode);
+      dialog.Press(u"OK");
+    });
+    user_.Expect([&](Window& box) {
+      if (c.mode == u"Shell") box.Screenshot(u"posgate_shell_refused");
+      EXPECT_EQ(box.Title(), u"Posgate: Ошибка");
+      EXPECT_THAT(box.Message(), HasText(c.failure + refused));
+      box.Press(u"OK");
+    });
+    Open();
+  }
+  // The shell mode left is given back; none is set.
+  EXPECT_TRUE(workstation_.actions.filter(u"shell /"_s).isEmpty())
+      << workstation_.actions.join(u'\n').toStdString();
+  EXPECT_FALSE(FileExists(JoinPath(TempFolder(), u"Posgate.sh"_s)));
+  EXPECT_FALSE(FileExists(workstation_.StartupFolder() + u"/Корвел-Т Тиллон.desktop"));
+  EXPECT_FALSE(FileExists(workstation_.DesktopFolder() + u"/Корвел-Т Тиллон.desktop"));
 }
 
 TEST_F(SettingsDialogTest, WhatTheDialogCannotReadIsWrittenToTheLaunchersLog) {

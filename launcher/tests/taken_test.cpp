@@ -76,20 +76,21 @@ class TakenTest : public LaunchTest {
     Sign(key);
     ReplaceFile(Db(u"ExtFiles/SelfUpdateEx/UpdateList.txt"_s), "Pack1\r\n");
   }
-  void Sign(const QString& key) {
+  void Sign(const QString& key, const QString& package = {}) {
+    const QString folder = package.isEmpty() ? Package() : package;
     QByteArray manifest;
-    QDirIterator files(Package(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (files.hasNext()) {
       const QString path = files.next();
-      const QString name = QDir(Package()).relativeFilePath(path);
+      const QString name = QDir(folder).relativeFilePath(path);
       if (name.startsWith(u"manifest.sha256")) continue;
       manifest += QCryptographicHash::hash(ReadFile(path), QCryptographicHash::Sha256).toHex() + "  " +
                   name.toUtf8() + "\n";
     }
-    ReplaceFile(Package(u"manifest.sha256"_s), manifest);
+    ReplaceFile(JoinPath(folder, u"manifest.sha256"_s), manifest);
     ReplaceFile(TestPath(u"manifest"_s), manifest);
     ASSERT_EQ(RunProcess(u"openssl"_s, {u"dgst"_s, u"-sha256"_s, u"-sign"_s, key, u"-out"_s,
-                                        Package(u"manifest.sha256.sig"_s), TestPath(u"manifest"_s)})
+                                        JoinPath(folder, u"manifest.sha256.sig"_s), TestPath(u"manifest"_s)})
                   .exit_code,
               0);
   }
@@ -303,6 +304,183 @@ TEST_F(TakenTest, APackageRunsOnlyUnderRootsKeyWholeAndWithNoOlderLauncher) {
     if (HasFailure()) ADD_FAILURE() << run.error_output.toStdString() << log.toStdString();
     Set(u"advancedparams"_s, u"update_key"_s, TestPath(u"root-public.pem"_s));
     QDir(Db()).removeRecursively();
+    MakeFolders(Db(u"ExtFiles/SelfUpdateEx"_s));
+    ReplaceFile(Db(u"1Cv8.1CD"_s), "the information base");
+    Client("afterpack=0\\nall is well\n");
+  }
+}
+
+// An older launcher, signed as it may be, never takes the running one's place on any road: the fixed
+// update folder's, a package's after the client's run, or the one that a package's script leaves
+// beside the launcher. Each is refused with both versions named, and the running launcher stays.
+TEST_F(TakenTest, AnOlderLauncherIsRefusedOnEveryRoad) {
+  ASSERT_TRUE(RunsAsRoot());
+  const QByteArray launcher = ReadFile(BuildPath(u"bin/Posgate"_s));
+  const QString version = ModuleFileVersion(BuildPath(u"bin/Posgate"_s));
+  QByteArray older = launcher;
+  const QByteArray running = version.toLatin1() + '\0';
+  ASSERT_EQ(older.count(running), 1);
+  QByteArray lower = running;
+  for (char& c : lower)
+    if (c >= '1' && c <= '9') c = '0';
+  older.replace(running, lower);
+  ReplaceFile(TestPath(u"older"_s), older);
+  const QString fixed = Db(u"ExtFiles/SelfUpdate/"_s);
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    QString said;
+  };
+  const Case cases[] = {
+      {"the fixed update folder's",
+       [&] {
+         MakeFolders(fixed);
+         ReplaceFile(fixed + u"Posgate.new", older);
+         ReplaceFile(fixed + u"StrtUpBeg.sem", "{updt}/Posgate.new\r\n");
+         Sign(TestPath(u"root-private.pem"_s), fixed);
+       },
+       u"Новый стартер из папки " + fixed.chopped(1) + u" отклонён!\nВерсия стартера " +
+           QString::fromLatin1(lower.chopped(1))},
+      {"a package's after the client's run",
+       [&] {
+         MakeFolders(Package());
+         ReplaceFile(Package(u"Posgate.new"_s), older);
+         ReplaceFile(Package(u"StrtUpAfter.sem"_s), "{updt}/Posgate.new\r\n");
+         MakePackage("sh /bin/true\r\n");
+         ReplaceFile(Package(u"start.sem"_s), "AFTER_FINISH\r\n");
+         Sign(TestPath(u"root-private.pem"_s));
+       },
+       u"Новый стартер из папки " + Package().chopped(1) + u" отклонён!\nВерсия стартера"},
+      {"the one a package's script leaves beside it",
+       [&] {
+         ReplaceFile(TestPath(u"leave.sh"_s), "#!/bin/sh\ncp " + TestPath(u"older"_s).toUtf8() + " " +
+                                                  App(u"Posgate.bck"_s).toUtf8() + "\n");
+         QFile::setPermissions(TestPath(u"leave.sh"_s), QFileDevice::Permissions(0x7755));
+         MakePackage("sh " + TestPath(u"leave.sh"_s).toUtf8() + "\r\n");
+       },
+       u"Новый стартер " + App(u"Posgate.bck"_s) + u" не установлен: Версия стартера"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange();
+    const ProcessResult run = Start();
+    const QString log = Log();
+    EXPECT_THAT(log.toStdString(), HasSubstr(c.said.toStdString()));
+    EXPECT_THAT(log.toStdString(), HasSubstr(("старше работающей " + version).toStdString()));
+    EXPECT_EQ(ReadFile(App(u"Posgate"_s)), launcher) << "the running launcher was replaced";
+    if (HasFailure()) ADD_FAILURE() << run.error_output.toStdString() << log.toStdString();
+    RemoveFile(App(u"Posgate.bck"_s));
+    QDir(Db()).removeRecursively();
+    MakeFolders(Db(u"ExtFiles/SelfUpdateEx"_s));
+    ReplaceFile(Db(u"1Cv8.1CD"_s), "the information base");
+    Client("afterpack=0\\nall is well\n");
+  }
+}
+
+// The launcher's own program lies in a folder of root's inside the cashier's folder, which the
+// cashier may rename away and replace: root installs no launcher there, neither one a script leaves
+// beside it nor a newer one that a signed package brings, starts none from there again, and takes
+// no settings that lie beside it. Each is refused, left in place, and named in the log with who may
+// change it.
+TEST_F(TakenTest, ALauncherInTheCashiersFolderIsNeitherReplacedRestartedNorConfiguredFromThere) {
+  ASSERT_TRUE(RunsAsRoot());
+  const QByteArray launcher = ReadFile(BuildPath(u"bin/Posgate"_s));
+  const QString version = ModuleFileVersion(BuildPath(u"bin/Posgate"_s));
+  ASSERT_FALSE(version.isEmpty());
+  // A launcher of a higher version, as a vendor would ship one.
+  QByteArray newer = launcher;
+  const QByteArray running = version.toLatin1() + '\0';
+  ASSERT_EQ(newer.count(running), 1);
+  QByteArray higher = running;
+  for (char& c : higher)
+    if (c >= '0' && c <= '8') c = '9';
+  newer.replace(running, higher);
+  ReplaceFile(TestPath(u"newer"_s), newer);
+  const QString program = Db(u"bin/Posgate"_s);
+  const QString refused =
+      u"Файл \"" + program + u"\" не принят: каталог \"" + Db() +
+      u"\" принадлежит другой учётной записи (uid 65534); его может изменить учётная запись 65534";
+  // What the client would be if settings beside the launcher were taken: it leaves its account.
+  ReplaceFile(TestPath(u"mark-client"_s), "#!/bin/sh\nid -u > " + Ran().toUtf8() + "\n");
+  QFile::setPermissions(TestPath(u"mark-client"_s), QFileDevice::Permissions(0x7755));
+  const QByteArray settings = "[1c]\r\nexefile1c=" + TestPath(u"mark-client"_s).toUtf8() + "\r\n";
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    QString said;     // what the log says
+    QString left;     // the file left in place, if any
+    bool ini_beside;  // the launcher's own settings are yet to be taken over
+  };
+  const Case cases[] = {
+      {"a launcher that a script leaves beside it",
+       [&] {
+         ReplaceFile(TestPath(u"plant.sh"_s),
+                     "#!/bin/sh\ncp " + TestPath(u"newer"_s).toUtf8() + " " + program.toUtf8() + ".bck\n");
+         QFile::setPermissions(TestPath(u"plant.sh"_s), QFileDevice::Permissions(0x7755));
+         MakePackage("sh " + TestPath(u"plant.sh"_s).toUtf8() + "\r\n");
+       },
+       u"Новый стартер " + program + u".bck не установлен: " + refused, program + u".bck", false},
+      {"a newer signed launcher that a package brings",
+       [&] {
+         MakeFolders(Package());
+         ReplaceFile(Package(u"Posgate.new"_s), newer);
+         ReplaceFile(Package(u"StrtUpBeg.sem"_s), "{updt}/Posgate.new\r\n");
+         MakePackage("sh " + TestPath(u"mark.sh"_s).toUtf8() + "\r\n");
+       },
+       u"отклонён!\n" + refused, Package(u"Posgate.new"_s), false},
+      {"a restart that the client asks for",
+       [&] { Client("finish=RESTART\n"); },
+       u"Стартер " + program + u" не запущен: " + refused,
+       {},
+       false},
+      {"a settings update beside it", [&] { ReplaceFile(Db(u"bin/Posgate.sett"_s), settings); },
+       u"Файл \"" + Db(u"bin/Posgate.sett"_s) + u"\" не принят: каталог \"" + Db() + u"\" принадлежит",
+       Db(u"bin/Posgate.sett"_s), false},
+      {"the settings that an earlier launcher left beside it",
+       [&] {
+         ReplaceFile(Db(u"bin/Posgate.ini"_s),
+                     "[1c]\r\nbdfolder=" + Db().toUtf8() + "\r\n1cver=4\r\n" + settings.mid(6));
+       },
+       {},
+       Db(u"bin/Posgate.ini"_s),
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeFolders(Db(u"bin"_s));
+    c.arrange();
+    ReplaceFile(program, launcher);
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString data = JoinPath(ModuleDataFolder(Db(u"bin"_s)), u"Posgate.ini"_s);
+    if (!c.ini_beside) {
+      MakeFolders(FolderOf(data));
+      ReplaceFile(data, ReadFile(Ini()), FileAccess::kOwnerOnly);
+    }
+    // What the run itself puts there (the script's launcher) is left as it was put.
+    const QByteArray before = c.left.isEmpty() ? QByteArray() : TryReadFile(c.left).value_or(newer);
+    EXPECT_EQ(RunProcess(u"chown"_s, {u"-R"_s, QString::fromLatin1(kCashier), Db()}).exit_code, 0);
+    EXPECT_EQ(RunProcess(u"chown"_s, {u"-R"_s, u"0:0"_s, Db(u"bin"_s)}).exit_code, 0);
+    const ProcessResult run =
+        RunProcess(u"env"_s, {u"-u"_s, u"QT_QPA_PLATFORM"_s, u"-u"_s, u"DISPLAY"_s,
+                              u"LD_LIBRARY_PATH="_s + BuildPath(u"lib"_s), program, u"-d"_s});
+    const QString log = Log();
+    if (!c.said.isEmpty()) {
+      EXPECT_THAT(log.toStdString(), HasSubstr(c.said.toStdString()));
+    }
+    EXPECT_FALSE(FileExists(Ran())) << "root ran what lay beside the launcher: "
+                                    << ReadFile(Ran()).toStdString();
+    EXPECT_EQ(ReadFile(program), launcher) << "the launcher was replaced";
+    EXPECT_FALSE(FileExists(Db(u"posgate_rst.log"_s))) << "the launcher was started again from there";
+    if (!c.left.isEmpty()) {
+      EXPECT_EQ(TryReadFile(c.left), before) << "the refused file stays";
+    }
+    if (c.ini_beside) {
+      EXPECT_FALSE(FileExists(data) && ReadFile(data).contains("mark-client"))
+          << "the settings were taken over";
+    }
+    if (HasFailure()) ADD_FAILURE() << run.error_output.toStdString() << log.toStdString();
+    QDir(Db()).removeRecursively();
+    QDir(FolderOf(data)).removeRecursively();
     MakeFolders(Db(u"ExtFiles/SelfUpdateEx"_s));
     ReplaceFile(Db(u"1Cv8.1CD"_s), "the information base");
     Client("afterpack=0\\nall is well\n");

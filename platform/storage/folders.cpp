@@ -7,9 +7,11 @@
 #include "platform/core/text.h"
 #include "platform/io/library.h"
 #include "platform/storage/absolute_paths.h"
+#include "platform/storage/beneath.h"
 #include "platform/storage/files.h"
 #include "platform/storage/locks.h"
 #include "platform/storage/paths.h"
+#include "platform/storage/taken.h"
 
 namespace tillon {
 namespace {
@@ -60,8 +62,29 @@ void RemoveCopy(const QString& path) {
   }
 }
 
+// What an earlier version left beside the module becomes the module's own, its settings among it:
+// only where no account but this one and root may change it or a folder above it, as every
+// instruction is taken (taken.h). Raises UntrustedFileError otherwise.
+void RequireTakenOver(const QString& module, const QString& relative) {
+  const QString above = FolderOf(relative);
+  const HeldFolder root = HeldFolder::Open(module);
+  const HeldFolder folder = above.isEmpty() ? root.Again() : root.Folder(above);
+  const QString name = FileNameOf(relative);
+  const QString shown = JoinPath(module, relative);
+  const std::optional<HeldFolder::Entry> entry = folder.Look(name);
+  if (entry && entry->kind == HeldFolder::Entry::kFile) {
+    const HeldFile file = folder.OpenFile(name);
+    RequireTaken(folder, &file, shown);
+  } else if (entry && entry->kind == HeldFolder::Entry::kFolder) {
+    RequireTaken(folder.Folder(name), nullptr, shown);
+  } else {
+    RequireTaken(folder, nullptr, shown);
+  }
+}
+
 // Copies `relative` beneath the module's folder to `path`, which appears whole or not at all.
 void TakeOver(const QString& module, const QString& relative, const QString& path, FileAccess access) {
+  RequireTakenOver(module, relative);
   // What a takeover killed midway left; nobody else copies meanwhile.
   const QString copying = path + u".copying";
   RemoveCopy(copying);

@@ -40,8 +40,10 @@ QString ModuleDataFolder(QStringView module_folder);
 // Processes that ask together take turns under a lock of the state folder, so each finds the whole
 // copy or makes it. Raises SystemError when the old one cannot be read or the copy written, and
 // when it is, holds or lies behind a link (one in a folder on the way from the module's), or is or
-// holds anything but files and folders: links are never read through. So settings that cannot be
-// taken over are not taken for missing.
+// holds anything but files and folders: links are never read through. Raises UntrustedFileError,
+// taking nothing over, when another account than this one and root may change the old one or a
+// folder above it: settings that such an account left there are not this process's. So settings
+// that cannot be taken over are not taken for missing.
 QString ModuleDataPath(QStringView module_folder, QStringView name, FileAccess access = FileAccess::kShared);
 
 }  // namespace tillon
