@@ -73,8 +73,9 @@ class CFolderSwap {
   struct Step {
     Kind kind;
     QString path, other;
-    const HeldFolder* from = nullptr;       // where a file moved in came from
-    std::optional<HeldFolder::Entry> came;  // of a file moved in or brought, as it came
+    const HeldFolder* from = nullptr;  // where a file moved in came from
+    std::optional<HeldFolder::Entry>
+        came;  // of a file moved in or brought, as it came; of a folder removed, as it was
   };
   bool Undo(const Step& step);
 
@@ -83,6 +84,7 @@ class CFolderSwap {
   Mode mode_;
   Logger logger_;
   std::optional<Ownership> newcomers_;
+  std::vector<std::pair<QString, uint32_t>> remade_;  // folders an undo made again, with their modes
   std::vector<Step> steps_;
 };
 

@@ -479,6 +479,55 @@ TEST_F(HeldFolders, WhatRootsTaskScriptWritesInTheCashiersFoldersIsTheCashiers) 
   EXPECT_EQ(roots, "") << "left another account's in the cashier's folders";
 }
 
+// Runs the built launcher as root once, without a display, against the client stand.
+ProcessResult StartBuilt(const QString& app) {
+  QFile::link(BuildPath(u"lib"_s), TestPath(u"lib"_s));
+  ReplaceFile(JoinPath(app, u"Posgate"_s), ReadFile(BuildPath(u"bin/Posgate"_s)));
+  QFile::setPermissions(JoinPath(app, u"Posgate"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  return RunProcess(
+      u"env"_s, {u"-u"_s, u"QT_QPA_PLATFORM"_s, u"-u"_s, u"DISPLAY"_s, JoinPath(app, u"Posgate"_s), u"-d"_s});
+}
+
+uint32_t ModeOf(const QString& path) {
+  struct stat status {};
+  if (lstat(path.toUtf8().constData(), &status) != 0) return 0;
+  return status.st_mode & 07777;
+}
+
+// An interrupted update is restored at the start from the cashier's archive, and the restore fails
+// once the cleaning has taken the cashier's closed folder away: a folder of the database stands where
+// the archive has a file, kept by the journal in it. What comes back by the undo is as closed as it
+// was and the cashier's.
+TEST_F(HeldFolders, AFolderThatAFailedRestoreGivesBackIsAsClosedAsItWas) {
+  ASSERT_TRUE(RunsAsRoot());
+  Set(u"1c"_s, u"exefile1c"_s, BuildPath(u"bin/1cv8"_s));
+  Fill();
+  ReplaceFile(Base(u"db/1cv8-stand.ini"_s), "[run]\nfinish=EXIT\n");
+  MakeFolders(Base(u"db/Docs"_s));
+  MakeFolders(Base(u"db/ExtFiles/SelfUpdate"_s));
+  ReplaceFile(Base(u"db/Docs/till.txt"_s), "the cashier's notes", FileAccess::kOwnerOnly);
+  ReplaceFile(Base(u"db/Stuff"_s), "a file in the backup");
+  MakeFolders(Base(u"bck/BackupForUpdate"_s));
+  {
+    CZipZh zip(nullptr);
+    zip.Add(u"posgate.log"_s);
+    ASSERT_TRUE(zip.Zip(Base(u"db"_s), Base(u"bck/BackupForUpdate/BackupForUpdate.zip"_s)));
+  }
+  RemoveFile(Base(u"db/Stuff"_s));
+  MakeFolders(Base(u"db/Stuff"_s));
+  ReplaceFile(Base(u"db/Stuff/kept.jnl"_s), "a journal that the cleaning keeps");
+  ReplaceFile(Base(u"db/ExtFiles/SelfUpdate/begin-au.sem"_s), "begun");
+  ASSERT_EQ(system(("chown -R 65534:65534 " + Base().toStdString()).c_str()), 0);
+  ASSERT_EQ(chmod(Base(u"db/Docs"_s).toUtf8().constData(), 0700), 0);
+  const ProcessResult run = StartBuilt(App());
+  ASSERT_EQ(run.exit_code, 0) << run.error_output.toStdString();
+  ASSERT_TRUE(ReadFile(Base(u"db/posgate.log"_s)).contains("The folder is put back as it was"));
+  EXPECT_EQ(ReadFile(Base(u"db/Docs/till.txt"_s)), "the cashier's notes");
+  EXPECT_EQ(ModeOf(Base(u"db/Docs"_s)), 0700u);
+  EXPECT_EQ(OwnershipOf(Base(u"db/Docs"_s)).account, kCashier);
+  EXPECT_EQ(ModeOf(Base(u"db/Docs/till.txt"_s)), 0600u);
+}
+
 // What the process holds in memory now and at most so far, in bytes.
 std::pair<int64_t, int64_t> ResidentAndPeak() {
   int64_t resident = 0, peak = 0;
