@@ -528,6 +528,45 @@ TEST_F(HeldFolders, AFolderThatAFailedRestoreGivesBackIsAsClosedAsItWas) {
   EXPECT_EQ(ModeOf(Base(u"db/Docs/till.txt"_s)), 0600u);
 }
 
+// The cashier's archive says that an entry holds 1 KiB, but its data inflate to 4 MiB with the
+// checksum of what they inflate to: the restore writes no more than the archive says, fails, and
+// leaves the database folder as it was.
+TEST_F(HeldFolders, ARestoreWritesNoMoreOfAnEntryThanTheArchiveSaysItHolds) {
+  ASSERT_TRUE(RunsAsRoot());
+  Set(u"1c"_s, u"exefile1c"_s, BuildPath(u"bin/1cv8"_s));
+  Fill();
+  ReplaceFile(Base(u"db/1cv8-stand.ini"_s), "[run]\nfinish=EXIT\n");
+  ReplaceFile(Base(u"db/big.txt"_s), QByteArray(4 << 20, 'z'));
+  const QString archive = Base(u"bck/BackupForUpdate/BackupForUpdate.zip"_s);
+  MakeFolders(FolderOf(archive));
+  {
+    CZipZh zip(nullptr);
+    zip.Add(u"posgate.log"_s);
+    ASSERT_TRUE(zip.Zip(Base(u"db"_s), archive));
+  }
+  QByteArray bytes = ReadFile(archive);
+  // The central entry of the file, whose name follows its 46 bytes.
+  qsizetype central = -1;
+  for (qsizetype at = bytes.indexOf(QByteArray("PK\x01\x02", 4)); at >= 0 && central < 0;
+       at = bytes.indexOf(QByteArray("PK\x01\x02", 4), at + 1)) {
+    if (bytes.mid(at + 46, 10) == "db\\big.txt") central = at;
+  }
+  ASSERT_GT(central, 0);
+  const char lie[4] = {0, 4, 0, 0};  // 1024
+  bytes.replace(central + 24, 4, QByteArray(lie, 4));
+  ReplaceFile(archive, bytes);
+  RemoveFile(Base(u"db/big.txt"_s));
+  ReplaceFile(Base(u"db/1Cv8.1CD"_s), "changed since the backup");
+  MakeFolders(Base(u"db/ExtFiles/SelfUpdate"_s));
+  ReplaceFile(Base(u"db/ExtFiles/SelfUpdate/begin-au.sem"_s), "begun");
+  ASSERT_EQ(system(("chown -R 65534:65534 " + Base().toStdString()).c_str()), 0);
+  const ProcessResult run = StartBuilt(App());
+  ASSERT_EQ(run.exit_code, 0) << run.error_output.toStdString();
+  EXPECT_FALSE(FileExists(Base(u"db/big.txt"_s)));
+  EXPECT_EQ(ReadFile(Base(u"db/1Cv8.1CD"_s)), "changed since the backup");
+  EXPECT_TRUE(ReadFile(Base(u"db/posgate.log"_s)).contains("The backup archive could not be unpacked whole"));
+}
+
 // What the process holds in memory now and at most so far, in bytes.
 std::pair<int64_t, int64_t> ResidentAndPeak() {
   int64_t resident = 0, peak = 0;
