@@ -12,6 +12,8 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -565,6 +567,51 @@ TEST_F(HeldFolders, ARestoreWritesNoMoreOfAnEntryThanTheArchiveSaysItHolds) {
   EXPECT_FALSE(FileExists(Base(u"db/big.txt"_s)));
   EXPECT_EQ(ReadFile(Base(u"db/1Cv8.1CD"_s)), "changed since the backup");
   EXPECT_TRUE(ReadFile(Base(u"db/posgate.log"_s)).contains("The backup archive could not be unpacked whole"));
+}
+
+// The cashier renames the database folder and makes another at its name between a reindex and a
+// compression: the compression gets a safety copy of the database file it works on, beside it, and
+// the copy of the one renamed away goes with the end of the pass, from where it was made.
+TEST_F(HeldFolders, ASafetyCopyIsMadeBesideEachDatabaseThatATaskChanges) {
+  ASSERT_TRUE(RunsAsRoot());
+  Set(u"1c"_s, u"exefile1c"_s, BuildPath(u"bin/1cv8"_s));
+  Fill();
+  ReplaceFile(Base(u"db/1cv8-stand.ini"_s), "[run]\nfinish=EXIT\n");
+  ASSERT_EQ(system(("chown -R 65534:65534 " + Base().toStdString()).c_str()), 0);
+  const QString db = Base(u"db"_s);
+  WriteFile(TestPath(u"tasks/swap.sh"_s),
+            ("#!/bin/sh\nmv '" + db + u"' '" + db + u".old' && mkdir '" + db + u"' && cp -p '" + db +
+             u".old/1Cv8.1CD' '" + db + u".old/1cv8-stand.ini' '" + db + u"/' && chown -R 65534:65534 '" +
+             db + u"'\n")
+                .toUtf8());
+  ASSERT_EQ(chmod(TestPath(u"tasks/swap.sh"_s).toUtf8().constData(), 0700), 0);
+  const auto task = [&](int slot, int kind, const QString& command) {
+    const QString at = QString::number(slot);
+    Set(u"proc_shedule"_s, u"regtask_opertype_"_s + at, QString::number(kind));
+    Set(u"proc_shedule"_s, u"regtask_runtype_"_s + at, u"0"_s);
+    Set(u"proc_shedule"_s, u"regtask_shedule_"_s + at, u"0"_s);
+    Set(u"proc_shedule"_s, u"regtask_cmdstr_"_s + at, command);
+  };
+  task(0, 4, {});
+  task(1, 2, TestPath(u"tasks/swap.sh"_s));
+  task(2, 5, {});
+  const ProcessResult run = StartBuilt(App());
+  ASSERT_EQ(run.exit_code, 0) << run.error_output.toStdString();
+  ASSERT_TRUE(QFileInfo::exists(db + u".old/1cv8-stand.runs"_s)) << "the reindex ran in the first folder";
+  bool compressed = false;
+  for (const QByteArray& line : ReadFile(db + u"/1cv8-stand.runs"_s).split('\n')) {
+    if (line.isEmpty()) continue;
+    const nlohmann::json one = nlohmann::json::parse(line.toStdString());
+    if (one["options"].get<std::string>().find("IBCompression") == std::string::npos) continue;
+    compressed = true;
+    const auto files = one["files"].get<std::vector<std::string>>();
+    EXPECT_NE(std::find(files.begin(), files.end(), "1Cv8.CSt"), files.end())
+        << "the compression ran without a safety copy of its database file";
+  }
+  EXPECT_TRUE(compressed);
+  EXPECT_FALSE(QFileInfo::exists(db + u".old/1Cv8.CSt"_s)) << "the first folder's safety copy is left";
+  EXPECT_FALSE(QFileInfo::exists(db + u"/1Cv8.CSt"_s));
+  QDir(db + u".old"_s).removeRecursively();
 }
 
 // What the process holds in memory now and at most so far, in bytes.
