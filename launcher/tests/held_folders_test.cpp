@@ -614,6 +614,45 @@ TEST_F(HeldFolders, ASafetyCopyIsMadeBesideEachDatabaseThatATaskChanges) {
   QDir(db + u".old"_s).removeRecursively();
 }
 
+// A drive mounted over the cashier's backup folder while the client runs, given to the cashier as
+// its flash drive would be: the archive task after the end writes its archive onto the drive, where
+// the log says it is, as the cashier's and closed, and nothing into the folder beneath the drive.
+TEST_F(HeldFolders, TheArchiveAfterTheEndGoesOntoADriveMountedOverTheBackupFolder) {
+  ASSERT_TRUE(RunsAsRoot());
+  Set(u"1c"_s, u"exefile1c"_s, BuildPath(u"bin/1cv8"_s));
+  Fill();
+  ReplaceFile(Base(u"db/1cv8-stand.ini"_s), "[run]\nfinish=EXIT\nrun_ms=1500\n");
+  ASSERT_EQ(system(("chown -R 65534:65534 " + Base().toStdString()).c_str()), 0);
+  Task(7, 1);
+  std::optional<ProcessResult> run;
+  std::thread launcher([&] { run = StartBuilt(App()); });
+  bool mounted = false;
+  for (int wait = 0; wait < 200 && !QFileInfo::exists(Base(u"db/1cv8-stand.runs"_s)); ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  if (QFileInfo::exists(Base(u"db/1cv8-stand.runs"_s))) {
+    mounted = RunProcess(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"uid=65534,gid=65534,mode=0700"_s,
+                                      u"none"_s, Base(u"bck"_s)})
+                  .exit_code == 0;
+  }
+  launcher.join();
+  const auto unmount = ScopeGuard([&] {
+    if (mounted) RunProcess(u"umount"_s, {u"-l"_s, Base(u"bck"_s)});
+  });
+  ASSERT_TRUE(mounted);
+  ASSERT_TRUE(run && run->exit_code == 0);
+  const QStringList made = QDir(Base(u"bck"_s)).entryList({u"*_regularcopy.zip"_s});
+  ASSERT_EQ(made.size(), 1) << "the archive is on the drive";
+  const QString archive = Base(u"bck/"_s + made[0]);
+  EXPECT_TRUE(
+      ReadFile(Base(u"db/posgate.log"_s)).contains(("Zip " + Base(u"db"_s) + u" " + archive).toUtf8()));
+  EXPECT_EQ(OwnershipOf(archive).account, kCashier);
+  EXPECT_EQ(ModeOf(archive), 0600u);
+  ASSERT_EQ(RunProcess(u"umount"_s, {u"-l"_s, Base(u"bck"_s)}).exit_code, 0);
+  mounted = false;
+  EXPECT_TRUE(QDir(Base(u"bck"_s)).entryList({u"*_regularcopy.zip"_s}).isEmpty())
+      << "an archive beneath the drive";
+}
+
 // What the process holds in memory now and at most so far, in bytes.
 std::pair<int64_t, int64_t> ResidentAndPeak() {
   int64_t resident = 0, peak = 0;
