@@ -134,10 +134,16 @@ bool CFolderSwap::RemoveFolder(const QString& path) {
   return true;
 }
 
-void CFolderSwap::MakeFolders(const QString& path, std::optional<uint32_t> mode) {
+void CFolderSwap::MakeFolders(const QString& path, std::optional<uint32_t> mode,
+                              std::optional<Ownership> owner) {
   if (Checking() || path.isEmpty()) return;
   bool last_made = false;
-  const HeldFolder made = root_.MakeFolders(path, newcomers_, [&](QStringView level) {
+  if (const QString above = Parent(path); !above.isEmpty()) {
+    root_.MakeFolders(above, newcomers_, [&](QStringView level) {
+      steps_.push_back({Kind::kFolderMade, level.toString(), {}, nullptr, {}});
+    });
+  }
+  const HeldFolder made = root_.MakeFolders(path, owner ? owner : newcomers_, [&](QStringView level) {
     steps_.push_back({Kind::kFolderMade, level.toString(), {}, nullptr, {}});
     last_made = level == path;
   });

@@ -2,6 +2,8 @@
 // that root's own script calls, a backup list, the settings update file and its folder, the update
 // key, and the packages it runs. Each run is the built launcher's, as root, over a database folder
 // of the other account (65534), with keys of the test's own.
+#include <sys/stat.h>
+
 #include <gmock/gmock.h>
 
 #include <QCryptographicHash>
@@ -307,6 +309,34 @@ TEST_F(TakenTest, APackageRunsOnlyUnderRootsKeyWholeAndWithNoOlderLauncher) {
     ReplaceFile(Db(u"1Cv8.1CD"_s), "the information base");
     Client("afterpack=0\\nall is well\n");
   }
+}
+
+// A listed backup of the cashier's closed folder in a database folder of root's, whose list root
+// takes: the package's script removes the folder and fails, and the restore brings the folder back
+// from the backup as closed as it was and the cashier's, as it stood in the backup too.
+TEST_F(TakenTest, AListedBackupKeepsTheModesOfTheFoldersOnTheWayToItsEntries) {
+  ASSERT_TRUE(RunsAsRoot());
+  Set(u"backup"_s, u"backup_upgrade_type"_s, u"1"_s);
+  MakeFolders(Db(u"Docs"_s));
+  ReplaceFile(Db(u"Docs/till.txt"_s), "the cashier's notes", FileAccess::kOwnerOnly);
+  ReplaceFile(Db(u"ExtFiles/posgateer_include_backuplist.lst"_s), "Docs/till.txt\r\n");
+  MakePackage("rm {db}/Docs\r\nnosuchcommand\r\n");
+  ASSERT_EQ(chmod(Db(u"Docs"_s).toUtf8().constData(), 0700), 0);
+  const ProcessResult run =
+      Start({Db(), Db(u"ExtFiles"_s), Db(u"ExtFiles/posgateer_include_backuplist.lst"_s)});
+  const auto mode = [](const QString& path) {
+    struct stat status {};
+    return lstat(path.toUtf8().constData(), &status) == 0 ? status.st_mode & 07777 : 0u;
+  };
+  ASSERT_TRUE(Log().contains(u"Self update: database restored"_s));
+  EXPECT_EQ(ReadFile(Db(u"Docs/till.txt"_s)), "the cashier's notes");
+  for (const QString& folder : {Db(u"Docs"_s), TestPath(u"bck/BackupForUpdate/Docs"_s)}) {
+    SCOPED_TRACE(folder.toStdString());
+    EXPECT_EQ(mode(folder), 0700u);
+    EXPECT_EQ(OwnershipOf(folder).account, 65534u);
+  }
+  EXPECT_EQ(mode(Db(u"Docs/till.txt"_s)), 0600u);
+  if (HasFailure()) ADD_FAILURE() << run.error_output.toStdString() << Log().toStdString();
 }
 
 // The key is read through the door up to a key's bound: a huge sparse file or a pipe at its name is
