@@ -311,6 +311,22 @@ TEST_F(TakenTest, APackageRunsOnlyUnderRootsKeyWholeAndWithNoOlderLauncher) {
   }
 }
 
+// Root's own settings in a folder that the cashier may change: the start refuses them, names them
+// and the cashier's account, starts no client with defaults in their place, and leaves them as they
+// are.
+TEST_F(TakenTest, RootsSettingsInAFolderTheCashierMayChangeAreRefused) {
+  ASSERT_TRUE(RunsAsRoot());
+  const QByteArray settings = ReadFile(Ini());
+  ASSERT_EQ(RunProcess(u"chown"_s, {u"65534:65534"_s, FolderOf(Ini())}).exit_code, 0);
+  const ProcessResult run = Start();
+  RunProcess(u"chown"_s, {u"0:0"_s, FolderOf(Ini())});
+  EXPECT_TRUE(Runs().empty()) << "a client was started";
+  EXPECT_EQ(ReadFile(Ini()), settings);
+  EXPECT_THAT((Log() + QString::fromUtf8(run.output + run.error_output)).toStdString(),
+              HasSubstr(("каталог \"" + FolderOf(Ini()) + u"\" принадлежит другой учётной записи (uid 65534)")
+                            .toStdString()));
+}
+
 // A listed backup of the cashier's closed folder in a database folder of root's, whose list root
 // takes: the package's script removes the folder and fails, and the restore brings the folder back
 // from the backup as closed as it was and the cashier's, as it stood in the backup too.
