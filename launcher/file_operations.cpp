@@ -97,19 +97,25 @@ QString CFileOper::Inside(const HeldFolder& folder, const QString& path) {
 
 void CFileOper::MakeDestination(const QString& path, const QString& copied) {
   const QString relative = Inside(*destination_, path);
-  // A folder that a copy makes keeps the mode of the folder it copies.
+  // A folder that a copy makes keeps the mode of the folder it copies, and its owner where the copy
+  // keeps the owners of what it copies; one of root's is made as any other folder that root makes
+  // there is.
   std::optional<uint32_t> mode;
+  std::optional<Ownership> owner;
   if (!copied.isEmpty() && source_) {
     const QString from = Inside(*source_, copied);
     const std::optional<HeldFolder::Entry> entry = from.isEmpty() ? source_->Self() : source_->Look(from);
-    if (entry && entry->kind == HeldFolder::Entry::kFolder) mode = entry->mode & 0777;
+    if (entry && entry->kind == HeldFolder::Entry::kFolder) {
+      mode = entry->mode & 0777;
+      if (keep_owners_ && RunningAsRoot() && entry->owner.account != 0) owner = entry->owner;
+    }
   }
   const bool there = relative.isEmpty() || destination_->Look(relative).has_value();
   if (swap_) {
-    swap_->MakeFolders(relative, mode);
+    swap_->MakeFolders(relative, mode, owner);
   } else if (RunningAsRoot()) {
     // A folder that root makes in another account's folder is that account's, as what it holds is.
-    destination_->MakeFolders(relative, destination_->Self().owner);
+    destination_->MakeFolders(relative, owner ? *owner : destination_->Self().owner);
   } else {
     destination_->MakeFolders(relative);
   }

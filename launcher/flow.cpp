@@ -341,9 +341,11 @@ bool CLauncherFlow::MakeSafetyCopy() {
   }
 }
 
-void CLauncherFlow::DeleteSafetyCopy() {
+void CLauncherFlow::DeleteSafetyCopy() { DeleteSafetyCopy(*database_); }
+
+void CLauncherFlow::DeleteSafetyCopy(const HeldFolder& folder) {
   try {
-    database_->Remove(QString::fromUtf16(kSafetyCopyName), Durability::kSynced);
+    folder.Remove(QString::fromUtf16(kSafetyCopyName), Durability::kSynced);
   } catch (const std::exception& error) {
     LogError(logger_, u"{}", {QString::fromUtf8(error.what())});
   }

@@ -91,6 +91,7 @@ class CLauncherFlow {
   // The copy of the database file that the tasks changing it need; false when it could not be made.
   bool MakeSafetyCopy();
   void DeleteSafetyCopy();
+  void DeleteSafetyCopy(const HeldFolder& folder);
   void CheckCopy1Cd();
   void Change1CdFile();
   void ChangeBackupFile();

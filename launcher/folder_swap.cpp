@@ -35,6 +35,17 @@ bool CFolderSwap::Rollback() {
   LogError(logger_, u"The folder is put back as it was: {}", {root_.Path()});
   bool whole = true;
   for (auto step = steps_.rbegin(); step != steps_.rend(); ++step) whole = Undo(*step) && whole;
+  // A folder made again gets its mode once what it held is back in it, so that a folder its owner
+  // may not write is still filled.
+  for (const auto& [path, mode] : remade_) {
+    try {
+      if (const std::optional<HeldFolder> again = root_.TryFolder(path)) again->SetMode(mode);
+    } catch (const std::exception& error) {
+      LogError(logger_, u"{}", {ErrorText(error)});
+      whole = false;
+    }
+  }
+  remade_.clear();
   steps_.clear();
   if (!whole)
     LogError(logger_, u"What could not be put back in {} lies in {}", {root_.Path(), holding_.Path()});
@@ -62,7 +73,18 @@ bool CFolderSwap::Undo(const Step& step) {
         if (!root_.RemoveFolder(step.path) && root_.Look(step.path))
           throw Error(u"The folder could not be taken away again: "_s + root_.PathOf(step.path));
         break;
-      case Kind::kFolderRemoved: root_.MakeFolders(step.path, newcomers_); break;
+      case Kind::kFolderRemoved: {
+        // Made with no more than its owner's bits until its mode is given back; a folder that the
+        // owner put at its name meanwhile is left as it is.
+        bool made = false;
+        const HeldFolder again = root_.MakeFolders(
+            step.path, newcomers_, [&](QStringView level) { made = made || level == step.path; });
+        if (made && step.came) {
+          again.SetMode(0700);
+          remade_.emplace_back(step.path, step.came->mode & 0777);
+        }
+        break;
+      }
     }
     return true;
   } catch (const std::exception& error) {
@@ -103,17 +125,25 @@ void CFolderSwap::TakeAway(const QString& path) {
   if (!root_.MoveUnshared(path, holding_, path)) steps_.pop_back();
 }
 
+// The folder's mode is kept for an undo, which makes it again no more open than it was.
 bool CFolderSwap::RemoveFolder(const QString& path) {
   if (Checking()) return false;
+  const std::optional<HeldFolder::Entry> was = root_.Look(path);
   if (!root_.RemoveFolder(path)) return false;
-  steps_.push_back({Kind::kFolderRemoved, path, {}, nullptr, {}});
+  steps_.push_back({Kind::kFolderRemoved, path, {}, nullptr, was});
   return true;
 }
 
-void CFolderSwap::MakeFolders(const QString& path, std::optional<uint32_t> mode) {
+void CFolderSwap::MakeFolders(const QString& path, std::optional<uint32_t> mode,
+                              std::optional<Ownership> owner) {
   if (Checking() || path.isEmpty()) return;
   bool last_made = false;
-  const HeldFolder made = root_.MakeFolders(path, newcomers_, [&](QStringView level) {
+  if (const QString above = Parent(path); !above.isEmpty()) {
+    root_.MakeFolders(above, newcomers_, [&](QStringView level) {
+      steps_.push_back({Kind::kFolderMade, level.toString(), {}, nullptr, {}});
+    });
+  }
+  const HeldFolder made = root_.MakeFolders(path, owner ? owner : newcomers_, [&](QStringView level) {
     steps_.push_back({Kind::kFolderMade, level.toString(), {}, nullptr, {}});
     last_made = level == path;
   });

@@ -45,8 +45,9 @@ class CFolderSwap {
   // folder is not there or not empty.
   bool RemoveFolder(const QString& path);
   // The missing levels of `path`, taken away again when the swap is undone; the last, when made here,
-  // is given `mode`.
-  void MakeFolders(const QString& path, std::optional<uint32_t> mode = std::nullopt);
+  // is given `mode`, and `owner` in place of the newcomers' owner.
+  void MakeFolders(const QString& path, std::optional<uint32_t> mode = std::nullopt,
+                   std::optional<Ownership> owner = std::nullopt);
   // Moves the file `from`, beneath `from_folder` outside the tree, to `to`, where nothing stands;
   // moved back when undone. It is given first, on its own descriptor, as GiveWhatComesInTo says.
   void MoveIn(const HeldFolder& from_folder, const QString& from, const QString& to);
@@ -73,8 +74,9 @@ class CFolderSwap {
   struct Step {
     Kind kind;
     QString path, other;
-    const HeldFolder* from = nullptr;       // where a file moved in came from
-    std::optional<HeldFolder::Entry> came;  // of a file moved in or brought, as it came
+    const HeldFolder* from = nullptr;  // where a file moved in came from
+    std::optional<HeldFolder::Entry>
+        came;  // of a file moved in or brought, as it came; of a folder removed, as it was
   };
   bool Undo(const Step& step);
 
@@ -83,6 +85,7 @@ class CFolderSwap {
   Mode mode_;
   Logger logger_;
   std::optional<Ownership> newcomers_;
+  std::vector<std::pair<QString, uint32_t>> remade_;  // folders an undo made again, with their modes
   std::vector<Step> steps_;
 };
 

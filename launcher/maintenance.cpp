@@ -165,9 +165,20 @@ bool CLauncherFlow::RunMaintenancePass(int phase) {
           phase == 1 ? u"Финальные регламентные процедуры: Начало" : u"Регламентные процедуры: Начало");
   environment_.status.ShowStatus(u"Проверка наличия регламентных процедур"_s);
   bool result = true;
-  // Made before the first task that changes the database file, at most once a pass; the tasks
-  // that need it do not run without it.
+  // Made before the first task that changes the database file, at most once a pass in one database
+  // folder; the tasks that need it do not run without it. A folder put at the database's name since
+  // the copy was made holds another database file, which gets a copy of its own beside it, and the
+  // copy of the one moved away is taken away with it.
   std::optional<bool> safety_copy;
+  std::optional<HeldFolder> copied_in;
+  const auto same_folder = [](const HeldFolder& one, const HeldFolder& other) {
+    try {
+      const HeldFolder::Entry first = one.Self(), second = other.Self();
+      return first.device == second.device && first.inode == second.inode;
+    } catch (const std::exception&) {
+      return false;
+    }
+  };
   for (int i = 0; i < kTaskSlots; ++i) {
     if (!settings_.IsTaskDue(i, phase)) continue;
     const RegTask task = settings_.tasks[i];
@@ -178,7 +189,14 @@ bool CLauncherFlow::RunMaintenancePass(int phase) {
       continue;
     }
     if (task.opertype == kReindex || task.opertype == kCompression || task.opertype == kEventLogReduction) {
-      if (!safety_copy) safety_copy = MakeSafetyCopy();
+      if (safety_copy && copied_in && !same_folder(*copied_in, *database_)) {
+        if (*safety_copy) DeleteSafetyCopy(*copied_in);
+        safety_copy.reset();
+      }
+      if (!safety_copy) {
+        safety_copy = MakeSafetyCopy();
+        copied_in = database_->Again();
+      }
       if (!*safety_copy) {
         LogError(logger_, u"{} is not run: no safety copy of the database file could be made",
                  {TaskKindName(task.opertype)});
@@ -194,7 +212,7 @@ bool CLauncherFlow::RunMaintenancePass(int phase) {
     result = RunMaintenanceTask(task);
     if (result) settings_.MarkTaskDone(i);
   }
-  if (safety_copy.value_or(false)) DeleteSafetyCopy();
+  if (safety_copy.value_or(false)) DeleteSafetyCopy(*copied_in);
   if (phase == 1) LogInfo(logger_, u"Финальные регламентные процедуры: Конец");
   LogInfo(logger_, u"Регламентные процедуры:Конец");
   return result;

@@ -251,6 +251,27 @@ bool CUpdateService::ListedBackup() {
       LogInfo(logger_, u"BackUp ForUpgrade script: {} is not there", {source});
       continue;
     }
+    // The folders on the way to the entry come into the backup as closed as they are in the database
+    // folder, and their owners', so that a restore that makes them again gives them back as they were.
+    try {
+      const QString above = FolderOf(QDir::cleanPath(NativePath(named)));
+      QString level;
+      for (const QString& part : above.split(u'/', Qt::SkipEmptyParts)) {
+        if (part.contains(u'*')) break;
+        level = level.isEmpty() ? part : level + u'/' + part;
+        if (backup->Look(level)) continue;
+        const std::optional<HeldFolder::Entry> original = database->Look(level);
+        if (!original || original->kind != HeldFolder::Entry::kFolder) break;
+        const HeldFolder made =
+            backup->MakeFolders(level, RunningAsRoot() ? std::optional(original->owner) : std::nullopt);
+        // Root fills a folder whatever its mode; another account only one that it may write.
+        if (RunningAsRoot() || (original->mode & 0300) == 0300) made.SetMode(original->mode & 0777);
+      }
+    } catch (const std::exception& error) {
+      LogError(logger_, u"{}", {ErrorText(error)});
+      whole = false;
+      continue;
+    }
     const bool done = tree.Copy(source, target);
     if (done) {
       ++copied;

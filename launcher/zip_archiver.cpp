@@ -919,7 +919,17 @@ bool CZipZh::UnzipFileData(const Entry& entry, const HeldFolder& folder, const Q
     LogError(logger_, u"{}", {ErrorText(error)});
     return false;
   }
+  // No more is written than the directory says the entry holds: data that inflate to more are not
+  // the entry's, however well their checksum fits, and would fill the disk beyond what was asked.
+  uint64_t written = 0;
   const auto write = [&](const char* bytes, qsizetype size) {
+    written += static_cast<uint64_t>(size);
+    if (written > entry.size) {
+      LogError(logger_, u"Архиватор. Write Buffer ToFile exception.  Type={}, Text={} ",
+               {u"Error"_s, u"the entry holds more than the archive's "_s + QString::number(entry.size) +
+                                u" bytes: "_s + path});
+      return false;
+    }
     try {
       file->Write(QByteArrayView(bytes, size));
       if (draft.isEmpty()) file->RequireUnshared(u" во время записи");
@@ -973,6 +983,12 @@ bool CZipZh::UnzipFileData(const Entry& entry, const HeldFolder& folder, const Q
   }
   inflateEnd(&stream);
   bool result = !failed && consumed == entry.compressed;
+  if (result && written != entry.size) {
+    LogError(logger_, u"Архиватор. exception II  Type={}, Text={}.",
+             {u"Error"_s, u"the entry holds "_s + QString::number(written) + u" of the archive's "_s +
+                              QString::number(entry.size) + u" bytes: "_s + path});
+    result = false;
+  }
   if (result && static_cast<uint32_t>(crc) != entry.crc) {
     LogError(logger_, u"Архиватор. UnzipFileData Неверная котрольная сумма File={} {}!={}.",
              {path, QString::number(static_cast<uint32_t>(crc)), QString::number(entry.crc)});

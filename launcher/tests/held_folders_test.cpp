@@ -12,6 +12,8 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -477,6 +479,178 @@ TEST_F(HeldFolders, WhatRootsTaskScriptWritesInTheCashiersFoldersIsTheCashiers) 
       roots += " " + path.toStdString();
   }
   EXPECT_EQ(roots, "") << "left another account's in the cashier's folders";
+}
+
+// Runs the built launcher as root once, without a display, against the client stand.
+ProcessResult StartBuilt(const QString& app) {
+  QFile::link(BuildPath(u"lib"_s), TestPath(u"lib"_s));
+  ReplaceFile(JoinPath(app, u"Posgate"_s), ReadFile(BuildPath(u"bin/Posgate"_s)));
+  QFile::setPermissions(JoinPath(app, u"Posgate"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  return RunProcess(
+      u"env"_s, {u"-u"_s, u"QT_QPA_PLATFORM"_s, u"-u"_s, u"DISPLAY"_s, JoinPath(app, u"Posgate"_s), u"-d"_s});
+}
+
+uint32_t ModeOf(const QString& path) {
+  struct stat status {};
+  if (lstat(path.toUtf8().constData(), &status) != 0) return 0;
+  return status.st_mode & 07777;
+}
+
+// An interrupted update is restored at the start from the cashier's archive, and the restore fails
+// once the cleaning has taken the cashier's closed folder away: a folder of the database stands where
+// the archive has a file, kept by the journal in it. What comes back by the undo is as closed as it
+// was and the cashier's.
+TEST_F(HeldFolders, AFolderThatAFailedRestoreGivesBackIsAsClosedAsItWas) {
+  ASSERT_TRUE(RunsAsRoot());
+  Set(u"1c"_s, u"exefile1c"_s, BuildPath(u"bin/1cv8"_s));
+  Fill();
+  ReplaceFile(Base(u"db/1cv8-stand.ini"_s), "[run]\nfinish=EXIT\n");
+  MakeFolders(Base(u"db/Docs"_s));
+  MakeFolders(Base(u"db/ExtFiles/SelfUpdate"_s));
+  ReplaceFile(Base(u"db/Docs/till.txt"_s), "the cashier's notes", FileAccess::kOwnerOnly);
+  ReplaceFile(Base(u"db/Stuff"_s), "a file in the backup");
+  MakeFolders(Base(u"bck/BackupForUpdate"_s));
+  {
+    CZipZh zip(nullptr);
+    zip.Add(u"posgate.log"_s);
+    ASSERT_TRUE(zip.Zip(Base(u"db"_s), Base(u"bck/BackupForUpdate/BackupForUpdate.zip"_s)));
+  }
+  RemoveFile(Base(u"db/Stuff"_s));
+  MakeFolders(Base(u"db/Stuff"_s));
+  ReplaceFile(Base(u"db/Stuff/kept.jnl"_s), "a journal that the cleaning keeps");
+  ReplaceFile(Base(u"db/ExtFiles/SelfUpdate/begin-au.sem"_s), "begun");
+  ASSERT_EQ(system(("chown -R 65534:65534 " + Base().toStdString()).c_str()), 0);
+  ASSERT_EQ(chmod(Base(u"db/Docs"_s).toUtf8().constData(), 0700), 0);
+  const ProcessResult run = StartBuilt(App());
+  ASSERT_EQ(run.exit_code, 0) << run.error_output.toStdString();
+  ASSERT_TRUE(ReadFile(Base(u"db/posgate.log"_s)).contains("The folder is put back as it was"));
+  EXPECT_EQ(ReadFile(Base(u"db/Docs/till.txt"_s)), "the cashier's notes");
+  EXPECT_EQ(ModeOf(Base(u"db/Docs"_s)), 0700u);
+  EXPECT_EQ(OwnershipOf(Base(u"db/Docs"_s)).account, kCashier);
+  EXPECT_EQ(ModeOf(Base(u"db/Docs/till.txt"_s)), 0600u);
+}
+
+// The cashier's archive says that an entry holds 1 KiB, but its data inflate to 4 MiB with the
+// checksum of what they inflate to: the restore writes no more than the archive says, fails, and
+// leaves the database folder as it was.
+TEST_F(HeldFolders, ARestoreWritesNoMoreOfAnEntryThanTheArchiveSaysItHolds) {
+  ASSERT_TRUE(RunsAsRoot());
+  Set(u"1c"_s, u"exefile1c"_s, BuildPath(u"bin/1cv8"_s));
+  Fill();
+  ReplaceFile(Base(u"db/1cv8-stand.ini"_s), "[run]\nfinish=EXIT\n");
+  ReplaceFile(Base(u"db/big.txt"_s), QByteArray(4 << 20, 'z'));
+  const QString archive = Base(u"bck/BackupForUpdate/BackupForUpdate.zip"_s);
+  MakeFolders(FolderOf(archive));
+  {
+    CZipZh zip(nullptr);
+    zip.Add(u"posgate.log"_s);
+    ASSERT_TRUE(zip.Zip(Base(u"db"_s), archive));
+  }
+  QByteArray bytes = ReadFile(archive);
+  // The central entry of the file, whose name follows its 46 bytes.
+  qsizetype central = -1;
+  for (qsizetype at = bytes.indexOf(QByteArray("PK\x01\x02", 4)); at >= 0 && central < 0;
+       at = bytes.indexOf(QByteArray("PK\x01\x02", 4), at + 1)) {
+    if (bytes.mid(at + 46, 10) == "db\\big.txt") central = at;
+  }
+  ASSERT_GT(central, 0);
+  const char lie[4] = {0, 4, 0, 0};  // 1024
+  bytes.replace(central + 24, 4, QByteArray(lie, 4));
+  ReplaceFile(archive, bytes);
+  RemoveFile(Base(u"db/big.txt"_s));
+  ReplaceFile(Base(u"db/1Cv8.1CD"_s), "changed since the backup");
+  MakeFolders(Base(u"db/ExtFiles/SelfUpdate"_s));
+  ReplaceFile(Base(u"db/ExtFiles/SelfUpdate/begin-au.sem"_s), "begun");
+  ASSERT_EQ(system(("chown -R 65534:65534 " + Base().toStdString()).c_str()), 0);
+  const ProcessResult run = StartBuilt(App());
+  ASSERT_EQ(run.exit_code, 0) << run.error_output.toStdString();
+  EXPECT_FALSE(FileExists(Base(u"db/big.txt"_s)));
+  EXPECT_EQ(ReadFile(Base(u"db/1Cv8.1CD"_s)), "changed since the backup");
+  EXPECT_TRUE(ReadFile(Base(u"db/posgate.log"_s)).contains("The backup archive could not be unpacked whole"));
+}
+
+// The cashier renames the database folder and makes another at its name between a reindex and a
+// compression: the compression gets a safety copy of the database file it works on, beside it, and
+// the copy of the one renamed away goes with the end of the pass, from where it was made.
+TEST_F(HeldFolders, ASafetyCopyIsMadeBesideEachDatabaseThatATaskChanges) {
+  ASSERT_TRUE(RunsAsRoot());
+  Set(u"1c"_s, u"exefile1c"_s, BuildPath(u"bin/1cv8"_s));
+  Fill();
+  ReplaceFile(Base(u"db/1cv8-stand.ini"_s), "[run]\nfinish=EXIT\n");
+  ASSERT_EQ(system(("chown -R 65534:65534 " + Base().toStdString()).c_str()), 0);
+  const QString db = Base(u"db"_s);
+  WriteFile(TestPath(u"tasks/swap.sh"_s),
+            ("#!/bin/sh\nmv '" + db + u"' '" + db + u".old' && mkdir '" + db + u"' && cp -p '" + db +
+             u".old/1Cv8.1CD' '" + db + u".old/1cv8-stand.ini' '" + db + u"/' && chown -R 65534:65534 '" +
+             db + u"'\n")
+                .toUtf8());
+  ASSERT_EQ(chmod(TestPath(u"tasks/swap.sh"_s).toUtf8().constData(), 0700), 0);
+  const auto task = [&](int slot, int kind, const QString& command) {
+    const QString at = QString::number(slot);
+    Set(u"proc_shedule"_s, u"regtask_opertype_"_s + at, QString::number(kind));
+    Set(u"proc_shedule"_s, u"regtask_runtype_"_s + at, u"0"_s);
+    Set(u"proc_shedule"_s, u"regtask_shedule_"_s + at, u"0"_s);
+    Set(u"proc_shedule"_s, u"regtask_cmdstr_"_s + at, command);
+  };
+  task(0, 4, {});
+  task(1, 2, TestPath(u"tasks/swap.sh"_s));
+  task(2, 5, {});
+  const ProcessResult run = StartBuilt(App());
+  ASSERT_EQ(run.exit_code, 0) << run.error_output.toStdString();
+  ASSERT_TRUE(QFileInfo::exists(db + u".old/1cv8-stand.runs"_s)) << "the reindex ran in the first folder";
+  bool compressed = false;
+  for (const QByteArray& line : ReadFile(db + u"/1cv8-stand.runs"_s).split('\n')) {
+    if (line.isEmpty()) continue;
+    const nlohmann::json one = nlohmann::json::parse(line.toStdString());
+    if (one["options"].get<std::string>().find("IBCompression") == std::string::npos) continue;
+    compressed = true;
+    const auto files = one["files"].get<std::vector<std::string>>();
+    EXPECT_NE(std::find(files.begin(), files.end(), "1Cv8.CSt"), files.end())
+        << "the compression ran without a safety copy of its database file";
+  }
+  EXPECT_TRUE(compressed);
+  EXPECT_FALSE(QFileInfo::exists(db + u".old/1Cv8.CSt"_s)) << "the first folder's safety copy is left";
+  EXPECT_FALSE(QFileInfo::exists(db + u"/1Cv8.CSt"_s));
+  QDir(db + u".old"_s).removeRecursively();
+}
+
+// A drive mounted over the cashier's backup folder while the client runs, given to the cashier as
+// its flash drive would be: the archive task after the end writes its archive onto the drive, where
+// the log says it is, as the cashier's and closed, and nothing into the folder beneath the drive.
+TEST_F(HeldFolders, TheArchiveAfterTheEndGoesOntoADriveMountedOverTheBackupFolder) {
+  ASSERT_TRUE(RunsAsRoot());
+  Set(u"1c"_s, u"exefile1c"_s, BuildPath(u"bin/1cv8"_s));
+  Fill();
+  ReplaceFile(Base(u"db/1cv8-stand.ini"_s), "[run]\nfinish=EXIT\nrun_ms=1500\n");
+  ASSERT_EQ(system(("chown -R 65534:65534 " + Base().toStdString()).c_str()), 0);
+  Task(7, 1);
+  std::optional<ProcessResult> run;
+  std::thread launcher([&] { run = StartBuilt(App()); });
+  bool mounted = false;
+  for (int wait = 0; wait < 200 && !QFileInfo::exists(Base(u"db/1cv8-stand.runs"_s)); ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  if (QFileInfo::exists(Base(u"db/1cv8-stand.runs"_s))) {
+    mounted = RunProcess(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"uid=65534,gid=65534,mode=0700"_s,
+                                      u"none"_s, Base(u"bck"_s)})
+                  .exit_code == 0;
+  }
+  launcher.join();
+  const auto unmount = ScopeGuard([&] {
+    if (mounted) RunProcess(u"umount"_s, {u"-l"_s, Base(u"bck"_s)});
+  });
+  ASSERT_TRUE(mounted);
+  ASSERT_TRUE(run && run->exit_code == 0);
+  const QStringList made = QDir(Base(u"bck"_s)).entryList({u"*_regularcopy.zip"_s});
+  ASSERT_EQ(made.size(), 1) << "the archive is on the drive";
+  const QString archive = Base(u"bck/"_s + made[0]);
+  EXPECT_TRUE(
+      ReadFile(Base(u"db/posgate.log"_s)).contains(("Zip " + Base(u"db"_s) + u" " + archive).toUtf8()));
+  EXPECT_EQ(OwnershipOf(archive).account, kCashier);
+  EXPECT_EQ(ModeOf(archive), 0600u);
+  ASSERT_EQ(RunProcess(u"umount"_s, {u"-l"_s, Base(u"bck"_s)}).exit_code, 0);
+  mounted = false;
+  EXPECT_TRUE(QDir(Base(u"bck"_s)).entryList({u"*_regularcopy.zip"_s}).isEmpty())
+      << "an archive beneath the drive";
 }
 
 // What the process holds in memory now and at most so far, in bytes.

@@ -2,6 +2,8 @@
 // that root's own script calls, a backup list, the settings update file and its folder, the update
 // key, and the packages it runs. Each run is the built launcher's, as root, over a database folder
 // of the other account (65534), with keys of the test's own.
+#include <sys/stat.h>
+
 #include <gmock/gmock.h>
 
 #include <QCryptographicHash>
@@ -111,12 +113,12 @@ class TakenTest : public LaunchTest {
                                     QStringList{App(u"Posgate"_s), u"-d"_s});
   }
   // The same under `strace -f`: the launcher's own file calls (not those of the programs it starts)
-  // that name a path beneath the database folder.
-  std::vector<std::string> StartTraced(const QStringList& roots, int& calls) {
+  // that name a path beneath the database folder, or beneath `under` when given.
+  std::vector<std::string> StartTraced(const QStringList& roots, int& calls, const QString& under = {}) {
     const QString trace = TestPath(u"calls.txt"_s);
     Start(roots, QStringList{u"strace"_s, u"-f"_s, u"-qq"_s} + StraceChildOptions() +
                      QStringList{u"-o"_s, trace, u"-e"_s, u"trace=%file"_s});
-    const QByteArray beneath = (Db() + u"/").toUtf8();
+    const QByteArray beneath = ((under.isEmpty() ? Db() : under) + u"/").toUtf8();
     std::set<QByteArray> others;
     std::vector<std::string> named;
     for (const QByteArray& line : ReadFile(trace).split('\n')) {
@@ -481,6 +483,73 @@ TEST_F(TakenTest, ALauncherInTheCashiersFolderIsNeitherReplacedRestartedNorConfi
     if (HasFailure()) ADD_FAILURE() << run.error_output.toStdString() << log.toStdString();
     QDir(Db()).removeRecursively();
     QDir(FolderOf(data)).removeRecursively();
+    MakeFolders(Db(u"ExtFiles/SelfUpdateEx"_s));
+    ReplaceFile(Db(u"1Cv8.1CD"_s), "the information base");
+    Client("afterpack=0\\nall is well\n");
+  }
+}
+
+// Root's own settings in a folder that the cashier may change: the start refuses them, names them
+// and the cashier's account, starts no client with defaults in their place, and leaves them as they
+// are.
+TEST_F(TakenTest, RootsSettingsInAFolderTheCashierMayChangeAreRefused) {
+  ASSERT_TRUE(RunsAsRoot());
+  const QByteArray settings = ReadFile(Ini());
+  ASSERT_EQ(RunProcess(u"chown"_s, {u"65534:65534"_s, FolderOf(Ini())}).exit_code, 0);
+  const ProcessResult run = Start();
+  RunProcess(u"chown"_s, {u"0:0"_s, FolderOf(Ini())});
+  EXPECT_TRUE(Runs().empty()) << "a client was started";
+  EXPECT_EQ(ReadFile(Ini()), settings);
+  EXPECT_THAT((Log() + QString::fromUtf8(run.output + run.error_output)).toStdString(),
+              HasSubstr(("каталог \"" + FolderOf(Ini()) + u"\" принадлежит другой учётной записи (uid 65534)")
+                            .toStdString()));
+}
+
+// The cashier's closed folder in a database folder of root's, backed up by each kind of backup
+// before a package whose script removes the folder and fails: the restore brings the folder back as
+// closed as it was, and a copy the cashier's (as the listed backup keeps it too), and the traced
+// launcher names no path beneath the cashier's folder on the way.
+TEST_F(TakenTest, EachBackupBringsTheCashiersClosedFolderBackAsItWas) {
+  ASSERT_TRUE(RunsAsRoot());
+  const auto mode = [](const QString& path) {
+    struct stat status {};
+    return lstat(path.toUtf8().constData(), &status) == 0 ? status.st_mode & 07777 : 0u;
+  };
+  struct Kind {
+    const char* name;
+    const char16_t *archived, *listed;
+  };
+  for (const Kind& kind :
+       {Kind{"archived", u"1", u"0"}, Kind{"copied", u"0", u"0"}, Kind{"listed", u"1", u"1"}}) {
+    SCOPED_TRACE(kind.name);
+    Set(u"cassier"_s, u"archbckupupdate"_s, QString::fromUtf16(kind.archived));
+    Set(u"backup"_s, u"backup_upgrade_type"_s, QString::fromUtf16(kind.listed));
+    MakeFolders(Db(u"Docs"_s));
+    ReplaceFile(Db(u"Docs/till.txt"_s), "the cashier's notes", FileAccess::kOwnerOnly);
+    ReplaceFile(Db(u"ExtFiles/posgateer_include_backuplist.lst"_s), "Docs/till.txt\r\n");
+    MakePackage("rm {db}/Docs\r\nnosuchcommand\r\n");
+    ASSERT_EQ(chmod(Db(u"Docs"_s).toUtf8().constData(), 0700), 0);
+    int calls = 0;
+    const std::vector<std::string> named = StartTraced(
+        {Db(), Db(u"ExtFiles"_s), Db(u"ExtFiles/posgateer_include_backuplist.lst"_s)}, calls, Db(u"Docs"_s));
+    RecordProperty(std::string(kind.name) + ": calls traced, calls at a path beneath",
+                   std::to_string(calls) + ", " + std::to_string(named.size()));
+    EXPECT_TRUE(named.empty()) << named.front();
+    ASSERT_TRUE(Log().contains(u"Self update: database restored"_s));
+    EXPECT_EQ(ReadFile(Db(u"Docs/till.txt"_s)), "the cashier's notes");
+    QStringList folders = {Db(u"Docs"_s)};
+    if (QString::fromUtf16(kind.listed) == u"1") folders << TestPath(u"bck/BackupForUpdate/Docs"_s);
+    // An archive records no owners: what it brings back is the database folder's owner's.
+    const uint32_t owner =
+        QString::fromUtf16(kind.archived) == u"1" && QString::fromUtf16(kind.listed) == u"0" ? 0u : 65534u;
+    for (const QString& folder : folders) {
+      SCOPED_TRACE(folder.toStdString());
+      EXPECT_EQ(mode(folder), 0700u);
+      EXPECT_EQ(OwnershipOf(folder).account, owner);
+    }
+    EXPECT_EQ(mode(Db(u"Docs/till.txt"_s)), 0600u);
+    if (HasFailure()) ADD_FAILURE() << Log().toStdString();
+    QDir(Db()).removeRecursively();
     MakeFolders(Db(u"ExtFiles/SelfUpdateEx"_s));
     ReplaceFile(Db(u"1Cv8.1CD"_s), "the information base");
     Client("afterpack=0\\nall is well\n");
