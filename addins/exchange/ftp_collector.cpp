@@ -7,6 +7,7 @@
 #include "addins/exchange/logger.h"
 #include "platform/core/error.h"
 #include "platform/core/format.h"
+#include "platform/storage/made_for_owner.h"
 
 namespace tillon::swapora {
 namespace {
@@ -425,8 +426,14 @@ int FtpCollector::Download(bool modal, const FtpServer& server, const QString& r
   // The versions are written beneath the folder held now, whatever its path leads to later.
   // What stands at the local name goes first, a link of the till's own as the link it is.
   const auto local = std::make_shared<const LocalFile>(local_path);
+  // What root fetches in the place of another account's file is no more open than that file was.
+  uint32_t draft_mode = 0666;
   try {
     const HeldFolder& place = local->Place();
+    if (const auto replaced = place.Look(local->Named());
+        replaced && replaced->kind == HeldFolder::Entry::kFile && MakesForAnother(place)) {
+      draft_mode = NoMoreOpenThan(draft_mode, replaced->mode);
+    }
     place.Remove(local->Named());
     if (place.Look(local->Named())) return -1;
   } catch (const std::exception& error) {
@@ -480,7 +487,7 @@ int FtpCollector::Download(bool modal, const FtpServer& server, const QString& r
   }
   Launch(
       task, u"DownloadFromFTP"_s,
-      [this, folder, name, local_path, local, remote_path, versions, highest, seen](Task& task) {
+      [this, folder, name, local_path, local, remote_path, versions, highest, seen, draft_mode](Task& task) {
         task.UseClient(ClientFor(task.server, task.id));
         FtpClient& client = *task.client;
         std::function<void()> drop_draft = [] {};
@@ -498,7 +505,7 @@ int FtpCollector::Download(bool modal, const FtpServer& server, const QString& r
         HeldFile part;
         try {
           RemoveKilledDrafts(held);
-          part = held.CreateFile(draft, 0666);
+          part = held.CreateFile(draft, draft_mode);
         } catch (const std::exception& error) {
           task.Log(u"DownloadFile Exception: "_s + ErrorText(error));
           return fail();

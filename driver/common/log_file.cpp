@@ -460,13 +460,14 @@ void TLogFile::WriteLines(QByteArrayView bytes, int64_t lines) {
   }
 }
 
-bool TLogFile::OpenFile() {
+bool TLogFile::OpenFile(bool owner_only) {
   if (file_) return true;
   if (file_name_.isEmpty()) return false;
   try {
     const QString folder = FolderOf(file_name_);
     if (!folder.isEmpty() && !FolderExists(folder)) MakeFolders(folder);
-    file_ = std::make_unique<AppendFile>(file_name_);
+    file_ =
+        std::make_unique<AppendFile>(file_name_, owner_only ? FileAccess::kOwnerOnly : FileAccess::kShared);
     size_estimate_ = file_->Size();
     lines_since_measure_ = 0;
   } catch (const std::exception&) {
@@ -476,10 +477,13 @@ bool TLogFile::OpenFile() {
 }
 
 // The current file and at most max_file_count_ older ones remain, ".1" the newest. The folder is
-// flushed once, by the last rename, for the whole shift.
+// flushed once, by the last rename, for the whole shift. A log that its owner closed to everyone
+// else is followed by one as closed.
 void TLogFile::RollOver() {
   if (max_file_count_ <= 0) return;
+  bool owner_only = false;
   try {
+    owner_only = file_ && (file_->Permissions() & 077) == 0;
     RemoveFile(Suffixed(file_name_, max_file_count_));
     for (int32_t n = max_file_count_ - 1; n >= 1; --n) {
       if (FileExists(Suffixed(file_name_, n)))
@@ -491,7 +495,7 @@ void TLogFile::RollOver() {
     // The lines go on into whatever file the name now opens.
   }
   file_.reset();
-  OpenFile();
+  OpenFile(owner_only);
 }
 
 TLogFile& GlobalLogger() {

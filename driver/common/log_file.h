@@ -114,7 +114,8 @@ class TLogFile {
   void WriteQueued(std::unique_lock<std::mutex>& lock);
   void WriteBatch(const Batch& batch);
   void WriteLines(QByteArrayView bytes, int64_t lines);
-  bool OpenFile();
+  // Made, when missing, for this account alone where `owner_only`.
+  bool OpenFile(bool owner_only = false);
   void TellOfOthersFolder();
   void RollOver();
   void CloseFileHeld();

@@ -313,6 +313,8 @@ class AppendFile {
   void Write(QByteArrayView bytes);
   void Sync();
   int64_t Size() const;
+  // The file's permission bits, 0777.
+  uint32_t Permissions() const;
   const QString& Path() const { return path_; }
 
  private:

@@ -32,6 +32,12 @@ int64_t AppendFile::Size() const {
   return status.st_size;
 }
 
+uint32_t AppendFile::Permissions() const {
+  struct stat status;
+  if (fstat(descriptor_, &status) != 0) Fail(u"чтения свойств файла", path_);
+  return status.st_mode & 0777;
+}
+
 void AppendToFile(QStringView path, QByteArrayView bytes, Durability durability) {
   const Place place = FollowedPlace(path, u"открытия файла");
   const Descriptor file(OpenAt(place, O_WRONLY | O_CREAT | O_APPEND, FileAccess::kShared));

@@ -109,6 +109,13 @@ process.start(program, arguments);  // FAIL
 timer.start(100);
 auto child = std::make_unique<QProcess>();
 child->setProgram(program);  // FAIL
+auto spawned = std::make_unique<QProcess>();
+spawned->start(program, arguments);  // FAIL
+auto* owned = new QProcess(this);
+owned->start(program);  // FAIL
+QProcess().startDetached(program);  // FAIL
+auto parsed = std::make_unique<tinyxml2::XMLDocument>();
+parsed->LoadFile(path);  // FAIL
 std::system(command);  // FAIL
 const quint32 seed = QRandomGenerator::system()->generate();
 execv(path, argv);  // FAIL

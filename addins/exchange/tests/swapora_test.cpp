@@ -1648,8 +1648,8 @@ TEST_F(SwaporaOthersFolder, AFolderReplacedByALinkHasNothingOfRootsReadOrWritten
 }
 
 // What the exchange run as root writes in the cashier's folder is the cashier's: a file fetched in
-// the place of the cashier's, one fetched anew and the log, none open to another account's writes,
-// so that nothing there is left root's.
+// the place of the cashier's closed one (no more open than it), one fetched anew and the log, none
+// open to another account's writes, so that nothing there is left root's.
 TEST_F(SwaporaOthersFolder, WhatTheExchangeWritesInTheFolderIsItsOwners) {
   Serve();
   Write(Remote(u"data.txt.$1"_s), "fetched;");
@@ -1666,7 +1666,7 @@ TEST_F(SwaporaOthersFolder, WhatTheExchangeWritesInTheFolderIsItsOwners) {
     lstat(Exchanged(name).c_str(), &status);
     return status.st_mode & 07777;
   };
-  EXPECT_EQ(mode_of("in.txt") & 0022, 0u);
+  EXPECT_EQ(mode_of("in.txt"), 0600u) << "no more open than the cashier's file it replaced";
   EXPECT_EQ(mode_of("new.txt") & 0022, 0u);
   ASSERT_TRUE(QFile::exists(shared_ + u"/local/swapora.log"_s));
   std::string roots;

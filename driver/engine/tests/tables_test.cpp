@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 
+#include "driver/common/log_file.h"
 #include "driver/engine/tests/engine_fixture.h"
 #include "driver/model/table_file_format.h"
 #include "platform/storage/files.h"
@@ -151,6 +152,30 @@ TEST_F(TablesOnStands, TablesAndTheLogInAnotherAccountsFolderAreThatAccountsAndT
     }
     EXPECT_EQ(status.st_mode & 0022, 0u);
   }
+
+  // The account closed its log, which has grown past its bound: the log that takes its name when it
+  // rolls over is as closed, and the account's.
+  const QByteArray grown = (folder + u"/com.log").toUtf8();
+  ASSERT_EQ(chmod(grown.constData(), 0600), 0);
+  ASSERT_EQ(truncate(grown.constData(), off_t{2} << 20), 0);
+  TLogFile& logger = GlobalLogger();
+  const int32_t size = logger.MaxFileSize(), count = logger.MaxFileCount();
+  const auto bounds_back = qScopeGuard([&] {
+    logger.SetMaxFileSize(size);
+    logger.SetMaxFileCount(count);
+  });
+  logger.SetMaxFileSize(1);
+  logger.SetMaxFileCount(2);
+  printer.SetLogOn(true);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(printer.ExportTables(), 0) << printer.ResultCodeDescription;
+  printer.SetLogOn(false);
+  struct stat rolled {
+  }, now{};
+  ASSERT_EQ(lstat((folder + u"/com.log.1").toUtf8().constData(), &rolled), 0) << "the log did not roll over";
+  EXPECT_EQ(rolled.st_size >= off_t{2} << 20, true);
+  ASSERT_EQ(lstat(grown.constData(), &now), 0);
+  EXPECT_EQ(now.st_uid, 65534u);
+  EXPECT_EQ(now.st_mode & 0777, 0600u) << "the new log is more open than the one it rolled away";
 }
 
 TEST_F(TablesOnStands, ImportWritesOnlyTheCellsThatDiffer) {

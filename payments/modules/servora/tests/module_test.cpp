@@ -1,5 +1,7 @@
 // The module's exports as the manager calls them: the frame, the settings dialog, the end of
 // shift, a payment whose answer is lost, and the resend thread.
+#include <sys/stat.h>
+
 #include <QLabel>
 #include <QMessageBox>
 #include <QTableWidget>
@@ -414,6 +416,47 @@ TEST_F(ServoraModule, APaymentWhoseAnswerIsLostIsSentOnceAlsoAfterARestart) {
   EXPECT_THAT(ReadFile(Folder() + u"tendora.log"_s).toStdString(), testing::HasSubstr("SERVICEPAY("));
   EXPECT_THAT(FindPlanted(TestPath(), {QString::fromLatin1(kPassword), QString::fromLatin1(header)}),
               testing::IsEmpty());
+}
+
+// An authorities' file that another account turned into a pipe between the choice of the service
+// and the payment: the payment fails at once, as one never sent, and no later start sends it.
+TEST_F(ServoraModule, APaymentWhoseAuthoritiesFileBecameAPipeFailsAtOnceAndIsNeverSent) {
+  SetUpHost();
+  WriteHostSettings(HostSettings());
+  Start();
+  ui::DialogDriver user;
+  user.Expect([](ui::Window& list) {
+    list.Find<QTableWidget>(u"services").selectRow(0);
+    list.Press(u"Выбрать");
+  });
+  user.Expect([](ui::Window& prompt) {
+    prompt.Type(u"Номер телефона:", u"9031234567");
+    prompt.Press(u"OK");
+  });
+  TServicePayStructure0 record{.Sum = 10000};
+  ASSERT_EQ(service_pay_(0, &record), 1) << FromAnsi(record.ErrMsg);
+  const QByteArray session = record.SessionID, trans_id = record.TransID;
+
+  const QByteArray pipe = QFile::encodeName(TestPath(u"authorities.pipe"_s));
+  ASSERT_EQ(mkfifo(pipe.constData(), 0600), 0);
+  qputenv("TILLON_CA_FILE", pipe);
+  record = {.SessionID = session.constData()};
+  const auto began = std::chrono::steady_clock::now();
+  EXPECT_EQ(service_pay_(1, &record), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5)) << "the pipe was waited on";
+  EXPECT_NE(record.ErrorCode, 0);
+  EXPECT_EQ(State()["paid"].count(trans_id.toStdString()), 0u);
+
+  qputenv("TILLON_CA_FILE", certificates_.ca_file.toLocal8Bit());
+  ASSERT_EQ(done_(), 1);
+  const qsizetype ended =
+      Count(u"Не отправленных транзакций нет") + Count(u"Завершение потока отправки транзакций");
+  Start();
+  ASSERT_TRUE(Eventually([&] {
+    return Count(u"Не отправленных транзакций нет") + Count(u"Завершение потока отправки транзакций") > ended;
+  }));
+  ASSERT_EQ(done_(), 1);
+  EXPECT_EQ(State()["paid"].count(trans_id.toStdString()), 0u) << "a payment told as failed was sent later";
 }
 
 TEST_F(ServoraModule, NoResendThreadAfterAFailedConnectionUntilAStepConnects) {
