@@ -5,7 +5,6 @@
 #include <openssl/pem.h>
 #include <openssl/rand.h>
 
-#include <QFile>
 #include <limits>
 #include <memory>
 
