@@ -3,7 +3,9 @@
 #include <QScopeGuard>
 #include <array>
 
+#include "launcher/paths.h"
 #include "launcher/settings.h"
+#include "launcher/stored_passwords.h"
 #include "launcher/workstation.h"
 #include "platform/core/text.h"
 #include "platform/io/process.h"
@@ -140,9 +142,14 @@ COneCProcess::COneCProcess(Workstation& workstation, QString executable, QString
       run_as_user_(run_as_user),
       logger_(GetLauncherLogger(u"AppUtils"_s)) {}
 
+COneCProcess::COneCProcess(Workstation& workstation, QString executable, QStringList arguments,
+                           const CLauncherPaths& paths)
+    : COneCProcess(workstation, std::move(executable), std::move(arguments), paths.run_login,
+                   paths.run_as_user ? OpenPassword(paths.run_password) : QString(), paths.run_as_user) {}
+
 COneCProcess::~COneCProcess() = default;
 
-std::unique_ptr<StartedProgram> COneCProcess::Start() {
+std::unique_ptr<StartedProgram> COneCProcess::Start(Failure failure) {
   // The run-as password serves the start alone; it does not stay in memory while the client runs.
   const auto forget_password = qScopeGuard([&] {
     run_password_.fill(u'\0');
@@ -156,7 +163,7 @@ std::unique_ptr<StartedProgram> COneCProcess::Start() {
     return program;
   } catch (const std::exception& error) {
     LogError(logger_, u"{}", {ErrorText(error)});
-    ui::ShowError(kErrorCaption, ErrorText(error));
+    if (failure == Failure::kShown) ui::ShowError(kErrorCaption, ErrorText(error));
     return nullptr;
   }
 }

@@ -37,15 +37,24 @@ QStringList BuildClientArguments(CLauncherSettings& settings, const QString& ext
 inline QChar kValueMark(int i) { return QChar(char16_t(0xE000 + i)); }
 QStringList SplitWithValues(const QString& line, const QStringList& values);
 
-// One run of the client, as the current user or as another one.
+struct CLauncherPaths;
+
+// One run of the client, as the current user or as another one. Every start of the client, the
+// cashier's and those of the maintenance, the re-index and the scripts, goes through Start, so that
+// none runs as the launcher's account while the settings name another.
 class COneCProcess {
  public:
   COneCProcess(Workstation& workstation, QString executable, QStringList arguments, QString run_login,
                QString run_password, bool run_as_user);
+  // The account and its sealed password as the path record holds them.
+  COneCProcess(Workstation& workstation, QString executable, QStringList arguments,
+               const CLauncherPaths& paths);
   ~COneCProcess();
 
-  // The started client, or null after logging why it did not start.
-  std::unique_ptr<StartedProgram> Start();
+  enum class Failure { kShown, kLogged };
+  // The started client, or null after logging why it did not start, and with kShown telling the
+  // user in a box.
+  std::unique_ptr<StartedProgram> Start(Failure failure = Failure::kShown);
   // Brings the client's window to the front; false when none could be.
   bool RestoreWindow();
   uint32_t ProcessId() const { return process_id_; }

@@ -266,6 +266,9 @@ void CLauncherFlow::FillPaths() {
   paths_.cashier_password = settings_.cpass;
   paths_.pos_number = settings_.pos;
   paths_.backup_folder = settings_.backupdir;
+  paths_.run_as_user = settings_.runasuser == 1;
+  paths_.run_login = settings_.runlogin;
+  paths_.run_password = settings_.runpassword;
   paths_.archive_backup_before_update = settings_.archbckupupdate;
   paths_.archive_only_database = settings_.archonly1cd;
   paths_.days_to_keep_backups = settings_.dayssavebackup;

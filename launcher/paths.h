@@ -31,6 +31,11 @@ struct CLauncherPaths {
   QString cashier_password;  // in clear
   int32_t pos_number = 0;    // {npos}
   QString backup_folder;     // {bck}
+  // Whom every start of the client runs as: the launcher's own account, or with `run_as_user` the
+  // account `run_login`, whose password stays in its stored form until the client starts.
+  bool run_as_user = false;
+  QString run_login;
+  QString run_password;  // sealed
   int32_t archive_backup_before_update = 0, archive_only_database = 0, days_to_keep_backups = 0,
           journal_pack_days = 5, update_backup_kind = 0;
 

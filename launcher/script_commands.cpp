@@ -90,12 +90,12 @@ ScriptCommand1C::ScriptCommand1C(const CLauncherPaths& paths, Workstation& works
 }
 
 bool ScriptCommand1C::RunAndWait() {
-  std::unique_ptr<StartedProgram> program;
-  try {
-    program = workstation_.Start(program_, client_arguments_);
-  } catch (const std::exception& error) {
-    // The arguments carry passwords, so only the program is named.
-    LogError(logger_, u"{}: {}", {program_, ErrorText(error)});
+  // As the cashier's client starts: under the account that the settings name, in a session of its
+  // own. The failure is logged, without the arguments, which carry passwords.
+  COneCProcess client(workstation_, program_, client_arguments_, paths_);
+  const std::unique_ptr<StartedProgram> program = client.Start(COneCProcess::Failure::kLogged);
+  if (!program) {
+    LogError(logger_, u"{} was not started", {program_});
     return false;
   }
   while (!program->Wait(Deadline::After(kExitPoll))) {

@@ -371,6 +371,61 @@ TEST_F(PosgateAsAnotherAccountThreads, TheClientHasASessionOfItsOwnAndNoneOfTheL
   }
 }
 
+// Every start of the client runs as the account that the settings name, in a session of its own:
+// the re-index after a run that left its markers, a maintenance task's, and a script's "1c" line,
+// as well as the cashier's own. Root never runs the client over the database folder, which is the
+// account's, and whose configuration the account may change.
+TEST_F(PosgateAsAnotherAccountThreads, EveryStartOfTheClientRunsAsTheAccountInItsOwnSession) {
+  WriteFile(TestPath(u"pam/passwords"_s), "nobody:secret-1:posgate\n");
+  const QString record = Db(u"starts.txt"_s);
+  WriteFile(App(u"client"_s),
+            "#!/usr/bin/python3\n"
+            "import os, sys\n"
+            "open('" +
+                record.toUtf8() +
+                "', 'a').write('%d %d %d %d %s\\n' % (os.getuid(), os.getgid(), os.getpid(), os.getsid(0), "
+                "' '.join(sys.argv[1:])))\n",
+            true);
+  QFile::setPermissions(App(u"client"_s), QFileDevice::Permissions(0x7755));
+  // A task's script of root's own, run before the start; a task that runs the client in enterprise
+  // mode; and markers of a run that did not end normally, which ask for a re-index.
+  WriteFile(App(u"tasks.run"_s), "1c enterprise FROM-SCRIPT\r\n");
+  QFile::setPermissions(App(u"tasks.run"_s), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  const auto task = [&](int slot, int kind, const QString& command) {
+    const QString index = QString::number(slot);
+    Set(u"proc_shedule"_s, u"regtask_opertype_" + index, QString::number(kind));
+    Set(u"proc_shedule"_s, u"regtask_runtype_" + index, u"0"_s);
+    Set(u"proc_shedule"_s, u"regtask_shedule_" + index, u"0"_s);
+    Set(u"proc_shedule"_s, u"regtask_cmdstr_" + index, command);
+  };
+  task(0, 8, App(u"tasks.run"_s));
+  task(1, 3, u"FROM-TASK"_s);
+  ReplaceFile(Db(u"1.xfn"_s), "Start at 16.05.2024 09:00:00");
+  Set(u"1c"_s, u"runlogin"_s, u"nobody"_s);
+  EXPECT_EQ(RunProcess(u"chown"_s, {u"-R"_s, u"65534:65534"_s, Db()}).exit_code, 0);
+  const ProcessResult result = StartWith(u"secret-1"_s);
+  ExpectPasswordNowhere("secret-1");
+  ASSERT_EQ(result.exit_code, 0) << result.error_output.toStdString();
+
+  const QStringList starts = QString::fromUtf8(ReadFile(record)).split(u'\n', Qt::SkipEmptyParts);
+  const auto started = [&](const QString& mark) {
+    return std::count_if(starts.begin(), starts.end(),
+                         [&](const QString& line) { return line.contains(mark); });
+  };
+  EXPECT_EQ(starts.size(), 4) << starts.join(u'\n').toStdString();
+  EXPECT_EQ(started(u" FROM-SCRIPT"_s), 1);
+  EXPECT_EQ(started(u" FROM-TASK"_s), 1);
+  EXPECT_EQ(started(u"CONFIG /F "_s), 1) << "the re-index";
+  EXPECT_EQ(started(u"/IBCheckAndRepair -ReIndex"_s), 1);
+  for (const QString& line : starts) {
+    const QStringList ids = line.split(u' ');
+    ASSERT_GE(ids.size(), 5) << line.toStdString();
+    EXPECT_EQ(ids[0], u"65534") << line.toStdString();
+    EXPECT_EQ(ids[1], u"65534") << line.toStdString();
+    EXPECT_EQ(ids[3], ids[2]) << "not a session of its own: " << line.toStdString();
+  }
+}
+
 // A client that the account may not run is a start that failed, on both roads, and says so: one
 // that the account may not open, and one whose interpreter is missing, which only the start itself
 // finds out.
