@@ -37,6 +37,7 @@
 #include "platform/storage/paths.h"
 #include "platform/testing/folders.h"
 #include "platform/testing/forked_child.h"
+#include "platform/testing/swaps.h"
 #include "platform/testing/sweeps.h"
 #include "platform/testing/testing.h"
 
@@ -683,7 +684,8 @@ TEST_F(HeldFolders, AHugeFileAtANameTheLauncherReadsIsRefusedWithinItsBound) {
     return ForkedChild([&] {
              const int64_t before = ResidentAndPeak().first;
              work();
-             if (ResidentAndPeak().second - before >= kGrowth) throw Error(u"grew beyond the bound"_s);
+             if (ResidentAndPeak().second - before >= MemoryBound(kGrowth))
+               throw Error(u"grew beyond the bound"_s);
            })
         .Succeeded();
   };
@@ -845,7 +847,8 @@ TEST_F(HeldFolders, APipeADeviceOrAHugeFileAtEachNameIsNeverWaitedOnOpenedOrRead
                            alarm(60);
                            const int64_t before = ResidentAndPeak().first;
                            name.run();
-                           if (ResidentAndPeak().second - before >= (64 << 20)) throw Error(u"grew"_s);
+                           if (ResidentAndPeak().second - before >= MemoryBound(64 << 20))
+                             throw Error(u"grew"_s);
                          }).Succeeded();
       int opened = 0;
       if (watch >= 0) {
