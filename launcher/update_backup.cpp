@@ -234,15 +234,14 @@ bool CUpdateService::ListedBackup() {
     const QString named = SplitToStringList(tree, entry);
     // The list lies in the database folder, which other accounts may write: an entry that leads
     // out of it would have the launcher read and write wherever it names.
-    if (const QString inside = QDir::cleanPath(NativePath(named));
-        inside == u".." || inside.startsWith(u"../")) {
+    const QString inside = QDir::cleanPath(NativePath(named));
+    if (inside == u".." || inside.startsWith(u"../")) {
       LogError(logger_, u"--- BackUp list from file failed: {} leads out of the database folder", {entry});
       return false;
     }
     const QString target = FolderOf(NativePath(backup_folder_ + u'/' + named));
     bool there = true;
     try {
-      const QString inside = QDir::cleanPath(NativePath(named));
       there = named.contains(u'*') || inside == u"." || database->Look(inside).has_value();
     } catch (const std::exception& error) {
       LogError(logger_, u"{}", {ErrorText(error)});
@@ -254,7 +253,7 @@ bool CUpdateService::ListedBackup() {
     // The folders on the way to the entry come into the backup as closed as they are in the database
     // folder, and their owners', so that a restore that makes them again gives them back as they were.
     try {
-      const QString above = FolderOf(QDir::cleanPath(NativePath(named)));
+      const QString above = FolderOf(inside);
       QString level;
       for (const QString& part : above.split(u'/', Qt::SkipEmptyParts)) {
         if (part.contains(u'*')) break;

@@ -28,8 +28,10 @@
 #include "platform/core/format.h"
 #include "platform/core/text.h"
 #include "platform/io/prompts.h"
+#include "platform/storage/absolute_paths.h"
+#include "platform/storage/beneath.h"
 #include "platform/storage/files.h"
-#include "platform/storage/opened_file.h"
+#include "platform/storage/paths.h"
 #include "platform/ui/application.h"
 
 namespace tillon::driver::dialogs {
@@ -300,22 +302,25 @@ class TfmPicture : public TParamPage {
   // read whole up to a bound and decoded from those bytes.
   static QImage ReadPictureCorner(const QString& chosen) {
     constexpr qint64 kWholeMost = 8 * 1024 * 1024;
-    QFile file;
     try {
-      if (!OpenFile(file, chosen, QIODevice::ReadOnly)) return {};
-    } catch (const SystemError&) {
+      const QString path = AbsolutePath(chosen);
+      HeldFile file = HeldFolder::Open(FolderOf(path)).OpenFile(FileNameOf(path));
+      const int64_t size = file.Look().size;
+      const ReadAt read = [&file](int64_t offset, qsizetype count) {
+        file.Seek(offset);
+        return file.Read(count);
+      };
+      const QSize most(kPictureWidth, kPictureHeight);
+      if (std::optional<QImage> corner = ReadBitmapCorner(read, size, most)) return *corner;
+      if (size > kWholeMost) return {};
+      file.Seek(0);
+      QImage picture;
+      picture.loadFromData(file.ReadAll(kWholeMost));
+      return picture.copy(0, 0, std::min(picture.width(), most.width()),
+                          std::min(picture.height(), most.height()));
+    } catch (const std::exception&) {
       return {};
     }
-    const ReadAt read = [&file](int64_t offset, qsizetype size) {
-      return file.seek(offset) ? file.read(size) : QByteArray();
-    };
-    const QSize most(kPictureWidth, kPictureHeight);
-    if (std::optional<QImage> corner = ReadBitmapCorner(read, file.size(), most)) return *corner;
-    if (file.size() > kWholeMost || !file.seek(0)) return {};
-    QImage picture;
-    picture.loadFromData(file.read(kWholeMost));
-    return picture.copy(0, 0, std::min(picture.width(), most.width()),
-                        std::min(picture.height(), most.height()));
   }
 
   void Write() {

@@ -314,7 +314,8 @@ TEST(HostProgram, AnAnswerThatDoesNotFitOnTheDiskIsTakenBackWhole) {
   SmallDisk disk(256 << 10);
   if (!OnTheSmallDisk(disk)) return;
   if (RoomOnTheDisk(disk.Path()) != INT64_MAX)
-    GTEST_SKIP() << "the small disk is emulated in this process alone, and tillhost is another";
+    FAIL()
+        << "the small disk is emulated in this process alone, and tillhost is another: run as root, or where the test may mount a disk of its own";
   for (const int64_t room : {int64_t{0}, int64_t{4096}, int64_t{3 * 4096}}) {
     SCOPED_TRACE("room " + std::to_string(room));
     RemoveFile(disk.Path(u"answers.jsonl"_s));

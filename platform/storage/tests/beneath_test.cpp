@@ -103,6 +103,15 @@ TEST(Beneath, NothingOfAnotherAccountsPuttingLeadsOut) {
   EXPECT_EQ(db.OpenFile(u"sub/again"_s).ReadAll(), "the cashier's");
 }
 
+// How many opens the inotify watch `watch` (of one file, for IN_OPEN) has seen since it was last read.
+int OpensSeen(int watch) {
+  char events[4096];
+  int count = 0;
+  for (ssize_t got; (got = read(watch, events, sizeof events)) > 0;)
+    count += static_cast<int>(got / sizeof(inotify_event));
+  return count;
+}
+
 // A device that another account swaps in for a file of its folder, as fast as it can, between the
 // look at the name and the open: no step that opens the file after a look opens the device. Its
 // opens are counted by the watch on the device node, which an O_PATH look does not tell of.
@@ -146,10 +155,7 @@ TEST(Beneath, ADeviceSwappedInForAFileIsNeverOpened) {
       } catch (const std::exception&) {
       }
     }
-    char events[4096];
-    int count = 0;
-    for (ssize_t got; (got = read(watch, events, sizeof events)) > 0;)
-      count += static_cast<int>(got / sizeof(inotify_event));
+    const int count = OpensSeen(watch);
     if (count > 0) opened += std::string(" ") + name + " " + std::to_string(count);
   }
   cashier.request_stop();
@@ -186,10 +192,7 @@ TEST(Beneath, TheClearingOfKilledDraftsNeverOpensADeviceSwappedInForADraft) {
   for (int round = 0; round < 3000; ++round) removed += static_cast<int>(RemoveKilledDrafts(db).size());
   cashier.request_stop();
   cashier.join();
-  char events[4096];
-  int opened = 0;
-  for (ssize_t got; (got = read(watch, events, sizeof events)) > 0;)
-    opened += static_cast<int>(got / sizeof(inotify_event));
+  const int opened = OpensSeen(watch);
   EXPECT_GT(swaps.load(), 1000);
   EXPECT_EQ(opened, 0) << "the device was opened";
   EXPECT_EQ(removed, 0) << "a draft whose writer holds it was removed";

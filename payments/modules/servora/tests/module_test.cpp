@@ -346,11 +346,8 @@ TEST_F(ServoraModule, AReceiptWidthPastTheWidestTapeIsHeldThere) {
   }
 }
 
-TEST_F(ServoraModule, APaymentWhoseAnswerIsLostIsSentOnceAlsoAfterARestart) {
-  SetUpHost();
-  WriteHostSettings(HostSettings());
-  Start();
-  ui::DialogDriver user;
+// The cashier chooses the first service of the list and types the phone number it asks for.
+void ChooseTheFirstServiceForAPhone(ui::DialogDriver& user) {
   user.Expect([](ui::Window& list) {
     list.Find<QTableWidget>(u"services").selectRow(0);
     list.Press(u"Выбрать");
@@ -359,6 +356,14 @@ TEST_F(ServoraModule, APaymentWhoseAnswerIsLostIsSentOnceAlsoAfterARestart) {
     prompt.Type(u"Номер телефона:", u"9031234567");
     prompt.Press(u"OK");
   });
+}
+
+TEST_F(ServoraModule, APaymentWhoseAnswerIsLostIsSentOnceAlsoAfterARestart) {
+  SetUpHost();
+  WriteHostSettings(HostSettings());
+  Start();
+  ui::DialogDriver user;
+  ChooseTheFirstServiceForAPhone(user);
   TServicePayStructure0 record{.Sum = 10000};
   ASSERT_EQ(service_pay_(0, &record), 1) << FromAnsi(record.ErrMsg);
   const QByteArray session = record.SessionID, trans_id = record.TransID;
@@ -425,14 +430,7 @@ TEST_F(ServoraModule, APaymentWhoseAuthoritiesFileBecameAPipeFailsAtOnceAndIsNev
   WriteHostSettings(HostSettings());
   Start();
   ui::DialogDriver user;
-  user.Expect([](ui::Window& list) {
-    list.Find<QTableWidget>(u"services").selectRow(0);
-    list.Press(u"Выбрать");
-  });
-  user.Expect([](ui::Window& prompt) {
-    prompt.Type(u"Номер телефона:", u"9031234567");
-    prompt.Press(u"OK");
-  });
+  ChooseTheFirstServiceForAPhone(user);
   TServicePayStructure0 record{.Sum = 10000};
   ASSERT_EQ(service_pay_(0, &record), 1) << FromAnsi(record.ErrMsg);
   const QByteArray session = record.SessionID, trans_id = record.TransID;
